@@ -1,0 +1,41 @@
+#pragma once
+// The rows and columns of a client-side recordset, as providers fill them.
+#include "ado/adodb.h"
+#include <QHash>
+
+namespace ADODB {
+
+struct RecordsetData {
+    std::vector<Field> campos;          // one per column; Field::m_owner points back here
+    QStringList tiposDeclarados;        // declared column type as written in the schema ("" for expressions)
+    QStringList columnasOrigen;         // base column name behind each field ("" when an expression)
+    QString tablaBase;                  // single base table of the query ("" when none or several)
+    std::vector<QVariant> celdas;       // filas × columnas, row after row
+    long filas = 0;
+
+    // Cursor state.
+    bool abierto = true;
+    long posicion = 0;                  // 0-based; -1 before the first row, filas after the last
+    int cursorType = adOpenStatic;
+    int lockType = adLockReadOnly;
+    Connection *conexion = nullptr;
+    QString origen;                     // the text the recordset was opened on
+
+    // Edit state: 0 none, 1 editing the current row, 2 adding a new row.
+    int editMode = 0;
+    std::vector<QVariant> buffer;
+    std::vector<char> cambiados;
+
+    // Adds a column; keeps Field::m_owner right.
+    void AgregaColumna(const QString &nombre, int tipo, long tamano, const QString &declarado = QString(),
+                       const QString &origen = QString());
+    void ReservaFilas(long n) { celdas.reserve(static_cast<size_t>(n) * campos.size()); }
+    int Columnas() const { return static_cast<int>(campos.size()); }
+    const QVariant &Celda(long fila, int columna) const { return celdas[static_cast<size_t>(fila) * campos.size() + columna]; }
+    int IndiceDe(const QString &nombre) const;   // case-insensitive; -1 when absent
+    void EnlazaCampos();                         // after the vector of fields stops growing
+private:
+    mutable QHash<QString, int> m_indices;
+};
+
+} // namespace ADODB

@@ -1,0 +1,20 @@
+#pragma once
+// Native access to the SQLite engine for set-up code: the extensions every handle carries
+// (collation SQLSRV, LEN, CHARINDEX, GETDATE, ...) and running a native script.
+#include <QString>
+
+struct sqlite3;
+
+namespace ADODB {
+namespace sqlite {
+
+// Registers on db the collation SQLSRV (case-insensitive, trailing blanks ignored) and the
+// functions the translated SQL Server text uses.
+void RegistraExtensiones(sqlite3 *db);
+
+// Opens (creating when missing) the database file, registers the extensions and runs the
+// native SQLite script in one transaction. Throws plataforma::ErrorVB on failure.
+void EjecutaScriptNativo(const QString &archivo, const QString &script);
+
+} // namespace sqlite
+} // namespace ADODB
