@@ -1,0 +1,918 @@
+-- Tables and views of the depot layout database, native SQLite text.
+-- Text columns compare as the server's default collation does (SQLSRV: case-insensitive,
+-- trailing blanks ignored); declared types keep the server's names so that the provider
+-- reports the same field types and sizes; widths are enforced by trunc_<COLUMN> checks.
+
+
+-- ---------------------------------------------------------------- depots and positions
+
+-- Depots; the outline box of the depot view is kept in POSX..IMAGEN.
+CREATE TABLE TA_DEPOSITO (
+    IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL,
+    DESCRIPCION varchar(50) COLLATE SQLSRV,
+    UNIDAD varchar(10) COLLATE SQLSRV,
+    POSX int,
+    POSY int,
+    WIDTH int,
+    HEIGHT int,
+    COLOR int,
+    IMAGEN varchar(255) COLLATE SQLSRV,
+    PRIMARY KEY (IDDEPOSITO),
+    CONSTRAINT trunc_IDDEPOSITO CHECK (length(IDDEPOSITO) <= 4),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 50),
+    CONSTRAINT trunc_UNIDAD CHECK (length(UNIDAD) <= 10),
+    CONSTRAINT trunc_IMAGEN CHECK (length(IMAGEN) <= 255)
+);
+
+-- The depot view is written through (the outline box is saved with UPDATE v_ta_deposito).
+CREATE VIEW V_TA_DEPOSITO AS
+    SELECT IDDEPOSITO, DESCRIPCION, UNIDAD, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM TA_DEPOSITO;
+
+CREATE TRIGGER V_TA_DEPOSITO_UPDATE INSTEAD OF UPDATE ON V_TA_DEPOSITO
+BEGIN
+    UPDATE TA_DEPOSITO SET IDDEPOSITO = NEW.IDDEPOSITO, DESCRIPCION = NEW.DESCRIPCION, UNIDAD = NEW.UNIDAD,
+        POSX = NEW.POSX, POSY = NEW.POSY, WIDTH = NEW.WIDTH, HEIGHT = NEW.HEIGHT, COLOR = NEW.COLOR, IMAGEN = NEW.IMAGEN
+    WHERE IDDEPOSITO = OLD.IDDEPOSITO;
+END;
+
+CREATE TRIGGER V_TA_DEPOSITO_INSERT INSTEAD OF INSERT ON V_TA_DEPOSITO
+BEGIN
+    INSERT INTO TA_DEPOSITO (IDDEPOSITO, DESCRIPCION, UNIDAD, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN)
+    VALUES (NEW.IDDEPOSITO, NEW.DESCRIPCION, NEW.UNIDAD, NEW.POSX, NEW.POSY, NEW.WIDTH, NEW.HEIGHT, NEW.COLOR, NEW.IMAGEN);
+END;
+
+CREATE TRIGGER V_TA_DEPOSITO_DELETE INSTEAD OF DELETE ON V_TA_DEPOSITO
+BEGIN
+    DELETE FROM TA_DEPOSITO WHERE IDDEPOSITO = OLD.IDDEPOSITO;
+END;
+
+-- Restricted depot view read by users who are not administrators.
+CREATE VIEW SS_V_TA_DEPOSITO AS
+    SELECT * FROM V_TA_DEPOSITO;
+
+-- Stored positions of every level, keyed by depot and position code.
+CREATE TABLE MA_POSICIONES (
+    IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL,
+    IDPOSICION varchar(25) COLLATE SQLSRV NOT NULL,
+    DESCRIPCION varchar(50) COLLATE SQLSRV,
+    CAPACIDAD float,
+    IDUNIDAD varchar(10) COLLATE SQLSRV,
+    IDRUBRO varchar(10) COLLATE SQLSRV,
+    IDTIPO varchar(10) COLLATE SQLSRV,
+    IDFAMILIA varchar(15) COLLATE SQLSRV,
+    IDARTICULO varchar(25) COLLATE SQLSRV,
+    ORDENINGRESO int,
+    HABILITADO bit DEFAULT 1,
+    PICKING bit DEFAULT 0,
+    TITULO bit DEFAULT 0,
+    POSX int,
+    POSY int,
+    WIDTH int,
+    HEIGHT int,
+    COLOR int,
+    IMAGEN varchar(255) COLLATE SQLSRV,
+    PRIMARY KEY (IDDEPOSITO, IDPOSICION),
+    CONSTRAINT trunc_IDDEPOSITO CHECK (length(IDDEPOSITO) <= 4),
+    CONSTRAINT trunc_IDPOSICION CHECK (length(IDPOSICION) <= 25),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 50),
+    CONSTRAINT trunc_IDUNIDAD CHECK (length(IDUNIDAD) <= 10),
+    CONSTRAINT trunc_IDRUBRO CHECK (length(IDRUBRO) <= 10),
+    CONSTRAINT trunc_IDTIPO CHECK (length(IDTIPO) <= 10),
+    CONSTRAINT trunc_IDFAMILIA CHECK (length(IDFAMILIA) <= 15),
+    CONSTRAINT trunc_IDARTICULO CHECK (length(IDARTICULO) <= 25),
+    CONSTRAINT trunc_IMAGEN CHECK (length(IMAGEN) <= 255)
+);
+
+-- Free-text notes of a diagram; IDPOSICION NULL holds the notes of the depot view.
+CREATE TABLE MA_POSICIONES_NOTAS (
+    IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL,
+    IDPOSICION varchar(25) COLLATE SQLSRV,
+    POSX int,
+    POSY int,
+    NOTA varchar(255) COLLATE SQLSRV,
+    WIDTH int,
+    HEIGHT int,
+    COLOR int,
+    CONSTRAINT trunc_IDDEPOSITO CHECK (length(IDDEPOSITO) <= 4),
+    CONSTRAINT trunc_IDPOSICION CHECK (length(IDPOSICION) <= 25),
+    CONSTRAINT trunc_NOTA CHECK (length(NOTA) <= 255)
+);
+
+CREATE INDEX IX_MA_POSICIONES_NOTAS ON MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICION);
+
+-- Temporary position set of a depot, filled by KQ_TMP_Posiciones_Asistente.
+CREATE TABLE TMP_POSICIONES_ASISTENTE (
+    IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL,
+    IDPOSICION varchar(25) COLLATE SQLSRV NOT NULL,
+    DESCRIPCION varchar(50) COLLATE SQLSRV,
+    WIDTH int,
+    HEIGHT int,
+    POSX int,
+    POSY int,
+    COLOR int,
+    IMAGEN varchar(255) COLLATE SQLSRV,
+    CONSTRAINT trunc_IDDEPOSITO CHECK (length(IDDEPOSITO) <= 4),
+    CONSTRAINT trunc_IDPOSICION CHECK (length(IDPOSICION) <= 25),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 50),
+    CONSTRAINT trunc_IMAGEN CHECK (length(IMAGEN) <= 255)
+);
+
+CREATE INDEX IX_TMP_POSICIONES_ASISTENTE ON TMP_POSICIONES_ASISTENTE (IDDEPOSITO, IDPOSICION);
+
+-- Stock balance of an article in a position.
+CREATE TABLE AC_SALDOSLAYOUT (
+    IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL,
+    IDPOSICION varchar(25) COLLATE SQLSRV NOT NULL,
+    IDARTICULO varchar(25) COLLATE SQLSRV NOT NULL,
+    SALDOPOSICION float DEFAULT 0,
+    PRIMARY KEY (IDDEPOSITO, IDPOSICION, IDARTICULO),
+    CONSTRAINT trunc_IDDEPOSITO CHECK (length(IDDEPOSITO) <= 4),
+    CONSTRAINT trunc_IDPOSICION CHECK (length(IDPOSICION) <= 25),
+    CONSTRAINT trunc_IDARTICULO CHECK (length(IDARTICULO) <= 25)
+);
+
+-- ---------------------------------------------------------------- users, sessions, configuration, errors
+
+-- Application users; Password holds the credential's stored (one-way) form.
+CREATE TABLE TA_USUARIOS (
+    NOMBRE varchar(30) COLLATE SQLSRV NOT NULL,
+    SISTEMA varchar(10) COLLATE SQLSRV NOT NULL,
+    Password varchar(255) COLLATE SQLSRV,
+    Administrador smallint DEFAULT 0,
+    UNegocio varchar(4) COLLATE SQLSRV,
+    verproforma bit DEFAULT 0,
+    clasepusa varchar(50) COLLATE SQLSRV,
+    PRIMARY KEY (NOMBRE, SISTEMA),
+    CONSTRAINT trunc_NOMBRE CHECK (length(NOMBRE) <= 30),
+    CONSTRAINT trunc_SISTEMA CHECK (length(SISTEMA) <= 10),
+    CONSTRAINT trunc_PASSWORD CHECK (length(Password) <= 255),
+    CONSTRAINT trunc_UNEGOCIO CHECK (length(UNegocio) <= 4),
+    CONSTRAINT trunc_CLASEPUSA CHECK (length(clasepusa) <= 50)
+);
+
+CREATE TABLE TA_MENU (
+    Clave varchar(20) COLLATE SQLSRV NOT NULL,
+    Proceso varchar(100) COLLATE SQLSRV,
+    Nombre varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (Clave),
+    CONSTRAINT trunc_CLAVE CHECK (length(Clave) <= 20),
+    CONSTRAINT trunc_PROCESO CHECK (length(Proceso) <= 100),
+    CONSTRAINT trunc_NOMBRE CHECK (length(Nombre) <= 60)
+);
+
+CREATE TABLE TA_TAREAS (
+    USUARIO varchar(30) COLLATE SQLSRV NOT NULL,
+    TAREA varchar(20) COLLATE SQLSRV NOT NULL,
+    PRIMARY KEY (USUARIO, TAREA),
+    CONSTRAINT trunc_USUARIO CHECK (length(USUARIO) <= 30),
+    CONSTRAINT trunc_TAREA CHECK (length(TAREA) <= 20)
+);
+
+-- One row per run: entry and exit stamps as dd/mm/yy hh:mm text.
+CREATE TABLE CONTROL_ACCESO (
+    Id INTEGER PRIMARY KEY AUTOINCREMENT,
+    Maquina varchar(50) COLLATE SQLSRV,
+    Usuario varchar(30) COLLATE SQLSRV,
+    Formulario varchar(50) COLLATE SQLSRV,
+    Tarea varchar(60) COLLATE SQLSRV,
+    Ingreso varchar(20) COLLATE SQLSRV,
+    Egreso varchar(20) COLLATE SQLSRV,
+    NombreUsuario varchar(50) COLLATE SQLSRV,
+    CONSTRAINT trunc_MAQUINA CHECK (length(Maquina) <= 50),
+    CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30),
+    CONSTRAINT trunc_FORMULARIO CHECK (length(Formulario) <= 50),
+    CONSTRAINT trunc_TAREA CHECK (length(Tarea) <= 60),
+    CONSTRAINT trunc_INGRESO CHECK (length(Ingreso) <= 20),
+    CONSTRAINT trunc_EGRESO CHECK (length(Egreso) <= 20),
+    CONSTRAINT trunc_NOMBREUSUARIO CHECK (length(NombreUsuario) <= 50)
+);
+
+-- Key and value settings shared by the product's programs.
+CREATE TABLE TA_CONFIGURACION (
+    Grupo varchar(50) COLLATE SQLSRV,
+    Clave varchar(60) COLLATE SQLSRV NOT NULL,
+    Valor varchar(255) COLLATE SQLSRV,
+    ValorAux varchar(255) COLLATE SQLSRV,
+    PoliticaNegocio bit DEFAULT 0,
+    PRIMARY KEY (Clave),
+    CONSTRAINT trunc_GRUPO CHECK (length(Grupo) <= 50),
+    CONSTRAINT trunc_CLAVE CHECK (length(Clave) <= 60),
+    CONSTRAINT trunc_VALOR CHECK (length(Valor) <= 255),
+    CONSTRAINT trunc_VALORAUX CHECK (length(ValorAux) <= 255)
+);
+
+-- Failed statements and batches.
+CREATE TABLE AUX_ERR (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    Proceso varchar(500) COLLATE SQLSRV,
+    fecha varchar(20) COLLATE SQLSRV,
+    Error int,
+    Descripcion varchar(250) COLLATE SQLSRV,
+    Sql text COLLATE SQLSRV,
+    PC varchar(50) COLLATE SQLSRV,
+    Usuario varchar(30) COLLATE SQLSRV,
+    CONSTRAINT trunc_PROCESO CHECK (length(Proceso) <= 500),
+    CONSTRAINT trunc_FECHA CHECK (length(fecha) <= 20),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 250),
+    CONSTRAINT trunc_PC CHECK (length(PC) <= 50),
+    CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30)
+);
+
+-- Audit rows of actions (a failed login among them).
+CREATE TABLE MV_CPTEACCIONES (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    TC varchar(4) COLLATE SQLSRV,
+    IdComprobante varchar(20) COLLATE SQLSRV,
+    IdComplemento int,
+    Tipo_accion varchar(2) COLLATE SQLSRV,
+    FECHAHORA varchar(30) COLLATE SQLSRV,
+    Usuario varchar(30) COLLATE SQLSRV,
+    PC varchar(50) COLLATE SQLSRV,
+    SYSTEMUSER varchar(255) COLLATE SQLSRV,
+    Proceso varchar(255) COLLATE SQLSRV,
+    ProcesoLote varchar(25) COLLATE SQLSRV,
+    Cuenta varchar(15) COLLATE SQLSRV,
+    CONSTRAINT trunc_TC CHECK (length(TC) <= 4),
+    CONSTRAINT trunc_IDCOMPROBANTE CHECK (length(IdComprobante) <= 20),
+    CONSTRAINT trunc_TIPO_ACCION CHECK (length(Tipo_accion) <= 2),
+    CONSTRAINT trunc_FECHAHORA CHECK (length(FECHAHORA) <= 30),
+    CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30),
+    CONSTRAINT trunc_PC CHECK (length(PC) <= 50),
+    CONSTRAINT trunc_SYSTEMUSER CHECK (length(SYSTEMUSER) <= 255),
+    CONSTRAINT trunc_PROCESO CHECK (length(Proceso) <= 255),
+    CONSTRAINT trunc_PROCESOLOTE CHECK (length(ProcesoLote) <= 25),
+    CONSTRAINT trunc_CUENTA CHECK (length(Cuenta) <= 15)
+);
+
+CREATE VIEW V_MV_CPTEACCIONES AS
+    SELECT * FROM MV_CPTEACCIONES;
+
+CREATE TRIGGER V_MV_CPTEACCIONES_INSERT INSTEAD OF INSERT ON V_MV_CPTEACCIONES
+BEGIN
+    INSERT INTO MV_CPTEACCIONES (TC, IdComprobante, IdComplemento, Tipo_accion, FECHAHORA, Usuario, PC, SYSTEMUSER,
+        Proceso, ProcesoLote, Cuenta)
+    VALUES (NEW.TC, NEW.IdComprobante, NEW.IdComplemento, NEW.Tipo_accion, NEW.FECHAHORA, NEW.Usuario, NEW.PC,
+        NEW.SYSTEMUSER, NEW.Proceso, NEW.ProcesoLote, NEW.Cuenta);
+END;
+
+-- Stock-shortage reports.
+CREATE TABLE MV_FALTANTES (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    FechaHora varchar(30) COLLATE SQLSRV,
+    IdArticulo varchar(25) COLLATE SQLSRV,
+    Descripcion varchar(100) COLLATE SQLSRV,
+    Usuario varchar(30) COLLATE SQLSRV,
+    CONSTRAINT trunc_FECHAHORA CHECK (length(FechaHora) <= 30),
+    CONSTRAINT trunc_IDARTICULO CHECK (length(IdArticulo) <= 25),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 100),
+    CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30)
+);
+
+CREATE VIEW V_MV_FALTANTES AS
+    SELECT FechaHora, IdArticulo, Descripcion, Usuario FROM MV_FALTANTES;
+
+CREATE TRIGGER V_MV_FALTANTES_INSERT INSTEAD OF INSERT ON V_MV_FALTANTES
+BEGIN
+    INSERT INTO MV_FALTANTES (FechaHora, IdArticulo, Descripcion, Usuario)
+    VALUES (NEW.FechaHora, NEW.IdArticulo, NEW.Descripcion, NEW.Usuario);
+END;
+
+-- Business units and their fiscal data.
+CREATE TABLE TA_UNIDADNEGOCIO (
+    codigo varchar(4) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    razon_social varchar(100) COLLATE SQLSRV,
+    Cuit varchar(20) COLLATE SQLSRV,
+    PDV varchar(4) COLLATE SQLSRV,
+    PRIMARY KEY (codigo),
+    CONSTRAINT trunc_CODIGO CHECK (length(codigo) <= 4),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60),
+    CONSTRAINT trunc_RAZON_SOCIAL CHECK (length(razon_social) <= 100),
+    CONSTRAINT trunc_CUIT CHECK (length(Cuit) <= 20),
+    CONSTRAINT trunc_PDV CHECK (length(PDV) <= 4)
+);
+
+CREATE VIEW V_TA_UNIDADNEGOCIO AS
+    SELECT * FROM TA_UNIDADNEGOCIO;
+
+-- ---------------------------------------------------------------- lookup tables and views
+
+CREATE TABLE TA_UNIDAD (
+    IdUnidad varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IdUnidad),
+    CONSTRAINT trunc_IDUNIDAD CHECK (length(IdUnidad) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_UNIDAD AS
+    SELECT * FROM TA_UNIDAD;
+
+CREATE TABLE TA_RUBROS (
+    IdRubro varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IdRubro),
+    CONSTRAINT trunc_IDRUBRO CHECK (length(IdRubro) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_RUBROS AS
+    SELECT * FROM TA_RUBROS;
+
+CREATE TABLE TA_TIPOARTICULO (
+    IdTipo varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IdTipo),
+    CONSTRAINT trunc_IDTIPO CHECK (length(IdTipo) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_TIPOARTICULO AS
+    SELECT * FROM TA_TIPOARTICULO;
+
+CREATE TABLE TA_FAMILIAS (
+    IdFamilia varchar(15) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IdFamilia),
+    CONSTRAINT trunc_IDFAMILIA CHECK (length(IdFamilia) <= 15),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_FAMILIAS AS
+    SELECT * FROM TA_FAMILIAS;
+
+CREATE VIEW SS_V_TA_FAMILIAS AS
+    SELECT * FROM V_TA_FAMILIAS;
+
+-- Articles, read through the article views.
+CREATE TABLE MA_ARTICULOS (
+    IdArticulo varchar(25) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(100) COLLATE SQLSRV,
+    IdRubro varchar(10) COLLATE SQLSRV,
+    IdTipo varchar(10) COLLATE SQLSRV,
+    IdFamilia varchar(15) COLLATE SQLSRV,
+    IdUnidad varchar(10) COLLATE SQLSRV,
+    PUNTOPEDIDO float DEFAULT 0,
+    Stock float DEFAULT 0,
+    SUSPENDIDO bit DEFAULT 0,
+    PRECIO1 money,
+    PRECIO2 money,
+    PRIMARY KEY (IdArticulo),
+    CONSTRAINT trunc_IDARTICULO CHECK (length(IdArticulo) <= 25),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 100),
+    CONSTRAINT trunc_IDRUBRO CHECK (length(IdRubro) <= 10),
+    CONSTRAINT trunc_IDTIPO CHECK (length(IdTipo) <= 10),
+    CONSTRAINT trunc_IDFAMILIA CHECK (length(IdFamilia) <= 15),
+    CONSTRAINT trunc_IDUNIDAD CHECK (length(IdUnidad) <= 10)
+);
+
+CREATE VIEW V_MA_ARTICULOS AS
+    SELECT * FROM MA_ARTICULOS;
+
+CREATE VIEW VT_MA_ARTICULOS AS
+    SELECT * FROM MA_ARTICULOS;
+
+CREATE VIEW STK_MA_ARTICULOS AS
+    SELECT * FROM MA_ARTICULOS;
+
+CREATE TABLE TA_CATEGORIA (
+    IdCategoria varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IdCategoria),
+    CONSTRAINT trunc_IDCATEGORIA CHECK (length(IdCategoria) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_CATEGORIA AS
+    SELECT * FROM TA_CATEGORIA;
+
+CREATE TABLE TA_MOTIVOSTOCK (
+    IdMotivoStock varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IdMotivoStock),
+    CONSTRAINT trunc_IDMOTIVOSTOCK CHECK (length(IdMotivoStock) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_MOTIVOSTOCK AS
+    SELECT * FROM TA_MOTIVOSTOCK;
+
+CREATE TABLE TA_CPTE (
+    Codigo varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (Codigo),
+    CONSTRAINT trunc_CODIGO CHECK (length(Codigo) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_CPTE AS
+    SELECT * FROM TA_CPTE;
+
+CREATE TABLE TA_CAJAS (
+    IDCajas varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDCajas),
+    CONSTRAINT trunc_IDCAJAS CHECK (length(IDCajas) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_CAJAS AS
+    SELECT * FROM TA_CAJAS;
+
+CREATE VIEW SS_V_TA_CAJAS AS
+    SELECT * FROM V_TA_CAJAS;
+
+CREATE TABLE TA_BANCOS (
+    IDBanco varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDBanco),
+    CONSTRAINT trunc_IDBANCO CHECK (length(IDBanco) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_BANCOS AS
+    SELECT * FROM TA_BANCOS;
+
+CREATE TABLE TA_MOTIVOVTA (
+    IDMotivoVta varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDMotivoVta),
+    CONSTRAINT trunc_IDMOTIVOVTA CHECK (length(IDMotivoVta) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_MOTIVOVTA AS
+    SELECT * FROM TA_MOTIVOVTA;
+
+CREATE TABLE TA_MOTIVOCPRA (
+    IDMotivoCpra varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDMotivoCpra),
+    CONSTRAINT trunc_IDMOTIVOCPRA CHECK (length(IDMotivoCpra) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_MOTIVOCPRA AS
+    SELECT * FROM TA_MOTIVOCPRA;
+
+CREATE TABLE TA_TECNICOS (
+    IDTecnico varchar(10) COLLATE SQLSRV NOT NULL,
+    NOMBRE varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDTecnico),
+    CONSTRAINT trunc_IDTECNICO CHECK (length(IDTecnico) <= 10),
+    CONSTRAINT trunc_NOMBRE CHECK (length(NOMBRE) <= 60)
+);
+
+CREATE VIEW V_TA_TECNICOS AS
+    SELECT * FROM TA_TECNICOS;
+
+CREATE TABLE TA_TAREASDEF (
+    IDTarea varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDTarea),
+    CONSTRAINT trunc_IDTAREA CHECK (length(IDTarea) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_TAREAS AS
+    SELECT * FROM TA_TAREASDEF;
+
+CREATE TABLE TA_CPRA_VTA (
+    IDCOND_CPRA_VTA varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDCOND_CPRA_VTA),
+    CONSTRAINT trunc_IDCOND_CPRA_VTA CHECK (length(IDCOND_CPRA_VTA) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_CPRA_VTA AS
+    SELECT * FROM TA_CPRA_VTA;
+
+CREATE TABLE TA_DESTINO (
+    IDDestino varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDDestino),
+    CONSTRAINT trunc_IDDESTINO CHECK (length(IDDestino) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_DESTINO AS
+    SELECT * FROM TA_DESTINO;
+
+CREATE TABLE TA_ORIGEN (
+    IDOrigen varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDOrigen),
+    CONSTRAINT trunc_IDORIGEN CHECK (length(IDOrigen) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_ORIGEN AS
+    SELECT * FROM TA_ORIGEN;
+
+CREATE TABLE TA_PERCEPCION (
+    IDPERCEPCION varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDPERCEPCION),
+    CONSTRAINT trunc_IDPERCEPCION CHECK (length(IDPERCEPCION) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_PERCEPCION AS
+    SELECT * FROM TA_PERCEPCION;
+
+CREATE TABLE TA_RETENCIONES (
+    IDRETENCION varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDRETENCION),
+    CONSTRAINT trunc_IDRETENCION CHECK (length(IDRETENCION) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_RETENCIONES AS
+    SELECT * FROM TA_RETENCIONES;
+
+CREATE TABLE TA_POLITICAPRECIOS (
+    codigo varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (codigo),
+    CONSTRAINT trunc_CODIGO CHECK (length(codigo) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE VIEW V_TA_POLITICAPRECIOS AS
+    SELECT * FROM TA_POLITICAPRECIOS;
+
+CREATE TABLE TA_STATUS (
+    CodigoEstado varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    Tipo varchar(10) COLLATE SQLSRV,
+    PRIMARY KEY (CodigoEstado),
+    CONSTRAINT trunc_CODIGOESTADO CHECK (length(CodigoEstado) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60),
+    CONSTRAINT trunc_TIPO CHECK (length(Tipo) <= 10)
+);
+
+CREATE VIEW V_TA_STATUS AS
+    SELECT * FROM TA_STATUS;
+
+CREATE TABLE TA_VENDEDORES (
+    IDVENDEDOR varchar(10) COLLATE SQLSRV NOT NULL,
+    NOMBRE varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDVENDEDOR),
+    CONSTRAINT trunc_IDVENDEDOR CHECK (length(IDVENDEDOR) <= 10),
+    CONSTRAINT trunc_NOMBRE CHECK (length(NOMBRE) <= 60)
+);
+
+CREATE VIEW V_TA_VENDEDORES AS
+    SELECT * FROM TA_VENDEDORES;
+
+CREATE TABLE MA_MANTENIMIENTOS (
+    CODIGO varchar(10) COLLATE SQLSRV NOT NULL,
+    DESCRIPCION varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (CODIGO),
+    CONSTRAINT trunc_CODIGO CHECK (length(CODIGO) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 60)
+);
+
+CREATE VIEW V_MA_MANTENIMIENTOS AS
+    SELECT * FROM MA_MANTENIMIENTOS;
+
+CREATE TABLE TA_CCOSTO (
+    CODIGO varchar(10) COLLATE SQLSRV NOT NULL,
+    DESCRIPCION varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (CODIGO),
+    CONSTRAINT trunc_CODIGO CHECK (length(CODIGO) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 60)
+);
+
+-- Chart of accounts.
+CREATE TABLE MA_CUENTAS (
+    CODIGO varchar(15) COLLATE SQLSRV NOT NULL,
+    DESCRIPCION varchar(60) COLLATE SQLSRV,
+    Imputable bit DEFAULT 1,
+    PRIMARY KEY (CODIGO),
+    CONSTRAINT trunc_CODIGO CHECK (length(CODIGO) <= 15),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 60)
+);
+
+CREATE VIEW SS_MA_CUENTAS AS
+    SELECT * FROM MA_CUENTAS;
+
+CREATE TABLE MV_ASIENTOS (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    FECHA datetime,
+    CUENTA varchar(15) COLLATE SQLSRV,
+    DEBE money,
+    HABER money,
+    DETALLE varchar(100) COLLATE SQLSRV,
+    CONSTRAINT trunc_CUENTA CHECK (length(CUENTA) <= 15),
+    CONSTRAINT trunc_DETALLE CHECK (length(DETALLE) <= 100)
+);
+
+CREATE VIEW SS_MV_ASIENTOS AS
+    SELECT * FROM MV_ASIENTOS;
+
+CREATE TABLE AC_CUENTASDIARIO (
+    CUENTA varchar(15) COLLATE SQLSRV NOT NULL,
+    FECHA datetime NOT NULL,
+    SALDO money,
+    PRIMARY KEY (CUENTA, FECHA),
+    CONSTRAINT trunc_CUENTA CHECK (length(CUENTA) <= 15)
+);
+
+CREATE VIEW SS_AC_CUENTASDIARIO AS
+    SELECT * FROM AC_CUENTASDIARIO;
+
+CREATE TABLE AC_CUENTASDIARIO_CCOSTO (
+    CUENTA varchar(15) COLLATE SQLSRV NOT NULL,
+    CCOSTO varchar(10) COLLATE SQLSRV NOT NULL,
+    FECHA datetime NOT NULL,
+    SALDO money,
+    PRIMARY KEY (CUENTA, CCOSTO, FECHA),
+    CONSTRAINT trunc_CUENTA CHECK (length(CUENTA) <= 15),
+    CONSTRAINT trunc_CCOSTO CHECK (length(CCOSTO) <= 10)
+);
+
+CREATE VIEW SS_AC_CUENTAS_DIARIO_CCOSTO AS
+    SELECT * FROM AC_CUENTASDIARIO_CCOSTO;
+
+CREATE TABLE MA_CLIENTES (
+    CODIGO varchar(10) COLLATE SQLSRV NOT NULL,
+    RAZON_SOCIAL varchar(100) COLLATE SQLSRV,
+    CONTACTO varchar(60) COLLATE SQLSRV,
+    Codigo_sucursal varchar(10) COLLATE SQLSRV,
+    Dada_De_Baja bit DEFAULT 0,
+    PRIMARY KEY (CODIGO),
+    CONSTRAINT trunc_CODIGO CHECK (length(CODIGO) <= 10),
+    CONSTRAINT trunc_RAZON_SOCIAL CHECK (length(RAZON_SOCIAL) <= 100),
+    CONSTRAINT trunc_CONTACTO CHECK (length(CONTACTO) <= 60),
+    CONSTRAINT trunc_CODIGO_SUCURSAL CHECK (length(Codigo_sucursal) <= 10)
+);
+
+CREATE VIEW VT_CLIENTES AS
+    SELECT * FROM MA_CLIENTES;
+
+CREATE TABLE MA_PROVEEDORES (
+    CODIGO varchar(10) COLLATE SQLSRV NOT NULL,
+    RAZON_SOCIAL varchar(100) COLLATE SQLSRV,
+    CONTACTO varchar(60) COLLATE SQLSRV,
+    Codigo_sucursal varchar(10) COLLATE SQLSRV,
+    Dada_De_Baja bit DEFAULT 0,
+    PRIMARY KEY (CODIGO),
+    CONSTRAINT trunc_CODIGO CHECK (length(CODIGO) <= 10),
+    CONSTRAINT trunc_RAZON_SOCIAL CHECK (length(RAZON_SOCIAL) <= 100),
+    CONSTRAINT trunc_CONTACTO CHECK (length(CONTACTO) <= 60),
+    CONSTRAINT trunc_CODIGO_SUCURSAL CHECK (length(Codigo_sucursal) <= 10)
+);
+
+CREATE VIEW VT_PROVEEDORES AS
+    SELECT * FROM MA_PROVEEDORES;
+
+CREATE TABLE P_MA_CLIENTES (
+    IDCLIENTE varchar(10) COLLATE SQLSRV NOT NULL,
+    RAZON_SOCIAL varchar(100) COLLATE SQLSRV,
+    PRIMARY KEY (IDCLIENTE),
+    CONSTRAINT trunc_IDCLIENTE CHECK (length(IDCLIENTE) <= 10),
+    CONSTRAINT trunc_RAZON_SOCIAL CHECK (length(RAZON_SOCIAL) <= 100)
+);
+
+CREATE TABLE MA_CONTACTOS (
+    Codigo varchar(10) COLLATE SQLSRV NOT NULL,
+    Razon_Social varchar(100) COLLATE SQLSRV,
+    Nombre_y_Apellido varchar(100) COLLATE SQLSRV,
+    Domicilio varchar(100) COLLATE SQLSRV,
+    Localidad varchar(60) COLLATE SQLSRV,
+    Telefono varchar(30) COLLATE SQLSRV,
+    PRIMARY KEY (Codigo),
+    CONSTRAINT trunc_CODIGO CHECK (length(Codigo) <= 10),
+    CONSTRAINT trunc_RAZON_SOCIAL CHECK (length(Razon_Social) <= 100),
+    CONSTRAINT trunc_NOMBRE_Y_APELLIDO CHECK (length(Nombre_y_Apellido) <= 100),
+    CONSTRAINT trunc_DOMICILIO CHECK (length(Domicilio) <= 100),
+    CONSTRAINT trunc_LOCALIDAD CHECK (length(Localidad) <= 60),
+    CONSTRAINT trunc_TELEFONO CHECK (length(Telefono) <= 30)
+);
+
+CREATE TABLE MA_MODELOS (
+    NOMBRE varchar(60) COLLATE SQLSRV NOT NULL,
+    PRIMARY KEY (NOMBRE),
+    CONSTRAINT trunc_NOMBRE CHECK (length(NOMBRE) <= 60)
+);
+
+CREATE TABLE MA_CHOFERES (
+    CODIGO varchar(10) COLLATE SQLSRV NOT NULL,
+    APELLIDO varchar(60) COLLATE SQLSRV,
+    NOMBRES varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (CODIGO),
+    CONSTRAINT trunc_CODIGO CHECK (length(CODIGO) <= 10),
+    CONSTRAINT trunc_APELLIDO CHECK (length(APELLIDO) <= 60),
+    CONSTRAINT trunc_NOMBRES CHECK (length(NOMBRES) <= 60)
+);
+
+CREATE TABLE MA_DESTINATARIOS (
+    CODIGO varchar(10) COLLATE SQLSRV NOT NULL,
+    NOMBRE varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (CODIGO),
+    CONSTRAINT trunc_CODIGO CHECK (length(CODIGO) <= 10),
+    CONSTRAINT trunc_NOMBRE CHECK (length(NOMBRE) <= 60)
+);
+
+CREATE TABLE MA_VEHICULOS (
+    PATENTE varchar(10) COLLATE SQLSRV NOT NULL,
+    MODELO varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (PATENTE),
+    CONSTRAINT trunc_PATENTE CHECK (length(PATENTE) <= 10),
+    CONSTRAINT trunc_MODELO CHECK (length(MODELO) <= 60)
+);
+
+CREATE TABLE MV_EJERCICIOS (
+    PERIODO int NOT NULL,
+    DESCRIPCION varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (PERIODO),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 60)
+);
+
+CREATE TABLE MV_COTIZAR (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    IDARTICULO varchar(25) COLLATE SQLSRV,
+    COT_OBSERVACIONES varchar(255) COLLATE SQLSRV,
+    CONSTRAINT trunc_IDARTICULO CHECK (length(IDARTICULO) <= 25),
+    CONSTRAINT trunc_COT_OBSERVACIONES CHECK (length(COT_OBSERVACIONES) <= 255)
+);
+
+CREATE VIEW V_MV_COTIZAR AS
+    SELECT * FROM MV_COTIZAR;
+
+CREATE TABLE MV_MUTUALES (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    DESCRIPCION varchar(60) COLLATE SQLSRV,
+    FECHAHORA_GRABACION datetime,
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 60)
+);
+
+CREATE VIEW V_MV_MUTUALES AS
+    SELECT * FROM MV_MUTUALES;
+
+CREATE TABLE MV_TROPA_STOCK (
+    ID INTEGER PRIMARY KEY AUTOINCREMENT,
+    DETALLE varchar(60) COLLATE SQLSRV,
+    FECHAHORA_MODIFICACION datetime,
+    CONSTRAINT trunc_DETALLE CHECK (length(DETALLE) <= 60)
+);
+
+CREATE VIEW V_MV_TROPA_STOCK AS
+    SELECT * FROM MV_TROPA_STOCK;
+
+-- ---------------------------------------------------------------- personnel code tables
+
+CREATE TABLE P_TA_NIVELESTUDIO (
+    IDNIVELESTUDIO varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDNIVELESTUDIO),
+    CONSTRAINT trunc_IDNIVELESTUDIO CHECK (length(IDNIVELESTUDIO) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_CONOCIMIENTOS (
+    IDCONOCIMIENTO varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDCONOCIMIENTO),
+    CONSTRAINT trunc_IDCONOCIMIENTO CHECK (length(IDCONOCIMIENTO) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_CATEGORIZACION (
+    IDCategorizacion varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDCategorizacion),
+    CONSTRAINT trunc_IDCATEGORIZACION CHECK (length(IDCategorizacion) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_CENTROMEDICO (
+    IDCentroMedico varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDCentroMedico),
+    CONSTRAINT trunc_IDCENTROMEDICO CHECK (length(IDCentroMedico) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_FORMASDEPAGO (
+    IDFormasDePago varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDFormasDePago),
+    CONSTRAINT trunc_IDFORMASDEPAGO CHECK (length(IDFormasDePago) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_MA_EMPRESAS (
+    IDEmpresa varchar(10) COLLATE SQLSRV NOT NULL,
+    NombreEmpresa varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDEmpresa),
+    CONSTRAINT trunc_IDEMPRESA CHECK (length(IDEmpresa) <= 10),
+    CONSTRAINT trunc_NOMBREEMPRESA CHECK (length(NombreEmpresa) <= 60)
+);
+
+CREATE TABLE P_TA_ZONARESIDENCIA (
+    IDZONARESIDENCIA varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDZONARESIDENCIA),
+    CONSTRAINT trunc_IDZONARESIDENCIA CHECK (length(IDZONARESIDENCIA) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_OBRASOCIAL (
+    IDObraSocial varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDObraSocial),
+    CONSTRAINT trunc_IDOBRASOCIAL CHECK (length(IDObraSocial) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_MOTIVOEGRESO (
+    IDMotivoEgreso varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDMotivoEgreso),
+    CONSTRAINT trunc_IDMOTIVOEGRESO CHECK (length(IDMotivoEgreso) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_GRUPOS (
+    IDGrupo varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDGrupo),
+    CONSTRAINT trunc_IDGRUPO CHECK (length(IDGrupo) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_ESTADOBUSQUEDA (
+    IDEstadoBusqueda varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDEstadoBusqueda),
+    CONSTRAINT trunc_IDESTADOBUSQUEDA CHECK (length(IDEstadoBusqueda) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_AREAS (
+    IDAreas varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDAreas),
+    CONSTRAINT trunc_IDAREAS CHECK (length(IDAreas) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_IDIOMAS (
+    IDIDIOMA varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDIDIOMA),
+    CONSTRAINT trunc_IDIDIOMA CHECK (length(IDIDIOMA) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_TITULOS (
+    IDTITULO varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDTITULO),
+    CONSTRAINT trunc_IDTITULO CHECK (length(IDTITULO) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_ESTADOPOSTULANTE (
+    IDESTADOPOSTULANTE varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDESTADOPOSTULANTE),
+    CONSTRAINT trunc_IDESTADOPOSTULANTE CHECK (length(IDESTADOPOSTULANTE) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_PARENTESCO (
+    IDParentesco varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDParentesco),
+    CONSTRAINT trunc_IDPARENTESCO CHECK (length(IDParentesco) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_ESTADOCIVIL (
+    IDEstadoCivil varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDEstadoCivil),
+    CONSTRAINT trunc_IDESTADOCIVIL CHECK (length(IDEstadoCivil) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_SINDICATOS (
+    IdSindicato varchar(10) COLLATE SQLSRV NOT NULL,
+    Descripcion varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IdSindicato),
+    CONSTRAINT trunc_IDSINDICATO CHECK (length(IdSindicato) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 60)
+);
+
+CREATE TABLE P_TA_FUNCIONES (
+    IDFunciones varchar(10) COLLATE SQLSRV NOT NULL,
+    DESCRIPCION varchar(60) COLLATE SQLSRV,
+    PRIMARY KEY (IDFunciones),
+    CONSTRAINT trunc_IDFUNCIONES CHECK (length(IDFunciones) <= 10),
+    CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 60)
+);
