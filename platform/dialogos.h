@@ -38,9 +38,13 @@ public:
 ServicioDialogos &Dialogos();
 // Installs a service (not owned); nullptr goes back to the default.
 void EstableceDialogos(ServicioDialogos *servicio);
+// The service installed with EstableceDialogos, or nullptr while the default is in use.
+ServicioDialogos *DialogosInstalado();
 
 // "End the program at once". The default ends the process; tests install a handler that throws.
 void FinalizaPrograma(int codigo = 0);
 void EstableceFinalizador(std::function<void(int)> finalizador);
+// The handler installed with EstableceFinalizador; empty while the default is in use.
+std::function<void(int)> FinalizadorActual();
 
 } // namespace plataforma

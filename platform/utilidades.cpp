@@ -1,0 +1,242 @@
+#include "platform/utilidades.h"
+#include "platform/dialogos.h"
+#include "platform/vb.h"
+
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+#include <QStringList>
+#include <cmath>
+
+namespace plataforma {
+
+namespace {
+
+constexpr int kIteraciones = 100000;
+constexpr int kLongitudSal = 16;
+constexpr int kLongitudClave = 32;
+constexpr int kMaximoIteraciones = 10000000;
+const QString kTituloError = QStringLiteral("Error inesperado");
+
+bool IgualesTiempoConstante(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diferencia = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diferencia |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diferencia == 0;
+}
+
+bool EsCaracterDeNombre(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c == QLatin1Char('#')
+           || c == QLatin1Char('@');
+}
+
+double RedondeaMoneda(double valor)
+{
+    // Currency keeps four decimals; the rounding is half to even.
+    const double escalado = valor * 10000.0;
+    const double piso = std::floor(escalado);
+    const double resto = escalado - piso;
+    double r = piso;
+    if (resto > 0.5 || (resto == 0.5 && std::fmod(piso, 2.0) != 0))
+        r = piso + 1;
+    return r / 10000.0;
+}
+
+} // namespace
+
+Utilidades &gUtilidades()
+{
+    static Utilidades instancia;
+    return instancia;
+}
+
+QString Utilidades::AjustaLongitud(const QString &texto, int maximo) const
+{
+    return maximo <= 0 ? QString() : texto.left(maximo);
+}
+
+QString Utilidades::LimitaLongitud(const QString &texto, int longitud) const
+{
+    if (longitud < 0)
+        return texto;
+    return texto.left(longitud);
+}
+
+double Utilidades::TextoANumero(const QString &texto) const
+{
+    QString t = texto;
+    if (t.contains(QLatin1Char(',')) && !t.contains(QLatin1Char('.')))
+        t.replace(t.indexOf(QLatin1Char(',')), 1, QLatin1Char('.'));
+    const double valor = vb::Val(t);
+    if (std::fabs(valor) > 922337203685477.5807)
+        throw ErrorVB(6, QStringLiteral("Overflow"));
+    const double r = RedondeaMoneda(valor);
+    return r == 0 ? 0.0 : r;
+}
+
+long Utilidades::TextoAEntero(const QString &texto) const
+{
+    return vb::CLng(TextoANumero(texto));
+}
+
+QVariant Utilidades::ValorNoNulo(const QVariant &valor) const
+{
+    if (!valor.isValid() || valor.isNull())
+        return QString(QLatin1String(""));
+    return valor;
+}
+
+int Utilidades::CuentaPalabras(const QString &texto) const
+{
+    return int(texto.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts).size());
+}
+
+QString Utilidades::QuitaCaracteres(const QString &texto, const QString &c1, const QString &c2, const QString &c3) const
+{
+    QString resultado = texto;
+    for (const QString &c : {c1, c2, c3}) {
+        if (!c.isEmpty())
+            resultado.remove(c);
+    }
+    return resultado;
+}
+
+QString Utilidades::Reemplaza(const QString &texto, const QString &buscado, const QString &reemplazo) const
+{
+    if (buscado.isEmpty())
+        return texto;
+    QString resultado = texto;
+    return resultado.replace(buscado, reemplazo);
+}
+
+QString Utilidades::ReemplazaVista(const QString &sentencia, const QString &vistaVieja, const QString &vistaNueva) const
+{
+    if (vistaVieja.isEmpty())
+        return sentencia;
+    QString resultado;
+    qsizetype desde = 0;
+    for (;;) {
+        const qsizetype pos = sentencia.indexOf(vistaVieja, desde, Qt::CaseInsensitive);
+        if (pos < 0)
+            break;
+        const qsizetype fin = pos + vistaVieja.size();
+        const bool libreAntes = pos == 0 || !EsCaracterDeNombre(sentencia[pos - 1]);
+        const bool libreDespues = fin >= sentencia.size() || !EsCaracterDeNombre(sentencia[fin]);
+        resultado += sentencia.mid(desde, pos - desde);
+        resultado += (libreAntes && libreDespues) ? vistaNueva : sentencia.mid(pos, vistaVieja.size());
+        desde = fin;
+    }
+    resultado += sentencia.mid(desde);
+    return resultado;
+}
+
+void Utilidades::AjustaFormulario(QObject *, bool) const {}
+
+void Utilidades::AjustaVentana(QObject *) const {}
+
+QString Utilidades::ConvierteTexto(const QString &texto, int modo) const
+{
+    switch (modo) {
+    case 1:
+        return texto.toUpper();
+    case 2:
+        return texto.toLower();
+    case 3:
+        return vb::ProperCase(texto);
+    case 4:
+        return vb::Trim(texto).toUpper();
+    default:
+        return texto;
+    }
+}
+
+int Utilidades::ManejaError(const ErrorVB &error, const QString &rutina) const
+{
+    return ManejaError(error.Number, error.Description, rutina);
+}
+
+int Utilidades::ManejaError(long numero, const QString &descripcion, const QString &rutina) const
+{
+    const QString mensaje = QStringLiteral("Se produjo un error en %1\r\n\r\nError %2: %3")
+                                .arg(rutina, QString::number(numero), descripcion);
+    return Dialogos().MsgBox(mensaje, vbAbortRetryIgnore + vbCritical, kTituloError);
+}
+
+int Utilidades::ManejaError(const std::exception &error, const QString &rutina) const
+{
+    if (const auto *errorVB = dynamic_cast<const ErrorVB *>(&error))
+        return ManejaError(*errorVB, rutina);
+    return ManejaError(0, QString::fromLocal8Bit(error.what()), rutina);
+}
+
+QString Utilidades::CifraCredencial(const QString &plano) const
+{
+    quint32 palabras[kLongitudSal / 4];
+    QRandomGenerator::system()->fillRange(palabras);
+    const QByteArray sal(reinterpret_cast<const char *>(palabras), kLongitudSal);
+    const QByteArray clave = DerivaClavePbkdf2(plano.toUtf8(), sal, kIteraciones, kLongitudClave);
+    return QStringLiteral("PBKDF2$sha256$%1$%2$%3")
+        .arg(kIteraciones)
+        .arg(QString::fromLatin1(sal.toBase64()), QString::fromLatin1(clave.toBase64()));
+}
+
+bool Utilidades::VerificaCredencial(const QString &plano, const QString &guardado) const
+{
+    const QStringList partes = guardado.trimmed().split(QLatin1Char('$'));
+    if (partes.size() != 5 || partes[0] != QLatin1String("PBKDF2") || partes[1] != QLatin1String("sha256"))
+        return false;
+    bool ok = false;
+    const int iteraciones = partes[2].toInt(&ok);
+    if (!ok || iteraciones < 1 || iteraciones > kMaximoIteraciones)
+        return false;
+    const auto sal = QByteArray::fromBase64Encoding(partes[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto clave = QByteArray::fromBase64Encoding(partes[4].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!sal || !clave || sal.decoded.isEmpty() || clave.decoded.size() < 16 || clave.decoded.size() > 64)
+        return false;
+    const QByteArray calculada = DerivaClavePbkdf2(plano.toUtf8(), sal.decoded, iteraciones, int(clave.decoded.size()));
+    return IgualesTiempoConstante(calculada, clave.decoded);
+}
+
+QString Utilidades::AgregaBarra(const QString &carpeta) const
+{
+    if (carpeta.isEmpty())
+        return carpeta;
+    qsizetype fin = carpeta.size();
+    while (fin > 0 && (carpeta[fin - 1] == QLatin1Char('\\') || carpeta[fin - 1] == QLatin1Char('/')))
+        --fin;
+    return carpeta.left(fin) + QLatin1Char('\\');
+}
+
+QByteArray DerivaClavePbkdf2(const QByteArray &clave, const QByteArray &sal, int iteraciones, int longitud)
+{
+    QByteArray resultado;
+    if (iteraciones < 1 || longitud < 1)
+        return resultado;
+    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, clave);
+    for (quint32 bloque = 1; resultado.size() < longitud; ++bloque) {
+        QByteArray indice(4, '\0');
+        indice[0] = char((bloque >> 24) & 0xFF);
+        indice[1] = char((bloque >> 16) & 0xFF);
+        indice[2] = char((bloque >> 8) & 0xFF);
+        indice[3] = char(bloque & 0xFF);
+        mac.reset();
+        mac.addData(sal);
+        mac.addData(indice);
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iteraciones; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (qsizetype k = 0; k < t.size(); ++k)
+                t[k] = char(t[k] ^ u[k]);
+        }
+        resultado += t;
+    }
+    return resultado.left(longitud);
+}
+
+} // namespace plataforma
