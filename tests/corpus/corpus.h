@@ -1,0 +1,32 @@
+#pragma once
+// Reader of the SQL corpus file (format described at the top of sentencias.corpus).
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace corpus {
+
+struct Paso {
+    enum Esperado { Ninguno, Filas, Cantidad, Afectados, Error, Correcto };
+    QString sql;
+    Esperado esperado = Ninguno;
+    bool desordenado = false;           // rows may come in any order
+    QStringList columnas;               // Filas: the columns compared
+    std::vector<QStringList> filas;     // Filas: the expected cells ("{null}" for NULL)
+    long numero = 0;                    // Cantidad, Afectados, Error (native number)
+    bool cualquierError = false;        // Error: any failure will do
+};
+
+struct Entrada {
+    QString nombre;
+    QString omitir;                     // reason to skip; empty when the entry runs
+    std::vector<Paso> pasos;
+};
+
+// Reads every entry of the file; throws std::runtime_error on a malformed file.
+std::vector<Entrada> LeeCorpus(const QString &archivo);
+
+// Replaces {sp}, {cr} and {lf} by a blank, a carriage return and a line feed.
+QString Desescapa(const QString &texto);
+
+} // namespace corpus
