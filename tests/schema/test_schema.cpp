@@ -137,8 +137,9 @@ TEST_F(Esquema, TiposYAnchosDeclarados)
         SCOPED_TRACE(std::string(caso.tabla) + "." + caso.columna);
         auto rs = m_cnn.Execute(QStringLiteral("SELECT %1 FROM %2").arg(caso.columna, caso.tabla));
         EXPECT_EQ(rs->Fields(0).Type(), caso.tipo);
-        if (caso.tipo == ADODB::adVarChar || caso.tipo == ADODB::adChar)
+        if (caso.tipo == ADODB::adVarChar || caso.tipo == ADODB::adChar) {
             EXPECT_EQ(rs->Fields(0).DefinedSize(), caso.ancho);
+        }
     }
 }
 
