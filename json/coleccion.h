@@ -1,0 +1,22 @@
+#pragma once
+// A collection whose items are numbered from 1, in order of addition.
+#include "json/variante.h"
+#include <QVector>
+
+namespace JSON {
+
+class Coleccion {
+public:
+    void Add(const Variante &item) { m_items.append(item); }
+    int Count() const { return m_items.size(); }
+    // 1-based; out of range raises 9.
+    const Variante &Item(int indice) const;
+
+    QVector<Variante>::const_iterator begin() const { return m_items.cbegin(); }
+    QVector<Variante>::const_iterator end() const { return m_items.cend(); }
+
+private:
+    QVector<Variante> m_items;
+};
+
+} // namespace JSON

@@ -1,0 +1,35 @@
+#pragma once
+// An insertion-ordered dictionary with exact (case-sensitive) keys. Reading an absent key
+// through Item adds it with the Empty value; adding a key that is present raises 457.
+#include "json/variante.h"
+#include <QHash>
+#include <QStringList>
+#include <QVector>
+
+namespace JSON {
+
+class Diccionario {
+public:
+    void Add(const QString &clave, const Variante &item);
+    bool Exists(const QString &clave) const { return m_indices.contains(clave); }
+    int Count() const { return m_claves.size(); }
+
+    // Adds the key with Empty when absent. The reference lasts until the next addition.
+    Variante &Item(const QString &clave);
+    // Without adding: nullptr when absent.
+    const Variante *Busca(const QString &clave) const;
+
+    // Entries by 0-based index, in order of insertion; out of range raises 9.
+    const QString &ClaveEn(int indice) const;
+    const Variante &ItemEn(int indice) const;
+
+    const QStringList &Keys() const { return m_claves; }
+    const QVector<Variante> &Items() const { return m_items; }
+
+private:
+    QStringList m_claves;
+    QVector<Variante> m_items;
+    QHash<QString, int> m_indices;
+};
+
+} // namespace JSON

@@ -1,0 +1,404 @@
+#include "json/json.h"
+#include "json/cstringbuilder.h"
+#include "json/errores.h"
+
+#include <memory>
+
+namespace JSON {
+
+namespace {
+
+// State of the current reading (one per thread, so readings in different threads do not mix).
+thread_local QString tErrores;
+thread_local int tProfundidad = 0;
+thread_local bool tCortado = false; // the depth limit was passed: every open container ends at once
+
+const QLatin1String CRLF("\r\n");
+
+QChar CaracterEn(const QString &texto, int posicion)
+{
+    return posicion >= 1 && posicion <= texto.size() ? texto.at(posicion - 1) : QChar();
+}
+
+bool DentroDelTexto(const QString &texto, int posicion)
+{
+    return posicion >= 1 && posicion <= texto.size();
+}
+
+QString Resto(const QString &texto, int posicion)
+{
+    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1) : QString();
+}
+
+QString Siguientes20(const QString &texto, int posicion)
+{
+    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, 20) : QString();
+}
+
+QString Ultimos20(const QString &texto) { return texto.right(20); }
+
+QString Trozo(const QString &texto, int posicion, int largo)
+{
+    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, largo) : QString();
+}
+
+void Anota(const QString &linea)
+{
+    tErrores += linea;
+    tErrores += CRLF;
+}
+
+// Counts one open container for as long as it is being read.
+class Nivel {
+public:
+    Nivel() { ++tProfundidad; }
+    ~Nivel() { --tProfundidad; }
+    Nivel(const Nivel &) = delete;
+    Nivel &operator=(const Nivel &) = delete;
+};
+
+// True (after recording the fault) when the value at the position is a container that would
+// pass the depth limit. The reading then ends: every open container closes with what it holds.
+bool DemasiadoProfundo(const QString &texto, int &posicion)
+{
+    SaltarBlancos(texto, posicion);
+    const QChar c = CaracterEn(texto, posicion);
+    if (tProfundidad < ProfundidadMaxima || (c != QLatin1Char('{') && c != QLatin1Char('[')))
+        return false;
+    Anota(QStringLiteral("Nesting level exceeded at position ") + QString::number(posicion));
+    tCortado = true;
+    posicion = int(texto.size()) + 1;
+    return true;
+}
+
+// The code unit of up to four hexadecimal digits; anything else is a type mismatch.
+QChar CaracterHexadecimal(const QString &h)
+{
+    bool ok = !h.isEmpty();
+    for (QChar c : h)
+        ok = ok && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                    || (c >= QLatin1Char('A') && c <= QLatin1Char('F')));
+    if (!ok)
+        LanzaError(errTiposNoCoinciden);
+    return QChar(char16_t(h.toUShort(nullptr, 16)));
+}
+
+bool EsCaracterDeNumero(QChar c)
+{
+    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
+        || c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E');
+}
+
+} // namespace
+
+Variante Parsear(const QString &texto)
+{
+    tErrores.clear();
+    tProfundidad = 0;
+    tCortado = false;
+    int posicion = 1;
+    try {
+        SaltarBlancos(texto, posicion);
+        const QChar c = CaracterEn(texto, posicion);
+        if (c == QLatin1Char('{'))
+            return ParsearObjeto(texto, posicion);
+        if (c == QLatin1Char('['))
+            return ParsearArreglo(texto, posicion);
+    } catch (const plataforma::ErrorVB &) {
+        // The readers below record their own faults; nothing else is expected here.
+        return Variante::Nothing();
+    }
+    tErrores = QStringLiteral("Invalid JSON");
+    return Variante::Nothing();
+}
+
+QString ObtenerErrores()
+{
+    return tErrores;
+}
+
+Variante ParsearObjeto(const QString &texto, int &posicion)
+{
+    auto diccionario = std::make_shared<Diccionario>();
+    Variante resultado(diccionario);
+    SaltarBlancos(texto, posicion);
+    if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
+        Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
+              + Resto(texto, posicion));
+        return resultado;
+    }
+    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
+        return resultado;
+    Nivel nivel;
+    ++posicion;
+    for (;;) {
+        SaltarBlancos(texto, posicion);
+        QChar c = CaracterEn(texto, posicion);
+        if (c == QLatin1Char('}')) {
+            ++posicion;
+            return resultado;
+        }
+        if (c == QLatin1Char(',')) {
+            ++posicion;
+            SaltarBlancos(texto, posicion);
+            c = CaracterEn(texto, posicion);
+            // A comma must be followed by a member: "{a:1,,b:2}" and "{a:1,}" are faults.
+            if (c == QLatin1Char(',') || c == QLatin1Char('}')) {
+                Anota(QStringLiteral("Invalid Key at position ") + QString::number(posicion) + QStringLiteral(" : ")
+                      + Siguientes20(texto, posicion));
+                return resultado;
+            }
+        } else if (!DentroDelTexto(texto, posicion)) {
+            Anota(QStringLiteral("Missing '}': ") + Ultimos20(texto));
+            return resultado;
+        }
+        QString clave;
+        try {
+            clave = ParsearClave(texto, posicion);
+            SaltarBlancos(texto, posicion);
+            const int inicio = posicion;
+            if (DemasiadoProfundo(texto, posicion))
+                return resultado;
+            Variante valor = ParsearValor(texto, posicion);
+            if (tCortado) {
+                diccionario->Add(clave, valor);
+                return resultado;
+            }
+            // A value that consumed nothing has recorded its fault; reading on would never end.
+            if (posicion == inicio && DentroDelTexto(texto, posicion))
+                return resultado;
+            diccionario->Add(clave, valor);
+        } catch (const plataforma::ErrorVB &e) {
+            if (!tCortado)
+                Anota(e.Description + QStringLiteral(": ") + clave);
+            return resultado;
+        }
+    }
+}
+
+Variante ParsearArreglo(const QString &texto, int &posicion)
+{
+    auto coleccion = std::make_shared<Coleccion>();
+    Variante resultado(coleccion);
+    SaltarBlancos(texto, posicion);
+    if (CaracterEn(texto, posicion) != QLatin1Char('[')) {
+        Anota(QStringLiteral("Invalid Array at position ") + QString::number(posicion) + QStringLiteral(" : ")
+              + Siguientes20(texto, posicion));
+        return resultado;
+    }
+    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
+        return resultado;
+    Nivel nivel;
+    ++posicion;
+    for (;;) {
+        SaltarBlancos(texto, posicion);
+        const QChar c = CaracterEn(texto, posicion);
+        if (c == QLatin1Char(']')) {
+            ++posicion;
+            return resultado;
+        }
+        if (c == QLatin1Char(',')) {
+            ++posicion;
+            SaltarBlancos(texto, posicion);
+        } else if (!DentroDelTexto(texto, posicion)) {
+            Anota(QStringLiteral("Missing ']': ") + Ultimos20(texto));
+            return resultado;
+        }
+        try {
+            const int inicio = posicion;
+            if (DemasiadoProfundo(texto, posicion))
+                return resultado;
+            Variante valor = ParsearValor(texto, posicion);
+            if (tCortado) {
+                coleccion->Add(valor);
+                return resultado;
+            }
+            // A value that consumed nothing has recorded its fault; reading on would never end.
+            if (posicion == inicio && DentroDelTexto(texto, posicion))
+                return resultado;
+            coleccion->Add(valor);
+        } catch (const plataforma::ErrorVB &e) {
+            if (!tCortado)
+                Anota(e.Description + QStringLiteral(": ") + Siguientes20(texto, posicion));
+            return resultado;
+        }
+    }
+}
+
+Variante ParsearValor(const QString &texto, int &posicion)
+{
+    SaltarBlancos(texto, posicion);
+    const QChar c = CaracterEn(texto, posicion);
+    if (c == QLatin1Char('{'))
+        return ParsearObjeto(texto, posicion);
+    if (c == QLatin1Char('['))
+        return ParsearArreglo(texto, posicion);
+    if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+        return Variante(ParsearCadena(texto, posicion));
+    if (c == QLatin1Char('t') || c == QLatin1Char('f'))
+        return Variante(ParsearBooleano(texto, posicion));
+    if (c == QLatin1Char('n'))
+        return ParsearNulo(texto, posicion);
+    return ParsearNumero(texto, posicion);
+}
+
+QString ParsearCadena(const QString &texto, int &posicion)
+{
+    SaltarBlancos(texto, posicion);
+    const QChar comilla = CaracterEn(texto, posicion);
+    cStringBuilder cadena;
+    ++posicion;
+    for (;;) {
+        if (!DentroDelTexto(texto, posicion))
+            return cadena.toString(); // no closing quote: what was read
+        const QChar c = texto.at(posicion - 1);
+        if (c == comilla) {
+            ++posicion;
+            return cadena.toString();
+        }
+        if (c != QLatin1Char('\\')) {
+            cadena.Append(c);
+            ++posicion;
+            continue;
+        }
+        ++posicion;
+        const QChar e = CaracterEn(texto, posicion);
+        switch (e.unicode()) {
+        case '"': case '\\': case '/': case '\'':
+            cadena.Append(e);
+            ++posicion;
+            break;
+        case 'b': cadena.Append(QChar(8)); ++posicion; break;
+        case 'f': cadena.Append(QChar(12)); ++posicion; break;
+        case 'n': cadena.Append(QChar(10)); ++posicion; break;
+        case 'r': cadena.Append(QChar(13)); ++posicion; break;
+        case 't': cadena.Append(QChar(9)); ++posicion; break;
+        case 'u':
+            ++posicion;
+            cadena.Append(CaracterHexadecimal(Trozo(texto, posicion, 4)));
+            posicion += 4;
+            break;
+        default:
+            // The backslash is dropped; the next pass takes e as an ordinary character.
+            break;
+        }
+    }
+}
+
+Variante ParsearNumero(const QString &texto, int &posicion)
+{
+    SaltarBlancos(texto, posicion);
+    QString numero;
+    while (DentroDelTexto(texto, posicion) && EsCaracterDeNumero(texto.at(posicion - 1))) {
+        numero.append(texto.at(posicion - 1));
+        ++posicion;
+    }
+    if (!DentroDelTexto(texto, posicion))
+        return Variante();
+    return Variante(Decimal::DesdeTexto(numero));
+}
+
+bool ParsearBooleano(const QString &texto, int &posicion)
+{
+    SaltarBlancos(texto, posicion);
+    if (Trozo(texto, posicion, 4) == QLatin1String("true")) {
+        posicion += 4;
+        return true;
+    }
+    if (Trozo(texto, posicion, 5) == QLatin1String("false")) {
+        posicion += 5;
+        return false;
+    }
+    Anota(QStringLiteral("Invalid Boolean at position ") + QString::number(posicion) + QStringLiteral(" : ")
+          + Resto(texto, posicion));
+    return false;
+}
+
+Variante ParsearNulo(const QString &texto, int &posicion)
+{
+    SaltarBlancos(texto, posicion);
+    if (Trozo(texto, posicion, 4) == QLatin1String("null")) {
+        posicion += 4;
+        return Variante::Null();
+    }
+    Anota(QStringLiteral("Invalid null value at position ") + QString::number(posicion) + QStringLiteral(" : ")
+          + Resto(texto, posicion));
+    return Variante();
+}
+
+QString ParsearClave(const QString &texto, int &posicion)
+{
+    SaltarBlancos(texto, posicion);
+    bool dobles = false;
+    bool simples = false;
+    QString clave;
+    while (DentroDelTexto(texto, posicion)) {
+        const QChar c = texto.at(posicion - 1);
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            bool &dentro = c == QLatin1Char('"') ? dobles : simples;
+            dentro = !dentro;
+            ++posicion;
+            if (dentro)
+                continue;
+            SaltarBlancos(texto, posicion);
+            if (CaracterEn(texto, posicion) != QLatin1Char(':')) {
+                Anota(QStringLiteral("Invalid Key at position ") + QString::number(posicion) + QStringLiteral(" : ")
+                      + clave);
+                return clave;
+            }
+            continue;
+        }
+        ++posicion;
+        if (c == QLatin1Char(':')) {
+            if (!dobles && !simples)
+                return clave;
+            clave.append(c);
+        } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t')
+                   && c != QLatin1Char(' ')) {
+            clave.append(c);
+        }
+    }
+    return clave;
+}
+
+void SaltarBlancos(const QString &texto, int &posicion)
+{
+    bool previo = false;  // the previous significant character was "/" or "*"
+    bool bloque = false;  // inside a block comment
+    bool comentario = false;
+    while (DentroDelTexto(texto, posicion)) {
+        const QChar c = texto.at(posicion - 1);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (!bloque) {
+                previo = false;
+                comentario = false;
+            }
+        } else if (c == QLatin1Char('\t') || c == QLatin1Char(' ') || c == QLatin1Char('(') || c == QLatin1Char(')')) {
+            // white space
+        } else if (c == QLatin1Char('/')) {
+            if (bloque && previo) {
+                bloque = comentario = previo = false;
+            } else if (bloque) {
+                // inside a block comment
+            } else if (previo) {
+                comentario = true;
+                previo = false;
+            } else {
+                previo = true;
+                comentario = bloque = false;
+            }
+        } else if (c == QLatin1Char('*')) {
+            if (previo) {
+                comentario = bloque = true;
+                previo = false;
+            } else {
+                previo = true;
+            }
+        } else if (!comentario) {
+            return;
+        }
+        ++posicion;
+    }
+}
+
+} // namespace JSON

@@ -1,0 +1,30 @@
+#pragma once
+// The JSON reader: a lenient recursive-descent reader that builds dictionaries, collections and
+// plain values, and collects every fault it meets as one line of an error text instead of stopping.
+// Positions are 1-based and passed by reference; each procedure leaves the position after what it read.
+#include "json/coleccion.h"
+#include "json/diccionario.h"
+#include "json/variante.h"
+#include <QString>
+
+namespace JSON {
+
+// Containers nested deeper than this end the reading with one fault line.
+constexpr int ProfundidadMaxima = 1000;
+
+// Entry point: a dictionary, a collection, or Nothing when the text starts with neither.
+Variante Parsear(const QString &texto);
+// The faults of the last reading, one line each (ending in CR LF), or "".
+QString ObtenerErrores();
+
+Variante ParsearObjeto(const QString &texto, int &posicion);
+Variante ParsearArreglo(const QString &texto, int &posicion);
+Variante ParsearValor(const QString &texto, int &posicion);
+QString ParsearCadena(const QString &texto, int &posicion);
+Variante ParsearNumero(const QString &texto, int &posicion);
+bool ParsearBooleano(const QString &texto, int &posicion);
+Variante ParsearNulo(const QString &texto, int &posicion);
+QString ParsearClave(const QString &texto, int &posicion);
+void SaltarBlancos(const QString &texto, int &posicion);
+
+} // namespace JSON

@@ -1,0 +1,237 @@
+#include "json/json.h"
+
+#include <QLocale>
+#include <QStringList>
+#include "imprimeqstring.h"
+#include <gtest/gtest.h>
+
+using JSON::Variante;
+
+namespace {
+
+const QString TiposNoCoinciden = QStringLiteral("No coinciden los tipos");
+
+// Compact form of a tree: [..] collections, {k:..} dictionaries, 'text', numbers, true/false,
+// null, empty, nothing.
+QString Describe(const Variante &v)
+{
+    switch (v.tipo()) {
+    case Variante::Vacio: return QStringLiteral("empty");
+    case Variante::Nulo: return QStringLiteral("null");
+    case Variante::Booleano: return v.ComoBooleano() ? QStringLiteral("true") : QStringLiteral("false");
+    case Variante::Cadena: return QLatin1Char('\'') + v.ComoCadena() + QLatin1Char('\'');
+    case Variante::Numero: return v.ComoDecimal().ATexto();
+    case Variante::Objeto: break;
+    }
+    QStringList partes;
+    if (auto c = v.ComoColeccion()) {
+        for (const Variante &item : *c)
+            partes << Describe(item);
+        return QLatin1Char('[') + partes.join(QLatin1Char(',')) + QLatin1Char(']');
+    }
+    if (auto d = v.ComoDiccionario()) {
+        for (int i = 0; i < d->Count(); ++i)
+            partes << d->ClaveEn(i) + QLatin1Char(':') + Describe(d->ItemEn(i));
+        return QLatin1Char('{') + partes.join(QLatin1Char(',')) + QLatin1Char('}');
+    }
+    return QStringLiteral("nothing");
+}
+
+struct Caso {
+    const char *texto;
+    const char *arbol;
+    QString errores;
+};
+
+void Comprueba(const Caso &c)
+{
+    const QString texto = QString::fromUtf8(c.texto);
+    const Variante resultado = JSON::Parsear(texto);
+    EXPECT_EQ(Describe(resultado), QString::fromUtf8(c.arbol)) << c.texto;
+    EXPECT_EQ(JSON::ObtenerErrores(), c.errores) << c.texto;
+}
+
+QString Linea(const QString &s) { return s + QStringLiteral("\r\n"); }
+QString Linea(const char *s) { return Linea(QString::fromUtf8(s)); }
+
+TEST(JSONParsear, GramaticaYTolerancias)
+{
+    const Caso casos[] = {
+        {"[1,2]", "[1,2]", {}},
+        {"[1 2]", "[1,2]", {}},
+        {"[]", "[]", {}},
+        {"{}", "{}", {}},
+        {"{a:1}", "{a:1}", {}},
+        {"{'a':1}", "{a:1}", {}},
+        {"{\"a\" : 1 , \"b\":2}", "{a:1,b:2}", {}},
+        {"{b:1,a:2,c:3}", "{b:1,a:2,c:3}", {}},
+        {"{a:1 b:2}", "{a:1,b:2}", {}},
+        {"{,a:1}", "{a:1}", {}},
+        {"{'my key':1}", "{mykey:1}", {}},
+        {"{'a:b':1}", "{a:b:1}", {}},
+        {"{a:[1,{b:null}],c:'x'}", "{a:[1,{b:null}],c:'x'}", {}},
+        {"[{a:1} {b:2}]", "[{a:1},{b:2}]", {}},
+        {"['x\\qy']", "['xqy']", {}},
+        {"['\\u00e9', '\\u0041\\u00E9']", "['\xc3\xa9','A\xc3\xa9']", {}},
+        {"[\"a\\\"b\\\\c\\/d\\'e\"]", "['a\"b\\c/d'e']", {}},
+        {"['it\"s', \"it's\"]", "['it\"s','it's']", {}},
+        {"[true,false,null]", "[true,false,null]", {}},
+        {"[-1.5, 2e3, +7, .5, 1E-2, 0.10]", "[-1.5,2000,7,0.5,0.01,0.1]", {}},
+        {"/* note */ [true]", "[true]", {}},
+        {"// note\n[true]", "[true]", {}},
+        {"( [null] )", "[null]", {}},
+        {"[1 /* x, y */ 2]", "[1,2]", {}},
+        {"[1 /* a * b */ 2]", "[1]", Linea("Missing ']': [1 /* a * b */ 2]")},
+        {"[1 // c\r\n 2]", "[1,2]", {}},
+        {"[/ 1 * 2]", "[1,2]", {}},
+        {"\t\r\n[1]", "[1]", {}},
+        {"[1] anything after", "[1]", {}},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+TEST(JSONParsear, CadenaConCaracteresDeControl)
+{
+    const Variante v = JSON::Parsear(QStringLiteral("['\\b\\f\\n\\r\\t']"));
+    EXPECT_EQ(v.ComoColeccion()->Item(1).ComoCadena(), QString::fromUtf8("\b\f\n\r\t"));
+    EXPECT_EQ(JSON::ObtenerErrores(), QString());
+}
+
+TEST(JSONParsear, TextosDeErrorYPosiciones)
+{
+    const QString duplicada = QStringLiteral("Esta clave ya está asociada a un elemento de esta colección");
+    const Caso casos[] = {
+        {"", "nothing", QStringLiteral("Invalid JSON")},
+        {"42", "nothing", QStringLiteral("Invalid JSON")},
+        {"  'a'", "nothing", QStringLiteral("Invalid JSON")},
+        {"[1,,2]", "[1]", Linea(TiposNoCoinciden + QStringLiteral(": ,2]"))},
+        {"[1,]", "[1]", Linea(TiposNoCoinciden + QStringLiteral(": ]"))},
+        {"[TRUE]", "[]", Linea(TiposNoCoinciden + QStringLiteral(": TRUE]"))},
+        {"[1x]", "[1]", Linea(TiposNoCoinciden + QStringLiteral(": x]"))},
+        {"[-]", "[]", Linea(TiposNoCoinciden + QStringLiteral(": ]"))},
+        {"[1e]", "[]", Linea(TiposNoCoinciden + QStringLiteral(": ]"))},
+        {"[1,,2345678901234567890123456789]", "[1]", Linea(TiposNoCoinciden + QStringLiteral(": ,2345678901234567890"))},
+        {"['\\uZZZZ']", "[]", Linea(TiposNoCoinciden + QStringLiteral(": ZZZZ']"))},
+        {"[79228162514264337593543950336]", "[]", Linea("Desbordamiento: ]")},
+        {"{'a':1,'a':2}", "{a:1}", Linea(duplicada + QStringLiteral(": a"))},
+        {"{a:-}", "{}", Linea(TiposNoCoinciden + QStringLiteral(": a"))},
+        {"['abc", "['abc']", Linea("Missing ']': ['abc")},
+        {"['abcdefghijklmnopqrstuvwxyz", "['abcdefghijklmnopqrstuvwxyz']", Linea("Missing ']': ghijklmnopqrstuvwxyz")},
+        {"[1", "[empty]", Linea("Missing ']': [1")},
+        {"{'a':'b'", "{a:'b'}", Linea("Missing '}': {'a':'b'")},
+        {"{'a':1", "{a:empty}", Linea("Missing '}': {'a':1")},
+        {"{'a' 1}", "{a:1}", Linea("Invalid Key at position 6 : a")},
+        {"[truex]", "[true]", Linea(TiposNoCoinciden + QStringLiteral(": x]"))},
+        {"[truth]", "[]", Linea("Invalid Boolean at position 2 : truth]")},
+        {"[[1,] ,2]", "[[1]]", Linea(TiposNoCoinciden + QStringLiteral(": ] ,2]"))},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+// Values the reader cannot read and does not consume end their container with the fault.
+TEST(JSONParsear, ValorIlegibleTerminaElContenedor)
+{
+    const Caso casos[] = {
+        {"[tru]", "[]", Linea("Invalid Boolean at position 2 : tru]")},
+        {"[fals]", "[]", Linea("Invalid Boolean at position 2 : fals]")},
+        {"[nul]", "[]", Linea("Invalid null value at position 2 : nul]")},
+        {"[-1.5foo]", "[-1.5]", Linea("Invalid Boolean at position 6 : foo]")},
+        {"{'a':tru}", "{}", Linea("Invalid Boolean at position 6 : tru}")},
+        {"{a: nada}", "{}", Linea("Invalid null value at position 5 : nada}")},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+// A comma is always followed by a member; a doubled or trailing one is a fault, not a key.
+TEST(JSONParsear, ComaSinMiembroEnObjeto)
+{
+    const Caso casos[] = {
+        {"{'a':1,,'b':2}", "{a:1}", Linea("Invalid Key at position 8 : ,'b':2}")},
+        {"{'a':1,}", "{a:1}", Linea("Invalid Key at position 8 : }")},
+        {"{'a':1, /* c */ }", "{a:1}", Linea("Invalid Key at position 17 : }")},
+        {"{,}", "{}", Linea("Invalid Key at position 3 : }")},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+TEST(JSONParsear, ErroresSeVacianEnCadaLectura)
+{
+    JSON::Parsear(QStringLiteral("[tru]"));
+    EXPECT_FALSE(JSON::ObtenerErrores().isEmpty());
+    JSON::Parsear(QStringLiteral("[1]"));
+    EXPECT_EQ(JSON::ObtenerErrores(), QString());
+    JSON::Parsear(QStringLiteral("[tru] [nul]"));
+    JSON::Parsear(QStringLiteral("x"));
+    EXPECT_EQ(JSON::ObtenerErrores(), QStringLiteral("Invalid JSON"));
+}
+
+TEST(JSONParsear, VariosErroresSeAcumulan)
+{
+    // The inner object ends before its "}", which the array then cannot read.
+    const Variante v = JSON::Parsear(QStringLiteral("[{a:1,a:2} 3"));
+    EXPECT_EQ(Describe(v), QStringLiteral("[{a:1}]"));
+    EXPECT_EQ(JSON::ObtenerErrores(),
+              Linea(QStringLiteral("Esta clave ya está asociada a un elemento de esta colección: a"))
+                  + Linea(TiposNoCoinciden + QStringLiteral(": } 3")));
+}
+
+TEST(JSONParsear, NumerosSinDependerDelIdioma)
+{
+    const QLocale anterior;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Spain));
+    const Variante v = JSON::Parsear(QStringLiteral("[1.5, -0.25e1, 1,5]"));
+    QLocale::setDefault(anterior);
+    EXPECT_EQ(Describe(v), QStringLiteral("[1.5,-2.5,1,5]"));
+    EXPECT_EQ(JSON::ObtenerErrores(), QString());
+}
+
+TEST(JSONParsear, AnidamientoProfundo)
+{
+    for (int niveles : {JSON::ProfundidadMaxima, 20000}) {
+        const QString texto = QString(niveles, QLatin1Char('[')) + QString(niveles, QLatin1Char(']'));
+        const Variante v = JSON::Parsear(texto);
+        int profundidad = 0;
+        for (auto c = v.ComoColeccion(); c; c = c->Count() ? c->Item(1).ComoColeccion() : nullptr)
+            ++profundidad;
+        if (niveles <= JSON::ProfundidadMaxima) {
+            EXPECT_EQ(profundidad, niveles);
+            EXPECT_EQ(JSON::ObtenerErrores(), QString());
+        } else {
+            EXPECT_EQ(profundidad, JSON::ProfundidadMaxima);
+            EXPECT_EQ(JSON::ObtenerErrores(), Linea("Nesting level exceeded at position 1001"));
+        }
+    }
+    const QString objetos = QString(3000, QLatin1Char('{')).replace(QLatin1String("{"), QLatin1String("{a:"));
+    JSON::Parsear(objetos);
+    EXPECT_EQ(JSON::ObtenerErrores(), Linea("Nesting level exceeded at position 3001"));
+}
+
+TEST(JSONParsear, ProcedimientosDejanLaPosicionTrasLoLeido)
+{
+    struct CasoPos { const char *texto; int desde; const char *valor; int hasta; };
+    const CasoPos casos[] = {
+        {"  'ab' x", 1, "'ab'", 7},
+        {"/*c*/ true,", 1, "true", 11},
+        {"x null", 2, "null", 7},
+        {"[12.5e1]", 2, "125", 8},
+        {"{a:1} ", 1, "{a:1}", 6},
+    };
+    for (const CasoPos &c : casos) {
+        int posicion = c.desde;
+        const Variante v = JSON::ParsearValor(QString::fromUtf8(c.texto), posicion);
+        EXPECT_EQ(Describe(v), QString::fromUtf8(c.valor)) << c.texto;
+        EXPECT_EQ(posicion, c.hasta) << c.texto;
+    }
+    int posicion = 1;
+    EXPECT_EQ(JSON::ParsearClave(QStringLiteral(" \"k 1\" : 2"), posicion), QStringLiteral("k1"));
+    EXPECT_EQ(posicion, 9);
+    posicion = 1;
+    EXPECT_EQ(JSON::ParsearClave(QStringLiteral("sin fin"), posicion), QStringLiteral("sinfin"));
+    EXPECT_EQ(posicion, 8);
+}
+
+} // namespace
