@@ -35,8 +35,11 @@ bool EsCaracterDeNombre(QChar c)
 
 double RedondeaMoneda(double valor)
 {
-    // Currency keeps four decimals; the rounding is half to even.
-    const double escalado = valor * 10000.0;
+    // Currency keeps four decimals, rounded half to even. The scaled value is read back at
+    // 15 digits first so that binary noise (0.00015 * 10000 = 1.4999...) does not decide.
+    double escalado = valor * 10000.0;
+    if (std::fabs(escalado) < 1e15)
+        escalado = QString::number(escalado, 'g', 15).toDouble();
     const double piso = std::floor(escalado);
     const double resto = escalado - piso;
     double r = piso;

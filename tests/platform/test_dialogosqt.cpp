@@ -1,0 +1,85 @@
+#include "platform/dialogosqt.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace plataforma;
+
+namespace {
+
+// Clicks a button of the first message box that shows up, and notes what it looked like.
+struct Pulsador {
+    explicit Pulsador(QMessageBox::StandardButton b) : boton(b) {}
+    QMessageBox::StandardButton boton;
+    QString titulo;
+    QMessageBox::Icon icono = QMessageBox::NoIcon;
+    QAbstractButton *porDefecto = nullptr;
+    QAbstractButton *esperadoPorDefecto = nullptr;
+    int botones = 0;
+
+    void Arma(QMessageBox::StandardButton defecto)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(10);
+        QObject::connect(timer, &QTimer::timeout, [this, timer, defecto] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *caja = qobject_cast<QMessageBox *>(w);
+                if (!caja || !caja->isVisible())
+                    continue;
+                titulo = caja->windowTitle();
+                icono = caja->icon();
+                porDefecto = caja->defaultButton();
+                esperadoPorDefecto = caja->button(defecto);
+                botones = int(caja->buttons().size());
+                timer->stop();
+                timer->deleteLater();
+                caja->button(boton)->click();
+                return;
+            }
+        });
+        timer->start();
+    }
+};
+
+TEST(DialogosQt, MsgBoxDevuelveElCodigoDelBotonPulsado)
+{
+    QCoreApplication::setApplicationName(QStringLiteral("layoutdepositos"));
+    DialogosQt dialogos;
+    Pulsador p(QMessageBox::Retry);
+    p.Arma(QMessageBox::Retry);
+    EXPECT_EQ(dialogos.MsgBox(QStringLiteral("Falló"), vbAbortRetryIgnore + vbCritical + vbDefaultButton2), vbRetry);
+    EXPECT_EQ(p.titulo, QStringLiteral("layoutdepositos"));
+    EXPECT_EQ(p.icono, QMessageBox::Critical);
+    EXPECT_EQ(p.botones, 3);
+    EXPECT_EQ(p.porDefecto, p.esperadoPorDefecto);
+
+    Pulsador q(QMessageBox::No);
+    q.Arma(QMessageBox::Yes);
+    EXPECT_EQ(dialogos.MsgBox(QStringLiteral("¿Guardar?"), vbYesNo + vbQuestion, QStringLiteral("Aviso")), vbNo);
+    EXPECT_EQ(q.titulo, QStringLiteral("Aviso"));
+    EXPECT_EQ(q.icono, QMessageBox::Question);
+    EXPECT_EQ(q.porDefecto, q.esperadoPorDefecto);
+}
+
+TEST(DialogosQt, FiltrosYColores)
+{
+    struct Caso { const char *filtro; QStringList esperado; };
+    const Caso casos[] = {
+        {"Imagenes (*.bmp;*.jpg)|*.bmp;*.jpg|Todos|*.*",
+         {QStringLiteral("Imagenes (*.bmp *.jpg)"), QStringLiteral("Todos (*)")}},
+        {"Bitmap|*.bmp", {QStringLiteral("Bitmap (*.bmp)")}},
+        {"", {}},
+        {"Sin patron|", {QStringLiteral("Sin patron (*)")}},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(DialogosQt::ConvierteFiltro(QString::fromUtf8(c.filtro)), c.esperado) << c.filtro;
+
+    EXPECT_EQ(DialogosQt::ColorDeVB(0x0000FF), QColor(255, 0, 0));
+    EXPECT_EQ(DialogosQt::ColorDeVB(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(DialogosQt::ColorAVB(QColor(0x12, 0x34, 0x56)), 0x563412L);
+}
+
+} // namespace
