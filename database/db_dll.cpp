@@ -1,0 +1,662 @@
+#include "database/db_dll.h"
+
+#include "database/reescrituraoracle.h"
+#include "database/registroerrores.h"
+#include "database/sesion.h"
+#include "database/textosql.h"
+#include "database/vistasrestringidas.h"
+#include "platform/carpetaprograma.h"
+#include "platform/dialogos.h"
+#include "platform/utilidades.h"
+#include "platform/vb.h"
+
+#include <QCoreApplication>
+#include <cmath>
+#include <vector>
+
+using plataforma::ErrorVB;
+
+namespace {
+
+constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+const QString CR = QStringLiteral("\r");
+const QString CRLF = QStringLiteral("\r\n");
+
+DB_Dll::DialogoAcceso &DialogoInstalado()
+{
+    static DB_Dll::DialogoAcceso dialogo;
+    return dialogo;
+}
+
+std::unique_ptr<DB_Dll> &Instancia()
+{
+    static std::unique_ptr<DB_Dll> instancia;
+    return instancia;
+}
+
+// Error numbers are shown as the 32-bit values the runtime shows (-2147467259, not 2147500037).
+QString NumeroVB(long numero)
+{
+    return QString::number(static_cast<qint32>(numero));
+}
+
+ErrorVB ComoErrorVB(const std::exception &e)
+{
+    if (const auto *vbe = dynamic_cast<const ErrorVB *>(&e))
+        return *vbe;
+    return ErrorVB(ADODB::adErrProvider, QString::fromLocal8Bit(e.what()));
+}
+
+// An ADO type code held as a number or its text; -1 when it is neither.
+int CodigoTipo(const QVariant &tipo)
+{
+    bool ok = false;
+    const int codigo = vb::Trim(tipo.toString()).toInt(&ok);
+    return ok ? codigo : -1;
+}
+
+std::vector<ADODB::Error> CopiaErrores(ADODB::Errors &errores)
+{
+    std::vector<ADODB::Error> copia;
+    for (int i = 0; i < errores.Count(); ++i)
+        copia.push_back(errores.Item(i));
+    return copia;
+}
+
+void RestauraErrores(ADODB::Errors &errores, const std::vector<ADODB::Error> &copia)
+{
+    if (errores.Count() > 0)
+        return;
+    for (const ADODB::Error &e : copia)
+        errores.Add(e);
+}
+
+} // namespace
+
+DB_Dll &gBaseDatos()
+{
+    if (!Instancia())
+        Instancia() = std::make_unique<DB_Dll>();
+    return *Instancia();
+}
+
+void LiberaBaseDatos()
+{
+    Instancia().reset();
+}
+
+void DB_Dll::EstableceDialogoAcceso(DialogoAcceso dialogo)
+{
+    DialogoInstalado() = std::move(dialogo);
+}
+
+QString DB_Dll::ClaveLoginBase(const QString &baseDatos)
+{
+    if (qEnvironmentVariableIsSet("LD_CLAVE_LOGIN_BASE"))
+        return qEnvironmentVariable("LD_CLAVE_LOGIN_BASE");
+    return baseDatos;
+}
+
+bool DB_Dll::EsOracle() const
+{
+    return gProveedor.trimmed().compare(pORACLE(), CI) == 0;
+}
+
+// ---------------------------------------------------------------- connection
+
+QString DB_Dll::ArmaCadenaConexion()
+{
+    if (gServidor.contains(QLatin1Char('#'))) {
+        gProveedor = pORACLE();
+        gConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + gDBName + QStringLiteral(";User Id=")
+                      + gUsuario + QStringLiteral(";Password=") + gUserPassWord + QStringLiteral(";");
+    } else {
+        gProveedor = pSQLOLEDB();
+        gConnString = QStringLiteral("PROVIDER=") + pSQLOLEDB() + QStringLiteral(";Server=") + gServidor
+                      + QStringLiteral(";Database =") + gDBName + QStringLiteral(";UId=") + gUsuario
+                      + QStringLiteral(";Pwd=") + gUserPassWord + QStringLiteral(";") + gExtended;
+    }
+    return gConnString;
+}
+
+bool DB_Dll::LoginDialogo()
+{
+    DatosAcceso datos;
+    datos.TxtDbName = gDBName;
+    datos.TxtServidor = gServidor;
+    datos.TxtUserId = gUsuarioActual;
+    datos.TxtUserPassword = gUsuarioClave;
+    datos.CboPlataformaDB = 0;
+    const bool aceptar = DialogoInstalado() ? DialogoInstalado()(datos) : false;
+    if (!aceptar) {
+        gOpenFlag = false;
+        return false;
+    }
+    gOpenFlag = true;
+    gDBName = datos.TxtDbName;
+    gServidor = datos.TxtServidor;
+    gUsuario = datos.TxtDbName;
+    gUserPassWord = ClaveLoginBase(datos.TxtDbName);
+    if (datos.CboPlataformaDB > 0) {
+        gProveedor = pORACLE();
+        if (!gServidor.contains(QLatin1Char('#')))
+            gServidor += QLatin1Char('#');
+    } else {
+        gProveedor = pSQLOLEDB();
+    }
+    return true;
+}
+
+void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString &ConnString, bool ValidaAdmin,
+                             bool MuestraError)
+{
+    bool reintentado = false;
+    gOpenFlag = true;
+    if (gProveedor.isEmpty())
+        gProveedor = pSQLOLEDB();
+    if (vb::Trim(ConnString).isEmpty()) {
+        ArmaCadenaConexion();
+    } else {
+        gConnString = ConnString;
+        // The dialect follows the provider the given string names.
+        const QString proveedor = ADODB::ConexionParametros(ConnString).Proveedor();
+        if (!proveedor.isEmpty())
+            gProveedor = proveedor.compare(pORACLE(), CI) == 0 ? pORACLE() : proveedor;
+    }
+    if (PideParametrosSQL) {
+        if (!LoginDialogo())
+            return;
+        ArmaCadenaConexion();
+    }
+
+    // Steps: 0 open, 1 default database, 2 administrator test.
+    int paso = 0;
+    while (paso < 3) {
+        try {
+            if (paso == 0) {
+                gCnn.setCursorLocation(static_cast<int>(lCursor));
+                gCnn.Errors().Clear();
+                gCnn.Open(gConnString, QString(), QString(), -1);
+            } else if (paso == 1) {
+                if (!ValidaAdmin) {
+                    gEsAdmin = true;
+                    break;
+                }
+                if (vb::Trim(gDBName).isEmpty())
+                    break;
+                gCnn.setDefaultDatabase(gDBName);
+            } else {
+                ValidaAdministrador(MuestraError);
+            }
+            ++paso;
+        } catch (const std::exception &ex) {
+            const ErrorVB e = ComoErrorVB(ex);
+            const bool abierto = e.Number == ADODB::adErrObjectOpen && !reintentado;
+            if (!MuestraError || gCnn.Errors().Count() == 0) {
+                if (abierto) {
+                    reintentado = true;
+                    try {
+                        gCnn.Close();
+                    } catch (const std::exception &) {
+                    }
+                    continue;
+                }
+                if (MuestraError)
+                    plataforma::Dialogos().MsgBox(e.Description);
+                gOpenFlag = false;
+                return;
+            }
+            bool repetir = false;
+            bool terminar = false;
+            MuestraErrorConexion(repetir, terminar);
+            if (terminar)
+                return;
+        }
+    }
+    gOpenFlag = gCnn.State() == ADODB::adStateOpen;
+}
+
+void DB_Dll::MuestraErrorConexion(bool &repetir, bool &terminar)
+{
+    const ADODB::Error e = gCnn.Errors().Item(0);
+    // No password is part of this text.
+    const QString mensaje =
+        QStringLiteral(" Estado de Sql: ") + e.SQLState + CR + QStringLiteral("Numero de Error: ") + NumeroVB(e.Number)
+        + CR + QStringLiteral("Descripcion: ") + e.Description + CR + QStringLiteral("Codigo Nativo: ")
+        + QString::number(e.NativeError) + CR + CRLF + QStringLiteral("Nombre de Proceso: ")
+        + plataforma::NombrePrograma() + CR + CRLF + CRLF
+        + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
+        + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, "
+                         "por ejemplo : ")
+        + gServidor + QStringLiteral("\\SQLEXPRESS") + CRLF
+        + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + gUsuario + QStringLiteral(" existe")
+        + CRLF + CRLF + CRLF + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+    const int respuesta = plataforma::Dialogos().MsgBox(mensaje, plataforma::vbYesNo + plataforma::vbCritical,
+                                                       QStringLiteral(" Error de Conexion a Base de Datos"));
+    if (respuesta != plataforma::vbYes) {
+        gOpenFlag = false;
+        terminar = true;
+        return;
+    }
+    gCnn.Errors().Clear();
+    if (!LoginDialogo()) {
+        terminar = true;
+        return;
+    }
+    ArmaCadenaConexion();
+    repetir = true;
+}
+
+void DB_Dll::ValidaAdministrador(bool MuestraError)
+{
+    if (!ExisteTablaDB(QStringLiteral("TA_USUARIOS")))
+        return;
+    if (!MuestraError) {
+        gEsAdmin = true;
+        return;
+    }
+    const QVariant valor = DatosTabla(QStringLiteral("ta_usuarios"), gUsuarioActual, QStringLiteral("Administrador"),
+                                      QStringLiteral("nombre"), 8, QString(), true, false);
+    gEsAdmin = vb::Val(valor.toString()) == 1.0;
+}
+
+void DB_Dll::ReintentaConectar()
+{
+    gOpenFlag = false;
+    int paso = 0;
+    while (paso < 4) {
+        try {
+            switch (paso) {
+            case 0: gCnn.setCommandTimeout(90); break;
+            case 1: gCnn.Close(); break;
+            case 2:
+                gCnn.Errors().Clear();
+                gCnn.Open(gCnn.ConnectionString(), gUsuario, gUserPassWord, -1);
+                break;
+            default: gOpenFlag = true; break;
+            }
+            ++paso;
+        } catch (const std::exception &ex) {
+            const ErrorVB e = ComoErrorVB(ex);
+            if (e.Number == ADODB::adErrObjectClosed) {
+                ++paso;
+                continue;
+            }
+            gOpenFlag = false;
+            if (e.Number == ADODB::adErrProvider)
+                return;
+            const int respuesta = TratamientoErrores(e, 18, QStringLiteral("AbrirRecordset"));
+            if (respuesta == plataforma::vbRetry)
+                continue;
+            if (respuesta != plataforma::vbIgnore)
+                return;
+            ++paso;
+        }
+    }
+    // Open only when it really is.
+    gOpenFlag = gOpenFlag && gCnn.State() == ADODB::adStateOpen;
+}
+
+bool DB_Dll::PreguntaConexionPerdida()
+{
+    const QString mensaje = CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos ") + gDBName
+                            + CRLF + QStringLiteral(" Servidor ") + gServidor + CRLF + CRLF
+                            + QStringLiteral("Elija SI para reintentar conectarse") + CRLF
+                            + QStringLiteral("Elija NO para cerrar la aplicacion") + CRLF + CRLF + CRLF;
+    for (;;) {
+        const int respuesta = plataforma::Dialogos().MsgBox(mensaje, plataforma::vbYesNo + plataforma::vbCritical,
+                                                           QStringLiteral("AVISO AL OPERADOR"));
+        if (respuesta != plataforma::vbYes) {
+            plataforma::FinalizaPrograma(0);
+            return false;
+        }
+        ReintentaConectar();
+        if (gOpenFlag)
+            return true;
+    }
+}
+
+// ---------------------------------------------------------------- statements
+
+void DB_Dll::RegistraErrorEnConexion(const ErrorVB &error)
+{
+    ADODB::Error e;
+    e.Number = error.Number;
+    e.Description = error.Description;
+    e.Source = error.Source;
+    gCnn.Errors().Add(e);
+}
+
+void DB_Dll::EjecutaUnaVez(const QString &sentencia, long &registros, std::shared_ptr<ADODB::Recordset> *Lrcs)
+{
+    if (EsOracle()) {
+        QString lote = sentencia;
+        EjecutaLoteOracle(lote, registros);
+        return;
+    }
+    long afectados = 0;
+    std::shared_ptr<ADODB::Recordset> rs = gCnn.Execute(sentencia, &afectados, -1);
+    registros = afectados;
+    if (Lrcs)
+        *Lrcs = rs;
+}
+
+void DB_Dll::EjecutaConsultaSQL(QString &SentenciaSQL, long &RecordsAffected, std::shared_ptr<ADODB::Recordset> *Lrcs)
+{
+    SentenciaSQL = VistasRestringidas::PreparaEjecucion(
+        SentenciaSQL, {gEsAdmin, gConfidencialidad, plataforma::NombrePrograma()});
+    const bool transaccion = SentenciaSQL.contains(QLatin1String("TRANS"), CI);
+    int contador = 0;
+    for (;;) {
+        try {
+            // Only this statement's own errors decide its outcome.
+            gCnn.Errors().Clear();
+            EjecutaUnaVez(SentenciaSQL, RecordsAffected, Lrcs);
+            ADODB::Errors &errores = gCnn.Errors();
+            if ((errores.Count() == 1 || errores.Count() == 2) && !transaccion
+                && errores.Item(0).NativeError == ADODB::nativeTruncation)
+                errores.Clear();
+            return;
+        } catch (const std::exception &ex) {
+            const ErrorVB e = ComoErrorVB(ex);
+            ADODB::Errors &errores = gCnn.Errors();
+            if (errores.Count() == 0) {
+                // Not a provider error: kept where callers look for failures.
+                RegistraErrorEnConexion(e);
+                return;
+            }
+            if (transaccion)
+                return;
+            if (errores.Item(0).NativeError == ADODB::nativeLostLink) {
+                const std::vector<ADODB::Error> copia = CopiaErrores(errores);
+                ReintentaConectar();
+                if (gOpenFlag) {
+                    ++contador;
+                    if (contador < 3)
+                        continue;
+                    RestauraErrores(gCnn.Errors(), copia);
+                    return;
+                }
+                bool reconectado = false;
+                do {
+                    ReintentaConectar();
+                    if (gOpenFlag) {
+                        reconectado = true;
+                        break;
+                    }
+                    ++contador;
+                } while (contador < 3);
+                if (reconectado || PreguntaConexionPerdida())
+                    continue;
+                RestauraErrores(gCnn.Errors(), copia);
+                return;
+            }
+            if (errores.Item(0).NativeError == ADODB::nativeTruncation)
+                errores.Clear();
+            return;
+        }
+    }
+}
+
+void DB_Dll::EjecutaLoteOracle(QString &Sentencia, long &RecordsAffected)
+{
+    const QVector<ReescrituraOracle::Paso> pasos = ReescrituraOracle::DivideLote(Sentencia);
+    for (const ReescrituraOracle::Paso &paso : pasos) {
+        switch (paso.tipo) {
+        case ReescrituraOracle::Paso::Comienza: gCnn.BeginTrans(); break;
+        case ReescrituraOracle::Paso::Confirma: gCnn.CommitTrans(); break;
+        case ReescrituraOracle::Paso::Deshace: gCnn.RollbackTrans(); break;
+        case ReescrituraOracle::Paso::Sentencia: {
+            const QString texto = ReescrituraOracle::DescartaSentenciaNoOracle(ORACLE_Dicc(paso.texto));
+            if (vb::Trim(texto).isEmpty())
+                break;
+            long afectados = 0;
+            gCnn.Execute(texto, &afectados, -1);
+            if (afectados > 0)
+                RecordsAffected += afectados;
+            break;
+        }
+        }
+    }
+    ADODB::Errors &errores = gCnn.Errors();
+    if (errores.Count() == 1 && errores.Item(0).NativeError == 265929)
+        errores.Clear();
+}
+
+void DB_Dll::AbreRecordset(const QString &sentencia, ADODB::Recordset &Lrcs, ADODB::Connection *conexion,
+                           int CursorType, int LockType, long Options, bool ConvOracle)
+{
+    const QString texto = (ConvOracle && EsOracle()) ? ORACLE_Dicc(sentencia) : sentencia;
+    Lrcs.Open(texto, conexion ? conexion : &gCnn, CursorType, LockType, Options);
+}
+
+void DB_Dll::AbrirRecordset(QString &SentenciaSQL, ADODB::Recordset &Lrcs, ADODB::Connection *Conexionactiva,
+                            int CursorType, int LockType, long Options, bool ConvOracle)
+{
+    CierraRecordset(Lrcs);
+    SentenciaSQL = SS_TSinonimos(SentenciaSQL);
+    int contador = 2;
+    for (;;) {
+        try {
+            gCnn.Errors().Clear();
+            AbreRecordset(SentenciaSQL, Lrcs, Conexionactiva, CursorType, LockType, Options, ConvOracle);
+            break;
+        } catch (const std::exception &ex) {
+            const ErrorVB e = ComoErrorVB(ex);
+            if ((e.Number == ADODB::adErrProvider || e.Number == ADODB::adErrInvalidConnection)
+                && gCnn.Errors().Count() > 0) {
+                ReintentaConectar();
+                if (gOpenFlag) {
+                    ++contador;
+                    if (contador < 3)
+                        continue;
+                } else {
+                    bool reconectado = false;
+                    do {
+                        ReintentaConectar();
+                        if (gOpenFlag) {
+                            reconectado = true;
+                            break;
+                        }
+                        ++contador;
+                    } while (contador < 3);
+                    if (reconectado || PreguntaConexionPerdida())
+                        continue;
+                    return;
+                }
+            }
+            const int respuesta = TratamientoErrores(e, 18, QStringLiteral("AbrirRecordset"));
+            if (respuesta == plataforma::vbRetry)
+                continue;
+            if (respuesta != plataforma::vbIgnore)
+                return;
+            break;
+        }
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+void DB_Dll::CierraRecordset(ADODB::Recordset &LrcsTemp)
+{
+    for (;;) {
+        try {
+            if (LrcsTemp.State() != ADODB::adStateClosed)
+                LrcsTemp.Close();
+            return;
+        } catch (const std::exception &ex) {
+            const ErrorVB e = ComoErrorVB(ex);
+            if (e.Number == ADODB::adErrIllegalOperation) {
+                try {
+                    LrcsTemp.CancelUpdate();
+                } catch (const std::exception &) {
+                }
+                try {
+                    if (LrcsTemp.State() != ADODB::adStateClosed)
+                        LrcsTemp.Close();
+                } catch (const std::exception &) {
+                }
+                return;
+            }
+            if (TratamientoErrores(e, 18, QStringLiteral("CierraRecordset")) != plataforma::vbRetry)
+                return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- rewrites
+
+QString DB_Dll::SS_TSinonimos(const QString &Sql) const
+{
+    return VistasRestringidas::SS_TSinonimos(Sql, {gEsAdmin, gConfidencialidad, plataforma::NombrePrograma()});
+}
+
+QString DB_Dll::ORACLE_Dicc(const QString &Valor) const
+{
+    return EsOracle() ? ReescrituraOracle::Traduce(Valor) : Valor;
+}
+
+// ---------------------------------------------------------------- literals and names
+
+QString DB_Dll::SQLValue(const QVariant &Valor, const QString &Tipo)
+{
+    if (Tipo.compare(QLatin1String("@"), CI) == 0) {
+        double numero = 0.0;
+        if (!Valor.isNull()) {
+            if (Valor.typeId() == QMetaType::QString || Valor.typeId() == QMetaType::QByteArray)
+                numero = plataforma::gUtilidades().TextoANumero(Valor.toString());
+            else
+                numero = std::round(Valor.toDouble() * 10000.0) / 10000.0;   // a currency value
+        }
+        return vb::NumeroSQL(numero);
+    }
+    if (Valor.isNull())
+        return QStringLiteral("NULL");
+    if (Valor.typeId() == QMetaType::QDateTime)
+        return textosql::FechaSQL(Valor.toDateTime());
+    if (Valor.typeId() == QMetaType::QDate)
+        return textosql::FechaSQL(QDateTime(Valor.toDate(), QTime(0, 0)));
+    if (Tipo == QLatin1String("'"))
+        return textosql::ComillaSQL(Valor.toString());
+    // Any other type: an SQL expression the program itself wrote (no user value arrives here).
+    return Valor.toString();
+}
+
+bool DB_Dll::adodate(const QVariant &Qtype)
+{
+    switch (CodigoTipo(Qtype)) {
+    case 7: case 133: case 137: case 134: case 135: case 64: return true;
+    default: return false;
+    }
+}
+
+QString DB_Dll::ADOComilla(const QVariant &Qtype)
+{
+    return (adodate(Qtype) || ADOText(Qtype)) ? QStringLiteral("'") : QString();
+}
+
+bool DB_Dll::ADOText(const QVariant &Qtype)
+{
+    switch (CodigoTipo(Qtype)) {
+    case 8: case 201: case 203: case 200: case 202: case 130: case 129: return true;
+    default: return false;
+    }
+}
+
+bool DB_Dll::ADONumeric(const QVariant &Qtype)
+{
+    switch (CodigoTipo(Qtype)) {
+    case 20: case 14: case 5: case 3: case 131: case 4: case 2: case 16: case 21: case 19: case 18: case 17:
+        return true;
+    default: return false;
+    }
+}
+
+bool DB_Dll::ADOCurrency(const QVariant &Qtype)
+{
+    return CodigoTipo(Qtype) == 6;
+}
+
+bool DB_Dll::ADOBoolean(const QVariant &Qtype)
+{
+    return CodigoTipo(Qtype) == 11;
+}
+
+QString DB_Dll::stSTF(QString &rsName, bool rnPart)
+{
+    const int puntos = static_cast<int>(rsName.count(QLatin1Char('.')));
+    if (puntos == 1) {
+        const int p = rsName.indexOf(QLatin1Char('.'));
+        return rnPart ? rsName.mid(p + 1) : rsName.left(p);
+    }
+    if (puntos >= 2)
+        return StripOwner(rsName);
+    return rsName;
+}
+
+QString DB_Dll::AddBrackets(const QString &rObjName)
+{
+    if (rObjName.contains(QLatin1Char(' ')) && !rObjName.startsWith(QLatin1Char('[')))
+        return QLatin1Char('[') + rObjName + QLatin1Char(']');
+    return rObjName;
+}
+
+QString DB_Dll::StripConnect(const QString &rsTblName)
+{
+    const int p = rsTblName.indexOf(QLatin1String("->"));
+    if (p < 0)
+        return rsTblName;
+    return rsTblName.left(qMax(0, p - 1));
+}
+
+QString DB_Dll::StripBrackets(const QString &rsObjName)
+{
+    if (rsObjName.startsWith(QLatin1Char('[')))
+        return rsObjName.mid(1, rsObjName.size() - 2);
+    return rsObjName;
+}
+
+QString DB_Dll::StripOwner(QString &rsTblName)
+{
+    const int p = rsTblName.indexOf(QLatin1Char('.'));
+    if (p >= 0)
+        rsTblName = rsTblName.mid(p + 1);
+    return rsTblName;
+}
+
+QString DB_Dll::StripFileName(const QString &rsFileName)
+{
+    const int p = rsFileName.lastIndexOf(QLatin1Char('\\'));
+    return p < 0 ? QString() : rsFileName.left(p);
+}
+
+// ---------------------------------------------------------------- error dialog
+
+QString DB_Dll::RutaLogErrores() const
+{
+    if (!gLogErr.isEmpty())
+        return gLogErr;
+    QString carpeta = plataforma::CarpetaPrograma();
+    if (!carpeta.endsWith(QLatin1Char('/')) && !carpeta.endsWith(QLatin1Char('\\')))
+        carpeta += QLatin1Char('/');
+    return carpeta + QStringLiteral("KQERR.LOG");
+}
+
+int DB_Dll::TratamientoErrores(const ErrorVB &CodErr, int Botones, const QString &Rutina)
+{
+    if (CodErr.Number == 0)
+        return 0;
+    const QString rutina = Rutina.isEmpty() ? QString() : QStringLiteral(" - ") + Rutina;
+    const QString mensaje = QStringLiteral("Ha ocurrido el Siguiente Error (") + NumeroVB(CodErr.Number)
+                            + QStringLiteral(") ") + vb::Trim(CodErr.Description);
+    const QString origen = CodErr.Source.isEmpty() ? plataforma::NombrePrograma() : CodErr.Source;
+    const QString titulo = origen + rutina + QStringLiteral(" Aviso al operador!!! - 5 ");
+    const int respuesta = plataforma::Dialogos().MsgBox(mensaje, Botones, titulo);
+    try {
+        RegistroErrores::Agrega(RutaLogErrores(),
+                                RegistroErrores::Linea(QDateTime::currentDateTime(), rutina, mensaje, respuesta));
+    } catch (const std::exception &) {
+        // The log never raises errors of its own.
+    }
+    return respuesta;
+}

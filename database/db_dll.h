@@ -1,0 +1,149 @@
+#pragma once
+// The database gateway: the one connection of the program (gCnn), its parameters and state,
+// the opening and reconnection, statement execution and recordsets with the recovery after a
+// lost link, the lookups, SQL literals, the Oracle and restricted-view rewrites, schema
+// queries and the gateway's error dialog and log. No window is reached from here: boxes go
+// through plataforma::Dialogos() and the login dialog is a callback set by the start-up code.
+#include "ado/adodb.h"
+#include "platform/errorvb.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+// What the login dialog shows and gives back.
+struct DatosAcceso {
+    QString TxtDbName;
+    QString TxtServidor;
+    QString TxtUserId;
+    QString TxtUserPassword;
+    int CboPlataformaDB = 0;   // 0 SQL Server; any later entry Oracle
+};
+
+class DB_Dll {
+public:
+    // Shows the login dialog modally on the data given; true when the user chose "Conectar".
+    using DialogoAcceso = std::function<bool(DatosAcceso &)>;
+
+    DB_Dll() = default;
+    DB_Dll(const DB_Dll &) = delete;
+    DB_Dll &operator=(const DB_Dll &) = delete;
+
+    // ---- public state ----
+    QString gUsuarioClave;        // put into the login dialog's password box
+    bool gOpenFlag = false;       // the connection is open
+    ADODB::Connection gCnn;       // THE connection
+    QString gProveedor;           // "SQLOLEDB" or "OraOLEDB.Oracle.1"
+    QString gServidor;            // server as typed; "#" marks Oracle
+    QString gDBName;              // database (SQL Server) or data source (Oracle)
+    QString gUsuario;             // database login user
+    bool gEsAdmin = false;        // administrator: no restricted views
+    QString gUserPassWord;        // database login password; never shown or logged
+    QString gConnString;          // connection string in use
+    QString gExtended;            // appended to the SQL Server connection string
+    QString gLogErr;              // error log path; "" = program folder + KQERR.LOG
+
+    static QString pJETOLEDB40() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
+    static QString pJETOLEDB35() { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
+    static QString pSQLOLEDB() { return QStringLiteral("SQLOLEDB"); }
+    static QString pORACLE() { return QStringLiteral("OraOLEDB.Oracle.1"); }
+
+    // The login dialog used by OpenServerADODB; none installed reads as cancelled.
+    static void EstableceDialogoAcceso(DialogoAcceso dialogo);
+    // The database login password for a database: the environment variable
+    // LD_CLAVE_LOGIN_BASE when set, else the database name.
+    static QString ClaveLoginBase(const QString &baseDatos);
+
+    // True when the provider in use is Oracle's.
+    bool EsOracle() const;
+
+    // ---- connection ----
+    void OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString &ConnString, bool ValidaAdmin,
+                         bool MuestraError);
+    void ReintentaConectar();
+    // The SQL Server or Oracle connection string from the variables (and gProveedor to match).
+    QString ArmaCadenaConexion();
+
+    // ---- statements and recordsets ----
+    // Runs a statement or batch; failures are left in gCnn.Errors() for the caller to read.
+    void EjecutaConsultaSQL(QString &SentenciaSQL, long &RecordsAffected,
+                            std::shared_ptr<ADODB::Recordset> *Lrcs = nullptr);
+    void AbrirRecordset(QString &SentenciaSQL, ADODB::Recordset &Lrcs, ADODB::Connection *Conexionactiva = nullptr,
+                        int CursorType = ADODB::adOpenUnspecified, int LockType = ADODB::adLockUnspecified,
+                        long Options = -1, bool ConvOracle = false);
+    void CierraRecordset(ADODB::Recordset &LrcsTemp);
+
+    // ---- rewrites ----
+    QString SS_TSinonimos(const QString &Sql) const;
+    QString ORACLE_Dicc(const QString &Valor) const;
+
+    // ---- literals, type predicates, names ----
+    static QString SQLValue(const QVariant &Valor, const QString &Tipo);
+    static bool adodate(const QVariant &Qtype);
+    static QString ADOComilla(const QVariant &Qtype);
+    static bool ADOText(const QVariant &Qtype);
+    static bool ADONumeric(const QVariant &Qtype);
+    static bool ADOCurrency(const QVariant &Qtype);
+    static bool ADOBoolean(const QVariant &Qtype);
+    static QString stSTF(QString &rsName, bool rnPart);
+    static QString AddBrackets(const QString &rObjName);
+    static QString StripConnect(const QString &rsTblName);
+    static QString StripBrackets(const QString &rsObjName);
+    static QString StripOwner(QString &rsTblName);
+    static QString StripFileName(const QString &rsFileName);
+
+    // ---- lookups ----
+    bool ExisteEnTabla(const QString &Tabla, const QString &ValorBuscado, const QString &Campo,
+                       ADODB::Recordset *Lrcs, const QVariant &Tipodato, const QString &Condicion, bool SoloLectura);
+    bool ExisteEnTablaST(const QString &Tabla, const QString &ValorBuscado, const QString &Campo,
+                         ADODB::Recordset *Lrcs, const QVariant &Tipodato, const QString &Condicion, bool SoloLectura);
+    QVariant DatosTabla(const QString &Tabla, const QString &ValorBuscado, const QString &CampoDevuelto,
+                        const QString &Campo, QVariant Tipodato, const QString &Condicion, bool UsaTrim,
+                        bool IgnoraError);
+    // Condicion null = none given; BuscaMaximo hands its extended condition back.
+    QVariant BuscaMaximo(const QString &QueTabla, const QString &QueCampo, const QVariant &Tipo = QVariant(),
+                         QString *Condicion = nullptr);
+    QVariant BuscaMinimo(const QString &QueTabla, const QString &QueCampo, const QVariant &Tipo = QVariant(),
+                         const QString *Condicion = nullptr);
+    QVariant BuscaUltimoCodigo(const QString &QueTabla, const QString &QueCampo, const QVariant &Tipo,
+                               const QString &Condicion);
+
+    // ---- schema ----
+    bool ExisteTablaDB(const QString &Tabla);
+    bool ExisteCampoDB(const QString &Tabla, const QString &Campo);
+    void AddField(const QString &Tabla, const QString &Campo, const QString &Tipo, bool PermiteNulos,
+                  const QVariant &ValorDefault = QVariant());
+    bool VerCampoDB(const QString &Tabla, const QString &Campo, bool Agregar, const QString &Tipo,
+                    bool PermiteNulos, const QVariant &ValorDefault = QVariant());
+
+    // ---- error dialog and log ----
+    QVariant ArchivoErrores() const { return gLogErr; }
+    void setArchivoErrores(const QVariant &vNewValue) { gLogErr = vNewValue.toString(); }
+    // The error box ("Ha ocurrido el Siguiente Error (n) ...") and one KQERR.LOG line; returns
+    // the answer (0 for an error numbered 0). An empty Rutina means none given.
+    int TratamientoErrores(const plataforma::ErrorVB &CodErr, int Botones = 18, const QString &Rutina = QString());
+    // The log file in use.
+    QString RutaLogErrores() const;
+
+private:
+    enum class Accion { Reintentar, Ignorar, Abandonar };
+
+    bool LoginDialogo();
+    void ValidaAdministrador(bool MuestraError);
+    void MuestraErrorConexion(bool &repetir, bool &terminar);
+    bool PreguntaConexionPerdida();
+    void EjecutaUnaVez(const QString &sentencia, long &registros, std::shared_ptr<ADODB::Recordset> *Lrcs);
+    void EjecutaLoteOracle(QString &Sentencia, long &RecordsAffected);
+    void AbreRecordset(const QString &sentencia, ADODB::Recordset &Lrcs, ADODB::Connection *conexion,
+                       int CursorType, int LockType, long Options, bool ConvOracle);
+    Accion FalloConsulta(const plataforma::ErrorVB &error, int &contador, bool reintentoSinPreguntar);
+    Accion RespuestaAAccion(int respuesta) const;
+    bool LeeFilaUnica(const QString &sentencia, ADODB::Recordset &rs);
+    void RegistraErrorEnConexion(const plataforma::ErrorVB &error);
+};
+
+// The shared gateway, created on first use.
+DB_Dll &gBaseDatos();
+// Destroys the shared gateway; the next gBaseDatos() makes a fresh one (tests).
+void LiberaBaseDatos();

@@ -1,0 +1,73 @@
+#include "database/vistasrestringidas.h"
+
+namespace {
+
+constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+
+// The five contexts a name is rewritten in (plus "{name." for MA_CUENTAS).
+void Reescribe(QString &t, const QString &nombre, const QString &vista, bool conLlave)
+{
+    const std::pair<const char *, const char *> contextos[] = {
+        {" ", " "}, {"(", " "}, {" ", "."}, {"(", "."}, {",", "."}, {"{", "."},
+    };
+    const int cuantos = conLlave ? 6 : 5;
+    for (int i = 0; i < cuantos; ++i) {
+        const QString antes = QLatin1String(contextos[i].first);
+        const QString despues = QLatin1String(contextos[i].second);
+        t.replace(antes + nombre + despues, antes + vista + despues, CI);
+    }
+}
+
+bool EnLista(const QStringList &lista, const QString &nombre)
+{
+    return lista.contains(nombre.trimmed(), CI);
+}
+
+} // namespace
+
+QStringList VistasRestringidas::ProgramasSinDepositoRestringido()
+{
+    return {};
+}
+
+QStringList VistasRestringidas::ProgramasSinFamiliasRestringidas()
+{
+    return {QStringLiteral("QTR")};
+}
+
+QString VistasRestringidas::QuitaMarca(const QString &sql)
+{
+    QString t = sql;
+    t.replace(QLatin1String("@Admin_"), QString(), CI);
+    return t;
+}
+
+QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
+{
+    QString t = sql;
+    if (!c.esAdmin && (!t.contains(QLatin1String("MV_ASIENTOS"), CI) || c.confidencialidad)) {
+        Reescribe(t, QStringLiteral("MA_CUENTAS"), QStringLiteral("SS_MA_CUENTAS"), true);
+        if (t.contains(QLatin1String("@admin_"), CI)) {
+            // A marker anywhere undoes the MA_CUENTAS rewrite for the whole statement.
+            t.replace(QLatin1String("@Admin_MA_CUENTAS"), QLatin1String("MA_CUENTAS"), CI);
+            t.replace(QLatin1String("SS_MA_CUENTAS"), QLatin1String("MA_CUENTAS"), CI);
+        }
+        if (!EnLista(ProgramasSinDepositoRestringido(), c.nombrePrograma))
+            Reescribe(t, QStringLiteral("V_TA_DEPOSITO"), QStringLiteral("SS_V_TA_DEPOSITO"), false);
+        Reescribe(t, QStringLiteral("MV_ASIENTOS"), QStringLiteral("SS_MV_ASIENTOS"), false);
+        if (!EnLista(ProgramasSinFamiliasRestringidas(), c.nombrePrograma))
+            Reescribe(t, QStringLiteral("V_TA_FAMILIAS"), QStringLiteral("SS_V_TA_FAMILIAS"), false);
+        Reescribe(t, QStringLiteral("V_TA_CAJAS"), QStringLiteral("SS_V_TA_CAJAS"), false);
+        Reescribe(t, QStringLiteral("AC_CUENTASDIARIO"), QStringLiteral("SS_AC_CUENTASDIARIO"), false);
+        Reescribe(t, QStringLiteral("AC_CUENTASDIARIO_CCOSTO"), QStringLiteral("SS_AC_CUENTAS_DIARIO_CCOSTO"), false);
+    }
+    return QuitaMarca(t);
+}
+
+QString VistasRestringidas::PreparaEjecucion(const QString &sql, const Contexto &c)
+{
+    const bool creaYBorra = sql.contains(QLatin1String("CREATE"), CI) && sql.contains(QLatin1String("DROP"), CI);
+    if (!creaYBorra || sql.contains(QLatin1String("DELETE"), CI) || sql.contains(QLatin1String("@ADMIN_"), CI))
+        return QuitaMarca(sql);
+    return SS_TSinonimos(sql, c);
+}
