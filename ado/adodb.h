@@ -38,6 +38,11 @@ enum ErrorNumbers : long {
     adErrSyntax = static_cast<long>(0x80040E14),       // command text error
     adErrConstraint = static_cast<long>(0x80040E2F),   // integrity violation
     adErrNoObject = static_cast<long>(0x80040E37),     // table or view does not exist
+    adErrFeatureNotAvailable = 3251,                   // the recordset or provider cannot do this
+    adErrConversion = static_cast<long>(0x80040E07),   // a value cannot be converted
+    adErrTimeout = static_cast<long>(0x80040E31),      // query or lock time-out
+    adErrRowNotFound = static_cast<long>(0x80040E38),  // the row to update is no longer there
+    adErrTruncation = static_cast<long>(0x80040E57),   // string or binary data would be truncated
 };
 
 // SQL Server native numbers the callers branch on.
@@ -102,7 +107,8 @@ public:
     long RecordCount() const;
     long AbsolutePosition() const;      // 1-based; -1 when BOF/EOF
     // Rows × columns as VB's GetRows gives them: result[column][row].
-    std::vector<std::vector<QVariant>> GetRows();
+    // From the current row on, at most filas rows (all when negative); leaves the cursor after them.
+    std::vector<std::vector<QVariant>> GetRows(long filas = -1);
 
     int FieldCount() const;
     Field &Fields(int index);
@@ -166,12 +172,22 @@ public:
     QString Dialect() const;
     Provider *provider() const { return m_provider.get(); }
 
-    // Tests: a hook called before each Execute/Open of a recordset; it may throw or fill Errors
-    // to simulate a lost link or other failures. Return true to let the call go on.
+    // Tests: a hook called before each Open of the connection ("Conectar", with the password
+    // masked), Execute ("Execute") and Open of a recordset ("Open"); it may throw or fill Errors to
+    // simulate a lost link or other failures. Return true to let the call go on; false with
+    // Errors filled throws the first error, false with Errors empty skips the call.
     using FaultHook = std::function<bool(Connection &, const QString &operation, const QString &text)>;
     void setFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
     FaultHook faultHook() const { return m_faultHook; }
+
+    // Internal: expires when this connection is destroyed, so recordsets know it is gone.
+    std::weak_ptr<Connection *> vida() const { return m_vida; }
+    // Internal: fills Errors with a provider failure and throws it.
+    [[noreturn]] void Lanza(const std::vector<Error> &errores);
+    // Internal: runs the fault hook for operacion ("Conectar", "Execute" or "Open"); false skips the call.
+    bool PasaGancho(const QString &operacion, const QString &texto);
 private:
+    std::shared_ptr<Connection *> m_vida;
     QString m_connectionString;
     QString m_defaultDatabase;
     int m_commandTimeout = 30;
@@ -183,3 +199,7 @@ private:
 };
 
 } // namespace ADODB
+
+#include "ado/conexionparametros.h"
+#include "ado/procedimientos.h"
+#include "ado/provider.h"

@@ -19,6 +19,7 @@ struct RecordsetData {
     int cursorType = adOpenStatic;
     int lockType = adLockReadOnly;
     Connection *conexion = nullptr;
+    std::weak_ptr<Connection *> vidaConexion;   // expired: the connection is gone
     QString origen;                     // the text the recordset was opened on
 
     // Edit state: 0 none, 1 editing the current row, 2 adding a new row.
@@ -34,6 +35,7 @@ struct RecordsetData {
     const QVariant &Celda(long fila, int columna) const { return celdas[static_cast<size_t>(fila) * campos.size() + columna]; }
     int IndiceDe(const QString &nombre) const;   // case-insensitive; -1 when absent
     void EnlazaCampos();                         // after the vector of fields stops growing
+    void FijaTipo(int columna, int tipo, long tamano);
 private:
     mutable QHash<QString, int> m_indices;
 };

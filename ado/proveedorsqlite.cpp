@@ -1,0 +1,646 @@
+#include "ado/proveedorsqlite.h"
+
+#include "ado/procedimientos.h"
+#include "ado/sqlitenativo.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <limits>
+
+namespace ADODB {
+
+namespace {
+
+const QString kOrigen = QStringLiteral("Proveedor SQLite");
+
+enum Conversion : char { CAuto, CEntero, CEntero64, CReal, CTexto, CFecha, CBool };
+
+QString Entre(const QString &msg, const QString &prefijo)
+{
+    const int p = msg.indexOf(prefijo);
+    return p < 0 ? QString() : msg.mid(p + prefijo.size()).trimmed();
+}
+
+// An engine failure as SQL Server reports the same fault.
+Error ErrorDeSqlite(int rc, const QString &msg)
+{
+    const int primario = rc & 0xff;
+    switch (primario) {
+    case SQLITE_CONSTRAINT: {
+        if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) {
+            const QString tabla = Entre(msg, QStringLiteral("failed: ")).section(QLatin1Char('.'), 0, 0);
+            const QString tipo = rc == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY");
+            return CreaError(adErrConstraint,
+                             QStringLiteral("Violation of %1 constraint 'PK_%2'. Cannot insert duplicate key in object 'dbo.%2'.")
+                                 .arg(tipo, tabla),
+                             nativeDuplicateKey, QStringLiteral("23000"), kOrigen);
+        }
+        if (rc == SQLITE_CONSTRAINT_CHECK) {
+            const QString nombre = Entre(msg, QStringLiteral("CHECK constraint failed: "));
+            if (nombre.startsWith(QLatin1String("trunc_"), Qt::CaseInsensitive))
+                return CreaError(adErrTruncation, QStringLiteral("String or binary data would be truncated."),
+                                 nativeTruncation, QStringLiteral("22001"), kOrigen);
+            return CreaError(adErrConstraint,
+                             QStringLiteral("The statement conflicted with the CHECK constraint \"%1\".").arg(nombre),
+                             nativeConstraint, QStringLiteral("23000"), kOrigen);
+        }
+        if (rc == SQLITE_CONSTRAINT_NOTNULL) {
+            const QString c = Entre(msg, QStringLiteral("failed: "));
+            return CreaError(adErrConstraint,
+                             QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column does not allow nulls.")
+                                 .arg(c.section(QLatin1Char('.'), 1), c.section(QLatin1Char('.'), 0, 0)),
+                             515, QStringLiteral("23000"), kOrigen);
+        }
+        if (rc == SQLITE_CONSTRAINT_FOREIGNKEY)
+            return CreaError(adErrConstraint, QStringLiteral("The statement conflicted with the FOREIGN KEY constraint."),
+                             nativeConstraint, QStringLiteral("23000"), kOrigen);
+        return CreaError(adErrConstraint, msg, nativeConstraint, QStringLiteral("23000"), kOrigen);
+    }
+    case SQLITE_ERROR: {
+        if (msg.startsWith(QLatin1String("no such table: ")))
+            return CreaError(adErrNoObject, QStringLiteral("Invalid object name '%1'.").arg(msg.mid(15)), 208,
+                             QStringLiteral("42S02"), kOrigen);
+        if (msg.startsWith(QLatin1String("no such column: ")))
+            return CreaError(adErrSyntax, QStringLiteral("Invalid column name '%1'.").arg(msg.mid(16)), 207,
+                             QStringLiteral("42S22"), kOrigen);
+        if (msg.startsWith(QLatin1String("no such function: ")))
+            return CreaError(adErrSyntax, QStringLiteral("'%1' is not a recognized built-in function name.").arg(msg.mid(18)),
+                             195, QStringLiteral("42000"), kOrigen);
+        if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input"))) {
+            QString cerca = Entre(msg, QStringLiteral("near \"")).section(QLatin1Char('"'), 0, 0);
+            return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near '%1'.").arg(cerca), 102,
+                             QStringLiteral("42000"), kOrigen);
+        }
+        if (msg.contains(QLatin1String("already exists")))
+            return CreaError(adErrSyntax, QStringLiteral("There is already an object named '%1' in the database.")
+                                              .arg(msg.section(QLatin1Char(' '), 1, 1)),
+                             2714, QStringLiteral("42S01"), kOrigen);
+        if (msg.startsWith(QLatin1String("Conversion failed")))
+            return CreaError(adErrConversion, msg, 245, QStringLiteral("22018"), kOrigen);
+        return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);
+    }
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return CreaError(adErrTimeout, QStringLiteral("Lock request time out period exceeded."), 1222,
+                         QStringLiteral("HYT00"), kOrigen);
+    case SQLITE_INTERRUPT:
+        return CreaError(adErrTimeout, QStringLiteral("Query timeout expired"), 0, QStringLiteral("HYT00"), kOrigen);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return CreaError(adErrProvider, QStringLiteral("General network error. Check your network documentation."),
+                         nativeLostLink, QStringLiteral("08S01"), kOrigen);
+    case SQLITE_READONLY:
+        return CreaError(adErrProvider, QStringLiteral("Failed to update database because the database is read-only."),
+                         3906, QStringLiteral("25000"), kOrigen);
+    default:
+        return CreaError(adErrProvider, msg, rc, QStringLiteral("HY000"), kOrigen);
+    }
+}
+
+bool EsDml(const char *sql)
+{
+    while (*sql == ' ' || *sql == '\t' || *sql == '\r' || *sql == '\n') ++sql;
+    return qstrnicmp(sql, "INSERT", 6) == 0 || qstrnicmp(sql, "UPDATE", 6) == 0 || qstrnicmp(sql, "DELETE", 6) == 0
+        || qstrnicmp(sql, "REPLACE", 7) == 0;
+}
+
+int Digitos(const char *p, int n)
+{
+    int v = 0;
+    for (int k = 0; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9') return -1;
+        v = v * 10 + (p[k] - '0');
+    }
+    return v;
+}
+
+// "yyyy-MM-dd", "yyyy-MM-dd HH:mm[:ss[.zzz]]" (or with a "T"); invalid when it is anything else.
+QDateTime LeeFecha(const char *p, int n)
+{
+    if (n < 10 || p[4] != '-' || p[7] != '-') return QDateTime();
+    const int a = Digitos(p, 4), m = Digitos(p + 5, 2), d = Digitos(p + 8, 2);
+    if (a < 0 || m < 0 || d < 0) return QDateTime();
+    const QDate fecha(a, m, d);
+    if (!fecha.isValid()) return QDateTime();
+    if (n == 10) return QDateTime(fecha, QTime(0, 0));
+    if (n < 16 || (p[10] != ' ' && p[10] != 'T') || p[13] != ':') return QDateTime();
+    const int h = Digitos(p + 11, 2), mi = Digitos(p + 14, 2);
+    int s = 0, ms = 0;
+    if (n >= 19) {
+        if (p[16] != ':') return QDateTime();
+        s = Digitos(p + 17, 2);
+        if (n > 20 && p[19] == '.') {
+            const int largo = std::min(3, n - 20);
+            ms = Digitos(p + 20, largo);
+            for (int k = largo; k < 3; ++k) ms *= 10;
+        }
+    }
+    const QTime hora(h, mi, s < 0 ? 0 : s, ms < 0 ? 0 : ms);
+    if (h < 0 || mi < 0 || s < 0 || ms < 0 || !hora.isValid()) return QDateTime();
+    return QDateTime(fecha, hora);
+}
+
+Conversion ConversionDe(int tipo)
+{
+    switch (tipo) {
+    case adInteger: case adSmallInt: case adUnsignedTinyInt: case adTinyInt: return CEntero;
+    case adBigInt: return CEntero64;
+    case adBoolean: return CBool;
+    case adDouble: case adSingle: case adCurrency: case adNumeric: case adDecimal: return CReal;
+    case adDBTimeStamp: case adDBDate: case adDate: return CFecha;
+    case adChar: case adVarChar: case adWChar: case adVarWChar: case adLongVarChar: case adLongVarWChar: case adGUID:
+    case adDBTime:
+        return CTexto;
+    default: return CAuto;
+    }
+}
+
+void BindValor(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) { sqlite3_bind_null(st, i); return; }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); return;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        sqlite3_bind_int64(st, i, v.toLongLong()); return;
+    case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+    case QMetaType::QDateTime: {
+        const QByteArray b = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QByteArray b = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray b = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+// Closes a statement on every path.
+struct Sentencia {
+    sqlite3_stmt *st = nullptr;
+    ~Sentencia() { sqlite3_finalize(st); }
+};
+
+} // namespace
+
+ProveedorSqlite::~ProveedorSqlite()
+{
+    Cerrar();
+}
+
+void ProveedorSqlite::Abrir(const ConexionParametros &parametros, int segundosEspera)
+{
+    Cerrar();
+    const QString archivo = ArchivoSqlite(parametros);
+    if (archivo.isEmpty() || !QFileInfo(archivo).isFile())
+        throw ErrorProveedor(CreaError(adErrProvider,
+                                       QStringLiteral("No se encuentra la base de datos '%1'.").arg(archivo), 4060,
+                                       QStringLiteral("08001"), kOrigen));
+    sqlite3 *db = nullptr;
+    const QByteArray ruta = archivo.toUtf8();
+    int rc = sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw ErrorProveedor(CreaError(adErrProvider,
+                                       QStringLiteral("No se puede abrir la base de datos '%1': %2").arg(archivo, msg), rc,
+                                       QStringLiteral("08001"), kOrigen));
+    }
+    sqlite::RegistraExtensiones(db);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(db, std::max(1, segundosEspera) * 1000);
+    sqlite3_progress_handler(db, 4000, &ProveedorSqlite::Progreso, this);
+    m_db = db;
+    m_archivo = archivo;
+    m_nivel = 0;
+    m_baseDatos = parametros.BaseDatos().isEmpty() ? QFileInfo(archivo).completeBaseName() : parametros.BaseDatos();
+}
+
+void ProveedorSqlite::Cerrar()
+{
+    if (!m_db) return;
+    sqlite3_close_v2(m_db);   // an open transaction is rolled back
+    m_db = nullptr;
+    m_nivel = 0;
+}
+
+int ProveedorSqlite::Progreso(void *yo)
+{
+    auto *p = static_cast<ProveedorSqlite *>(yo);
+    return p->m_limiteMs > 0 && p->m_reloj.isValid() && p->m_reloj.elapsed() > p->m_limiteMs ? 1 : 0;
+}
+
+void ProveedorSqlite::Falla(int rc, const QString &)
+{
+    const int extendido = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    SincronizaNivel();
+    throw ErrorProveedor(ErrorDeSqlite((extendido & 0xff) == (rc & 0xff) ? extendido : rc, msg));
+}
+
+void ProveedorSqlite::SincronizaNivel()
+{
+    if (m_db && m_nivel > 0 && sqlite3_get_autocommit(m_db)) m_nivel = 0;   // the engine rolled it back
+}
+
+void ProveedorSqlite::Simple(const char *sql)
+{
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Falla(rc);
+}
+
+ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera)
+{
+    if (!m_db)
+        throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    std::vector<Instruccion> programa;
+    try {
+        programa = TraductorSqlServer::Traduce(texto);
+    } catch (const ErrorTraduccion &e) {
+        throw ErrorProveedor(CreaError(adErrSyntax,
+                                       QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
+                                       0, QStringLiteral("42000"), kOrigen));
+    }
+    m_limiteMs = segundosEspera > 0 ? static_cast<qint64>(segundosEspera) * 1000 : 0;
+    m_reloj.start();
+    sqlite3_busy_timeout(m_db, (segundosEspera > 0 ? segundosEspera : 30) * 1000);
+    ResultadoLote r;
+    EjecutaInstrucciones(programa, r);
+    m_reloj.invalidate();
+    return r;
+}
+
+void ProveedorSqlite::EjecutaInstrucciones(const std::vector<Instruccion> &lista, ResultadoLote &r)
+{
+    for (const Instruccion &ins : lista) {
+        switch (ins.tipo) {
+        case Instruccion::Sentencia: EjecutaNativo(ins.sql, r, ins.esDml); break;
+        case Instruccion::Si:
+            EjecutaInstrucciones(EvaluaCondicion(ins.sql) ? ins.entonces : ins.sino, r);
+            break;
+        case Instruccion::Bloque: EjecutaInstrucciones(ins.entonces, r); break;
+        case Instruccion::IniciaTransaccion: IniciaTransaccion(); break;
+        case Instruccion::ConfirmaTransaccion: ConfirmaTransaccion(); break;
+        case Instruccion::RevierteTransaccion: RevierteTransaccion(); break;
+        case Instruccion::Procedimiento: EjecutaProcedimiento(ins, r); break;
+        case Instruccion::Nada: break;
+        }
+    }
+}
+
+void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas)
+{
+    const QByteArray b = sql.toUtf8();
+    const char *p = b.constData();
+    const char *fin = p + b.size();
+    while (p < fin) {
+        Sentencia s;
+        const char *cola = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
+        if (rc != SQLITE_OK) Falla(rc);
+        p = cola;
+        if (!s.st) continue;   // only blanks or comments
+        if (sqlite3_column_count(s.st) > 0) {
+            auto datos = LeeFilas(s.st, rc);
+            if (rc != SQLITE_DONE) Falla(rc);
+            r.conjuntos.push_back(std::move(datos));
+        } else {
+            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+            if (rc != SQLITE_DONE) Falla(rc);
+        }
+        if (contarFilas || EsDml(sqlite3_sql(s.st))) {
+            r.registrosAfectados += sqlite3_changes(m_db);
+            r.huboDml = true;
+        }
+    }
+}
+
+long ProveedorSqlite::EvaluaCondicion(const QString &sql)
+{
+    const QByteArray b = sql.toUtf8();
+    Sentencia s;
+    int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
+    if (rc != SQLITE_OK) Falla(rc);
+    rc = sqlite3_step(s.st);
+    if (rc != SQLITE_ROW) Falla(rc);
+    return sqlite3_column_int(s.st, 0);
+}
+
+void ProveedorSqlite::EjecutaProcedimiento(const Instruccion &ins, ResultadoLote &r)
+{
+    const Procedimiento p = BuscaProcedimiento(ins.nombre);
+    if (!p)
+        throw ErrorProveedor(CreaError(adErrSyntax, QStringLiteral("Could not find stored procedure '%1'.").arg(ins.nombre),
+                                       2812, QStringLiteral("42000"), kOrigen));
+    QStringList sentencias;
+    try {
+        sentencias = p(ins.argumentos);
+    } catch (const plataforma::ErrorVB &e) {
+        throw ErrorProveedor(CreaError(e.Number, e.Description, 0, QStringLiteral("42000"), kOrigen));
+    }
+    Simple("SAVEPOINT ld_procedimiento");
+    try {
+        for (const QString &s : sentencias) EjecutaNativo(s, r, false);
+    } catch (...) {
+        // Undo only what the procedure did; an outer transaction stays as it was.
+        if (!sqlite3_get_autocommit(m_db)) {
+            sqlite3_exec(m_db, "ROLLBACK TO ld_procedimiento", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "RELEASE ld_procedimiento", nullptr, nullptr, nullptr);
+        }
+        SincronizaNivel();
+        throw;
+    }
+    Simple("RELEASE ld_procedimiento");
+}
+
+ResultadoEscritura ProveedorSqlite::EjecutarParametrizado(const QString &sql, const QVariantList &valores)
+{
+    if (!m_db)
+        throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    const QByteArray b = sql.toUtf8();
+    Sentencia s;
+    int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
+    if (rc != SQLITE_OK) Falla(rc);
+    for (int k = 0; k < valores.size(); ++k) BindValor(s.st, k + 1, valores[k]);
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) Falla(rc);
+    ResultadoEscritura r;
+    r.registrosAfectados = sqlite3_changes(m_db);
+    if (qstrnicmp(b.constData(), "INSERT", 6) == 0) r.ultimoId = static_cast<qlonglong>(sqlite3_last_insert_rowid(m_db));
+    return r;
+}
+
+QStringList ProveedorSqlite::ClavePrimaria(const QString &tabla)
+{
+    QStringList r;
+    if (!m_db) return r;
+    Sentencia s;
+    if (sqlite3_prepare_v2(m_db, "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", -1, &s.st, nullptr) != SQLITE_OK)
+        return r;
+    const QByteArray t = tabla.toUtf8();
+    sqlite3_bind_text(s.st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+    while (sqlite3_step(s.st) == SQLITE_ROW)
+        r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0)));
+    return r;
+}
+
+long ProveedorSqlite::IniciaTransaccion()
+{
+    SincronizaNivel();
+    if (m_nivel == 0) Simple("BEGIN");
+    return ++m_nivel;
+}
+
+void ProveedorSqlite::ConfirmaTransaccion()
+{
+    SincronizaNivel();
+    if (m_nivel == 0)
+        throw ErrorProveedor(CreaError(adErrSyntax,
+                                       QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."),
+                                       3902, QStringLiteral("25000"), kOrigen));
+    if (--m_nivel > 0) return;
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(m_db)) m_nivel = 1;   // still open: the caller may roll it back
+        Falla(rc);
+    }
+}
+
+void ProveedorSqlite::RevierteTransaccion()
+{
+    SincronizaNivel();
+    if (m_nivel == 0)
+        throw ErrorProveedor(CreaError(adErrSyntax,
+                                       QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."),
+                                       3903, QStringLiteral("25000"), kOrigen));
+    m_nivel = 0;
+    Simple("ROLLBACK");
+}
+
+void ProveedorSqlite::TipoAdo(const QString &declarado, int &tipo, long &tamano)
+{
+    const QString d = declarado.trimmed().toLower();
+    int fin = 0;
+    while (fin < d.size() && (d[fin].isLetterOrNumber() || d[fin] == QLatin1Char('_'))) ++fin;
+    const QString base = d.left(fin);
+    long n = -1;
+    const int abre = d.indexOf(QLatin1Char('('));
+    if (abre >= 0) {
+        bool ok = false;
+        n = d.mid(abre + 1).section(QLatin1Char(')'), 0, 0).section(QLatin1Char(','), 0, 0).trimmed().toLong(&ok);
+        if (!ok) n = d.mid(abre + 1).startsWith(QLatin1String("max")) ? 2147483647 : -1;
+    }
+    struct Par { const char *nombre; int tipo; long tamano; };
+    static const Par tabla[] = {
+        {"varchar", adVarChar, 1}, {"nvarchar", adVarWChar, 1}, {"char", adChar, 1}, {"nchar", adWChar, 1},
+        {"character", adChar, 1}, {"text", adLongVarChar, 2147483647}, {"ntext", adLongVarWChar, 1073741823},
+        {"int", adInteger, 4}, {"integer", adInteger, 4}, {"smallint", adSmallInt, 2}, {"tinyint", adUnsignedTinyInt, 1},
+        {"bigint", adBigInt, 8}, {"bit", adBoolean, 2}, {"float", adDouble, 8}, {"real", adDouble, 8},
+        {"double", adDouble, 8}, {"money", adCurrency, 8}, {"smallmoney", adCurrency, 8}, {"decimal", adNumeric, 19},
+        {"numeric", adNumeric, 19}, {"datetime", adDBTimeStamp, 16}, {"smalldatetime", adDBTimeStamp, 16},
+        {"datetime2", adDBTimeStamp, 16}, {"date", adDBDate, 6}, {"time", adDBTime, 6},
+        {"uniqueidentifier", adGUID, 16}, {"varbinary", adVarBinary, 1}, {"binary", adBinary, 1},
+        {"image", adLongVarBinary, 2147483647}, {"blob", adLongVarBinary, 2147483647},
+    };
+    for (const Par &p : tabla) {
+        if (base == QLatin1String(p.nombre)) {
+            tipo = p.tipo;
+            const bool conLargo = p.tipo == adVarChar || p.tipo == adVarWChar || p.tipo == adChar || p.tipo == adWChar
+                || p.tipo == adVarBinary || p.tipo == adBinary;
+            tamano = conLargo ? (n > 0 ? n : 1) : p.tamano;
+            return;
+        }
+    }
+    tipo = adEmpty;
+    tamano = 0;
+}
+
+std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &rc)
+{
+    auto d = std::make_shared<RecordsetData>();
+    const int n = sqlite3_column_count(st);
+    std::vector<Conversion> conv(static_cast<size_t>(n));
+    QString tablaComun;
+    bool unaTabla = true;
+    for (int c = 0; c < n; ++c) {
+        const char *decl = sqlite3_column_decltype(st, c);
+        const char *origen = sqlite3_column_origin_name(st, c);
+        const char *tabla = sqlite3_column_table_name(st, c);
+        const QString declarado = decl ? QString::fromUtf8(decl) : QString();
+        int tipo = adEmpty;
+        long tamano = 0;
+        if (decl) TipoAdo(declarado, tipo, tamano);
+        conv[static_cast<size_t>(c)] = ConversionDe(tipo);
+        d->AgregaColumna(QString::fromUtf8(sqlite3_column_name(st, c)), tipo, tamano, declarado,
+                         origen ? QString::fromUtf8(origen) : QString());
+        const QString t = tabla ? QString::fromUtf8(tabla) : QString();
+        if (t.isEmpty() || (c > 0 && t.compare(tablaComun, Qt::CaseInsensitive) != 0)) unaTabla = false;
+        if (c == 0) tablaComun = t;
+    }
+    d->EnlazaCampos();
+    if (unaTabla) d->tablaBase = tablaComun;
+
+    std::vector<QVariant> &celdas = d->celdas;
+    celdas.reserve(static_cast<size_t>(n) * 64);
+    long filas = 0;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            const Conversion k = conv[static_cast<size_t>(c)];
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_NULL: celdas.emplace_back(); break;
+            case SQLITE_INTEGER: {
+                const qint64 v = sqlite3_column_int64(st, c);
+                switch (k) {
+                case CEntero: celdas.emplace_back(static_cast<int>(v)); break;
+                case CBool: celdas.emplace_back(v != 0); break;
+                case CReal: celdas.emplace_back(static_cast<double>(v)); break;
+                case CTexto: celdas.emplace_back(QString::number(v)); break;
+                case CEntero64: celdas.emplace_back(static_cast<qlonglong>(v)); break;
+                default:
+                    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                        celdas.emplace_back(static_cast<int>(v));
+                    else
+                        celdas.emplace_back(static_cast<qlonglong>(v));
+                }
+                break;
+            }
+            case SQLITE_FLOAT: {
+                const double v = sqlite3_column_double(st, c);
+                if (k == CTexto) celdas.emplace_back(QString::number(v, 'g', 15));
+                else celdas.emplace_back(v);
+                break;
+            }
+            case SQLITE_TEXT: {
+                const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
+                const int bytes = sqlite3_column_bytes(st, c);
+                if (k == CFecha) {
+                    QDateTime f = LeeFecha(p, bytes);
+                    if (f.isValid()) { celdas.emplace_back(std::move(f)); break; }
+                }
+                celdas.emplace_back(QString::fromUtf8(p, bytes));
+                break;
+            }
+            default: {
+                const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
+                celdas.emplace_back(QByteArray(p, sqlite3_column_bytes(st, c)));
+            }
+            }
+        }
+        ++filas;
+    }
+    d->filas = filas;
+    // Expression columns take their type from their values.
+    for (int c = 0; c < n; ++c) {
+        if (d->campos[static_cast<size_t>(c)].Type() != adEmpty) continue;
+        int tipo = adVarChar;
+        long tamano = 0;
+        bool visto = false;
+        for (long fila = 0; fila < filas; ++fila) {
+            const QVariant &v = d->Celda(fila, c);
+            if (v.isNull()) continue;
+            const int id = v.typeId();
+            if (!visto) {
+                visto = true;
+                tipo = id == QMetaType::Int ? adInteger : id == QMetaType::LongLong ? adBigInt
+                     : id == QMetaType::Double ? adDouble : id == QMetaType::QByteArray ? adVarBinary : adVarChar;
+                if (tipo != adVarChar && tipo != adVarBinary) break;
+            }
+            if (id == QMetaType::QString) tamano = std::max<long>(tamano, v.toString().size());
+        }
+        d->FijaTipo(c, tipo, tipo == adInteger ? 4 : tipo == adBigInt || tipo == adDouble ? 8 : std::max<long>(tamano, 1));
+    }
+    return d;
+}
+
+std::shared_ptr<RecordsetData> ProveedorSqlite::EsquemaTablas(const QVariantList &restricciones)
+{
+    auto d = std::make_shared<RecordsetData>();
+    for (const char *nombre : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
+        d->AgregaColumna(QString::fromLatin1(nombre), adVarWChar, 128);
+    d->EnlazaCampos();
+    auto restriccion = [&](int k) { return k < restricciones.size() && !restricciones[k].isNull() ? restricciones[k].toString() : QString(); };
+    const QString esquema = restriccion(1), tabla = restriccion(2), tipo = restriccion(3);
+    if (!esquema.isEmpty() && esquema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0) return d;
+    Sentencia s;
+    if (sqlite3_prepare_v2(m_db,
+                           "SELECT name, type FROM sqlite_master WHERE type IN ('table','view') AND substr(name,1,7) <> 'sqlite_' "
+                           "ORDER BY type, name",
+                           -1, &s.st, nullptr) != SQLITE_OK)
+        Falla(sqlite3_errcode(m_db));
+    int rc;
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {
+        const QString nombre = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0)));
+        const QString clase = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1))) == QLatin1String("view")
+            ? QStringLiteral("VIEW") : QStringLiteral("TABLE");
+        if (!tabla.isEmpty() && nombre.compare(tabla.trimmed(), Qt::CaseInsensitive) != 0) continue;
+        if (!tipo.isEmpty() && clase.compare(tipo.trimmed(), Qt::CaseInsensitive) != 0) continue;
+        d->celdas.emplace_back(m_baseDatos);
+        d->celdas.emplace_back(QStringLiteral("dbo"));
+        d->celdas.emplace_back(nombre);
+        d->celdas.emplace_back(clase);
+        ++d->filas;
+    }
+    if (rc != SQLITE_DONE) Falla(rc);
+    return d;
+}
+
+std::shared_ptr<RecordsetData> ProveedorSqlite::EsquemaColumnas(const QVariantList &restricciones)
+{
+    auto tablas = EsquemaTablas(QVariantList{QVariant(), restricciones.value(1), restricciones.value(2)});
+    auto d = std::make_shared<RecordsetData>();
+    d->AgregaColumna(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("TABLE_NAME"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("COLUMN_NAME"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("ORDINAL_POSITION"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("DATA_TYPE"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("IS_NULLABLE"), adBoolean, 2);
+    d->EnlazaCampos();
+    const QVariant columna = restricciones.value(3);
+    Sentencia s;
+    if (sqlite3_prepare_v2(m_db, "SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?)", -1, &s.st, nullptr) != SQLITE_OK)
+        Falla(sqlite3_errcode(m_db));
+    for (long t = 0; t < tablas->filas; ++t) {
+        const QString nombreTabla = tablas->Celda(t, 2).toString();
+        const QByteArray b = nombreTabla.toUtf8();
+        sqlite3_reset(s.st);
+        sqlite3_bind_text(s.st, 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+        while (sqlite3_step(s.st) == SQLITE_ROW) {
+            const QString nombre = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 1)));
+            if (!columna.isNull() && nombre.compare(columna.toString().trimmed(), Qt::CaseInsensitive) != 0) continue;
+            int tipo = adEmpty;
+            long tamano = 0;
+            TipoAdo(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 2))), tipo, tamano);
+            const bool texto = tipo == adVarChar || tipo == adVarWChar || tipo == adChar || tipo == adWChar
+                || tipo == adLongVarChar || tipo == adLongVarWChar;
+            d->celdas.emplace_back(m_baseDatos);
+            d->celdas.emplace_back(QStringLiteral("dbo"));
+            d->celdas.emplace_back(nombreTabla);
+            d->celdas.emplace_back(nombre);
+            d->celdas.emplace_back(sqlite3_column_int(s.st, 0) + 1);
+            d->celdas.emplace_back(tipo == adEmpty ? static_cast<int>(adVariant) : tipo);
+            d->celdas.emplace_back(texto ? QVariant(static_cast<int>(tamano)) : QVariant());
+            d->celdas.emplace_back(sqlite3_column_int(s.st, 3) == 0 && sqlite3_column_int(s.st, 4) == 0);
+            ++d->filas;
+        }
+    }
+    return d;
+}
+
+} // namespace ADODB

@@ -1,0 +1,61 @@
+#pragma once
+// The embedded provider: one SQLite file through libsqlite3, running SQL Server text
+// translated by TraductorSqlServer and reporting failures with SQL Server's numbers.
+#include "ado/provider.h"
+#include "ado/traductorsqlserver.h"
+
+#include <QElapsedTimer>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ADODB {
+
+class ProveedorSqlite : public Provider {
+public:
+    ProveedorSqlite() = default;
+    ~ProveedorSqlite() override;
+
+    void Abrir(const ConexionParametros &parametros, int segundosEspera) override;
+    void Cerrar() override;
+    bool EstaAbierto() const override { return m_db != nullptr; }
+    ResultadoLote Ejecutar(const QString &texto, int segundosEspera) override;
+    ResultadoEscritura EjecutarParametrizado(const QString &sql, const QVariantList &valores) override;
+    QStringList ClavePrimaria(const QString &tabla) override;
+    long IniciaTransaccion() override;
+    void ConfirmaTransaccion() override;
+    void RevierteTransaccion() override;
+    int NivelTransaccion() const override { return m_nivel; }
+    std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) override;
+    std::shared_ptr<RecordsetData> EsquemaColumnas(const QVariantList &restricciones) override;
+    QString Dialecto() const override { return QStringLiteral("SQLITE"); }
+    QString BaseDatosPorDefecto() const override { return m_baseDatos; }
+    void EstableceBaseDatos(const QString &nombre) override { m_baseDatos = nombre; }
+
+    sqlite3 *handle() const { return m_db; }
+    QString Archivo() const { return m_archivo; }
+
+    // Reads every row of a prepared statement into a recordset (used by tests and the benchmark too).
+    static std::shared_ptr<RecordsetData> LeeFilas(sqlite3_stmt *st, int &rc);
+    // Declared type → ADO type code and defined size.
+    static void TipoAdo(const QString &declarado, int &tipo, long &tamano);
+
+private:
+    sqlite3 *m_db = nullptr;
+    QString m_archivo;
+    QString m_baseDatos;
+    int m_nivel = 0;              // open BEGIN TRANSACTION levels
+    QElapsedTimer m_reloj;
+    qint64 m_limiteMs = 0;        // 0: no limit
+
+    void EjecutaInstrucciones(const std::vector<Instruccion> &lista, ResultadoLote &r);
+    void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
+    long EvaluaCondicion(const QString &sql);
+    void EjecutaProcedimiento(const Instruccion &ins, ResultadoLote &r);
+    void Simple(const char *sql);
+    void SincronizaNivel();
+    [[noreturn]] void Falla(int rc, const QString &sql = QString());
+    static int Progreso(void *yo);
+};
+
+} // namespace ADODB

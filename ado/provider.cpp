@@ -1,0 +1,77 @@
+#include "ado/provider.h"
+
+#include "ado/proveedorsqlite.h"
+
+#include <QHash>
+#include <QMutex>
+
+namespace ADODB {
+
+namespace {
+
+struct Registro {
+    QMutex mutex;
+    QHash<QString, FabricaProveedor> fabricas;
+    Registro()
+    {
+        fabricas.insert(QStringLiteral("sqlite"), [] { return std::unique_ptr<Provider>(new ProveedorSqlite()); });
+    }
+};
+
+Registro &ElRegistro()
+{
+    static Registro r;
+    return r;
+}
+
+QString ValorServidor(const ConexionParametros &p) { return p.Servidor().trimmed(); }
+
+} // namespace
+
+void RegistraProveedor(const QString &nombre, FabricaProveedor fabrica)
+{
+    Registro &r = ElRegistro();
+    QMutexLocker bloqueo(&r.mutex);
+    r.fabricas.insert(nombre.toLower(), std::move(fabrica));
+}
+
+std::unique_ptr<Provider> CreaProveedor(const QString &nombre)
+{
+    FabricaProveedor f;
+    {
+        Registro &r = ElRegistro();
+        QMutexLocker bloqueo(&r.mutex);
+        f = r.fabricas.value(nombre.toLower());
+    }
+    return f ? f() : nullptr;
+}
+
+QString EligeProveedor(const ConexionParametros &parametros)
+{
+    const QString s = ValorServidor(parametros);
+    if (s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) || s.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)
+        || s.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive) || s.endsWith(QLatin1String(".sqlite3"), Qt::CaseInsensitive))
+        return QStringLiteral("sqlite");
+    return QStringLiteral("odbc");
+}
+
+QString ArchivoSqlite(const ConexionParametros &parametros)
+{
+    QString s = ValorServidor(parametros);
+    if (s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive)) s = s.mid(7);
+    s.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return s;
+}
+
+Error CreaError(long numero, const QString &descripcion, long nativo, const QString &sqlState, const QString &origen)
+{
+    Error e;
+    e.Number = numero;
+    e.Description = descripcion;
+    e.NativeError = nativo;
+    e.SQLState = sqlState;
+    e.Source = origen;
+    return e;
+}
+
+} // namespace ADODB

@@ -1,0 +1,43 @@
+#include "ado/recordsetdata.h"
+
+namespace ADODB {
+
+void RecordsetData::AgregaColumna(const QString &nombre, int tipo, long tamano, const QString &declarado, const QString &origen)
+{
+    Field f;
+    f.m_name = nombre;
+    f.m_type = tipo;
+    f.m_definedSize = tamano;
+    f.m_owner = this;
+    f.m_index = static_cast<int>(campos.size());
+    campos.push_back(f);
+    tiposDeclarados << declarado;
+    columnasOrigen << origen;
+    m_indices.clear();
+}
+
+void RecordsetData::EnlazaCampos()
+{
+    for (size_t k = 0; k < campos.size(); ++k) {
+        campos[k].m_owner = this;
+        campos[k].m_index = static_cast<int>(k);
+    }
+}
+
+void RecordsetData::FijaTipo(int columna, int tipo, long tamano)
+{
+    campos[static_cast<size_t>(columna)].m_type = tipo;
+    campos[static_cast<size_t>(columna)].m_definedSize = tamano;
+}
+
+int RecordsetData::IndiceDe(const QString &nombre) const
+{
+    if (m_indices.isEmpty()) {
+        // The first of two columns with the same name wins, as in ADO.
+        for (int k = static_cast<int>(campos.size()) - 1; k >= 0; --k)
+            m_indices.insert(campos[static_cast<size_t>(k)].m_name.toLower(), k);
+    }
+    return m_indices.value(nombre.trimmed().toLower(), -1);
+}
+
+} // namespace ADODB

@@ -1,0 +1,618 @@
+#include "ado/sqlitenativo.h"
+
+#include "platform/errorvb.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+
+namespace ADODB {
+namespace sqlite {
+
+namespace {
+
+QString Texto(sqlite3_value *v)
+{
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+void DevuelveTexto(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
+void DevuelveError(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_error(ctx, b.constData(), b.size());
+}
+
+bool AlgunNulo(int argc, sqlite3_value **argv)
+{
+    for (int k = 0; k < argc; ++k)
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return true;
+    return false;
+}
+
+int SinBlancosFinales(const char *p, int n)
+{
+    while (n > 0 && p[n - 1] == ' ') --n;
+    return n;
+}
+
+// Case-insensitive, trailing blanks ignored; a fast path for plain ASCII.
+int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
+{
+    const auto *a = static_cast<const unsigned char *>(v1);
+    const auto *b = static_cast<const unsigned char *>(v2);
+    n1 = SinBlancosFinales(reinterpret_cast<const char *>(a), n1);
+    n2 = SinBlancosFinales(reinterpret_cast<const char *>(b), n2);
+    const int m = std::min(n1, n2);
+    for (int k = 0; k < m; ++k) {
+        unsigned char x = a[k], y = b[k];
+        if ((x | y) & 0x80) {
+            const QString qa = QString::fromUtf8(reinterpret_cast<const char *>(a), n1);
+            const QString qb = QString::fromUtf8(reinterpret_cast<const char *>(b), n2);
+            const int r = QString::compare(qa, qb, Qt::CaseInsensitive);
+            return r < 0 ? -1 : (r > 0 ? 1 : 0);
+        }
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+}
+
+QString SinFinales(QString s)
+{
+    int n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+    s.truncate(n);
+    return s;
+}
+
+void FnLen(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int(ctx, SinFinales(Texto(argv[0])).size());
+}
+
+void FnCharindex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString buscado = Texto(argv[0]);
+    const QString en = Texto(argv[1]);
+    int desde = argc > 2 ? sqlite3_value_int(argv[2]) : 1;
+    if (desde < 1) desde = 1;
+    if (buscado.isEmpty() || desde > en.size()) { sqlite3_result_int(ctx, 0); return; }
+    sqlite3_result_int(ctx, en.indexOf(buscado, desde - 1, Qt::CaseInsensitive) + 1);
+}
+
+// SQL Server's SUBSTRING: a start below 1 eats into the length.
+void FnSubstring(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString s = Texto(argv[0]);
+    const qint64 inicio = sqlite3_value_int64(argv[1]);
+    const qint64 largo = sqlite3_value_int64(argv[2]);
+    if (largo < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the substring function.")); return; }
+    const qint64 fin = inicio + largo;   // exclusive, 1-based
+    const qint64 a = std::max<qint64>(inicio, 1);
+    const qint64 b = std::min<qint64>(fin, static_cast<qint64>(s.size()) + 1);
+    DevuelveTexto(ctx, b > a ? s.mid(static_cast<int>(a - 1), static_cast<int>(b - a)) : QString(QLatin1String("")));
+}
+
+void FnLeft(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the left function.")); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).left(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+}
+
+void FnRight(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the right function.")); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).right(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+}
+
+void FnUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).toUpper());
+}
+
+void FnLower(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).toLower());
+}
+
+const QString kFormatoFecha = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+void FnGetdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    DevuelveTexto(ctx, QDateTime::currentDateTime().toString(kFormatoFecha));
+}
+
+// SQL Server's LIKE: no regard to case; %, _, [set], [^set] and an optional escape character.
+struct ElementoPatron {
+    enum Tipo { Cualquiera, Uno, Literal, Conjunto } tipo;
+    QChar c;
+    QString conjunto;   // Conjunto: pairs "from-to" as two characters each
+    bool niega = false;
+};
+
+std::vector<ElementoPatron> CompilaPatron(const QString &p, QChar escape)
+{
+    std::vector<ElementoPatron> r;
+    for (int i = 0; i < p.size(); ++i) {
+        const QChar c = p[i];
+        if (!escape.isNull() && c == escape && i + 1 < p.size()) {
+            r.push_back({ElementoPatron::Literal, p[++i].toCaseFolded(), {}, false});
+        } else if (c == QLatin1Char('%')) {
+            if (r.empty() || r.back().tipo != ElementoPatron::Cualquiera) r.push_back({ElementoPatron::Cualquiera, {}, {}, false});
+        } else if (c == QLatin1Char('_')) {
+            r.push_back({ElementoPatron::Uno, {}, {}, false});
+        } else if (c == QLatin1Char('[') && p.indexOf(QLatin1Char(']'), i + 1) > i + 1) {
+            const int cierre = p.indexOf(QLatin1Char(']'), i + 1);
+            ElementoPatron e{ElementoPatron::Conjunto, {}, {}, false};
+            int k = i + 1;
+            if (p[k] == QLatin1Char('^') && k + 1 < cierre) { e.niega = true; ++k; }
+            for (; k < cierre; ++k) {
+                if (k + 2 < cierre && p[k + 1] == QLatin1Char('-')) {
+                    e.conjunto += p[k].toCaseFolded();
+                    e.conjunto += p[k + 2].toCaseFolded();
+                    k += 2;
+                } else {
+                    e.conjunto += p[k].toCaseFolded();
+                    e.conjunto += p[k].toCaseFolded();
+                }
+            }
+            r.push_back(e);
+            i = cierre;
+        } else {
+            r.push_back({ElementoPatron::Literal, c.toCaseFolded(), {}, false});
+        }
+    }
+    return r;
+}
+
+bool CoincideUno(const ElementoPatron &e, QChar x)
+{
+    switch (e.tipo) {
+    case ElementoPatron::Uno: return true;
+    case ElementoPatron::Literal: return e.c == x;
+    case ElementoPatron::Conjunto: {
+        bool dentro = false;
+        for (int k = 0; k + 1 < e.conjunto.size(); k += 2)
+            if (x >= e.conjunto[k] && x <= e.conjunto[k + 1]) { dentro = true; break; }
+        return dentro != e.niega;
+    }
+    default: return false;
+    }
+}
+
+// Greedy match with back-tracking to the last %: linear in practice, never exponential.
+bool Coincide(const QString &patron, const QString &texto, QChar escape)
+{
+    const std::vector<ElementoPatron> p = CompilaPatron(patron, escape);
+    const QString s = texto.toCaseFolded();
+    size_t i = 0;
+    int j = 0;
+    long estrella = -1;
+    int marca = 0;
+    while (j < s.size()) {
+        if (i < p.size() && p[i].tipo != ElementoPatron::Cualquiera && CoincideUno(p[i], s[j])) {
+            ++i; ++j;
+        } else if (i < p.size() && p[i].tipo == ElementoPatron::Cualquiera) {
+            estrella = static_cast<long>(i++);
+            marca = j;
+        } else if (estrella >= 0) {
+            i = static_cast<size_t>(estrella) + 1;
+            j = ++marca;
+        } else {
+            return false;
+        }
+    }
+    while (i < p.size() && p[i].tipo == ElementoPatron::Cualquiera) ++i;
+    return i == p.size();
+}
+
+void FnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QChar escape;
+    if (argc > 2) {
+        const QString e = Texto(argv[2]);
+        if (e.size() != 1) { DevuelveError(ctx, QStringLiteral("The invalid escape character \"") + e + QStringLiteral("\" was specified in a LIKE predicate.")); return; }
+        escape = e[0];
+    }
+    sqlite3_result_int(ctx, Coincide(Texto(argv[0]), Texto(argv[1]), escape) ? 1 : 0);
+}
+
+bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: n = sqlite3_value_int64(v); d = static_cast<double>(n); entero = true; return true;
+    case SQLITE_FLOAT: d = sqlite3_value_double(v); entero = false; return true;
+    default: {
+        const QString t = Texto(v).trimmed();
+        bool ok = false;
+        n = t.toLongLong(&ok);
+        if (ok) { d = static_cast<double>(n); entero = true; return true; }
+        d = t.toDouble(&ok);
+        entero = false;
+        return ok;
+    }
+    }
+}
+
+// a + b as SQL Server does it: two texts are joined, anything else is added.
+void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    if ((ta == SQLITE_TEXT || ta == SQLITE_BLOB) && (tb == SQLITE_TEXT || tb == SQLITE_BLOB)) {
+        QByteArray b(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        b.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+        sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    double da, db;
+    qint64 na = 0, nb = 0;
+    bool ea, eb;
+    if (!ANumero(argv[0], da, na, ea) || !ANumero(argv[1], db, nb, eb)) {
+        const QString malo = ta == SQLITE_TEXT ? Texto(argv[0]) : Texto(argv[1]);
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
+                               + QStringLiteral("' to data type int."));
+        return;
+    }
+    if (ea && eb) {
+        qint64 r;
+        if (!__builtin_add_overflow(na, nb, &r)) { sqlite3_result_int64(ctx, r); return; }
+    }
+    sqlite3_result_double(ctx, da + db);
+}
+
+// "yyyy-MM-dd[ T]HH:mm[:ss[.zzz]]", "yyyy-MM-dd" or "yyyyMMdd".
+QDateTime LeeFechaIso(const QString &t)
+{
+    QString s = t.trimmed();
+    if (s.size() == 8 && s.at(0).isDigit()) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    if (s.size() >= 11 && s[10] == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+    QDateTime r = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!r.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid()) r = QDateTime(d, QTime(0, 0));
+    }
+    return r;
+}
+
+QDateTime LeeFechaEstilo(const QString &t, int estilo)
+{
+    const QString s = t.trimmed();
+    QStringList formatos;
+    switch (estilo) {
+    case 103: formatos << QStringLiteral("dd/MM/yyyy HH:mm:ss") << QStringLiteral("dd/MM/yyyy HH:mm") << QStringLiteral("dd/MM/yyyy")
+                       << QStringLiteral("d/M/yyyy"); break;
+    case 3: formatos << QStringLiteral("dd/MM/yy"); break;
+    case 101: formatos << QStringLiteral("MM/dd/yyyy"); break;
+    case 104: formatos << QStringLiteral("dd.MM.yyyy"); break;
+    case 105: formatos << QStringLiteral("dd-MM-yyyy"); break;
+    case 112: formatos << QStringLiteral("yyyyMMdd"); break;
+    default: break;
+    }
+    for (const QString &f : formatos) {
+        QDateTime d = QDateTime::fromString(s, f);
+        if (d.isValid()) {
+            if (f.endsWith(QLatin1String("yy")) && !f.endsWith(QLatin1String("yyyy")) && d.date().year() < 1950)
+                d = d.addYears(100);
+            return d;
+        }
+    }
+    return LeeFechaIso(s);
+}
+
+QString FechaConEstilo(const QDateTime &d, int estilo)
+{
+    switch (estilo) {
+    case 1: return d.toString(QStringLiteral("MM/dd/yy"));
+    case 3: return d.toString(QStringLiteral("dd/MM/yy"));
+    case 8: case 108: return d.toString(QStringLiteral("HH:mm:ss"));
+    case 23: return d.toString(QStringLiteral("yyyy-MM-dd"));
+    case 101: return d.toString(QStringLiteral("MM/dd/yyyy"));
+    case 103: return d.toString(QStringLiteral("dd/MM/yyyy"));
+    case 104: return d.toString(QStringLiteral("dd.MM.yyyy"));
+    case 105: return d.toString(QStringLiteral("dd-MM-yyyy"));
+    case 112: return d.toString(QStringLiteral("yyyyMMdd"));
+    case 120: return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default: return d.toString(kFormatoFecha);
+    }
+}
+
+QString NombreConversion(const QString &tipo)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z0-9_]+)"));
+    const auto m = re.match(tipo);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+int LargoConversion(const QString &tipo, int porDefecto)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+|MAX)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(tipo);
+    if (!m.hasMatch()) return porDefecto;
+    if (m.captured(1).compare(QLatin1String("MAX"), Qt::CaseInsensitive) == 0) return -1;
+    return m.captured(1).toInt();
+}
+
+// SQLSRV_CONVERT('type', value[, style]): CONVERT and CAST in the forms the program uses.
+void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const QString tipoTexto = Texto(argv[0]);
+    const QString tipo = NombreConversion(tipoTexto);
+    const int estilo = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? sqlite3_value_int(argv[2]) : 0;
+    sqlite3_value *v = argv[1];
+    const int clase = sqlite3_value_type(v);
+    auto falla = [&](const QString &destino) {
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the value '") + Texto(v)
+                               + QStringLiteral("' to data type ") + destino + QStringLiteral("."));
+    };
+    if (tipo == QLatin1String("INT") || tipo == QLatin1String("INTEGER") || tipo == QLatin1String("SMALLINT")
+        || tipo == QLatin1String("TINYINT") || tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT")) {
+        qint64 n = 0;
+        if (clase == SQLITE_INTEGER) n = sqlite3_value_int64(v);
+        else if (clase == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) { falla(tipo.toLower()); return; }
+            n = static_cast<qint64>(std::trunc(d));
+        } else {
+            bool ok = false;
+            n = Texto(v).trimmed().toLongLong(&ok);
+            if (!ok) { falla(tipo.toLower()); return; }
+        }
+        if (tipo == QLatin1String("BIT")) n = n != 0;
+        sqlite3_result_int64(ctx, n);
+        return;
+    }
+    if (tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") || tipo == QLatin1String("DECIMAL")
+        || tipo == QLatin1String("NUMERIC") || tipo == QLatin1String("MONEY") || tipo == QLatin1String("SMALLMONEY")) {
+        double d;
+        qint64 n;
+        bool e;
+        if (!ANumero(v, d, n, e)) { falla(tipo.toLower()); return; }
+        if (tipo == QLatin1String("DECIMAL") || tipo == QLatin1String("NUMERIC")) {
+            static const QRegularExpression escala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
+            const auto m = escala.match(tipoTexto);
+            const int s = m.hasMatch() ? m.captured(1).toInt() : 0;
+            const double f = std::pow(10.0, std::min(s, 15));
+            d = std::round(d * f) / f;
+        } else if (tipo.endsWith(QLatin1String("MONEY"))) {
+            d = std::round(d * 10000.0) / 10000.0;
+        }
+        sqlite3_result_double(ctx, d);
+        return;
+    }
+    if (tipo == QLatin1String("VARCHAR") || tipo == QLatin1String("NVARCHAR") || tipo == QLatin1String("CHAR")
+        || tipo == QLatin1String("NCHAR") || tipo == QLatin1String("TEXT") || tipo == QLatin1String("NTEXT")) {
+        QString r;
+        if (clase == SQLITE_INTEGER) r = QString::number(sqlite3_value_int64(v));
+        else if (clase == SQLITE_FLOAT) r = QString::number(sqlite3_value_double(v), 'g', 15);
+        else {
+            r = Texto(v);
+            if (estilo != 0) {
+                const QDateTime d = LeeFechaIso(r);
+                if (d.isValid()) r = FechaConEstilo(d, estilo);
+            }
+        }
+        const bool fijo = tipo == QLatin1String("CHAR") || tipo == QLatin1String("NCHAR");
+        const int largo = LargoConversion(tipoTexto, tipo.endsWith(QLatin1String("TEXT")) ? -1 : 30);
+        if (largo >= 0 && r.size() > largo) r.truncate(largo);
+        if (fijo && largo > 0 && r.size() < largo) r = r.leftJustified(largo, QLatin1Char(' '));
+        DevuelveTexto(ctx, r);
+        return;
+    }
+    if (tipo == QLatin1String("DATETIME") || tipo == QLatin1String("SMALLDATETIME") || tipo == QLatin1String("DATE")
+        || tipo == QLatin1String("DATETIME2")) {
+        if (clase != SQLITE_TEXT) { falla(tipo.toLower()); return; }
+        const QDateTime d = LeeFechaEstilo(Texto(v), estilo);
+        if (!d.isValid()) {
+            DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            return;
+        }
+        DevuelveTexto(ctx, tipo == QLatin1String("DATE") ? d.toString(QStringLiteral("yyyy-MM-dd")) : d.toString(kFormatoFecha));
+        return;
+    }
+    DevuelveError(ctx, QStringLiteral("Tipo de dato no soportado en CONVERT: ") + tipoTexto);
+}
+
+QDateTime FechaArgumento(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) == SQLITE_TEXT) return LeeFechaIso(Texto(v));
+    return QDateTime();
+}
+
+QString Parte(const QString &p)
+{
+    if (p == QLatin1String("YY") || p == QLatin1String("YYYY")) return QStringLiteral("YEAR");
+    if (p == QLatin1String("QQ") || p == QLatin1String("Q")) return QStringLiteral("QUARTER");
+    if (p == QLatin1String("MM") || p == QLatin1String("M")) return QStringLiteral("MONTH");
+    if (p == QLatin1String("DY") || p == QLatin1String("Y")) return QStringLiteral("DAYOFYEAR");
+    if (p == QLatin1String("DD") || p == QLatin1String("D")) return QStringLiteral("DAY");
+    if (p == QLatin1String("WK") || p == QLatin1String("WW")) return QStringLiteral("WEEK");
+    if (p == QLatin1String("DW")) return QStringLiteral("WEEKDAY");
+    if (p == QLatin1String("HH")) return QStringLiteral("HOUR");
+    if (p == QLatin1String("MI") || p == QLatin1String("N")) return QStringLiteral("MINUTE");
+    if (p == QLatin1String("SS") || p == QLatin1String("S")) return QStringLiteral("SECOND");
+    if (p == QLatin1String("MS")) return QStringLiteral("MILLISECOND");
+    return p;
+}
+
+void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    const QDateTime d = FechaArgumento(argv[2]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    QDateTime r;
+    if (p == QLatin1String("YEAR")) r = d.addYears(static_cast<int>(n));
+    else if (p == QLatin1String("QUARTER")) r = d.addMonths(static_cast<int>(3 * n));
+    else if (p == QLatin1String("MONTH")) r = d.addMonths(static_cast<int>(n));
+    else if (p == QLatin1String("DAY") || p == QLatin1String("DAYOFYEAR") || p == QLatin1String("WEEKDAY")) r = d.addDays(n);
+    else if (p == QLatin1String("WEEK")) r = d.addDays(7 * n);
+    else if (p == QLatin1String("HOUR")) r = d.addSecs(3600 * n);
+    else if (p == QLatin1String("MINUTE")) r = d.addSecs(60 * n);
+    else if (p == QLatin1String("SECOND")) r = d.addSecs(n);
+    else r = d.addMSecs(n);
+    DevuelveTexto(ctx, r.toString(kFormatoFecha));
+}
+
+void FnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const QDateTime a = FechaArgumento(argv[1]), b = FechaArgumento(argv[2]);
+    if (!a.isValid() || !b.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    qint64 r;
+    // Boundaries crossed, as SQL Server counts them.
+    if (p == QLatin1String("YEAR")) r = b.date().year() - a.date().year();
+    else if (p == QLatin1String("QUARTER")) r = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    else if (p == QLatin1String("MONTH")) r = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    else if (p == QLatin1String("WEEK")) r = (a.date().daysTo(b.date()) + a.date().dayOfWeek() % 7 - b.date().dayOfWeek() % 7) / 7;
+    else if (p == QLatin1String("HOUR")) r = QDateTime(a.date(), QTime(a.time().hour(), 0)).secsTo(QDateTime(b.date(), QTime(b.time().hour(), 0))) / 3600;
+    else if (p == QLatin1String("MINUTE")) r = QDateTime(a.date(), QTime(a.time().hour(), a.time().minute())).secsTo(QDateTime(b.date(), QTime(b.time().hour(), b.time().minute()))) / 60;
+    else if (p == QLatin1String("SECOND")) r = QDateTime(a.date(), QTime(a.time().hour(), a.time().minute(), a.time().second())).secsTo(QDateTime(b.date(), QTime(b.time().hour(), b.time().minute(), b.time().second())));
+    else if (p == QLatin1String("MILLISECOND")) r = a.msecsTo(b);
+    else r = a.date().daysTo(b.date());
+    sqlite3_result_int64(ctx, r);
+}
+
+void FnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const QDateTime d = FechaArgumento(argv[1]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    int r;
+    if (p == QLatin1String("YEAR")) r = d.date().year();
+    else if (p == QLatin1String("QUARTER")) r = (d.date().month() - 1) / 3 + 1;
+    else if (p == QLatin1String("MONTH")) r = d.date().month();
+    else if (p == QLatin1String("DAYOFYEAR")) r = d.date().dayOfYear();
+    else if (p == QLatin1String("WEEK")) r = d.date().weekNumber();
+    else if (p == QLatin1String("WEEKDAY")) r = d.date().dayOfWeek() % 7 + 1;   // Sunday = 1
+    else if (p == QLatin1String("HOUR")) r = d.time().hour();
+    else if (p == QLatin1String("MINUTE")) r = d.time().minute();
+    else if (p == QLatin1String("SECOND")) r = d.time().second();
+    else if (p == QLatin1String("MILLISECOND")) r = d.time().msec();
+    else r = d.date().day();
+    sqlite3_result_int(ctx, r);
+}
+
+template <int Campo>
+void FnParteFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QDateTime d = FechaArgumento(argv[0]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    sqlite3_result_int(ctx, Campo == 0 ? d.date().year() : (Campo == 1 ? d.date().month() : d.date().day()));
+}
+
+void FnReplicate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) { sqlite3_result_null(ctx); return; }
+    const QString s = Texto(argv[0]);
+    if (static_cast<qint64>(s.size()) * n > 8000) { DevuelveTexto(ctx, s.repeated(static_cast<int>(8000 / std::max(1, static_cast<int>(s.size()))))); return; }
+    DevuelveTexto(ctx, s.repeated(static_cast<int>(n)));
+}
+
+void FnSpace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 0) { sqlite3_result_null(ctx); return; }
+    DevuelveTexto(ctx, QString(static_cast<int>(std::min<qint64>(n, 8000)), QLatin1Char(' ')));
+}
+
+void Registra(sqlite3 *db, const char *nombre, int argumentos, void (*f)(sqlite3_context *, int, sqlite3_value **),
+              bool determinista = true)
+{
+    const int banderas = SQLITE_UTF8 | (determinista ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(db, nombre, argumentos, banderas, nullptr, f, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+void RegistraExtensiones(sqlite3 *db)
+{
+    sqlite3_create_collation_v2(db, "SQLSRV", SQLITE_UTF8, nullptr, CompararSqlsrv, nullptr);
+    Registra(db, "LEN", 1, FnLen);
+    Registra(db, "CHARINDEX", 2, FnCharindex);
+    Registra(db, "CHARINDEX", 3, FnCharindex);
+    Registra(db, "SUBSTRING", 3, FnSubstring);
+    Registra(db, "SQLSRV_LEFT", 2, FnLeft);
+    Registra(db, "SQLSRV_RIGHT", 2, FnRight);
+    Registra(db, "UPPER", 1, FnUpper);
+    Registra(db, "LOWER", 1, FnLower);
+    Registra(db, "GETDATE", 0, FnGetdate, false);
+    Registra(db, "LIKE", 2, FnLike);
+    Registra(db, "LIKE", 3, FnLike);
+    Registra(db, "SQLSRV_SUMA", 2, FnSuma);
+    Registra(db, "SQLSRV_CONVERT", 2, FnConvert);
+    Registra(db, "SQLSRV_CONVERT", 3, FnConvert);
+    Registra(db, "SQLSRV_DATEADD", 3, FnDateadd);
+    Registra(db, "SQLSRV_DATEDIFF", 3, FnDatediff);
+    Registra(db, "SQLSRV_DATEPART", 2, FnDatepart);
+    Registra(db, "YEAR", 1, FnParteFecha<0>);
+    Registra(db, "MONTH", 1, FnParteFecha<1>);
+    Registra(db, "DAY", 1, FnParteFecha<2>);
+    Registra(db, "REPLICATE", 2, FnReplicate);
+    Registra(db, "SPACE", 1, FnSpace);
+}
+
+void EjecutaScriptNativo(const QString &archivo, const QString &script)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray ruta = QFileInfo(archivo).absoluteFilePath().toUtf8();
+    int rc = sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw plataforma::ErrorVB(static_cast<long>(0x80004005),
+                                  QStringLiteral("No se puede abrir la base de datos '%1': %2").arg(archivo, msg),
+                                  QStringLiteral("sqlite"));
+    }
+    RegistraExtensiones(db);
+    const QByteArray texto = script.toUtf8();
+    char *error = nullptr;
+    rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, texto.constData(), nullptr, nullptr, &error);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        throw plataforma::ErrorVB(static_cast<long>(0x80004005),
+                                  QStringLiteral("Error en el script de '%1': %2").arg(archivo, msg), QStringLiteral("sqlite"));
+    }
+    sqlite3_close_v2(db);
+}
+
+} // namespace sqlite
+} // namespace ADODB

@@ -1,0 +1,886 @@
+#include "ado/traductorsqlserver.h"
+
+#include <QSet>
+
+namespace ADODB {
+
+namespace {
+
+// ---- tokens -------------------------------------------------------------------------------
+
+enum TipoNodo { Palabra, Texto, Numero, Simbolo, Identificador, Variable, Grupo };
+
+struct Nodo {
+    TipoNodo tipo = Simbolo;
+    QString texto;              // for Grupo: empty
+    std::vector<Nodo> hijos;    // Grupo: what stands between the parentheses
+};
+
+using Lista = std::vector<Nodo>;
+
+constexpr int kProfundidadMaxima = 200;
+
+bool EsInicioPalabra(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('#'); }
+bool EsParteDePalabra(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('#') || c == QLatin1Char('$')
+        || c == QLatin1Char('@');
+}
+
+class Lector {
+public:
+    explicit Lector(const QString &t) : s(t) {}
+
+    Lista LeeTodo()
+    {
+        Lista raiz;
+        LeeLista(raiz, 0);
+        if (i < s.size())
+            throw ErrorTraduccion(QStringLiteral("paréntesis de cierre sin apertura"));
+        return raiz;
+    }
+
+private:
+    const QString &s;
+    int i = 0;
+
+    void LeeLista(Lista &destino, int profundidad)
+    {
+        if (profundidad > kProfundidadMaxima)
+            throw ErrorTraduccion(QStringLiteral("anidamiento de paréntesis excesivo"));
+        const int n = s.size();
+        while (i < n) {
+            const QChar c = s[i];
+            if (c.isSpace()) { ++i; continue; }
+            if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+                while (i < n && s[i] != QLatin1Char('\n')) ++i;
+                continue;
+            }
+            if (c == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+                const int fin = s.indexOf(QLatin1String("*/"), i + 2);
+                if (fin < 0) throw ErrorTraduccion(QStringLiteral("comentario sin cerrar"));
+                i = fin + 2;
+                continue;
+            }
+            if (c == QLatin1Char('(')) {
+                ++i;
+                Nodo g;
+                g.tipo = Grupo;
+                LeeLista(g.hijos, profundidad + 1);
+                if (i >= n) throw ErrorTraduccion(QStringLiteral("paréntesis sin cerrar"));
+                ++i;   // ')'
+                destino.push_back(std::move(g));
+                continue;
+            }
+            if (c == QLatin1Char(')')) {
+                if (profundidad == 0) return;   // reported by LeeTodo
+                return;
+            }
+            if ((c == QLatin1Char('N') || c == QLatin1Char('n')) && i + 1 < n && s[i + 1] == QLatin1Char('\'')) {
+                ++i;   // N'...' is an ordinary literal here
+                destino.push_back(LeeTexto());
+                continue;
+            }
+            if (c == QLatin1Char('\'')) { destino.push_back(LeeTexto()); continue; }
+            if (c == QLatin1Char('[')) {
+                QString nombre;
+                ++i;
+                for (;;) {
+                    if (i >= n) throw ErrorTraduccion(QStringLiteral("identificador entre corchetes sin cerrar"));
+                    if (s[i] == QLatin1Char(']')) {
+                        if (i + 1 < n && s[i + 1] == QLatin1Char(']')) { nombre += QLatin1Char(']'); i += 2; continue; }
+                        ++i;
+                        break;
+                    }
+                    nombre += s[i++];
+                }
+                destino.push_back(Nodo{Identificador, TraductorSqlServer::CitaIdentificador(nombre), {}});
+                continue;
+            }
+            if (c == QLatin1Char('"')) {
+                const int ini = i++;
+                for (;;) {
+                    if (i >= n) throw ErrorTraduccion(QStringLiteral("identificador entre comillas sin cerrar"));
+                    if (s[i] == QLatin1Char('"')) {
+                        if (i + 1 < n && s[i + 1] == QLatin1Char('"')) { i += 2; continue; }
+                        ++i;
+                        break;
+                    }
+                    ++i;
+                }
+                destino.push_back(Nodo{Identificador, s.mid(ini, i - ini), {}});
+                continue;
+            }
+            if (c.isDigit() || (c == QLatin1Char('.') && i + 1 < n && s[i + 1].isDigit())) {
+                const int ini = i;
+                while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.'))) ++i;
+                if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+                    int j = i + 1;
+                    if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
+                    if (j < n && s[j].isDigit()) {
+                        i = j;
+                        while (i < n && s[i].isDigit()) ++i;
+                    }
+                }
+                destino.push_back(Nodo{Numero, s.mid(ini, i - ini), {}});
+                continue;
+            }
+            if (c == QLatin1Char('@')) {
+                const int ini = i++;
+                while (i < n && EsParteDePalabra(s[i])) ++i;
+                destino.push_back(Nodo{Variable, s.mid(ini, i - ini), {}});
+                continue;
+            }
+            if (EsInicioPalabra(c)) {
+                const int ini = i++;
+                while (i < n && EsParteDePalabra(s[i])) ++i;
+                destino.push_back(Nodo{Palabra, s.mid(ini, i - ini), {}});
+                continue;
+            }
+            // Operators of two characters first.
+            if (i + 1 < n) {
+                const QString dos = s.mid(i, 2);
+                if (dos == QLatin1String("<>") || dos == QLatin1String("!=") || dos == QLatin1String("<=")
+                    || dos == QLatin1String(">=") || dos == QLatin1String("!<") || dos == QLatin1String("!>")
+                    || dos == QLatin1String("||")) {
+                    i += 2;
+                    destino.push_back(Nodo{Simbolo, dos, {}});
+                    continue;
+                }
+            }
+            destino.push_back(Nodo{Simbolo, QString(c), {}});
+            ++i;
+        }
+    }
+
+    Nodo LeeTexto()
+    {
+        const int n = s.size();
+        const int ini = i++;
+        for (;;) {
+            if (i >= n) throw ErrorTraduccion(QStringLiteral("literal de texto sin cerrar"));
+            if (s[i] == QLatin1Char('\'')) {
+                if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) { i += 2; continue; }
+                ++i;
+                break;
+            }
+            ++i;
+        }
+        return Nodo{Texto, s.mid(ini, i - ini), {}};
+    }
+};
+
+// ---- helpers over nodes -------------------------------------------------------------------
+
+bool EsPalabra(const Nodo &n, const char *p)
+{
+    return n.tipo == Palabra && n.texto.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
+}
+bool EsPalabraEn(const Lista &l, size_t i, const char *p) { return i < l.size() && EsPalabra(l[i], p); }
+bool EsSimbolo(const Nodo &n, const char *p) { return n.tipo == Simbolo && n.texto == QLatin1String(p); }
+bool EsSimboloEn(const Lista &l, size_t i, const char *p) { return i < l.size() && EsSimbolo(l[i], p); }
+
+QString Mayus(const Nodo &n) { return n.tipo == Palabra ? n.texto.toUpper() : QString(); }
+
+const QSet<QString> &PalabrasClave()
+{
+    static const QSet<QString> c = {
+        QStringLiteral("SELECT"), QStringLiteral("FROM"), QStringLiteral("WHERE"), QStringLiteral("AND"),
+        QStringLiteral("OR"), QStringLiteral("NOT"), QStringLiteral("AS"), QStringLiteral("ON"),
+        QStringLiteral("JOIN"), QStringLiteral("INNER"), QStringLiteral("OUTER"), QStringLiteral("CROSS"),
+        QStringLiteral("FULL"), QStringLiteral("GROUP"), QStringLiteral("ORDER"), QStringLiteral("BY"),
+        QStringLiteral("HAVING"), QStringLiteral("UNION"), QStringLiteral("ALL"), QStringLiteral("DISTINCT"),
+        QStringLiteral("SET"), QStringLiteral("VALUES"), QStringLiteral("INTO"), QStringLiteral("INSERT"),
+        QStringLiteral("UPDATE"), QStringLiteral("DELETE"), QStringLiteral("WHEN"), QStringLiteral("THEN"),
+        QStringLiteral("ELSE"), QStringLiteral("LIKE"), QStringLiteral("IN"), QStringLiteral("IS"),
+        QStringLiteral("BETWEEN"), QStringLiteral("EXISTS"), QStringLiteral("ESCAPE"), QStringLiteral("ASC"),
+        QStringLiteral("DESC"), QStringLiteral("LIMIT"), QStringLiteral("COLLATE"), QStringLiteral("TOP"),
+        QStringLiteral("CASE"), QStringLiteral("END"), QStringLiteral("WITH"), QStringLiteral("IF"),
+        QStringLiteral("BEGIN"), QStringLiteral("EXEC"), QStringLiteral("EXECUTE"), QStringLiteral("EXCEPT"),
+        QStringLiteral("INTERSECT"), QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("PERCENT"),
+        QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), QStringLiteral("CREATE"), QStringLiteral("DROP"),
+        QStringLiteral("ALTER"), QStringLiteral("TABLE"), QStringLiteral("DEFAULT"), QStringLiteral("CONSTRAINT"),
+    };
+    return c;
+}
+
+bool EsClave(const Nodo &n) { return n.tipo == Palabra && PalabrasClave().contains(n.texto.toUpper()); }
+
+const QSet<QString> &SugerenciasTabla()
+{
+    static const QSet<QString> h = {
+        QStringLiteral("NOLOCK"), QStringLiteral("ROWLOCK"), QStringLiteral("UPDLOCK"), QStringLiteral("HOLDLOCK"),
+        QStringLiteral("READUNCOMMITTED"), QStringLiteral("READCOMMITTED"), QStringLiteral("TABLOCK"),
+        QStringLiteral("TABLOCKX"), QStringLiteral("PAGLOCK"), QStringLiteral("NOWAIT"), QStringLiteral("READPAST"),
+        QStringLiteral("XLOCK"), QStringLiteral("SERIALIZABLE"), QStringLiteral("REPEATABLEREAD"),
+    };
+    return h;
+}
+
+// A group holding only table hints ("NOLOCK", "NOLOCK, ROWLOCK").
+bool EsGrupoDeSugerencias(const Nodo &g)
+{
+    if (g.tipo != Grupo || g.hijos.empty()) return false;
+    for (size_t k = 0; k < g.hijos.size(); ++k) {
+        const Nodo &h = g.hijos[k];
+        if (k % 2 == 1) {
+            if (!EsSimbolo(h, ",")) return false;
+        } else if (h.tipo != Palabra || !SugerenciasTabla().contains(h.texto.toUpper())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString Serializa(const Lista &l);
+
+void SerializaEn(const Lista &l, QString &out)
+{
+    for (size_t k = 0; k < l.size(); ++k) {
+        const Nodo &n = l[k];
+        const bool pegado = k > 0 && (EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",")
+                                      || (n.tipo == Grupo && l[k - 1].tipo == Palabra && !EsClave(l[k - 1])));
+        if (k > 0 && !pegado) out += QLatin1Char(' ');
+        if (n.tipo == Grupo) {
+            out += QLatin1Char('(');
+            SerializaEn(n.hijos, out);
+            out += QLatin1Char(')');
+        } else {
+            out += n.texto;
+        }
+    }
+}
+
+QString Serializa(const Lista &l)
+{
+    QString out;
+    out.reserve(256);
+    SerializaEn(l, out);
+    return out;
+}
+
+// ---- expression rewrites ------------------------------------------------------------------
+
+// Start of the primary expression ending at j, or -1.
+long InicioPrimario(const Lista &l, long j)
+{
+    if (j < 0) return -1;
+    const Nodo &n = l[j];
+    if (n.tipo == Grupo) {
+        if (j >= 1 && l[j - 1].tipo == Palabra && !EsClave(l[j - 1])) return j - 1;
+        if (j >= 1 && (EsPalabra(l[j - 1], "LEFT") || EsPalabra(l[j - 1], "RIGHT"))) return j - 1;
+        return j;
+    }
+    if (EsPalabra(n, "END")) {
+        int nivel = 0;
+        for (long k = j; k >= 0; --k) {
+            if (EsPalabra(l[k], "END")) ++nivel;
+            else if (EsPalabra(l[k], "CASE") && --nivel == 0) return k;
+        }
+        return -1;
+    }
+    if (n.tipo == Texto || n.tipo == Numero || n.tipo == Variable) return j;
+    if ((n.tipo == Palabra && !EsClave(n)) || n.tipo == Identificador) {
+        long k = j;
+        while (k >= 2 && EsSimbolo(l[k - 1], ".") && (l[k - 2].tipo == Palabra || l[k - 2].tipo == Identificador)) k -= 2;
+        return k;
+    }
+    return -1;
+}
+
+// One past the end of the primary expression starting at j, or -1.
+long FinPrimario(const Lista &l, long j)
+{
+    const long n = static_cast<long>(l.size());
+    if (j >= n) return -1;
+    const Nodo &x = l[j];
+    if (EsPalabra(x, "CASE")) {
+        int nivel = 0;
+        for (long k = j; k < n; ++k) {
+            if (EsPalabra(l[k], "CASE")) ++nivel;
+            else if (EsPalabra(l[k], "END") && --nivel == 0) return k + 1;
+        }
+        return -1;
+    }
+    if (x.tipo == Grupo || x.tipo == Texto || x.tipo == Numero || x.tipo == Variable) return j + 1;
+    if ((x.tipo == Palabra && !EsClave(x)) || x.tipo == Identificador) {
+        long k = j + 1;
+        if (k < n && l[k].tipo == Grupo && x.tipo == Palabra) return k + 1;
+        while (k + 1 < n && EsSimbolo(l[k], ".") && (l[k + 1].tipo == Palabra || l[k + 1].tipo == Identificador
+                                                    || EsSimbolo(l[k + 1], "*")))
+            k += 2;
+        return k;
+    }
+    return -1;
+}
+
+bool TerminaPrimario(const Lista &l, long j)
+{
+    return j >= 0 && InicioPrimario(l, j) >= 0;
+}
+
+bool EsOperadorAditivo(const Nodo &n) { return EsSimbolo(n, "+") || EsSimbolo(n, "-"); }
+bool EsOperadorMultiplicativo(const Nodo &n) { return EsSimbolo(n, "*") || EsSimbolo(n, "/") || EsSimbolo(n, "%"); }
+
+// a + b → SQLSRV_SUMA(a, b): adds numbers, joins texts, as SQL Server decides by type.
+void ReescribeSumas(Lista &l)
+{
+    long i = 0;
+    while (i < static_cast<long>(l.size())) {
+        if (!EsSimbolo(l[i], "+") || !TerminaPrimario(l, i - 1)) { ++i; continue; }
+        // Left operand: primaries joined by binary operators of the same or higher precedence.
+        long izq = InicioPrimario(l, i - 1);
+        while (izq >= 2 && (EsOperadorMultiplicativo(l[izq - 1]) || EsSimbolo(l[izq - 1], "-"))
+               && TerminaPrimario(l, izq - 2))
+            izq = InicioPrimario(l, izq - 2);
+        if (izq >= 1 && EsSimbolo(l[izq - 1], "-") && !TerminaPrimario(l, izq - 2)) --izq;   // unary minus
+        // Right operand: a primary with its multiplicative tail.
+        long j = i + 1;
+        while (j < static_cast<long>(l.size()) && (EsOperadorAditivo(l[j]) || EsSimbolo(l[j], "~"))) ++j;
+        long der = FinPrimario(l, j);
+        while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
+            long k = der + 1;
+            while (k < static_cast<long>(l.size()) && (EsOperadorAditivo(l[k]) || EsSimbolo(l[k], "~"))) ++k;
+            const long f = FinPrimario(l, k);
+            if (f < 0) break;
+            der = f;
+        }
+        if (izq < 0 || der < 0) { ++i; continue; }
+        Nodo args;
+        args.tipo = Grupo;
+        args.hijos.reserve(static_cast<size_t>(der - izq));
+        for (long k = izq; k < i; ++k) args.hijos.push_back(std::move(l[k]));
+        args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (long k = i + 1; k < der; ++k) args.hijos.push_back(std::move(l[k]));
+        l.erase(l.begin() + izq, l.begin() + der);
+        l.insert(l.begin() + izq, Nodo{Palabra, QStringLiteral("SQLSRV_SUMA"), {}});
+        l.insert(l.begin() + izq + 1, std::move(args));
+        i = izq + 2;
+    }
+}
+
+bool EsComparacion(const Nodo &n)
+{
+    if (n.tipo != Simbolo) return false;
+    return n.texto == QLatin1String("=") || n.texto == QLatin1String("<>") || n.texto == QLatin1String("!=")
+        || n.texto == QLatin1String("<") || n.texto == QLatin1String(">") || n.texto == QLatin1String("<=")
+        || n.texto == QLatin1String(">=") || n.texto == QLatin1String("!<") || n.texto == QLatin1String("!>");
+}
+
+// Literals compared with something compare as SQL Server's collation does.
+void AgregaColacion(Lista &l)
+{
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (l[k].tipo != Texto) continue;
+        const bool antes = k > 0 && EsComparacion(l[k - 1]);
+        const bool despues = k + 1 < l.size() && EsComparacion(l[k + 1]);
+        if (!antes && !despues) continue;
+        if (EsPalabraEn(l, k + 1, "COLLATE")) continue;
+        l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        k += 2;
+    }
+}
+
+// Splits the contents of a group at its top-level commas.
+std::vector<Lista> Argumentos(const Lista &g)
+{
+    std::vector<Lista> r(1);
+    for (const Nodo &n : g) {
+        if (EsSimbolo(n, ",")) r.emplace_back();
+        else r.back().push_back(n);
+    }
+    return r;
+}
+
+Nodo TextoLiteral(const QString &valor)
+{
+    QString t = valor;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return Nodo{Texto, QLatin1Char('\'') + t + QLatin1Char('\''), {}};
+}
+
+const QSet<QString> &PartesDeFecha()
+{
+    static const QSet<QString> p = {
+        QStringLiteral("YEAR"), QStringLiteral("YY"), QStringLiteral("YYYY"), QStringLiteral("QUARTER"), QStringLiteral("QQ"),
+        QStringLiteral("Q"), QStringLiteral("MONTH"), QStringLiteral("MM"), QStringLiteral("M"), QStringLiteral("DAYOFYEAR"),
+        QStringLiteral("DY"), QStringLiteral("Y"), QStringLiteral("DAY"), QStringLiteral("DD"), QStringLiteral("D"),
+        QStringLiteral("WEEK"), QStringLiteral("WK"), QStringLiteral("WW"), QStringLiteral("WEEKDAY"), QStringLiteral("DW"),
+        QStringLiteral("HOUR"), QStringLiteral("HH"), QStringLiteral("MINUTE"), QStringLiteral("MI"), QStringLiteral("N"),
+        QStringLiteral("SECOND"), QStringLiteral("SS"), QStringLiteral("S"), QStringLiteral("MILLISECOND"), QStringLiteral("MS"),
+    };
+    return p;
+}
+
+void TraduceExpresiones(Lista &l, int profundidad);
+
+// Function calls and table hints, then the operators, at one level of parentheses.
+void TraduceNivel(Lista &l, int profundidad)
+{
+    if (profundidad > kProfundidadMaxima)
+        throw ErrorTraduccion(QStringLiteral("anidamiento de paréntesis excesivo"));
+    for (size_t k = 0; k < l.size(); ++k) {
+        Nodo &n = l[k];
+        if (n.tipo == Grupo) {
+            // The old form of a table hint: "FROM t (NOLOCK)".
+            if (k > 0 && EsGrupoDeSugerencias(n) && (l[k - 1].tipo == Identificador
+                                                    || (l[k - 1].tipo == Palabra && !EsClave(l[k - 1])))) {
+                l.erase(l.begin() + static_cast<long>(k));
+                --k;
+                continue;
+            }
+            TraduceExpresiones(n.hijos, profundidad + 1);
+            continue;
+        }
+        if (n.tipo == Variable) {
+            const QString v = n.texto.toUpper();
+            if (v == QLatin1String("@@IDENTITY")) { n = Nodo{Palabra, QStringLiteral("last_insert_rowid"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
+            if (v == QLatin1String("@@ROWCOUNT")) { n = Nodo{Palabra, QStringLiteral("changes"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
+            if (v == QLatin1String("@@TRANCOUNT"))
+                throw ErrorTraduccion(QStringLiteral("variable @@TRANCOUNT"));
+            throw ErrorTraduccion(QStringLiteral("variable ") + n.texto);
+        }
+        if (n.tipo == Identificador && n.texto.compare(QLatin1String("\"dbo\""), Qt::CaseInsensitive) == 0
+            && EsSimboloEn(l, k + 1, ".")) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        if (n.tipo != Palabra) continue;
+        const bool llamada = k + 1 < l.size() && l[k + 1].tipo == Grupo;
+        const QString w = n.texto.toUpper();
+
+        // "dbo." in front of a name.
+        if ((w == QLatin1String("DBO")) && EsSimboloEn(l, k + 1, ".")) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        // Table hints: WITH (NOLOCK) and the bare (NOLOCK).
+        if (w == QLatin1String("WITH") && llamada && EsGrupoDeSugerencias(l[k + 1])) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        if (!llamada) continue;
+        Lista &args = l[k + 1].hijos;
+        if (w == QLatin1String("ISNULL")) {
+            n.texto = QStringLiteral("IFNULL");
+        } else if (w == QLatin1String("LEFT") || w == QLatin1String("RIGHT")) {
+            n.texto = w == QLatin1String("LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT");
+        } else if (w == QLatin1String("SCOPE_IDENTITY") || w == QLatin1String("IDENT_CURRENT")) {
+            n.texto = QStringLiteral("last_insert_rowid");
+            args.clear();
+        } else if (w == QLatin1String("CONVERT") || w == QLatin1String("TRY_CONVERT")) {
+            // CONVERT(type, value[, style]) → SQLSRV_CONVERT('type', value[, style])
+            std::vector<Lista> a = Argumentos(args);
+            if (a.size() < 2 || a.size() > 3 || a[0].empty())
+                throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
+            Lista nuevos;
+            nuevos.push_back(TextoLiteral(Serializa(a[0])));
+            for (size_t m = 1; m < a.size(); ++m) {
+                nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+                for (Nodo &x : a[m]) nuevos.push_back(std::move(x));
+            }
+            args = std::move(nuevos);
+            n.texto = QStringLiteral("SQLSRV_CONVERT");
+        } else if (w == QLatin1String("CAST")) {
+            // CAST(value AS type) → SQLSRV_CONVERT('type', value)
+            long as = -1;
+            for (size_t m = 0; m < args.size(); ++m)
+                if (EsPalabra(args[m], "AS")) as = static_cast<long>(m);
+            if (as <= 0 || as + 1 >= static_cast<long>(args.size()))
+                throw ErrorTraduccion(QStringLiteral("CAST sin tipo"));
+            Lista tipo(args.begin() + as + 1, args.end());
+            Lista nuevos;
+            nuevos.push_back(TextoLiteral(Serializa(tipo)));
+            nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+            for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
+            args = std::move(nuevos);
+            n.texto = QStringLiteral("SQLSRV_CONVERT");
+        } else if (w == QLatin1String("DATEADD") || w == QLatin1String("DATEDIFF") || w == QLatin1String("DATEPART")
+                   || w == QLatin1String("DATENAME")) {
+            if (args.empty() || args[0].tipo != Palabra || !PartesDeFecha().contains(args[0].texto.toUpper()))
+                throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
+            args[0] = TextoLiteral(args[0].texto.toUpper());
+            n.texto = QStringLiteral("SQLSRV_") + w;
+        } else if (w == QLatin1String("GETDATE") || w == QLatin1String("CURRENT_TIMESTAMP")
+                   || w == QLatin1String("SYSDATETIME")) {
+            n.texto = QStringLiteral("GETDATE");
+        }
+    }
+    // TOP n / TOP (n) / TOP 100 PERCENT after SELECT [DISTINCT|ALL].
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (EsPalabra(l[k], "UPDATE") || EsPalabra(l[k], "DELETE") || EsPalabra(l[k], "INSERT")) {
+            if (EsPalabraEn(l, k + 1, "TOP"))
+                throw ErrorTraduccion(Mayus(l[k]) + QStringLiteral(" TOP"));
+            continue;
+        }
+        if (!EsPalabra(l[k], "SELECT")) continue;
+        size_t t = k + 1;
+        if (EsPalabraEn(l, t, "DISTINCT") || EsPalabraEn(l, t, "ALL")) ++t;
+        if (!EsPalabraEn(l, t, "TOP")) continue;
+        size_t fin = t + 1;
+        QString cuenta;
+        if (fin < l.size() && l[fin].tipo == Numero) {
+            cuenta = l[fin].texto;
+        } else if (fin < l.size() && l[fin].tipo == Grupo && l[fin].hijos.size() == 1 && l[fin].hijos[0].tipo == Numero) {
+            cuenta = l[fin].hijos[0].texto;
+        } else {
+            throw ErrorTraduccion(QStringLiteral("TOP con una expresión"));
+        }
+        ++fin;
+        bool porcentaje = false;
+        if (EsPalabraEn(l, fin, "PERCENT")) { porcentaje = true; ++fin; }
+        if (EsPalabraEn(l, fin, "WITH") && EsPalabraEn(l, fin + 1, "TIES"))
+            throw ErrorTraduccion(QStringLiteral("TOP WITH TIES"));
+        bool ok = false;
+        const double valor = cuenta.toDouble(&ok);
+        if (!ok || valor < 0) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+        if (porcentaje && valor < 100) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta + QStringLiteral(" PERCENT"));
+        if (!porcentaje && cuenta.contains(QLatin1Char('.')))
+            throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+        l.erase(l.begin() + static_cast<long>(t), l.begin() + static_cast<long>(fin));
+        if (!porcentaje) {
+            // The limit closes this SELECT: the end of its parentheses or of the statement.
+            for (size_t m = k + 1; m < l.size(); ++m)
+                if (EsPalabra(l[m], "UNION") || EsPalabra(l[m], "EXCEPT") || EsPalabra(l[m], "INTERSECT"))
+                    throw ErrorTraduccion(QStringLiteral("TOP en una consulta con UNION"));
+            l.push_back(Nodo{Palabra, QStringLiteral("LIMIT"), {}});
+            l.push_back(Nodo{Numero, cuenta, {}});
+        }
+    }
+    ReescribeSumas(l);
+    AgregaColacion(l);
+}
+
+void TraduceExpresiones(Lista &l, int profundidad) { TraduceNivel(l, profundidad); }
+
+// ---- statements ---------------------------------------------------------------------------
+
+bool IniciaSentencia(const QString &w)
+{
+    static const QSet<QString> s = {
+        QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
+        QStringLiteral("IF"), QStringLiteral("ELSE"), QStringLiteral("BEGIN"), QStringLiteral("END"),
+        QStringLiteral("COMMIT"), QStringLiteral("ROLLBACK"), QStringLiteral("EXEC"), QStringLiteral("EXECUTE"),
+        QStringLiteral("SET"), QStringLiteral("CREATE"), QStringLiteral("DROP"), QStringLiteral("ALTER"),
+        QStringLiteral("TRUNCATE"), QStringLiteral("DECLARE"), QStringLiteral("PRINT"), QStringLiteral("RAISERROR"),
+        QStringLiteral("RETURN"), QStringLiteral("WHILE"), QStringLiteral("GO"), QStringLiteral("USE"),
+        QStringLiteral("GRANT"), QStringLiteral("SAVE"), QStringLiteral("GOTO"), QStringLiteral("WAITFOR"),
+        QStringLiteral("FETCH"), QStringLiteral("OPEN"), QStringLiteral("CLOSE"), QStringLiteral("DEALLOCATE"),
+    };
+    return s.contains(w);
+}
+
+class Analizador {
+public:
+    explicit Analizador(Lista l) : t(std::move(l)) {}
+
+    std::vector<Instruccion> Todo()
+    {
+        std::vector<Instruccion> r;
+        while (SaltaSeparadores(), i < t.size()) {
+            if (EsPalabra(t[i], "END") || EsPalabra(t[i], "ELSE"))
+                throw ErrorTraduccion(Mayus(t[i]) + QStringLiteral(" sin su IF o BEGIN"));
+            r.push_back(Una(0));
+        }
+        return r;
+    }
+
+private:
+    Lista t;
+    size_t i = 0;
+
+    void SaltaSeparadores()
+    {
+        while (i < t.size() && (EsSimbolo(t[i], ";") || EsPalabra(t[i], "GO"))) ++i;
+    }
+
+    // Does the word at k start a statement of its own, given the statement that began at ini?
+    bool CortaAqui(size_t ini, size_t k, bool vistoSet, bool vistoValues, bool vistoSelect, int casos) const
+    {
+        const Nodo &n = t[k];
+        if (n.tipo != Palabra) return false;
+        const QString w = n.texto.toUpper();
+        if (!IniciaSentencia(w)) return false;
+        const QString cabeza = t[ini].texto.toUpper();
+        const QString previa = k > ini ? Mayus(t[k - 1]) : QString();
+        if (w == QLatin1String("END") || w == QLatin1String("ELSE")) return casos == 0;
+        if (previa == QLatin1String("ON")) return false;                       // ON DELETE CASCADE
+        if (w == QLatin1String("SELECT")) {
+            if (previa == QLatin1String("UNION") || previa == QLatin1String("ALL") || previa == QLatin1String("EXCEPT")
+                || previa == QLatin1String("INTERSECT"))
+                return false;
+            if (cabeza == QLatin1String("INSERT") && !vistoValues && !vistoSelect) return false;
+            if (cabeza == QLatin1String("CREATE") || cabeza == QLatin1String("ALTER")) return false;
+            return true;
+        }
+        if (w == QLatin1String("SET")) return !(cabeza == QLatin1String("UPDATE") && !vistoSet);
+        if (w == QLatin1String("DROP") || w == QLatin1String("ALTER") || w == QLatin1String("CREATE"))
+            return cabeza != QLatin1String("ALTER");
+        if (w == QLatin1String("OPEN") || w == QLatin1String("CLOSE") || w == QLatin1String("FETCH")
+            || w == QLatin1String("SAVE") || w == QLatin1String("USE") || w == QLatin1String("GRANT"))
+            return false;   // only statements of their own at the start
+        return true;
+    }
+
+    // End (exclusive) of the ordinary statement that starts at ini.
+    size_t FinSentencia(size_t ini) const
+    {
+        bool vistoSet = false, vistoValues = false, vistoSelect = false;
+        int casos = 0;
+        size_t k = ini + 1;
+        for (; k < t.size(); ++k) {
+            const Nodo &n = t[k];
+            if (EsSimbolo(n, ";")) break;
+            if (CortaAqui(ini, k, vistoSet, vistoValues, vistoSelect, casos)) break;
+            if (EsPalabra(n, "CASE")) ++casos;
+            else if (EsPalabra(n, "END") && casos > 0) --casos;
+            else if (EsPalabra(n, "SET")) vistoSet = true;
+            else if (EsPalabra(n, "VALUES")) vistoValues = true;
+            else if (EsPalabra(n, "SELECT")) vistoSelect = true;
+        }
+        return k;
+    }
+
+    Instruccion Una(int profundidad)
+    {
+        if (profundidad > kProfundidadMaxima) throw ErrorTraduccion(QStringLiteral("anidamiento de IF o BEGIN excesivo"));
+        SaltaSeparadores();
+        if (i >= t.size()) throw ErrorTraduccion(QStringLiteral("falta la instrucción tras IF, ELSE o BEGIN"));
+        const Nodo &n = t[i];
+        const QString w = Mayus(n);
+        if (n.tipo != Palabra) {
+            if (n.tipo == Grupo)   // a parenthesised query
+                return Ordinaria();
+            throw ErrorTraduccion(QStringLiteral("instrucción que empieza por ") + (n.tipo == Grupo ? QStringLiteral("(") : n.texto));
+        }
+        if (w == QLatin1String("IF")) return Condicional(profundidad);
+        if (w == QLatin1String("BEGIN")) {
+            if (EsPalabraEn(t, i + 1, "TRAN") || EsPalabraEn(t, i + 1, "TRANSACTION")) {
+                i += 2;
+                SaltaNombreTransaccion();
+                Instruccion r;
+                r.tipo = Instruccion::IniciaTransaccion;
+                return r;
+            }
+            if (EsPalabraEn(t, i + 1, "TRY") || EsPalabraEn(t, i + 1, "CATCH"))
+                throw ErrorTraduccion(QStringLiteral("BEGIN TRY"));
+            ++i;
+            Instruccion r;
+            r.tipo = Instruccion::Bloque;
+            for (;;) {
+                SaltaSeparadores();
+                if (i >= t.size()) throw ErrorTraduccion(QStringLiteral("BEGIN sin END"));
+                if (EsPalabra(t[i], "END")) { ++i; break; }
+                r.entonces.push_back(Una(profundidad + 1));
+            }
+            return r;
+        }
+        if (w == QLatin1String("COMMIT") || w == QLatin1String("ROLLBACK")) {
+            ++i;
+            if (EsPalabraEn(t, i, "TRAN") || EsPalabraEn(t, i, "TRANSACTION") || EsPalabraEn(t, i, "WORK")) ++i;
+            SaltaNombreTransaccion();
+            Instruccion r;
+            r.tipo = w == QLatin1String("COMMIT") ? Instruccion::ConfirmaTransaccion : Instruccion::RevierteTransaccion;
+            return r;
+        }
+        if (w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE")) return Llamada();
+        if (w == QLatin1String("SET")) {
+            static const QSet<QString> opciones = {
+                QStringLiteral("NOCOUNT"), QStringLiteral("ANSI_NULLS"), QStringLiteral("QUOTED_IDENTIFIER"),
+                QStringLiteral("ANSI_WARNINGS"), QStringLiteral("ARITHABORT"), QStringLiteral("ANSI_PADDING"),
+                QStringLiteral("CONCAT_NULL_YIELDS_NULL"), QStringLiteral("TRANSACTION"), QStringLiteral("LOCK_TIMEOUT"),
+                QStringLiteral("DEADLOCK_PRIORITY"), QStringLiteral("DATEFORMAT"), QStringLiteral("LANGUAGE"),
+                QStringLiteral("ANSI_NULL_DFLT_ON"), QStringLiteral("NUMERIC_ROUNDABORT"), QStringLiteral("IMPLICIT_TRANSACTIONS"),
+            };
+            if (i + 1 < t.size() && t[i + 1].tipo == Palabra && opciones.contains(t[i + 1].texto.toUpper())) {
+                if (EsPalabra(t[i + 1], "IMPLICIT_TRANSACTIONS") && EsPalabraEn(t, i + 2, "ON"))
+                    throw ErrorTraduccion(QStringLiteral("SET IMPLICIT_TRANSACTIONS ON"));
+                i += 2;
+                while (i < t.size() && !EsSimbolo(t[i], ";")
+                       && !(t[i].tipo == Palabra && IniciaSentencia(t[i].texto.toUpper())))
+                    ++i;
+                return Instruccion();
+            }
+            throw ErrorTraduccion(QStringLiteral("SET ") + (i + 1 < t.size() ? t[i + 1].texto : QString()));
+        }
+        if (w == QLatin1String("DECLARE") || w == QLatin1String("PRINT") || w == QLatin1String("RAISERROR")
+            || w == QLatin1String("RETURN") || w == QLatin1String("WHILE") || w == QLatin1String("GOTO")
+            || w == QLatin1String("WAITFOR") || w == QLatin1String("USE") || w == QLatin1String("GRANT")
+            || w == QLatin1String("SAVE") || w == QLatin1String("OPEN") || w == QLatin1String("CLOSE")
+            || w == QLatin1String("FETCH") || w == QLatin1String("DEALLOCATE"))
+            throw ErrorTraduccion(w);
+        return Ordinaria();
+    }
+
+    void SaltaNombreTransaccion()
+    {
+        if (i < t.size() && (t[i].tipo == Variable || (t[i].tipo == Palabra && !IniciaSentencia(t[i].texto.toUpper()))))
+            ++i;
+    }
+
+    Instruccion Condicional(int profundidad)
+    {
+        ++i;   // IF
+        const size_t ini = i;
+        while (i < t.size() && !EsSimbolo(t[i], ";")
+               && !(t[i].tipo == Palabra && IniciaSentencia(t[i].texto.toUpper()) && !EsPalabra(t[i], "END")))
+            ++i;
+        if (i == ini) throw ErrorTraduccion(QStringLiteral("IF sin condición"));
+        Lista cond(t.begin() + static_cast<long>(ini), t.begin() + static_cast<long>(i));
+        TraduceExpresiones(cond, 0);
+        Instruccion r;
+        r.tipo = Instruccion::Si;
+        r.sql = QStringLiteral("SELECT CASE WHEN ") + Serializa(cond) + QStringLiteral(" THEN 1 ELSE 0 END");
+        r.entonces.push_back(Una(profundidad + 1));
+        size_t k = i;
+        while (k < t.size() && EsSimbolo(t[k], ";")) ++k;
+        if (EsPalabraEn(t, k, "ELSE")) {
+            i = k + 1;
+            r.sino.push_back(Una(profundidad + 1));
+        }
+        return r;
+    }
+
+    Instruccion Llamada()
+    {
+        ++i;   // EXEC
+        if (i < t.size() && t[i].tipo == Grupo) throw ErrorTraduccion(QStringLiteral("EXEC de texto dinámico"));
+        if (i < t.size() && t[i].tipo == Variable) throw ErrorTraduccion(QStringLiteral("EXEC con variable"));
+        QString nombre;
+        while (i < t.size() && (t[i].tipo == Palabra || t[i].tipo == Identificador)) {
+            QString parte = t[i].texto;
+            if (t[i].tipo == Identificador) parte = parte.mid(1, parte.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            nombre = parte;   // the last part of a dotted name
+            ++i;
+            if (EsSimboloEn(t, i, ".")) ++i;
+            else break;
+        }
+        if (nombre.isEmpty()) throw ErrorTraduccion(QStringLiteral("EXEC sin procedimiento"));
+        Instruccion r;
+        r.tipo = Instruccion::Procedimiento;
+        r.nombre = nombre;
+        bool esperaValor = true;
+        while (i < t.size()) {
+            const Nodo &a = t[i];
+            if (EsSimbolo(a, ";")) break;
+            if (esperaValor) {
+                if (a.tipo == Texto) {
+                    QString v = a.texto.mid(1, a.texto.size() - 2);
+                    v.replace(QLatin1String("''"), QLatin1String("'"));
+                    r.argumentos << v;
+                } else if (a.tipo == Numero) {
+                    r.argumentos << a.texto;
+                } else if (EsSimbolo(a, "-") && i + 1 < t.size() && t[i + 1].tipo == Numero) {
+                    r.argumentos << QLatin1Char('-') + t[++i].texto;
+                } else if (EsPalabra(a, "NULL")) {
+                    r.argumentos << QString();
+                } else if (a.tipo == Variable) {
+                    throw ErrorTraduccion(QStringLiteral("EXEC con parámetros con nombre"));
+                } else if (a.tipo == Palabra && !IniciaSentencia(a.texto.toUpper())) {
+                    r.argumentos << a.texto;   // SQL Server takes a bare word as text
+                } else {
+                    break;
+                }
+                esperaValor = false;
+                ++i;
+            } else {
+                if (!EsSimbolo(a, ",")) break;
+                esperaValor = true;
+                ++i;
+            }
+        }
+        if (esperaValor && !r.argumentos.isEmpty()) throw ErrorTraduccion(QStringLiteral("EXEC con un argumento vacío"));
+        return r;
+    }
+
+    Instruccion Ordinaria()
+    {
+        const size_t ini = i;
+        const size_t fin = FinSentencia(ini);
+        i = fin;
+        Lista s(t.begin() + static_cast<long>(ini), t.begin() + static_cast<long>(fin));
+        Instruccion r;
+        r.tipo = Instruccion::Sentencia;
+        const QString cabeza = Mayus(s[0]);
+        if (cabeza == QLatin1String("TRUNCATE")) {
+            if (!EsPalabraEn(s, 1, "TABLE")) throw ErrorTraduccion(QStringLiteral("TRUNCATE"));
+            s[0].texto = QStringLiteral("DELETE");
+            s[1].texto = QStringLiteral("FROM");
+        }
+        if (cabeza == QLatin1String("DELETE") && !EsPalabraEn(s, 1, "FROM")) {
+            // DELETE t WHERE ... ; DELETE t FROM t JOIN ... has no SQLite form.
+            for (size_t m = 2; m < s.size(); ++m)
+                if (EsPalabra(s[m], "FROM")) throw ErrorTraduccion(QStringLiteral("DELETE con FROM y JOIN"));
+            s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("FROM"), {}});
+        }
+        if (cabeza == QLatin1String("INSERT") && !EsPalabraEn(s, 1, "INTO"))
+            s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});
+        if (cabeza == QLatin1String("SELECT")) {
+            for (size_t m = 1; m < s.size(); ++m) {
+                if (EsPalabra(s[m], "FROM")) break;
+                if (EsPalabra(s[m], "INTO")) throw ErrorTraduccion(QStringLiteral("SELECT INTO"));
+            }
+        }
+        TraduceExpresiones(s, 0);
+        r.esDml = cabeza == QLatin1String("INSERT") || cabeza == QLatin1String("UPDATE") || cabeza == QLatin1String("DELETE")
+            || cabeza == QLatin1String("TRUNCATE");
+        r.sql = Serializa(s);
+        return r;
+    }
+};
+
+} // namespace
+
+std::vector<Instruccion> TraductorSqlServer::Traduce(const QString &texto)
+{
+    Lector lector(texto);
+    Analizador a(lector.LeeTodo());
+    return a.Todo();
+}
+
+QString TraductorSqlServer::TablaBase(const QString &select)
+{
+    Lista l;
+    try {
+        Lector lector(select);
+        l = lector.LeeTodo();
+    } catch (const ErrorTraduccion &) {
+        return QString();
+    }
+    size_t k = 0;
+    while (k < l.size() && !EsPalabra(l[k], "FROM")) ++k;
+    if (k >= l.size() || !EsPalabra(l[0], "SELECT")) return QString();
+    ++k;
+    QString nombre;
+    while (k < l.size() && (l[k].tipo == Palabra || l[k].tipo == Identificador)) {
+        if (l[k].tipo == Palabra && EsClave(l[k])) break;
+        nombre = l[k].texto;
+        if (l[k].tipo == Identificador)
+            nombre = nombre.mid(1, nombre.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        ++k;
+        if (EsSimboloEn(l, k, ".")) ++k;
+        else break;
+    }
+    if (nombre.isEmpty()) return QString();
+    // A join or a list of tables has no single base table.
+    for (size_t m = k; m < l.size(); ++m) {
+        if (EsPalabra(l[m], "JOIN") || EsSimbolo(l[m], ",") || EsPalabra(l[m], "UNION")) return QString();
+        if (EsPalabra(l[m], "WHERE") || EsPalabra(l[m], "ORDER") || EsPalabra(l[m], "GROUP")) break;
+    }
+    return nombre;
+}
+
+QString TraductorSqlServer::CitaIdentificador(const QString &nombre)
+{
+    QString n = nombre;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+} // namespace ADODB

@@ -1,0 +1,41 @@
+#pragma once
+// Turns SQL Server command text into a program of native SQLite statements and the
+// control steps around them (IF/ELSE, transactions, procedure calls). Only text outside
+// string literals is rewritten; a construct that cannot be carried over raises ErrorTraduccion
+// naming it, never a silent change.
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+#include <vector>
+
+namespace ADODB {
+
+class ErrorTraduccion : public std::runtime_error {
+public:
+    explicit ErrorTraduccion(const QString &construccion)
+        : std::runtime_error(construccion.toStdString()), Construccion(construccion) {}
+    QString Construccion;
+};
+
+struct Instruccion {
+    enum Tipo { Sentencia, Si, Bloque, IniciaTransaccion, ConfirmaTransaccion, RevierteTransaccion, Procedimiento, Nada };
+    Tipo tipo = Nada;
+    QString sql;                       // Sentencia: native text; Si: a SELECT giving 1 or 0
+    bool esDml = false;                // Sentencia: INSERT, UPDATE or DELETE (counts rows affected)
+    QString nombre;                    // Procedimiento: name without "dbo."
+    QStringList argumentos;            // Procedimiento: unquoted values (a null QString for NULL)
+    std::vector<Instruccion> entonces; // Si: then-branch; Bloque: its statements
+    std::vector<Instruccion> sino;     // Si: else-branch
+};
+
+class TraductorSqlServer {
+public:
+    // The whole batch; throws ErrorTraduccion.
+    static std::vector<Instruccion> Traduce(const QString &texto);
+    // The single table a SELECT reads ("" when it joins or reads none), without "dbo." or brackets.
+    static QString TablaBase(const QString &select);
+    // Quotes an identifier for the target ("name", inner quotes doubled).
+    static QString CitaIdentificador(const QString &nombre);
+};
+
+} // namespace ADODB
