@@ -1,0 +1,122 @@
+#pragma once
+// The model of one diagram window: its element boxes, notes and (depot view) outline, the
+// selection, the loading rules with their defaults, the editing commands and the save batch.
+// It knows nothing of widgets or of the database: rows come in, the batch text goes out,
+// and the views follow it through its signals.
+#include "diagram/arreglocajas.h"
+#include "diagram/contextodiagrama.h"
+#include "diagram/elementodiagrama.h"
+#include "diagram/layout_diagrama.h"
+#include "diagram/notadiagrama.h"
+#include "diagram/parametrosdiagrama.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSizeF>
+#include <QVariant>
+#include <optional>
+
+// Which popup entries are offered; an empty value leaves the entry as it was.
+struct EstadoMenu {
+    std::optional<bool> Color, Imagen, QuitarImagen, Explorar, Nota, Eliminar, VerDatos;
+};
+
+class DocumentoDiagrama : public QObject {
+    Q_OBJECT
+public:
+    enum class Arreglo { Elementos, Notas, Contorno };
+
+    // One row of the element query, of the note query and of the outline query.
+    struct FilaElemento {
+        QString idposicion;
+        QVariant descripcion;
+        double width = 0, height = 0, posx = 0, posy = 0, color = 0;
+        QString Imagen;
+    };
+    struct FilaNota {
+        QVariant Nota;
+        double width = 0, height = 0, posx = 0, posy = 0, color = 0;
+    };
+    struct FilaContorno {
+        double width = 0, height = 0, posx = 0, posy = 0, color = 0;
+        QString Imagen;
+    };
+
+    DocumentoDiagrama(const ParametrosDiagrama &parametros, const ContextoDiagrama &contexto,
+                      FuenteAleatoria aleatorio, QObject *padre = nullptr);
+
+    ParametrosDiagrama Parametros;
+    ContextoDiagrama Contexto;
+    ArregloCajas<ElementoDiagrama> Elementos;
+    ArregloCajas<NotaDiagrama> Notas;
+    ElementoDiagrama Contorno;          // ContornoDeposito (depot view only)
+
+    QString Caption;
+    QString TipoSeleccion;              // "PIC", "NOTA", "FORM", "DEP"
+    int IndiceElemento = 0;
+    int IndiceNota = 0;
+    bool StockMostrado = false;
+    bool ErrorGuardar = false;
+    bool TieneFondo = false;            // the window shows a colour of its own
+    long ColorFondo = 0;
+    QImage ImagenFondo;
+    QSizeF TamanioVentana;              // outer size in pixels
+
+    // ---- loading, in this order ----
+    void IniciaCarga();                                  // caption, arrays cleared
+    void CargaContorno(const FilaContorno *fila);        // nullptr = no row
+    void CargaElemento(const FilaElemento &fila, long numeroFila);
+    void TerminaElementos(bool huboFilas);
+    void CargaNota(const FilaNota &fila, long numeroFila);
+    void TerminaNotas(bool huboFilas);
+    void TerminaCarga();                                 // background, size, notes to the front
+
+    // ---- reading ----
+    QString Etiqueta(const ElementoDiagrama &e) const { return Parametros.Etiqueta(e.Tag); }
+    // The box a kind of selection names, or nullptr.
+    ElementoDiagrama *ElementoSeleccionado();
+    NotaDiagrama *NotaSeleccionada();
+    // The popup entries offered for the selection; tieneHijos: the selected element has stored
+    // positions below it.
+    EstadoMenu EstadoMenuPara(const QString &tipo, bool tieneHijos) const;
+    bool EsTipo(const QString &tipo) const;
+
+    // ---- editing ----
+    void Selecciona(const QString &tipo, int indice = -1);
+    int InsertaNota(const QString &texto, const QPointF &lugar);
+    int InsertaElemento(const QString &codigo);
+    void OcultaElemento(int indice);
+    void OcultaNota(int indice);
+    // Applies the colour when it differs and draws the box's text again.
+    void CambiaColor(Arreglo arreglo, int indice, long color);
+    // A chosen picture: taken only when the file exists; false when nothing changed.
+    bool CambiaImagen(Arreglo arreglo, int indice, const QString &ruta);
+    void QuitaImagen(Arreglo arreglo, int indice);
+    // A box moved or resized on screen.
+    void CambiaGeometria(Arreglo arreglo, int indice, const QRectF &geometria);
+    // The label of an element, or the text of a note, drawn again; notes to the front after
+    // an element.
+    void RedibujaTexto(Arreglo arreglo, int indice);
+    void NotasAlFrente();
+
+    // ---- saving ----
+    // The transactional batch that stores every box and note (no COMMIT in it).
+    QString ArmaLote() const;
+
+    // A picture file: the image when a file of that path exists and reads as a picture.
+    static QImage CargaImagen(const QString &ruta);
+    static bool ExisteImagen(const QString &ruta);
+
+signals:
+    void CajaCambiada(DocumentoDiagrama::Arreglo arreglo, int indice);
+    void CajasAgregadas();
+    void OrdenCambiado();
+
+private:
+    void AplicaImagenCargada(ElementoDiagrama &caja, const QString &ruta);
+    double AnchoNota(const QString &texto) const;
+
+    FuenteAleatoria mAleatorio;
+    bool mAnchoContornoGuardado = false;
+    bool mAltoContornoGuardado = false;
+};

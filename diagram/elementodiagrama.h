@@ -1,0 +1,19 @@
+#pragma once
+// One box of a diagram window: an element standing for one child position, or the depot's
+// outline. The box keeps all of its state here; the box widget only shows it.
+#include <QImage>
+#include <QString>
+
+struct ElementoDiagrama {
+    double Left = 0, Top = 0, Width = 0, Height = 0;  // pixels of the holder's client area
+    long BackColor = 0;         // colour value, red in the low byte
+    bool Visible = false;       // hidden = deleted since loading, or the spare
+    QString Tag;                // the child's whole IDPOSICION
+    QString ToolTipText;        // display text
+    QString Texto;              // text drawn centred (the label)
+    QString RutaImagen;         // picture file path; "" = none
+    QImage Imagen;              // the picture loaded from RutaImagen (null when none)
+    bool MarcoGrueso = false;   // sizing frame: the user resizes the box by its edges
+    bool BordeEstatico = false; // sunken edge
+    long OrdenZ = 0;            // stacking: higher is nearer the front
+};

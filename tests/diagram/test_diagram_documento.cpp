@@ -1,0 +1,329 @@
+// The model of a diagram window: loading defaults, editing and the save batch.
+#include "diagram/documentodiagrama.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Fila = DocumentoDiagrama::FilaElemento;
+using FilaN = DocumentoDiagrama::FilaNota;
+using FilaC = DocumentoDiagrama::FilaContorno;
+
+NivelesDiagrama Niveles()
+{
+    NivelesDiagrama n;
+    n.Titulo[1] = "Nave"; n.Titulo[2] = "Calle"; n.Titulo[3] = "Posicion";
+    n.Articulo[1] = "La Nave"; n.Articulo[2] = "La Calle"; n.Articulo[3] = "La Posicion";
+    return n;
+}
+
+// A fixed random sequence: 0.1, 0.2, 0.3, ...
+FuenteAleatoria Secuencia()
+{
+    auto n = std::make_shared<int>(0);
+    return [n] { return float(++*n % 10) / 10.0f; };
+}
+
+struct Vista {
+    std::unique_ptr<DocumentoDiagrama> doc;
+    DocumentoDiagrama *operator->() { return doc.get(); }
+};
+
+Vista Nave(const QList<Fila> &filas, const QList<FilaN> &notas = {}, const QString &color = "255")
+{
+    ContextoDiagrama c;
+    c.lgDeposito = "D001";
+    c.Codigo = "1";
+    c.Descripcion = "1";
+    c.Color = color;
+    Vista v{std::make_unique<DocumentoDiagrama>(ParametrosDiagrama::Nave(Niveles()), c, Secuencia())};
+    v->IniciaCarga();
+    for (int i = 0; i < filas.size(); ++i)
+        v->CargaElemento(filas[i], i + 1);
+    v->TerminaElementos(!filas.isEmpty());
+    for (int i = 0; i < notas.size(); ++i)
+        v->CargaNota(notas[i], i + 1);
+    v->TerminaNotas(!notas.isEmpty());
+    v->TerminaCarga();
+    return v;
+}
+
+Vista Deposito(const FilaC *contorno, const QList<Fila> &filas, const QList<FilaN> &notas = {})
+{
+    ContextoDiagrama c;
+    c.lgDeposito = "D001";
+    c.lgDepositoDescripcion = "Central";
+    c.Descripcion = "Central";
+    Vista v{std::make_unique<DocumentoDiagrama>(ParametrosDiagrama::Deposito(Niveles()), c, Secuencia())};
+    v->IniciaCarga();
+    v->CargaContorno(contorno);
+    for (int i = 0; i < filas.size(); ++i)
+        v->CargaElemento(filas[i], i + 1);
+    v->TerminaElementos(!filas.isEmpty());
+    for (int i = 0; i < notas.size(); ++i)
+        v->CargaNota(notas[i], i + 1);
+    v->TerminaNotas(!notas.isEmpty());
+    v->TerminaCarga();
+    return v;
+}
+
+Fila F(const QString &id, double x = 0, double y = 0, double w = 0, double h = 0, double color = 0, const QString &img = {})
+{
+    Fila f;
+    f.idposicion = id;
+    f.descripcion = QStringLiteral("desc ") + id;
+    f.posx = x; f.posy = y; f.width = w; f.height = h; f.color = color; f.Imagen = img;
+    return f;
+}
+
+FilaN N(const QString &texto, double x = 0, double y = 0, double w = 0, double h = 0, double color = 0)
+{
+    FilaN n;
+    n.Nota = texto;
+    n.posx = x; n.posy = y; n.width = w; n.height = h; n.color = color;
+    return n;
+}
+
+} // namespace
+
+TEST(DiagramaDocumento, CascadaDeNaveSinGeometria)
+{
+    auto v = Nave({F("11"), F("12"), F("13")});
+    ASSERT_EQ(v->Elementos.UBound(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const ElementoDiagrama &e = v->Elementos[i];
+        EXPECT_EQ(e.Left, 30 * (i + 1));
+        EXPECT_EQ(e.Top, 30 * (i + 1));
+        EXPECT_EQ(e.Width, 60);
+        EXPECT_EQ(e.Height, 40);
+        EXPECT_TRUE(e.Visible);
+        EXPECT_TRUE(e.MarcoGrueso);
+    }
+    EXPECT_EQ(v->Elementos[0].Texto, "1");
+    EXPECT_EQ(v->Elementos[0].ToolTipText, "Calle 1 - desc 11");
+    EXPECT_FALSE(v->Elementos[3].Visible);
+    EXPECT_EQ(v->Caption, "Diagrama de La Nave 1");
+}
+
+TEST(DiagramaDocumento, GeometriaParcialYColorCero)
+{
+    // Depot view: (row - 1) x 40; each coordinate falls back on its own.
+    auto v = Deposito(nullptr, {F("1", 5, 6, 70, 50, 255), F("2"), F("3", 0, 120)});
+    EXPECT_EQ(v->Elementos[2].Left, 80);
+    EXPECT_EQ(v->Elementos[2].Top, 120);
+    EXPECT_EQ(v->Elementos[2].Width, 80);
+    EXPECT_EQ(v->Elementos[2].Height, 60);
+    EXPECT_EQ(v->Elementos[0].BackColor, 255);
+    // Colour 0 = not set: a colour from the run's sequence, blue up to 200. Row 2 draws
+    // 0.1, 0.2, 0.3: red 25.5 -> 26, green 51, blue 60.
+    EXPECT_EQ(v->Elementos[1].BackColor, 26 + 51 * 256 + 60 * 65536);
+    EXPECT_EQ(v->Elementos[1].Texto, "2");               // depot labels are the whole code
+    EXPECT_EQ(v->Elementos[1].ToolTipText, "Nave 2 - desc 2");
+}
+
+TEST(DiagramaDocumento, ImagenFaltanteConservaRuta)
+{
+    QTemporaryDir dir;
+    const QString existe = dir.filePath("nave.png");
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    ASSERT_TRUE(img.save(existe));
+    const QString falta = dir.filePath("no/esta.bmp");
+    auto v = Nave({F("11", 0, 0, 0, 0, 1, existe), F("12", 0, 0, 0, 0, 1, falta)});
+    EXPECT_EQ(v->Elementos[0].RutaImagen, existe);
+    EXPECT_FALSE(v->Elementos[0].Imagen.isNull());
+    EXPECT_EQ(v->Elementos[1].RutaImagen, falta);        // kept for the next save
+    EXPECT_TRUE(v->Elementos[1].Imagen.isNull());
+    EXPECT_TRUE(v->ArmaLote().contains("Imagen='" + falta + "'"));
+}
+
+TEST(DiagramaDocumento, NotasEnsanchadasYTamanioVentana)
+{
+    const QString larga = "Una nota con un texto mucho mas ancho que la caja";
+    auto v = Nave({F("11", 100, 50, 60, 40, 1)}, {N(larga, 0, 0, 60, 20, 5), N("ok", 0, 0, 200, 20, 5)});
+    const double ancho = Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), larga);
+    EXPECT_EQ(v->Notas[0].Width, ancho);
+    EXPECT_EQ(v->Notas[1].Width, 200);                    // never narrowed
+    EXPECT_EQ(v->Notas[0].Left, 0);
+    EXPECT_EQ(v->Notas[1].Left, 10);                      // (row - 1) x 10
+    EXPECT_EQ(v->Notas[0].ToolTipText, larga);
+    EXPECT_GT(v->Notas[1].OrdenZ, v->Elementos[0].OrdenZ);
+    const double x = qMax(160.0, qMax(ancho, 210.0));
+    EXPECT_FLOAT_EQ(v->TamanioVentana.width(), 1.1 * x);
+    EXPECT_FLOAT_EQ(v->TamanioVentana.height(), 1.2 * 90);
+}
+
+TEST(DiagramaDocumento, SinNotasLaReservaVaALaEsquina)
+{
+    auto v = Nave({F("11", 100, 50, 60, 40, 1)}, {}, "65280");
+    EXPECT_EQ(v->Notas[0].Left, 160);
+    EXPECT_EQ(v->Notas[0].Top, 90);
+    EXPECT_FALSE(v->Notas[0].Visible);
+    EXPECT_FLOAT_EQ(v->TamanioVentana.width(), 1.1 * (160 + v->Notas[0].Width));
+    EXPECT_TRUE(v->TieneFondo);
+    EXPECT_EQ(v->ColorFondo, 65280);
+}
+
+TEST(DiagramaDocumento, ContornoDelDeposito)
+{
+    {   // no row, no hall
+        auto v = Deposito(nullptr, {});
+        EXPECT_EQ(v->Contorno.Left, 10);
+        EXPECT_EQ(v->Contorno.Top, 10);
+        EXPECT_EQ(v->Contorno.Width, 320);
+        EXPECT_EQ(v->Contorno.Height, 240);
+        EXPECT_EQ(v->Contorno.BackColor, 0xC0FFC0);
+        EXPECT_FALSE(v->Elementos[0].Visible);
+    }
+    {   // a row with colour 0 and no hall: pale yellow
+        FilaC c;
+        auto v = Deposito(&c, {});
+        EXPECT_EQ(v->Contorno.BackColor, 0xC6FFFF);
+    }
+    {   // colour 0 with halls stays black; size from the halls plus the outline's place
+        FilaC c;
+        c.posx = 15; c.posy = 25;
+        auto v = Deposito(&c, {F("1", 100, 100, 50, 50, 3)});
+        EXPECT_EQ(v->Contorno.BackColor, 0);
+        EXPECT_EQ(v->Contorno.Width, 150 + 15);
+        EXPECT_EQ(v->Contorno.Height, 150 + 25);
+        EXPECT_FLOAT_EQ(v->TamanioVentana.width(), 1.1 * 180);
+    }
+    {   // stored size kept even when halls lie beyond it
+        FilaC c;
+        c.width = 100; c.height = 90;
+        auto v = Deposito(&c, {F("1", 300, 300, 50, 50, 3)});
+        EXPECT_EQ(v->Contorno.Width, 100);
+        EXPECT_EQ(v->Contorno.Height, 90);
+    }
+}
+
+TEST(DiagramaDocumento, LoteDeNaveExacto)
+{
+    auto v = Nave({F("12", 30, 30, 60, 40, 255), F("13", 1, 1, 1, 1, 1)}, {N("Pasillo", 10, 10, 60, 60, 255)});
+    v->OcultaElemento(1);
+    const QString esperado = QStringList{
+        "BEGIN TRANSACTION",
+        "",
+        "if exists (select idposicion from ma_posiciones where idposicion='12' and iddeposito='D001')",
+        "UPDATE ma_POSICIONES SET POSX=30,POSy=30,Width=60,height=40,Imagen='',color='255' where idposicion='12' and iddeposito='D001'",
+        " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D001','12','30','30','60','40','255','')",
+        "DELETE FROM ma_POSICIONES  where idposicion='13' and iddeposito='D001'",
+        "DELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D001' and idposicion='1'",
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES('D001','1','10','10','Pasillo','60','60','255')",
+    }.join("\r\n");
+    EXPECT_EQ(v->ArmaLote(), esperado);
+}
+
+TEST(DiagramaDocumento, LoteDeDepositoExacto)
+{
+    auto v = Deposito(nullptr, {F("1", 40, 40, 80, 60, 16711680)}, {N("Entrada", 5, 5, 60, 60, 65535)});
+    v->OcultaNota(0);
+    v->InsertaNota("Muelle", QPointF(0, 0));
+    const QString esperado = QStringList{
+        "BEGIN TRANSACTION",
+        "",
+        "if exists (select idposicion from ma_posiciones where idposicion='1' and iddeposito='D001')",
+        "UPDATE ma_POSICIONES SET POSX=40,POSy=40,Width=80,Height=60,Imagen='',Color='16711680' where idposicion='1' and iddeposito='D001'",
+        " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D001','1','40','40','80','60','16711680','')",
+        "UPDATE v_ta_deposito SET POSX=0,POSy=0,Width=120,height=100,Imagen='',color='12648384' where iddeposito='D001'",
+        "DELETE FROM MA_POSICIONES_NOTAS  where idposicion is null and iddeposito='D001'",
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES('D001','0','0','Muelle','" +
+            QString::number(int(v->Notas[1].Width)) + "','60','65535')",
+    }.join("\r\n");
+    EXPECT_EQ(v->ArmaLote(), esperado);
+}
+
+TEST(DiagramaDocumento, ValoresEscritosEntreComillasDobladas)
+{
+    auto v = Nave({});
+    v->InsertaNota("Pasillo de D'Angelo", QPointF(50, 50));
+    v->InsertaElemento("7");
+    v->Elementos[0].RutaImagen = "c:\\img\\o'hara.bmp";
+    const QString lote = v->ArmaLote();
+    EXPECT_TRUE(lote.contains("'Pasillo de D''Angelo'"));
+    EXPECT_TRUE(lote.contains("Imagen='c:\\img\\o''hara.bmp'"));
+    EXPECT_TRUE(lote.contains("idposicion='17'"));
+    EXPECT_EQ(lote.count("BEGIN TRANSACTION"), 1);
+}
+
+TEST(DiagramaDocumento, VistaVaciaSoloBorraNotas)
+{
+    auto v = Nave({});
+    EXPECT_EQ(v->ArmaLote(), "BEGIN TRANSACTION\r\n\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D001' and idposicion='1'");
+}
+
+TEST(DiagramaDocumento, InsertarUsaLaReservaYCreaOtra)
+{
+    auto v = Nave({F("12", 30, 30, 60, 40, 255)}, {N("a", 1, 1, 60, 30, 9)});
+    const int i = v->InsertaElemento("5");
+    EXPECT_EQ(i, 1);
+    const ElementoDiagrama &e = v->Elementos[1];
+    EXPECT_EQ(e.Tag, "15");
+    EXPECT_EQ(e.ToolTipText, "Calle 5");
+    EXPECT_EQ(QRectF(e.Left, e.Top, e.Width, e.Height), QRectF(40, 40, 80, 60));
+    EXPECT_TRUE(e.Visible);
+    EXPECT_EQ(v->Elementos.UBound(), 2);
+    EXPECT_FALSE(v->Elementos[2].Visible);
+    EXPECT_GT(e.OrdenZ, v->Notas[0].OrdenZ);              // above the notes until they come back
+    const int n = v->InsertaNota("b", QPointF(50, 50));
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(v->Notas[1].Height, 30);                    // the spare took note 0's height
+    EXPECT_EQ(v->Notas[1].BackColor, 9);
+    EXPECT_GT(v->Notas[1].OrdenZ, e.OrdenZ);
+}
+
+TEST(DiagramaDocumento, EstadoDelMenuPorSeleccion)
+{
+    auto d = Deposito(nullptr, {});
+    auto n = Nave({});
+    struct Caso { const char *tipo; bool hijos; const char *esperado; };
+    // Color Imagen Quitar Explorar Nota Eliminar VerDatos: 1 offered, 0 not, - untouched
+    const Caso casos[] = {
+        {"PIC", false, "1111111"}, {"pic", true, "1111101"}, {"NOTA", false, "1000110"},
+        {"FORM", false, "0000100"}, {"DEP", false, "1110100"}, {"OTRO", false, "-------"},
+    };
+    auto texto = [](const EstadoMenu &m) {
+        std::string s;
+        for (const auto &o : {m.Color, m.Imagen, m.QuitarImagen, m.Explorar, m.Nota, m.Eliminar, m.VerDatos})
+            s += o ? (*o ? '1' : '0') : '-';
+        return s;
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(texto(d->EstadoMenuPara(c.tipo, c.hijos)), c.esperado) << c.tipo;
+    EXPECT_EQ(texto(n->EstadoMenuPara("PIC", false)), "111111-");
+    EXPECT_EQ(texto(n->EstadoMenuPara("DEP", false)), "-------");
+}
+
+TEST(DiagramaDocumento, ImagenElegidaSoloSiExiste)
+{
+    QTemporaryDir dir;
+    const QString ruta = dir.filePath("a.png");
+    QImage img(2, 2, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    ASSERT_TRUE(img.save(ruta));
+    auto v = Nave({F("12", 30, 30, 60, 40, 255, ruta)});
+    EXPECT_FALSE(v->CambiaImagen(DocumentoDiagrama::Arreglo::Elementos, 0, dir.filePath("nada.png")));
+    EXPECT_EQ(v->Elementos[0].RutaImagen, ruta);
+    EXPECT_FALSE(v->Elementos[0].Imagen.isNull());
+    v->QuitaImagen(DocumentoDiagrama::Arreglo::Elementos, 0);
+    EXPECT_TRUE(v->Elementos[0].RutaImagen.isEmpty());
+    EXPECT_TRUE(v->Elementos[0].Imagen.isNull());
+}
+
+TEST(DiagramaDocumento, ConsultasConValoresEntreComillas)
+{
+    const ParametrosDiagrama d = ParametrosDiagrama::Deposito(Niveles());
+    const ParametrosDiagrama n = ParametrosDiagrama::Nave(Niveles());
+    EXPECT_EQ(n.ConsultaElementos("D001", "1"),
+              "SELECT idposicion,descripcion,isnull(width,0) as width ,isnull(height,0) as Height, isnull(posx,0) as posx, "
+              "isnull(posy,0) as posy , isnull(color,0) as color, isnull(Imagen,'') as Imagen FROM TMP_POSICIONES_ASISTENTE "
+              "WHERE IDDEPOSITO='D001' and  idposicion like '1%' and len(idposicion)=2 order by idposicion");
+    EXPECT_TRUE(d.ConsultaElementos("D'1", "").endsWith("WHERE IDDEPOSITO='D''1' and len(idposicion)=1 order by idposicion"));
+    EXPECT_TRUE(n.ConsultaNotas("D001", "1").endsWith("WHERE IDDEPOSITO='D001' and idposicion ='1' order by idposicion"));
+    EXPECT_TRUE(d.ConsultaNotas("D001", "").endsWith("WHERE IDDEPOSITO='D001' and idposicion is null order by idposicion"));
+    EXPECT_EQ(n.ConsultaSaldo("D001", "12"),
+              "SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito='D001' and IDPOSICION LIKE '12%' ");
+}
