@@ -32,14 +32,16 @@ bool EsNumerico(const QVariant &v)
     }
 }
 
-// A cell matches when both are NULL, when both read as the same number (the value is
-// numeric), or when the texts are equal.
+// A cell matches when both are NULL, when a bit reads as the expected 1 or 0, when both read as
+// the same number (the value is numeric), or when the texts are equal.
 bool Coincide(const QVariant &valor, const QString &esperado)
 {
     if (esperado == QLatin1String("{null}"))
         return valor.isNull();
     if (valor.isNull())
         return false;
+    if (valor.typeId() == QMetaType::Bool)   // a bit column: 1 reads as True, 0 as False
+        return esperado == (valor.toBool() ? QLatin1String("1") : QLatin1String("0"));
     if (EsNumerico(valor)) {
         bool ok = false;
         const double e = esperado.toDouble(&ok);
