@@ -1,0 +1,196 @@
+// Start-up parameters, the main connection and the statistics database.
+#include "app/modglobal.h"
+#include "app/parametrosinicio.h"
+
+#include "ado/conexionparametros.h"
+#include "ado/provider.h"
+#include "database/sesion.h"
+#include "platform/carpetaprograma.h"
+#include "platform/vb.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <memory>
+
+namespace ModGlobal {
+
+QString gParametroAdicional;
+QString gMenu;
+QString gCaja = QStringLiteral("1");
+QString gProcesoLote;
+int gTiempoEspera = 90;
+QString gSeccionIni;
+double gBarrasPlanas = 1;
+
+namespace {
+
+bool EsServidorArchivo(const QString &servidor)
+{
+    ADODB::ConexionParametros parametros;
+    parametros.Establece(QStringLiteral("Server"), vb::Trim(servidor));
+    return ADODB::EligeProveedor(parametros).compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+}
+
+// On a SQLite server the statistics database is the file KQ_ESTADISTICAS.db beside the main
+// one; "" when there is none (it is never created here).
+QString ArchivoEstadisticas(const QString &servidor)
+{
+    ADODB::ConexionParametros parametros;
+    parametros.Establece(QStringLiteral("Server"), vb::Trim(servidor));
+    const QString principal = ADODB::ArchivoSqlite(parametros);
+    if (principal.isEmpty())
+        return QString();
+    const QString ruta = plataforma::BuscaArchivoSinMayusculas(QFileInfo(principal).absolutePath(),
+                                                               QStringLiteral("KQ_ESTADISTICAS.db"));
+    return QFileInfo(ruta).isFile() ? ruta : QString();
+}
+
+// The password of the parameter text when it turned into the marker; kept in memory only.
+QString &ClaveParametros()
+{
+    static QString clave;
+    return clave;
+}
+
+std::unique_ptr<DB_Dll> &Estadisticas()
+{
+    static std::unique_ptr<DB_Dll> base;
+    return base;
+}
+
+} // namespace
+
+QString TomaClaveParametros()
+{
+    QString clave = ClaveParametros();
+    ClaveParametros().clear();
+    return clave;
+}
+
+QString LineaComando()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    QStringList argumentos = QCoreApplication::arguments();
+    if (!argumentos.isEmpty())
+        argumentos.removeFirst();
+    return argumentos.join(QLatin1Char(' '));
+}
+
+QString ExtraeNombreServidor(const QString &texto)
+{
+    if (EsServidorArchivo(texto))
+        return texto;
+    QString parte = texto;
+    const int barra = parte.indexOf(QLatin1Char('/'));
+    if (barra >= 0)
+        parte = parte.mid(barra + 1);
+    const int dosPuntos = parte.indexOf(QLatin1Char(':'));
+    if (dosPuntos >= 0)
+        parte = parte.left(dosPuntos);
+    return parte;
+}
+
+bool ConectaDesdeParametros(const QString &texto, QString &connString, int cursorLocation)
+{
+    const ParametrosInicio p = ParametrosInicio::Analiza(texto);
+    gParametroAdicional = p.ParametroAdicional;
+    gMenu = p.Menu;
+    gCaja = p.Caja;
+    gUsuarioActual = vb::Trim(p.UsuarioLogeado).isEmpty() ? vb::Trim(p.Usuario) : p.UsuarioLogeado;
+    ClaveParametros().clear();
+    if (p.ClavePresente) {
+        const bool marca = vb::IgualesTexto(p.Clave, p.BaseDatos);
+        gClaveActual = marca ? MarcaClave() : p.Clave;
+        if (marca)
+            ClaveParametros() = p.Clave;
+    }
+
+    QString servidor = p.Servidor;
+    DB_Dll &base = gBaseDatos();
+    base.gProveedor = DB_Dll::pSQLOLEDB();
+    if (p.EsOracle()) {
+        servidor = vb::Trim(servidor).mid(1);
+        base.gProveedor = DB_Dll::pORACLE();
+        if (connString.isEmpty())
+            connString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + p.BaseDatos +
+                         QStringLiteral(";User Id=") + p.Usuario + QStringLiteral(";Password=") + p.Clave +
+                         QStringLiteral(";");
+    }
+    base.gUsuario = p.BaseDatos;
+    base.gDBName = p.BaseDatos;
+    base.gUserPassWord = DB_Dll::ClaveLoginBase(p.BaseDatos);
+    base.gServidor = ExtraeNombreServidor(servidor);
+
+    const bool pide = vb::Trim(p.Servidor).isEmpty() || vb::Trim(p.Usuario).isEmpty();
+    base.OpenServerADODB(pide, cursorLocation, connString, true, true);
+    if (!base.gOpenFlag)
+        return false;
+    LeeTiempoEspera();
+    base.gCnn.setCommandTimeout(gTiempoEspera);
+    return true;
+}
+
+void LeeTiempoEspera()
+{
+    gTiempoEspera = 90;
+    try {
+        DB_Dll &estadisticas = gBaseEstadisticas();
+        if (estadisticas.gOpenFlag) {
+            try {
+                estadisticas.gCnn.Close();
+            } catch (...) {
+            }
+            estadisticas.gOpenFlag = false;
+        }
+        const QString nombre = QStringLiteral("KQ_ESTADISTICAS");
+        QString servidor = gBaseDatos().gServidor;
+        if (EsServidorArchivo(servidor)) {
+            const QString archivo = ArchivoEstadisticas(servidor);
+            if (archivo.isEmpty())
+                return;
+            servidor = QStringLiteral("sqlite:") + archivo;
+        }
+        estadisticas.gProveedor = DB_Dll::pSQLOLEDB();
+        estadisticas.gServidor = servidor;
+        estadisticas.gDBName = nombre;
+        estadisticas.gUsuario = nombre;
+        estadisticas.gUserPassWord = DB_Dll::ClaveLoginBase(nombre);
+        estadisticas.OpenServerADODB(false, ADODB::adUseClient, QString(), true, false);
+        if (!estadisticas.gOpenFlag)
+            return;
+        try {
+            estadisticas.gCnn.setDefaultDatabase(nombre);
+        } catch (...) {
+        }
+        const int segundos = vb::CInt(vb::Val(CfgKQ(QStringLiteral("TimeOut"))));
+        if (segundos == 0)
+            GrabaCfgKQ(QStringLiteral("TimeOut"), 0, QString(), false, QStringLiteral("BaseDeDatos"), true);
+        else
+            gTiempoEspera = segundos;
+    } catch (...) {
+        gTiempoEspera = 90;
+    }
+}
+
+} // namespace ModGlobal
+
+DB_Dll &gBaseEstadisticas()
+{
+    std::unique_ptr<DB_Dll> &base = ModGlobal::Estadisticas();
+    if (!base)
+        base = std::make_unique<DB_Dll>();
+    return *base;
+}
+
+void LiberaBaseEstadisticas()
+{
+    std::unique_ptr<DB_Dll> &base = ModGlobal::Estadisticas();
+    if (base && base->gOpenFlag) {
+        try {
+            base->gCnn.Close();
+        } catch (...) {
+        }
+    }
+    base.reset();
+}

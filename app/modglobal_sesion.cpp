@@ -1,0 +1,279 @@
+// User validation, the session row, the audit row of an action and the company data.
+#include "app/modglobal.h"
+
+#include "database/sesion.h"
+#include "database/textosql.h"
+#include "platform/carpetaprograma.h"
+#include "platform/dialogos.h"
+#include "platform/entorno.h"
+#include "platform/utilidades.h"
+#include "platform/vb.h"
+
+#include <QDateTime>
+#include <QFile>
+
+using textosql::ComillaSQL;
+
+namespace ModGlobal {
+
+namespace {
+
+void CierraSinError(ADODB::Recordset &rs)
+{
+    try {
+        if (rs.State() == ADODB::adStateOpen)
+            gBaseDatos().CierraRecordset(rs);
+    } catch (...) {
+    }
+}
+
+// Runs a statement on the gateway; the first provider error, if any, in *error.
+bool Ejecuta(QString sql, ADODB::Error *error, std::shared_ptr<ADODB::Recordset> *rs = nullptr)
+{
+    DB_Dll &base = gBaseDatos();
+    long filas = 0;
+    try {
+        base.gCnn.Errors().Clear();
+        base.EjecutaConsultaSQL(sql, filas, rs);
+    } catch (const plataforma::ErrorVB &e) {
+        if (error) {
+            error->Number = e.Number;
+            error->Description = e.Description;
+        }
+        return false;
+    } catch (const std::exception &e) {
+        if (error) {
+            error->Number = -1;
+            error->Description = QString::fromLocal8Bit(e.what());
+        }
+        return false;
+    }
+    if (base.gCnn.Errors().Count() > 0) {
+        if (error)
+            *error = base.gCnn.Errors().Item(0);
+        return false;
+    }
+    return true;
+}
+
+QString NombreTarea(const QString &proceso)
+{
+    DB_Dll &base = gBaseDatos();
+    QString sql = QStringLiteral("SELECT TA_TAREAS.USUARIO, TA_MENU.Proceso, TA_MENU.Clave , TA_MENU.Nombre ") +
+                  QStringLiteral(" FROM TA_TAREAS  with(nolock) INNER JOIN TA_MENU ON TA_TAREAS.TAREA = TA_MENU.Clave ") +
+                  QStringLiteral(" WHERE (TA_TAREAS.USUARIO = ") + ComillaSQL(gUsuarioActual) +
+                  QStringLiteral(") AND (TA_MENU.Proceso LIKE ") + ComillaSQL(QLatin1Char('%') + proceso + QLatin1Char('%')) +
+                  QStringLiteral(")");
+    QString tarea;
+    bool hallada = false;
+    ADODB::Recordset rs;
+    try {
+        base.AbrirRecordset(sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+        if (rs.State() == ADODB::adStateOpen && !rs.EOF_()) {
+            tarea = plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("nombre")).Value()).toString();
+            hallada = true;
+        }
+    } catch (...) {
+    }
+    CierraSinError(rs);
+    if (hallada)
+        return tarea;
+    const QString programa = plataforma::NombrePrograma();
+    if (vb::IgualesTexto(programa, QStringLiteral("QZ410MV")))
+        return QStringLiteral("Menu Principal");
+    if (vb::IgualesTexto(base.gDBName, base.gUsuario) ||
+        vb::IgualesTexto(base.gUsuario, QStringLiteral("HCWMDTRXEM ZMVUGDY DK")))
+        return programa;
+    return QString();
+}
+
+} // namespace
+
+bool ValidaUsuario(QString &usuario, const QString &clave)
+{
+    DB_Dll &base = gBaseDatos();
+    const QString sistema = vb::IgualesTexto(plataforma::NombrePrograma(), QStringLiteral("TORQEN"))
+                                ? QStringLiteral("SISTEMA = 'TORQEN'")
+                                : QStringLiteral("(SISTEMA = 'qz410mv' OR SISTEMA = 'RUMA')");
+    QString sql = QStringLiteral("SELECT * FROM TA_USUARIOS WHERE NOMBRE = ") + ComillaSQL(vb::Trim(usuario)) +
+                  QStringLiteral(" AND ") + sistema;
+    ADODB::Recordset rs;
+    base.AbrirRecordset(sql, rs, &base.gCnn, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+    if (rs.State() != ADODB::adStateOpen)
+        return false;
+    bool valido = false;
+    if (!rs.EOF_()) {
+        rs.MoveFirst();
+        gUsuarioActual = usuario;
+        const QString guardada =
+            plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Password")).Value()).toString();
+        // The stored form is a salted one-way hash: the password is checked, never read back.
+        valido = !clave.isEmpty() && plataforma::gUtilidades().VerificaCredencial(clave, guardada);
+    }
+    CierraSinError(rs);
+    return valido;
+}
+
+void RegistraIngreso()
+{
+    QString proceso;
+    RegistraIngreso(proceso);
+}
+
+void RegistraIngreso(QString &proceso)
+{
+    DB_Dll &base = gBaseDatos();
+    if (proceso.isEmpty())
+        proceso = plataforma::NombrePrograma();
+    if (gUsuarioActual.isEmpty())
+        gUsuarioActual = base.gUsuario;
+    const QString tarea = NombreTarea(proceso);
+    if (vb::IgualesTexto(plataforma::NombrePrograma(), QStringLiteral("QZ410MV")))
+        return;
+
+    auto texto = [](const QString &v) { return ComillaSQL(vb::UCase(vb::Trim(v))); };
+    QString sql = QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario) "
+                                 "VALUES (") +
+                  texto(plataforma::gEntorno().NombrePC()) + QStringLiteral(", ") + texto(gUsuarioActual) +
+                  QStringLiteral(", ") + texto(proceso) + QStringLiteral(", ") + texto(tarea) + QStringLiteral(", ") +
+                  ComillaSQL(vb::Format(QDateTime::currentDateTime(), FormatoFechaHora())) + QStringLiteral(", ") +
+                  ComillaSQL(gUsuarioActual) + QStringLiteral(")");
+    // The identity of this very insert, read in the same batch.
+    const bool conIdentidad = !base.EsOracle();
+    if (conIdentidad)
+        sql += QStringLiteral(" SELECT SCOPE_IDENTITY() AS Id");
+    ADODB::Error error;
+    std::shared_ptr<ADODB::Recordset> rs;
+    if (!Ejecuta(sql, &error, &rs)) {
+        QString procesoError = proceso;
+        RegistraErrorSQL(sql, procesoError, error.Number, error.Description);
+        plataforma::Dialogos().MsgBox(QStringLiteral("No se pudo registrar el ingreso al sistema.") +
+                                          QStringLiteral("\r\n") + error.Description,
+                                      plataforma::vbCritical, QStringLiteral("Aviso al Operador!"));
+        return;
+    }
+    try {
+        if (conIdentidad && rs && rs->State() == ADODB::adStateOpen && !rs->EOF_()) {
+            const QVariant id = rs->Fields(0).Value();
+            if (!id.isNull())
+                gIdSesion = id.toLongLong();
+        }
+        if (rs && rs->State() == ADODB::adStateOpen)
+            rs->Close();
+    } catch (...) {
+    }
+}
+
+void RegistraEgreso()
+{
+    if (gIdSesion == 0)
+        return;
+    QString sql = QStringLiteral("UPDATE CONTROL_ACCESO ") + QStringLiteral(" SET EGRESO = ") +
+                  ComillaSQL(vb::Format(QDateTime::currentDateTime(), FormatoFechaHora())) +
+                  QStringLiteral(" WHERE EGRESO IS NULL AND ") + QStringLiteral(" ID = ") + QString::number(gIdSesion);
+    ADODB::Error error;
+    if (!Ejecuta(sql, &error))
+        plataforma::Dialogos().MsgBox(error.Description, plataforma::vbOKOnly, QString());
+}
+
+void RegistraAccionComprobante(const QString &tipoComprobante, const QString &idComprobante, QString &idComplemento,
+                               bool alta, bool modificacion, bool /*sinEfecto*/, const QString &usuarioSistema,
+                               const QString &cuenta, bool error)
+{
+    const plataforma::Utilidades &u = plataforma::gUtilidades();
+    if (idComplemento.isEmpty())
+        idComplemento = QStringLiteral("0");
+    QString accion = QStringLiteral("B");
+    if (error)
+        accion = QStringLiteral("ER");
+    else if (alta)
+        accion = QStringLiteral("A");
+    else if (modificacion)
+        accion = QStringLiteral("M");
+    QString fecha;
+    try {
+        fecha = vb::Format(FechaServidor(), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
+    } catch (...) {
+        fecha = vb::Format(QDateTime::currentDateTime(), QStringLiteral("dd/mm/yyyy hh:mm:ss"));
+    }
+    const QStringList columnas = {QStringLiteral("TC"), QStringLiteral("IdComprobante"), QStringLiteral("IdComplemento"),
+                                  QStringLiteral("Tipo_accion"), QStringLiteral("FECHAHORA"), QStringLiteral("Usuario"),
+                                  QStringLiteral("PC"), QStringLiteral("SYSTEMUSER"), QStringLiteral("Proceso"),
+                                  QStringLiteral("ProcesoLote"), QStringLiteral("Cuenta")};
+    const QStringList valores = {
+        ComillaSQL(u.ConvierteTexto(vb::Trim(tipoComprobante), 4)),
+        ComillaSQL(idComprobante),
+        // The complement is a number: only its numeric value reaches the statement.
+        vb::NumeroSQL(vb::Val(idComplemento)),
+        ComillaSQL(accion),
+        ComillaSQL(fecha),
+        ComillaSQL(gUsuarioActual),
+        ComillaSQL(plataforma::gEntorno().NombrePC()),
+        ComillaSQL(vb::Trim(u.AjustaLongitud(usuarioSistema, 255))),
+        ComillaSQL(u.AjustaLongitud(vb::Trim(plataforma::NombrePrograma()) + QLatin1Char(' ') + gParametroAdicional, 255)),
+        ComillaSQL(vb::Trim(u.AjustaLongitud(vb::Trim(gProcesoLote), 25))),
+        ComillaSQL(vb::Trim(u.AjustaLongitud(vb::Trim(cuenta), 15)))};
+    const QString sql = QStringLiteral(" INSERT INTO V_MV_CPTEACCIONES (") + columnas.join(QStringLiteral(", ")) +
+                        QStringLiteral(") VALUES (") + valores.join(QStringLiteral(", ")) + QStringLiteral(")");
+    Ejecuta(sql, nullptr);
+}
+
+void CargaDatosEmpresa(const QString &unidadNegocio, QString &razonSocial, QString &cuit, QString &inicioActividades,
+                       QString &ingresosBrutos, QString &condicionIva, QString &puntoVenta, QString &domicilio)
+{
+    const plataforma::Utilidades &u = plataforma::gUtilidades();
+    if (!unidadNegocio.isEmpty()) {
+        // Unit codes are stored with their leading blanks ("   1"): only the case is folded.
+        const QString clave = vb::UCase(unidadNegocio);
+        ADODB::Recordset rs;
+        if (gBaseDatos().ExisteEnTabla(QStringLiteral("v_ta_unidadNegocio"), clave, QStringLiteral("codigo"), &rs,
+                                       ADODB::adBSTR, QString(), true)) {
+            razonSocial = u.ValorNoNulo(rs.Fields(QStringLiteral("razon_social")).Value()).toString();
+            cuit = u.ValorNoNulo(rs.Fields(QStringLiteral("Cuit")).Value()).toString();
+            if (!cuit.isEmpty()) {
+                const QString sufijo = vb::Trim(unidadNegocio);
+                inicioActividades = vb::Trim(Cfg(QStringLiteral("INICIO_ACTIVIDADES_UN_") + sufijo));
+                ingresosBrutos = vb::Trim(Cfg(QStringLiteral("INGRESOS_BRUTOS_UN_") + sufijo));
+                condicionIva = vb::Trim(Cfg(QStringLiteral("CONDICIONIVA_UN_") + sufijo));
+                domicilio = vb::Trim(Cfg(QStringLiteral("DOMICILIO_UN_") + sufijo));
+            } else {
+                razonSocial.clear();
+                inicioActividades.clear();
+                ingresosBrutos.clear();
+                condicionIva.clear();
+                domicilio.clear();
+            }
+            puntoVenta = vb::Trim(u.ValorNoNulo(rs.Fields(QStringLiteral("PDV")).Value()).toString());
+        }
+        CierraSinError(rs);
+    }
+    if (razonSocial.isEmpty())
+        razonSocial = Cfg(QStringLiteral("NOMBRE"));
+    if (cuit.isEmpty())
+        cuit = Cfg(QStringLiteral("cuit"));
+    if (condicionIva.isEmpty())
+        condicionIva = Cfg(QStringLiteral("CONDIVAEMPRESA"));
+    if (inicioActividades.isEmpty())
+        inicioActividades = vb::Trim(Cfg(QStringLiteral("INICIOACTIVIDADES")));
+    if (ingresosBrutos.isEmpty())
+        ingresosBrutos = vb::Trim(Cfg(QStringLiteral("NROINGRESOSBRUTOS")));
+    if (domicilio.isEmpty())
+        domicilio = Cfg(QStringLiteral("CALLE")) + QLatin1Char(' ') + Cfg(QStringLiteral("NUMERO")) +
+                    QStringLiteral("  ") + Cfg(QStringLiteral("PISO")) + QLatin1Char(' ') +
+                    Cfg(QStringLiteral("Departamento"));
+}
+
+bool ExisteArchivo(const QString &ruta)
+{
+    QString limpia = ruta;
+    limpia.remove(QLatin1Char('"'));
+    if (limpia.isEmpty())
+        return false;
+    QFile archivo(plataforma::BuscaArchivoSinMayusculas(QString(), plataforma::NormalizaRuta(limpia)));
+    if (!archivo.open(QIODevice::ReadOnly))
+        return false;
+    archivo.close();
+    return true;
+}
+
+} // namespace ModGlobal

@@ -1,0 +1,7 @@
+#include "app/parametrosconsultas.h"
+
+ParametrosConsultas &gParametrosConsultas()
+{
+    static ParametrosConsultas parametros;
+    return parametros;
+}
