@@ -1,0 +1,518 @@
+// The gateway on a real SQLite demo file: connection, execution with recovery, recordsets,
+// the error dialog and log, literals, lookups and schema queries.
+#include "apoyopruebas.h"
+
+#include "database/db_dll.h"
+#include "database/registroerrores.h"
+#include "database/sesion.h"
+#include "platform/carpetaprograma.h"
+#include "platform/cp1252.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+
+using plataforma::TipoDialogo;
+
+namespace {
+
+const QString CR = QStringLiteral("\r");
+const QString CRLF = QStringLiteral("\r\n");
+
+QString LeeLog(const QString &ruta)
+{
+    return plataforma::LeeArchivoTexto1252(ruta);
+}
+
+// ---------------------------------------------------------------- connection
+
+TEST(CadenaConexion, ServidorYOracle)
+{
+    DB_Dll base;
+    base.gServidor = QStringLiteral("SRV01");
+    base.gDBName = QStringLiteral("KQ_DEMO");
+    base.gUsuario = QStringLiteral("KQ_DEMO");
+    base.gUserPassWord = QStringLiteral("secreto");
+    base.gExtended = QStringLiteral("App=x;");
+    EXPECT_EQ(base.ArmaCadenaConexion(),
+              QStringLiteral("PROVIDER=SQLOLEDB;Server=SRV01;Database =KQ_DEMO;UId=KQ_DEMO;Pwd=secreto;App=x;"));
+    EXPECT_FALSE(base.EsOracle());
+
+    base.gServidor = QStringLiteral("ORA#1");
+    EXPECT_EQ(base.ArmaCadenaConexion(),
+              QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=KQ_DEMO;User Id=KQ_DEMO;Password=secreto;"));
+    EXPECT_TRUE(base.EsOracle());
+
+    // The dialect follows the provider, not the words of the string.
+    base.gServidor = QStringLiteral("ORACLE_HOST");
+    base.gDBName = QStringLiteral("ORACLE");
+    base.ArmaCadenaConexion();
+    EXPECT_FALSE(base.EsOracle());
+    EXPECT_EQ(base.ORACLE_Dicc(QStringLiteral("SELECT TOP 1 * FROM T")), QStringLiteral("SELECT TOP 1 * FROM T"));
+}
+
+TEST(CadenaConexion, ClaveLoginDesdeAjuste)
+{
+    qunsetenv("LD_CLAVE_LOGIN_BASE");
+    EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QStringLiteral("KQ_DEMO"));
+    qputenv("LD_CLAVE_LOGIN_BASE", "otra");
+    EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QStringLiteral("otra"));
+    qunsetenv("LD_CLAVE_LOGIN_BASE");
+}
+
+class Conexion : public BaseDemoTest {};
+
+TEST_F(Conexion, AbreYDecideAdministrador)
+{
+    const std::pair<const char *, bool> casos[] = {{"DEMO", true}, {"operador", false}};
+    for (const auto &c : casos) {
+        LiberaBaseDatos();
+        gUsuarioActual = QString::fromUtf8(c.first);
+        Conecta(true);
+        EXPECT_EQ(gBaseDatos().gEsAdmin, c.second) << c.first;
+        EXPECT_EQ(gBaseDatos().gCnn.State(), ADODB::adStateOpen);
+    }
+    // Without the administrator test every connection is an administrator's.
+    LiberaBaseDatos();
+    gUsuarioActual = QStringLiteral("operador");
+    Conecta(false);
+    EXPECT_TRUE(gBaseDatos().gEsAdmin);
+}
+
+TEST_F(Conexion, DialogoDeAccesoReemplazaLaCadena)
+{
+    QList<DatosAcceso> vistos;
+    DB_Dll::EstableceDialogoAcceso([&](DatosAcceso &d) {
+        vistos.append(d);
+        d.TxtDbName = QStringLiteral("demo");
+        d.TxtServidor = ServidorDemo();
+        return true;
+    });
+    DB_Dll &base = gBaseDatos();
+    base.gDBName = QStringLiteral("antes");
+    base.OpenServerADODB(true, ADODB::adUseClient, QStringLiteral("PROVIDER=SQLOLEDB;Server=ninguno;"), false, true);
+    ASSERT_EQ(vistos.size(), 1);
+    EXPECT_EQ(vistos[0].TxtDbName, QStringLiteral("antes"));
+    EXPECT_EQ(vistos[0].TxtUserId, QStringLiteral("DEMO"));
+    EXPECT_TRUE(base.gOpenFlag);
+    EXPECT_EQ(base.gUsuario, QStringLiteral("demo"));
+    EXPECT_EQ(base.gUserPassWord, DB_Dll::ClaveLoginBase(QStringLiteral("demo")));
+    EXPECT_TRUE(base.gConnString.startsWith(QStringLiteral("PROVIDER=SQLOLEDB;Server=sqlite:")));
+}
+
+TEST_F(Conexion, DialogoCanceladoNoToca)
+{
+    DB_Dll::EstableceDialogoAcceso([](DatosAcceso &) { return false; });
+    DB_Dll &base = gBaseDatos();
+    base.OpenServerADODB(true, ADODB::adUseClient, QString(), true, true);
+    EXPECT_FALSE(base.gOpenFlag);
+    EXPECT_FALSE(base.gEsAdmin);
+    EXPECT_EQ(base.gCnn.State(), ADODB::adStateClosed);
+
+    // Choosing Oracle marks the server once.
+    DB_Dll::EstableceDialogoAcceso([](DatosAcceso &d) {
+        d.TxtServidor = QStringLiteral("ORA");
+        d.CboPlataformaDB = 1;
+        return false == true;   // cancelled after choosing: nothing kept
+    });
+    base.OpenServerADODB(true, ADODB::adUseClient, QString(), false, false);
+    EXPECT_FALSE(base.gOpenFlag);
+}
+
+TEST_F(Conexion, CajaDeErrorDeConexion)
+{
+    qputenv("LD_CLAVE_LOGIN_BASE", "clave-de-prueba");
+    DB_Dll &base = gBaseDatos();
+    base.gServidor = QStringLiteral("sqlite:") + carpeta.path() + QStringLiteral("/no-existe/x.db");
+    base.gDBName = QStringLiteral("demo");
+    base.gUsuario = QStringLiteral("demo");
+    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
+    qunsetenv("LD_CLAVE_LOGIN_BASE");
+
+    // First No: nothing opened. Then Yes: the login dialog gives a good server and it opens.
+    dialogos.EncolaRespuesta(plataforma::vbNo);
+    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
+    EXPECT_FALSE(base.gOpenFlag);
+    ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    const plataforma::LlamadaDialogo caja = dialogos.Llamadas().at(0);
+    ASSERT_GT(base.gCnn.Errors().Count(), 0);
+    const ADODB::Error e = base.gCnn.Errors().Item(0);
+    const QString esperado =
+        QStringLiteral(" Estado de Sql: ") + e.SQLState + CR + QStringLiteral("Numero de Error: ")
+        + QString::number(static_cast<qint32>(e.Number)) + CR + QStringLiteral("Descripcion: ") + e.Description + CR
+        + QStringLiteral("Codigo Nativo: ") + QString::number(e.NativeError) + CR + CRLF
+        + QStringLiteral("Nombre de Proceso: ") + plataforma::NombrePrograma() + CR + CRLF + CRLF
+        + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
+        + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, "
+                         "por ejemplo : ")
+        + base.gServidor + QStringLiteral("\\SQLEXPRESS") + CRLF
+        + QStringLiteral("3. Verifique si el inicio de sesion para el usuario demo existe") + CRLF + CRLF + CRLF
+        + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+    EXPECT_EQ(caja.mensaje, esperado);
+    EXPECT_EQ(caja.estilo, 20);
+    EXPECT_EQ(caja.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+    EXPECT_FALSE(caja.mensaje.contains(QStringLiteral("clave-de-prueba")));
+
+    DB_Dll::EstableceDialogoAcceso([&](DatosAcceso &d) {
+        d.TxtServidor = ServidorDemo();
+        return true;
+    });
+    dialogos.EncolaRespuesta(plataforma::vbYes);
+    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
+    EXPECT_TRUE(base.gOpenFlag);
+    EXPECT_EQ(base.gCnn.State(), ADODB::adStateOpen);
+}
+
+TEST_F(Conexion, ReintentaConectarSobreConexionCerrada)
+{
+    Conecta();
+    DB_Dll &base = gBaseDatos();
+    base.gCnn.Close();
+    base.ReintentaConectar();
+    EXPECT_TRUE(base.gOpenFlag);
+    EXPECT_EQ(base.gCnn.State(), ADODB::adStateOpen);
+    EXPECT_EQ(base.gCnn.CommandTimeout(), 90);
+}
+
+// ---------------------------------------------------------------- execution and recovery
+
+class Ejecucion : public BaseDemoTest {
+protected:
+    void SetUp() override
+    {
+        BaseDemoTest::SetUp();
+        Conecta();
+    }
+    int Notas() { return Columna(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE NOTA = 'rec'")).value(0).toInt(); }
+    QString insercion = QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, NOTA) VALUES ('D1', 'rec')");
+};
+
+TEST_F(Ejecucion, EnlacePerdidoUnaVezSeRecupera)
+{
+    PierdeEnlace(QStringLiteral("'rec'"), 1);
+    long afectados = 0;
+    gBaseDatos().EjecutaConsultaSQL(insercion, afectados);
+    EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
+    EXPECT_EQ(Notas(), 1);
+    EXPECT_EQ(afectados, 1);
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+}
+
+TEST_F(Ejecucion, EnlacePerdidoSiempreDejaElError)
+{
+    // Reconnection works but the statement keeps failing: two re-executions, then the error stays.
+    PierdeEnlace(QStringLiteral("'rec'"), -1);
+    long afectados = 0;
+    gBaseDatos().EjecutaConsultaSQL(insercion, afectados);
+    EXPECT_EQ(fallosProvocados, 3);
+    ASSERT_EQ(gBaseDatos().gCnn.Errors().Count(), 1);
+    EXPECT_EQ(gBaseDatos().gCnn.Errors().Item(0).NativeError, ADODB::nativeLostLink);
+    EXPECT_EQ(Notas(), 0);
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+}
+
+TEST_F(Ejecucion, SinReconexionPreguntaYNoTermina)
+{
+    PierdeEnlace(QStringLiteral("'rec'"), -1, true);
+    dialogos.EncolaRespuesta(plataforma::vbYes);   // one more attempt, fails again
+    dialogos.EncolaRespuesta(plataforma::vbNo);    // ends the program
+    long afectados = 0;
+    EXPECT_THROW(gBaseDatos().EjecutaConsultaSQL(insercion, afectados), plataforma::FinPrograma);
+    EXPECT_EQ(reconexiones, 1 + 3 + 1);
+    ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 2);
+    const plataforma::LlamadaDialogo caja = dialogos.Llamadas().at(0);
+    EXPECT_EQ(caja.mensaje, CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos demo") + CRLF
+                                + QStringLiteral(" Servidor ") + ServidorDemo() + CRLF + CRLF
+                                + QStringLiteral("Elija SI para reintentar conectarse") + CRLF
+                                + QStringLiteral("Elija NO para cerrar la aplicacion") + CRLF + CRLF + CRLF);
+    EXPECT_EQ(caja.estilo, 20);
+    EXPECT_EQ(caja.titulo, QStringLiteral("AVISO AL OPERADOR"));
+}
+
+TEST_F(Ejecucion, SinReconexionSiRecuperaYEjecuta)
+{
+    PierdeEnlace(QStringLiteral("'rec'"), 1, false);
+    // A batch (TRANS) is never retried: the lost link stays for the caller.
+    QString lote = QStringLiteral("BEGIN TRANSACTION ") + insercion + QStringLiteral(" COMMIT TRANSACTION");
+    long afectados = 0;
+    gBaseDatos().EjecutaConsultaSQL(lote, afectados);
+    EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 1);
+    EXPECT_EQ(reconexiones, 0);
+    EXPECT_EQ(Notas(), 0);
+}
+
+TEST_F(Ejecucion, MarcaSeQuitaYErrorQuedaEnErrors)
+{
+    RegistraSentencias();
+    gBaseDatos().gEsAdmin = false;
+    QString consulta = QStringLiteral("SELECT * FROM @Admin_V_TA_FAMILIAS ");
+    long afectados = 0;
+    std::shared_ptr<ADODB::Recordset> rs;
+    gBaseDatos().EjecutaConsultaSQL(consulta, afectados, &rs);
+    EXPECT_EQ(consulta, QStringLiteral("SELECT * FROM V_TA_FAMILIAS "));
+    EXPECT_EQ(sentencias.value(0), consulta);
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->State(), ADODB::adStateOpen);
+
+    QString mala = QStringLiteral("SELECT * FROM NO_EXISTE");
+    gBaseDatos().EjecutaConsultaSQL(mala, afectados);
+    EXPECT_GT(gBaseDatos().gCnn.Errors().Count(), 0);
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+}
+
+// ---------------------------------------------------------------- recordsets and the error dialog
+
+TEST_F(Ejecucion, AbrirRecordsetReescribeYMuestraErrores)
+{
+    RegistraSentencias();
+    DB_Dll &base = gBaseDatos();
+    base.gEsAdmin = false;
+    ADODB::Recordset rs;
+    QString consulta = QStringLiteral("SELECT * FROM V_TA_DEPOSITO WHERE 1=1");
+    base.AbrirRecordset(consulta, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+    EXPECT_EQ(consulta, QStringLiteral("SELECT * FROM SS_V_TA_DEPOSITO WHERE 1=1"));
+    EXPECT_EQ(rs.State(), ADODB::adStateOpen);
+
+    // A missing table: the gateway's error box, one log line, Ignore leaves the recordset closed.
+    dialogos.EncolaRespuesta(plataforma::vbIgnore);
+    QString mala = QStringLiteral("SELECT * FROM NO_EXISTE");
+    base.AbrirRecordset(mala, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+    EXPECT_EQ(rs.State(), ADODB::adStateClosed);
+    ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    const plataforma::LlamadaDialogo caja = dialogos.Llamadas().at(0);
+    EXPECT_TRUE(caja.mensaje.startsWith(QStringLiteral("Ha ocurrido el Siguiente Error (")));
+    EXPECT_TRUE(caja.titulo.endsWith(QStringLiteral(" - AbrirRecordset Aviso al operador!!! - 5 ")));
+    EXPECT_EQ(caja.estilo, 18);
+    const QString log = LeeLog(carpeta.filePath(QStringLiteral("KQERR.LOG")));
+    static const QRegularExpression linea(QStringLiteral(
+        "^\\d\\d-\\d\\d-\\d{4} \\d\\d:\\d\\d:\\d\\d Rutina: - AbrirRecordset Mensaje Ha ocurrido el Siguiente Error "
+        "\\(-?\\d+\\) .+ Respondió : Ignorar\\r\\n$"));
+    EXPECT_TRUE(linea.match(log).hasMatch()) << log.toStdString();
+
+    ADODB::Recordset nunca;
+    base.CierraRecordset(nunca);
+    EXPECT_EQ(nunca.State(), ADODB::adStateClosed);
+}
+
+TEST_F(Ejecucion, AbrirRecordsetReconectaTrasEnlacePerdido)
+{
+    PierdeEnlace(QStringLiteral("TA_DEPOSITO"), 1, false);
+    // Reconnected once: the counter is already at 3, so the error goes to the dialog; Retry reopens.
+    dialogos.EncolaRespuesta(plataforma::vbRetry);
+    ADODB::Recordset rs;
+    QString consulta = QStringLiteral("SELECT * FROM TA_DEPOSITO");
+    gBaseDatos().AbrirRecordset(consulta, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+    EXPECT_EQ(reconexiones, 1);
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    EXPECT_EQ(rs.State(), ADODB::adStateOpen);
+    EXPECT_FALSE(rs.EOF_());
+}
+
+TEST(TratamientoErrores, TituloLineaYErrorCero)
+{
+    QTemporaryDir dir;
+    plataforma::DialogosFalsos dialogos;
+    plataforma::GuardaDialogos guarda(dialogos);
+    DB_Dll base;
+    base.gLogErr = dir.filePath(QStringLiteral("errores.log"));
+
+    EXPECT_EQ(base.TratamientoErrores(plataforma::ErrorVB(0, QStringLiteral("nada"))), 0);
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+    EXPECT_FALSE(QFile::exists(base.gLogErr));
+
+    dialogos.EncolaRespuesta(plataforma::vbAbort);
+    EXPECT_EQ(base.TratamientoErrores(plataforma::ErrorVB(3021, QStringLiteral("  Sin registro  "), QStringLiteral("ADODB"))),
+              plataforma::vbAbort);
+    EXPECT_EQ(dialogos.Llamadas().at(0).titulo, QStringLiteral("ADODB Aviso al operador!!! - 5 "));
+    EXPECT_EQ(dialogos.Llamadas().at(0).mensaje, QStringLiteral("Ha ocurrido el Siguiente Error (3021) Sin registro"));
+    EXPECT_TRUE(LeeLog(base.gLogErr).contains(
+        QStringLiteral(" Rutina:  Mensaje Ha ocurrido el Siguiente Error (3021) Sin registro Respondió : Abortar\r\n")));
+}
+
+TEST(TratamientoErrores, LogVaALaCarpetaDelUsuarioSiNoSePuedeEscribir)
+{
+    QTemporaryDir dir;
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("datos")).toUtf8());
+    QFile bloqueo(dir.filePath(QStringLiteral("archivo")));
+    ASSERT_TRUE(bloqueo.open(QIODevice::WriteOnly));
+    bloqueo.close();
+    plataforma::DialogosFalsos dialogos;
+    plataforma::GuardaDialogos guarda(dialogos);
+    DB_Dll base;
+    base.gLogErr = dir.filePath(QStringLiteral("archivo/KQERR.LOG"));   // a file stands where the folder should be
+    dialogos.EncolaRespuesta(plataforma::vbRetry);
+    base.TratamientoErrores(plataforma::ErrorVB(5, QStringLiteral("x")), 18, QStringLiteral("Prueba"));
+    const QString alternativa = RegistroErrores::CarpetaAlternativa() + QStringLiteral("KQERR.LOG");
+    EXPECT_TRUE(alternativa.startsWith(dir.path()));
+    EXPECT_TRUE(LeeLog(alternativa).contains(QStringLiteral("Rutina: - Prueba Mensaje Ha ocurrido el Siguiente Error (5) x "
+                                                            "Respondió : Reintentar")));
+    qunsetenv("XDG_DATA_HOME");
+}
+
+// ---------------------------------------------------------------- literals and names
+
+TEST(Literales, SQLValuePorTipoYLocale)
+{
+    const QLocale anterior;
+    QLocale::setDefault(QLocale(QLocale::Spanish, QLocale::Argentina));
+    struct C {
+        QVariant valor;
+        const char *tipo;
+        const char *esperado;
+    };
+    const C casos[] = {
+        {1234.5, "@", "1234.5"},
+        {QStringLiteral("1234,5"), "@", "1234.5"},
+        {QStringLiteral(""), "@", "0"},
+        {QVariant(), "@", "0"},
+        {QVariant(), "'", "NULL"},
+        {QStringLiteral("O'Brien"), "'", "'O''Brien'"},
+        {QStringLiteral(" a "), "'", "' a '"},
+        {QDateTime(QDate(2024, 3, 15), QTime(8, 30)), "'", "'2024-03-15T08:30:00'"},
+        {QStringLiteral("GETDATE()"), "", "GETDATE()"},
+    };
+    for (const C &c : casos)
+        EXPECT_EQ(DB_Dll::SQLValue(c.valor, QString::fromUtf8(c.tipo)), QString::fromUtf8(c.esperado)) << c.esperado;
+    QLocale::setDefault(anterior);
+}
+
+TEST(Literales, PredicadosDeTipo)
+{
+    EXPECT_EQ(DB_Dll::ADOComilla(129), QStringLiteral("'"));
+    EXPECT_EQ(DB_Dll::ADOComilla(QStringLiteral("135")), QStringLiteral("'"));
+    EXPECT_EQ(DB_Dll::ADOComilla(3), QString());
+    for (int t : {8, 129, 130, 200, 201, 202, 203})
+        EXPECT_TRUE(DB_Dll::ADOText(t) && !DB_Dll::ADONumeric(t)) << t;
+    for (int t : {2, 3, 4, 5, 14, 16, 17, 18, 19, 20, 21, 131})
+        EXPECT_TRUE(DB_Dll::ADONumeric(QString::number(t)) && !DB_Dll::adodate(t)) << t;
+    for (int t : {7, 64, 133, 134, 135, 137})
+        EXPECT_TRUE(DB_Dll::adodate(t)) << t;
+    EXPECT_TRUE(DB_Dll::ADOCurrency(6));
+    EXPECT_TRUE(DB_Dll::ADOBoolean(11));
+    EXPECT_FALSE(DB_Dll::ADOText(QVariant()));
+}
+
+TEST(Literales, Nombres)
+{
+    QString uno = QStringLiteral("dbo.TABLA");
+    EXPECT_EQ(DB_Dll::stSTF(uno, true), QStringLiteral("TABLA"));
+    EXPECT_EQ(DB_Dll::stSTF(uno, false), QStringLiteral("dbo"));
+    QString dos = QStringLiteral("base.dbo.TABLA");
+    EXPECT_EQ(DB_Dll::stSTF(dos, false), QStringLiteral("dbo.TABLA"));
+    EXPECT_EQ(dos, QStringLiteral("dbo.TABLA"));
+    EXPECT_EQ(DB_Dll::AddBrackets(QStringLiteral("Mi Tabla")), QStringLiteral("[Mi Tabla]"));
+    EXPECT_EQ(DB_Dll::AddBrackets(QStringLiteral("[Mi Tabla]")), QStringLiteral("[Mi Tabla]"));
+    EXPECT_EQ(DB_Dll::StripConnect(QStringLiteral("TABLA -> otra")), QStringLiteral("TABLA"));
+    EXPECT_EQ(DB_Dll::StripBrackets(QStringLiteral("[Mi Tabla")), QStringLiteral("Mi Tabl"));
+    EXPECT_EQ(DB_Dll::StripFileName(QStringLiteral("C:\\datos\\base.mdb")), QStringLiteral("C:\\datos"));
+    EXPECT_EQ(DB_Dll::StripFileName(QStringLiteral("base.mdb")), QString());
+}
+
+// ---------------------------------------------------------------- lookups and schema
+
+class Consultas : public Ejecucion {};
+
+TEST_F(Consultas, ExisteEnTablaYDatosTabla)
+{
+    RegistraSentencias();
+    DB_Dll &base = gBaseDatos();
+    EXPECT_TRUE(base.ExisteEnTabla(QStringLiteral("TA_USUARIOS"), QStringLiteral(" demo "), QStringLiteral("NOMBRE"), nullptr,
+                                   8, QString(), true));
+    EXPECT_EQ(sentencias.value(0),
+              QStringLiteral("SELECT TOP 1  * FROM TA_USUARIOS with(nolock)  WHERE LTRIM(RTRIM(NOMBRE)) ='demo'"));
+    // A quote in the value is doubled: no broken SQL, no box.
+    EXPECT_FALSE(base.ExisteEnTabla(QStringLiteral("TA_USUARIOS"), QStringLiteral("O'Brien"), QStringLiteral("NOMBRE"),
+                                    nullptr, 8, QString(), true));
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+
+    // A condition that starts with WHERE (no blank before it) gets a second one: the general box.
+    ADODB::Recordset rs;
+    dialogos.EncolaRespuesta(plataforma::vbAbort);
+    EXPECT_FALSE(base.ExisteEnTabla(QStringLiteral("TA_USUARIOS"), QString(), QString(), &rs, 8,
+                                    QStringLiteral("where NOMBRE = 'OPERADOR'"), true));
+    EXPECT_EQ(sentencias.last(), QStringLiteral("SELECT TOP 1 * FROM TA_USUARIOS with(nolock)  WHERE where NOMBRE = 'OPERADOR'"));
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    EXPECT_TRUE(base.ExisteEnTabla(QStringLiteral("TA_USUARIOS"), QString(), QString(), &rs, 8,
+                                   QStringLiteral("X WHERE NOMBRE = 'OPERADOR'").mid(1), true));
+    EXPECT_EQ(sentencias.last(), QStringLiteral("SELECT TOP 1 * FROM TA_USUARIOS with(nolock)   WHERE NOMBRE = 'OPERADOR'"));
+    EXPECT_EQ(rs.State(), ADODB::adStateOpen);
+    EXPECT_EQ(rs.Fields(QStringLiteral("NOMBRE")).Value().toString(), QStringLiteral("OPERADOR"));
+
+    EXPECT_EQ(base.DatosTabla(QStringLiteral("ta_usuarios"), QStringLiteral("demo"), QStringLiteral("Administrador"),
+                              QStringLiteral("nombre"), 8, QString(), true, false).toString(), QStringLiteral("1"));
+    EXPECT_EQ(sentencias.last(),
+              QStringLiteral("SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) ='demo' "));
+    EXPECT_EQ(base.DatosTabla(QStringLiteral("ta_usuarios"), QStringLiteral("nadie"), QStringLiteral("Administrador"),
+                              QStringLiteral("nombre"), QStringLiteral("'"), QStringLiteral("SISTEMA = 'x'"), true, false),
+              QVariant(QString()));
+    EXPECT_EQ(sentencias.last(), QStringLiteral("SELECT TOP 1 * FROM ta_usuarios with(nolock)  WHERE LTRIM(RTRIM(nombre)) "
+                                                "='nadie'  AND SISTEMA = 'x'"));
+    // IgnoraError: a missing table reads as "" with no box.
+    EXPECT_EQ(base.DatosTabla(QStringLiteral("NO_EXISTE"), QStringLiteral("1"), QStringLiteral("X"), QStringLiteral("Y"), 3,
+                              QString(), true, true),
+              QVariant(QString()));
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+}
+
+TEST_F(Consultas, ErrorDeConsultaMuestraCajaSimple)
+{
+    dialogos.EncolaRespuesta(plataforma::vbAbort);
+    EXPECT_FALSE(gBaseDatos().ExisteEnTabla(QStringLiteral("NO_EXISTE"), QStringLiteral("1"), QStringLiteral("A"), nullptr,
+                                            3, QString(), true));
+    ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    EXPECT_EQ(dialogos.Llamadas().at(0).titulo, QStringLiteral("Aviso al Operador"));
+    EXPECT_EQ(dialogos.Llamadas().at(0).estilo, 18);
+    EXPECT_FALSE(QFile::exists(carpeta.filePath(QStringLiteral("KQERR.LOG"))));
+}
+
+TEST_F(Consultas, MaximoYMinimo)
+{
+    DB_Dll &base = gBaseDatos();
+    const QString condicion = QStringLiteral("IDDEPOSITO = 'ZZZZ'");
+    const QString vacia = QStringLiteral("MA_POSICIONES_NOTAS");
+    EXPECT_EQ(base.BuscaMaximo(vacia, QStringLiteral("POSX"), 3, const_cast<QString *>(&condicion)).toDouble(), 0.0);
+    EXPECT_EQ(base.BuscaMinimo(vacia, QStringLiteral("POSX"), 3, &condicion).toDouble(), 0.0);
+    EXPECT_EQ(base.BuscaUltimoCodigo(vacia, QStringLiteral("POSX"), 3, condicion).toDouble(), 0.0);
+    EXPECT_EQ(base.BuscaMaximo(vacia, QStringLiteral("NOTA"), 7, const_cast<QString *>(&condicion)), QVariant(QString()));
+
+    long afectados = 0;
+    QString alta = QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, POSX) VALUES ('ZZZZ', 7)");
+    base.EjecutaConsultaSQL(alta, afectados);
+    alta = QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, POSX) VALUES ('ZZZZ', 12)");
+    base.EjecutaConsultaSQL(alta, afectados);
+    EXPECT_EQ(base.BuscaMaximo(vacia, QStringLiteral("POSX"), 3, const_cast<QString *>(&condicion)).toDouble(), 12.0);
+    EXPECT_EQ(base.BuscaMinimo(vacia, QStringLiteral("POSX"), 3, &condicion).toDouble(), 7.0);
+    EXPECT_EQ(base.BuscaUltimoCodigo(vacia, QStringLiteral("POSX"), 3, condicion).toDouble(), 12.0);
+    EXPECT_THROW(base.BuscaMinimo(QStringLiteral("NO_EXISTE"), QStringLiteral("A")), plataforma::ErrorVB);
+}
+
+TEST_F(Consultas, EsquemaYAgregadoDeColumnas)
+{
+    DB_Dll &base = gBaseDatos();
+    EXPECT_TRUE(base.ExisteTablaDB(QStringLiteral(" ta_usuarios ")));
+    EXPECT_TRUE(base.ExisteTablaDB(QStringLiteral("V_TA_DEPOSITO")));
+    EXPECT_FALSE(base.ExisteTablaDB(QStringLiteral("NO_EXISTE")));
+    EXPECT_TRUE(base.ExisteCampoDB(QStringLiteral("TA_USUARIOS"), QStringLiteral("nombre")));
+    EXPECT_FALSE(base.ExisteCampoDB(QStringLiteral("TA_USUARIOS"), QStringLiteral("NUEVO")));
+
+    RegistraSentencias();
+    EXPECT_TRUE(base.VerCampoDB(QStringLiteral("TA_USUARIOS"), QStringLiteral("NUEVO"), true, QStringLiteral("varchar(10)"),
+                                false, QStringLiteral("'x'")));
+    EXPECT_EQ(sentencias.last(), QStringLiteral("ALTER TABLE dbo.TA_USUARIOS ADD NUEVO varchar(10) Not Null  CONSTRAINT "
+                                                "DF_TA_USUARIOS_NUEVO DEFAULT ('x')"));
+    EXPECT_TRUE(base.ExisteCampoDB(QStringLiteral("TA_USUARIOS"), QStringLiteral("NUEVO")));
+    EXPECT_EQ(Columna(QStringLiteral("SELECT NUEVO FROM TA_USUARIOS WHERE NOMBRE = 'DEMO'")), QStringList{QStringLiteral("x")});
+
+    const int antes = static_cast<int>(sentencias.size());
+    EXPECT_TRUE(base.VerCampoDB(QStringLiteral("NO_EXISTE"), QStringLiteral("A"), true, QStringLiteral("int"), true));
+    EXPECT_EQ(sentencias.size(), antes);
+
+    // A failing ALTER is shown, not passed over.
+    dialogos.EncolaRespuesta(plataforma::vbAbort);
+    base.AddField(QStringLiteral("NO_EXISTE"), QStringLiteral("A"), QStringLiteral("int"), true);
+    ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    EXPECT_TRUE(dialogos.Llamadas().at(0).titulo.endsWith(QStringLiteral(" - errAddField Aviso al operador!!! - 5 ")));
+}
+
+} // namespace
