@@ -326,6 +326,7 @@ bool EsOperadorMultiplicativo(const Nodo &n) { return EsSimbolo(n, "*") || EsSim
 void ReescribeSumas(Lista &l)
 {
     long i = 0;
+    int sumas = 0;
     while (i < static_cast<long>(l.size())) {
         if (!EsSimbolo(l[i], "+") || !TerminaPrimario(l, i - 1)) { ++i; continue; }
         // Left operand: primaries joined by binary operators of the same or higher precedence.
@@ -346,6 +347,7 @@ void ReescribeSumas(Lista &l)
             der = f;
         }
         if (izq < 0 || der < 0) { ++i; continue; }
+        if (++sumas > 1000) throw ErrorTraduccion(QStringLiteral("expresión con más de 1000 sumas"));
         Nodo args;
         args.tipo = Grupo;
         args.hijos.reserve(static_cast<size_t>(der - izq));
@@ -617,6 +619,7 @@ private:
                 return false;
             if (cabeza == QLatin1String("INSERT") && !vistoValues && !vistoSelect) return false;
             if (cabeza == QLatin1String("CREATE") || cabeza == QLatin1String("ALTER")) return false;
+            if (cabeza == QLatin1String("WITH") && !vistoSelect) return false;   // the query after a CTE
             return true;
         }
         if (w == QLatin1String("SET")) return !(cabeza == QLatin1String("UPDATE") && !vistoSet);

@@ -1,0 +1,327 @@
+#include "basededatosprueba.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+
+using namespace ADODB;
+using plataforma::ErrorVB;
+
+namespace {
+
+class Conexion : public BaseDeDatosPrueba {};
+
+// Runs sql expecting it to fail; returns the thrown error.
+ErrorVB Falla(Connection &cnn, const QString &sql)
+{
+    try {
+        cnn.Execute(sql);
+    } catch (const ErrorVB &e) {
+        return e;
+    }
+    ADD_FAILURE() << "sin error: " << sql.toStdString();
+    return ErrorVB(0, QString());
+}
+
+TEST(ConexionParametros, LeeLasFormasDelPrograma)
+{
+    const ConexionParametros s(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv\\inst;Database =KQ;UId=kq;Pwd=a=b;"));
+    EXPECT_EQ(s.Proveedor(), QStringLiteral("SQLOLEDB"));
+    EXPECT_EQ(s.Servidor(), QStringLiteral("srv\\inst"));
+    EXPECT_EQ(s.BaseDatos(), QStringLiteral("KQ"));
+    EXPECT_EQ(s.Usuario(), QStringLiteral("kq"));
+    EXPECT_EQ(s.Clave(), QStringLiteral("a=b"));
+    EXPECT_FALSE(s.TextoSeguro().contains(QLatin1String("a=b")));
+    const ConexionParametros o(QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=u;Password=p;"));
+    EXPECT_EQ(o.Servidor(), QStringLiteral("ORCL"));
+    EXPECT_EQ(o.Usuario(), QStringLiteral("u"));
+    EXPECT_EQ(o.Clave(), QStringLiteral("p"));
+}
+
+TEST(ConexionParametros, EligeElProveedor)
+{
+    const std::vector<std::pair<const char *, const char *>> casos = {
+        {"Server=sqlite:/tmp/x", "sqlite"}, {"Server=SQLITE:rel.bin", "sqlite"}, {"Server=c:\\datos\\KQ.DB;", "sqlite"},
+        {"Data Source=a.Sqlite3", "sqlite"}, {"Server= b.sqlite ;", "sqlite"}, {"Server=srv01", "odbc"},
+        {"Server=dbserver.local", "odbc"}, {"Data Source=ORCL", "odbc"},
+    };
+    for (const auto &c : casos)
+        EXPECT_EQ(EligeProveedor(ConexionParametros(QString::fromUtf8(c.first))), QString::fromUtf8(c.second)) << c.first;
+    EXPECT_EQ(ArchivoSqlite(ConexionParametros(QStringLiteral("Server=sqlite:c:\\d\\x.db"))), QStringLiteral("c:/d/x.db"));
+}
+
+TEST_F(Conexion, AbreYCierraComoAdo)
+{
+    EXPECT_EQ(m_cnn.State(), adStateClosed);
+    Abre();
+    EXPECT_EQ(m_cnn.State(), adStateOpen);
+    EXPECT_EQ(m_cnn.ConnectionString(), m_cadena);
+    EXPECT_EQ(m_cnn.DefaultDatabase(), QStringLiteral("deposito"));
+    EXPECT_EQ(m_cnn.Dialect(), QStringLiteral("SQLITE"));
+    try { Abre(); FAIL(); } catch (const ErrorVB &e) { EXPECT_EQ(e.Number, adErrObjectOpen); }
+    m_cnn.Close();
+    try { m_cnn.Close(); FAIL(); } catch (const ErrorVB &e) { EXPECT_EQ(e.Number, adErrObjectClosed); }
+    try { m_cnn.Execute(QStringLiteral("SELECT 1")); FAIL(); } catch (const ErrorVB &e) { EXPECT_EQ(e.Number, adErrInvalidConnection); }
+    m_cnn.Open();   // the stored string
+    EXPECT_EQ(m_cnn.State(), adStateOpen);
+}
+
+TEST_F(Conexion, ArchivoInexistenteNoSeCrea)
+{
+    const QString falta = m_dir.filePath(QStringLiteral("no.db"));
+    try {
+        m_cnn.Open(QStringLiteral("Server=") + falta + QStringLiteral(";Pwd=secreta;"));
+        FAIL();
+    } catch (const ErrorVB &e) {
+        EXPECT_EQ(e.Number, adErrProvider);
+        EXPECT_FALSE(e.Description.contains(QLatin1String("secreta")));
+    }
+    EXPECT_EQ(m_cnn.Errors().Count(), 1);
+    EXPECT_EQ(m_cnn.State(), adStateClosed);
+    EXPECT_FALSE(QFile::exists(falta));
+}
+
+TEST_F(Conexion, SinProveedorOdbc)
+{
+    try {
+        m_cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv01;Database =KQ;UId=kq;Pwd=kq;"));
+        FAIL();
+    } catch (const ErrorVB &e) {
+        EXPECT_EQ(e.Number, adErrProvider);
+        EXPECT_EQ(e.Description, QStringLiteral("Proveedor ODBC no disponible"));
+    }
+    ASSERT_EQ(m_cnn.Errors().Count(), 1);
+    EXPECT_EQ(m_cnn.Errors().Item(0).Number, adErrProvider);
+    try { m_cnn.Errors().Item(1); FAIL(); } catch (const ErrorVB &e) { EXPECT_EQ(e.Number, adErrItemNotFound); }
+}
+
+// Each failure carries SQL Server's numbers, fills Errors and leaves the data as it was.
+TEST_F(Conexion, ErroresDelMotor)
+{
+    Abre();
+    struct Caso { const char *sql; long numero; long nativo; const char *estado; };
+    const Caso casos[] = {
+        {"INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION) VALUES('D1','a')", adErrConstraint, nativeDuplicateKey, "23000"},
+        {"INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION) VALUES('D1','ABCDEFGHIJK')", adErrTruncation, nativeTruncation, "22001"},
+        {"UPDATE MA_POSICIONES SET POSX = -1", adErrConstraint, nativeConstraint, "23000"},
+        {"INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION) VALUES('D9','Z')", adErrConstraint, nativeConstraint, "23000"},
+        {"INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION) VALUES('D1',NULL)", adErrConstraint, 515, "23000"},
+        {"SELECT * FROM NO_EXISTE", adErrNoObject, 208, "42S02"},
+        {"SELECT NO_EXISTE FROM MA_POSICIONES", adErrSyntax, 207, "42S22"},
+        {"SELEC * FROM MA_POSICIONES", adErrSyntax, 102, "42000"},
+        {"SELECT CONVERT(INT, 'abc')", adErrConversion, 245, "22018"},
+        {"SELECT TOP 10 PERCENT * FROM MA_POSICIONES", adErrSyntax, 0, "42000"},
+        {"EXEC NoHay 'x'", adErrSyntax, 2812, "42000"},
+        {"ROLLBACK TRANSACTION", adErrSyntax, 3903, "25000"},
+    };
+    const long antes = Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES"));
+    for (const Caso &c : casos) {
+        const ErrorVB e = Falla(m_cnn, QString::fromUtf8(c.sql));
+        EXPECT_EQ(e.Number, c.numero) << c.sql;
+        ASSERT_GE(m_cnn.Errors().Count(), 1) << c.sql;
+        const Error &primero = m_cnn.Errors().Item(0);
+        EXPECT_EQ(primero.Number, c.numero) << c.sql;
+        EXPECT_EQ(primero.NativeError, c.nativo) << c.sql;
+        EXPECT_EQ(primero.SQLState, QString::fromUtf8(c.estado)) << c.sql;
+        EXPECT_EQ(primero.Description, e.Description) << c.sql;
+    }
+    EXPECT_EQ(m_cnn.Errors().Item(0).Description,
+              QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")), antes);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='B'")), 120);
+    m_cnn.Execute(QStringLiteral("SELECT 1"));
+    EXPECT_EQ(m_cnn.Errors().Count(), 0);   // a later call starts with an empty collection
+}
+
+TEST_F(Conexion, RegistrosAfectados)
+{
+    Abre();
+    long n = 0;
+    m_cnn.Execute(QStringLiteral("UPDATE MA_POSICIONES SET COLOR='1' WHERE IDDEPOSITO='d1' "
+                                 "DELETE FROM MA_POSICIONES WHERE IDPOSICION='A01'"), &n, -1);
+    EXPECT_EQ(n, 4);
+    m_cnn.Execute(QStringLiteral("SELECT * FROM MA_POSICIONES"), &n);
+    EXPECT_EQ(n, -1);
+    auto rs = m_cnn.Execute(QStringLiteral("DELETE FROM MA_POSICIONES WHERE 1=0"), &n);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(rs->State(), adStateClosed);
+}
+
+// As on SQL Server: a batch that fails midway keeps its transaction open, and the
+// ROLLBACK TRANSACTION sent next undoes the whole batch.
+TEST_F(Conexion, LoteFallidoDejaLaTransaccionAbierta)
+{
+    Abre();
+    const QString lote = QStringLiteral(
+        "BEGIN TRANSACTION "
+        "UPDATE ma_POSICIONES SET POSX=99 where idposicion='A' and iddeposito='D1' "
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','A','nota') "
+        "INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION) VALUES('D1','B') "
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','A','otra')");
+    const ErrorVB e = Falla(m_cnn, lote);
+    EXPECT_EQ(e.Number, adErrConstraint);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
+    EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 1);   // inside the transaction
+    m_cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 0);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 10);
+
+    m_cnn.Execute(lote.left(lote.indexOf(QLatin1String("INSERT INTO MA_POSICIONES ("))));
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    ADODB::Connection otra;
+    otra.Open(m_cadena);
+    EXPECT_EQ(otra.Execute(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'"))->Fields(0).Value().toInt(), 99);
+}
+
+TEST_F(Conexion, TransaccionesAnidadasDeAdo)
+{
+    Abre();
+    EXPECT_EQ(m_cnn.BeginTrans(), 1);
+    EXPECT_EQ(m_cnn.BeginTrans(), 2);
+    m_cnn.Execute(QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION) VALUES('D1','A')"));
+    m_cnn.CommitTrans();   // inner: nothing is written yet
+    m_cnn.RollbackTrans();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 0);
+    try { m_cnn.CommitTrans(); FAIL(); } catch (const ErrorVB &) { EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 3902); }
+}
+
+TEST_F(Conexion, IfExistsActualizaOInserta)
+{
+    Abre();
+    auto guarda = [&](const char *codigo, int x) {
+        const QString c = QString::fromLatin1(codigo);
+        m_cnn.Execute(QStringLiteral(
+            "if exists (select idposicion from ma_posiciones where idposicion='%1' and iddeposito='D1')\r\n"
+            "UPDATE ma_POSICIONES SET POSX=%2,POSy=1,Width=2,height=3,Imagen='',color='5' where idposicion='%1' and iddeposito='D1'\r\n"
+            " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D1','%1','%2','1','2','3','5','')")
+                          .arg(c).arg(x));
+    };
+    guarda("b  ", 7);   // the same row as 'B': case and trailing blanks ignored
+    guarda("C", 8);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='B'")), 7);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='c'")), 8);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")), 4);
+}
+
+TEST_F(Conexion, FuncionesYComparacionesDeSqlServer)
+{
+    Abre();
+    auto rs = m_cnn.Execute(QStringLiteral(
+        "SELECT LEN('ab  ') AS l, CHARINDEX('c', 'abcabc', 4) AS ci, SUBSTRING('abcdef', 0, 3) AS s, "
+        "'a' + 'b' AS t, 1 + 2 AS n, '3' + 4 AS m, ISNULL(NULL, 'x') AS i, "
+        "CONVERT(NVARCHAR, '2024-03-05 10:20:30', 103) AS f, UPPER('ñandú') AS u, "
+        "CASE WHEN 'ABC  ' = 'abc' THEN 1 ELSE 0 END AS eq, CASE WHEN 'Ñu' LIKE 'ñ%' THEN 1 ELSE 0 END AS lk, "
+        "GETDATE() AS ahora"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("l")).Value().toInt(), 2);
+    EXPECT_EQ(rs->Fields(QStringLiteral("ci")).Value().toInt(), 6);
+    EXPECT_EQ(rs->Fields(QStringLiteral("s")).Value().toString(), QStringLiteral("ab"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("t")).Value().toString(), QStringLiteral("ab"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("n")).Value().toInt(), 3);
+    EXPECT_EQ(rs->Fields(QStringLiteral("m")).Value().toInt(), 7);
+    EXPECT_EQ(rs->Fields(QStringLiteral("i")).Value().toString(), QStringLiteral("x"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("f")).Value().toString(), QStringLiteral("05/03/2024"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("u")).Value().toString(), QStringLiteral("ÑANDÚ"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("eq")).Value().toInt(), 1);
+    EXPECT_EQ(rs->Fields(QStringLiteral("lk")).Value().toInt(), 1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
+                    .match(rs->Fields(QStringLiteral("ahora")).Value().toString()).hasMatch());
+    // Columns compare without regard to case or trailing blanks, and sort that way.
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE descripcion = 'NAVE a   '")), 1);
+    auto orden = m_cnn.Execute(QStringLiteral("SELECT IDDEPOSITO FROM TA_DEPOSITO WHERE IDDEPOSITO IN ('d1','D2') ORDER BY DESCRIPCION"));
+    EXPECT_EQ(orden->RecordCount(), 2);
+    EXPECT_EQ(orden->Fields(0).Value().toString(), QStringLiteral("D2"));
+}
+
+TEST_F(Conexion, ProcedimientosRegistrados)
+{
+    Abre();
+    QStringList recibidos;
+    RegistraProcedimiento(QStringLiteral("KQ_Prueba_Notas"), [&](const QStringList &a) {
+        recibidos = a;
+        return QStringList{QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO = '%1'").arg(a.value(0)),
+                           QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICION, NOTA) "
+                                          "SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION FROM MA_POSICIONES WHERE IDDEPOSITO = '%1'")
+                               .arg(a.value(0))};
+    });
+    long n = 0;
+    m_cnn.Execute(QStringLiteral("EXEC dbo.kq_prueba_notas 'D1'"), &n);
+    EXPECT_EQ(recibidos, QStringList{QStringLiteral("D1")});
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 3);
+
+    // A failing procedure undoes its own work only; the caller's transaction stays open.
+    RegistraProcedimiento(QStringLiteral("KQ_Prueba_Falla"), [](const QStringList &) {
+        return QStringList{QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS"),
+                           QStringLiteral("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION) VALUES ('D1', 'A')")};
+    });
+    m_cnn.Execute(QStringLiteral("BEGIN TRANSACTION INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICION) VALUES ('D2','X')"));
+    const ErrorVB e = Falla(m_cnn, QStringLiteral("EXEC KQ_Prueba_Falla"));
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 4);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 4);
+    EliminaProcedimiento(QStringLiteral("KQ_Prueba_Notas"));
+    EliminaProcedimiento(QStringLiteral("dbo.KQ_Prueba_Falla"));
+    EXPECT_FALSE(BuscaProcedimiento(QStringLiteral("kq_prueba_falla")));
+}
+
+TEST_F(Conexion, EsquemasDeTablasYColumnas)
+{
+    Abre();
+    auto tablas = m_cnn.OpenSchema(adSchemaTables);
+    QStringList nombres;
+    for (; !tablas->EOF_(); tablas->MoveNext())
+        nombres << tablas->Fields(QStringLiteral("TABLE_NAME")).Value().toString() + QLatin1Char('/')
+                       + tablas->Fields(QStringLiteral("TABLE_TYPE")).Value().toString();
+    EXPECT_TRUE(nombres.contains(QStringLiteral("TA_DEPOSITO/TABLE")));
+    EXPECT_TRUE(nombres.contains(QStringLiteral("V_TA_DEPOSITO/VIEW")));
+    EXPECT_FALSE(nombres.join(QLatin1Char(' ')).contains(QLatin1String("sqlite_")));
+    EXPECT_EQ(m_cnn.OpenSchema(adSchemaTables, {QVariant(), QVariant(), QStringLiteral("ta_usuarios")})->RecordCount(), 0);
+    EXPECT_EQ(m_cnn.OpenSchema(adSchemaTables, {QVariant(), QVariant(), QStringLiteral("v_ta_deposito")})->RecordCount(), 1);
+
+    auto columnas = m_cnn.OpenSchema(adSchemaColumns, {QStringLiteral("deposito"), QVariant(), QStringLiteral("ma_posiciones")});
+    ASSERT_EQ(columnas->RecordCount(), 9);
+    columnas->MoveFirst();
+    EXPECT_EQ(columnas->Fields(QStringLiteral("COLUMN_NAME")).Value().toString(), QStringLiteral("IDDEPOSITO"));
+    EXPECT_EQ(columnas->Fields(QStringLiteral("DATA_TYPE")).Value().toInt(), adVarChar);
+    EXPECT_EQ(columnas->Fields(QStringLiteral("CHARACTER_MAXIMUM_LENGTH")).Value().toInt(), 10);
+    EXPECT_FALSE(columnas->Fields(QStringLiteral("IS_NULLABLE")).Value().toBool());
+    auto una = m_cnn.OpenSchema(adSchemaColumns, {QVariant(), QVariant(), QStringLiteral("MA_POSICIONES"), QStringLiteral("posx")});
+    ASSERT_EQ(una->RecordCount(), 1);
+    EXPECT_EQ(una->Fields(QStringLiteral("DATA_TYPE")).Value().toInt(), adInteger);
+    EXPECT_EQ(una->Fields(QStringLiteral("ORDINAL_POSITION")).Value().toInt(), 4);
+    EXPECT_TRUE(una->Fields(QStringLiteral("CHARACTER_MAXIMUM_LENGTH")).Value().isNull());
+    EXPECT_TRUE(una->Fields(QStringLiteral("IS_NULLABLE")).Value().toBool());
+}
+
+TEST_F(Conexion, GanchoSimulaLaPerdidaDelEnlace)
+{
+    Abre();
+    int llamadas = 0;
+    m_cnn.setFaultHook([&](Connection &c, const QString &op, const QString &) {
+        ++llamadas;
+        if (op != QLatin1String("Execute")) return true;
+        c.Errors().Add(CreaError(adErrProvider, QStringLiteral("General network error."), nativeLostLink, QStringLiteral("08S01")));
+        return false;
+    });
+    const ErrorVB e = Falla(m_cnn, QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS"));
+    EXPECT_EQ(e.Number, adErrProvider);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeLostLink);
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM TA_DEPOSITO"), &m_cnn);   // the hook lets opens through
+    EXPECT_EQ(rs.RecordCount(), 2);
+    EXPECT_EQ(llamadas, 2);
+    m_cnn.setFaultHook(nullptr);
+}
+
+TEST_F(Conexion, TiempoDeEsperaDeLaConsulta)
+{
+    Abre();
+    m_cnn.setCommandTimeout(1);
+    QStringList tablas;
+    for (int k = 0; k < 24; ++k) tablas << QStringLiteral("MA_POSICIONES a%1").arg(k);
+    const ErrorVB e = Falla(m_cnn, QStringLiteral("SELECT COUNT(*) FROM ") + tablas.join(QLatin1Char(',')));
+    EXPECT_EQ(e.Number, adErrTimeout);
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "basededatosprueba.h"
+
+#include <QDateTime>
+
+using namespace ADODB;
+using plataforma::ErrorVB;
+
+namespace {
+
+class RecordsetPrueba : public BaseDeDatosPrueba {
+protected:
+    void SetUp() override
+    {
+        BaseDeDatosPrueba::SetUp();
+        Abre();
+    }
+};
+
+long NumeroDeError(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const ErrorVB &e) {
+        return e.Number;
+    }
+    return 0;
+}
+
+TEST_F(RecordsetPrueba, RecorreLasFilas)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT IDPOSICION FROM MA_POSICIONES WHERE IDDEPOSITO='D1' ORDER BY IDPOSICION"), &m_cnn, adOpenForwardOnly, adLockReadOnly);
+    EXPECT_EQ(rs.State(), adStateOpen);
+    EXPECT_EQ(rs.RecordCount(), 3);
+    EXPECT_FALSE(rs.BOF());
+    EXPECT_EQ(rs.AbsolutePosition(), 1);
+    QStringList codigos;
+    for (; !rs.EOF_(); rs.MoveNext()) codigos << rs.Fields(0).Value().toString();
+    EXPECT_EQ(codigos, (QStringList{QStringLiteral("A"), QStringLiteral("A01"), QStringLiteral("B")}));
+    EXPECT_EQ(rs.AbsolutePosition(), -1);
+    EXPECT_EQ(NumeroDeError([&] { rs.MoveNext(); }), adErrNoCurrentRecord);
+    EXPECT_EQ(NumeroDeError([&] { rs.Fields(0).Value(); }), adErrNoCurrentRecord);
+    rs.MoveLast();
+    EXPECT_EQ(rs.AbsolutePosition(), 3);
+    rs.MovePrevious();
+    EXPECT_EQ(rs.Fields(QStringLiteral("idposicion")).Value().toString(), QStringLiteral("A01"));
+    rs.MoveFirst();
+    const auto filas = rs.GetRows(2);
+    ASSERT_EQ(filas.size(), 1u);
+    ASSERT_EQ(filas[0].size(), 2u);
+    EXPECT_EQ(filas[0][1].toString(), QStringLiteral("A01"));
+    EXPECT_EQ(rs.AbsolutePosition(), 3);
+    EXPECT_EQ(NumeroDeError([&] { rs.Fields(QStringLiteral("NO_HAY")); }), adErrItemNotFound);
+    EXPECT_EQ(NumeroDeError([&] { rs.Open(QStringLiteral("SELECT 1"), &m_cnn); }), adErrObjectOpen);
+    rs.Close();
+    EXPECT_EQ(NumeroDeError([&] { rs.Close(); }), adErrObjectClosed);
+    EXPECT_EQ(NumeroDeError([&] { rs.EOF_(); }), adErrObjectClosed);
+
+    Recordset vacio;
+    vacio.Open(QStringLiteral("SELECT * FROM MA_POSICIONES WHERE 1=0"), &m_cnn);
+    EXPECT_TRUE(vacio.BOF());
+    EXPECT_TRUE(vacio.EOF_());
+    EXPECT_EQ(vacio.RecordCount(), 0);
+    EXPECT_EQ(NumeroDeError([&] { vacio.MoveFirst(); }), adErrNoCurrentRecord);
+    EXPECT_EQ(vacio.FieldCount(), 9);
+
+    Recordset sinConexion;
+    ADODB::Connection cerrada;
+    EXPECT_EQ(NumeroDeError([&] { sinConexion.Open(QStringLiteral("SELECT 1"), &cerrada); }), adErrInvalidConnection);
+    sinConexion.Open(QStringLiteral("TA_DEPOSITO"), &m_cnn);   // a bare table name
+    EXPECT_EQ(sinConexion.RecordCount(), 2);
+}
+
+// Declared column types give the ADO type code, the defined size and the value's type.
+TEST_F(RecordsetPrueba, TiposDeLasColumnas)
+{
+    m_cnn.Execute(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error, Descripcion, Sql, PC, Usuario, Saldo, Activo, Peso, Nivel, Tipo) "
+                                 "VALUES ('p', '2024-05-06 07:08:09.010', 5, 'd', 's', 'pc', 'u', 12.5, 1, 0.25, 3, 'X')"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT *, Error * 2 AS doble, Proceso + 'x' AS texto FROM AUX_ERR"));
+    struct Caso { const char *campo; int tipo; long tamano; int meta; };
+    const Caso casos[] = {
+        {"Id", adInteger, 4, QMetaType::Int}, {"Proceso", adVarChar, 50, QMetaType::QString},
+        {"fecha", adDBTimeStamp, 16, QMetaType::QDateTime}, {"Error", adInteger, 4, QMetaType::Int},
+        {"Sql", adLongVarChar, 2147483647, QMetaType::QString}, {"Saldo", adCurrency, 8, QMetaType::Double},
+        {"Activo", adBoolean, 2, QMetaType::Bool}, {"Peso", adDouble, 8, QMetaType::Double},
+        {"Nivel", adUnsignedTinyInt, 1, QMetaType::Int}, {"Tipo", adChar, 1, QMetaType::QString},
+        {"doble", adInteger, 4, QMetaType::Int}, {"texto", adVarChar, 2, QMetaType::QString},
+    };
+    for (const Caso &c : casos) {
+        Field &f = rs->Fields(QString::fromLatin1(c.campo));
+        EXPECT_EQ(f.Type(), c.tipo) << c.campo;
+        EXPECT_EQ(f.DefinedSize(), c.tamano) << c.campo;
+        EXPECT_EQ(f.Value().typeId(), c.meta) << c.campo;
+    }
+    EXPECT_EQ(rs->Fields(QStringLiteral("FECHA")).Value().toDateTime(),
+              QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10)));
+    EXPECT_TRUE(rs->Fields(QStringLiteral("Descripcion")).Value().toString() == QStringLiteral("d"));
+}
+
+// The error log row is written with AddNew/Update on "select top 1 * from AUX_ERR".
+TEST_F(RecordsetPrueba, AddNewYUpdateEscribenLaFila)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) "), &m_cnn, adOpenDynamic, adLockOptimistic, -1);
+    rs.AddNew();
+    EXPECT_EQ(rs.EditMode(), 2);
+    rs.Fields(QStringLiteral("Proceso")).setValue(QStringLiteral("layout"));
+    rs.Fields(QStringLiteral("fecha")).setValue(QDateTime(QDate(2024, 1, 2), QTime(3, 4)));
+    rs.Fields(QStringLiteral("Error")).setValue(-2147217900);
+    rs.Fields(QStringLiteral("Sql")).setValue(QStringLiteral("SELECT 'it''s' -- TOP 5 with(nolock)"));
+    rs.Update();
+    EXPECT_EQ(rs.EditMode(), 0);
+    EXPECT_EQ(rs.RecordCount(), 1);
+    EXPECT_EQ(rs.Fields(QStringLiteral("Id")).Value().toInt(), 1);
+    rs.Close();
+
+    auto leido = m_cnn.Execute(QStringLiteral("SELECT * FROM AUX_ERR"));
+    ASSERT_EQ(leido->RecordCount(), 1);
+    EXPECT_EQ(leido->Fields(QStringLiteral("Sql")).Value().toString(), QStringLiteral("SELECT 'it''s' -- TOP 5 with(nolock)"));
+    EXPECT_EQ(leido->Fields(QStringLiteral("Error")).Value().toInt(), -2147217900);
+    EXPECT_EQ(leido->Fields(QStringLiteral("fecha")).Value().toDateTime(), QDateTime(QDate(2024, 1, 2), QTime(3, 4)));
+    EXPECT_TRUE(leido->Fields(QStringLiteral("PC")).Value().isNull());
+
+    // Read-only recordsets refuse to write.
+    EXPECT_EQ(NumeroDeError([&] { leido->AddNew(); }), adErrFeatureNotAvailable);
+}
+
+TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT IDDEPOSITO, IDPOSICION, POSX FROM MA_POSICIONES WHERE IDPOSICION = 'a01'"), &m_cnn,
+            adOpenDynamic, adLockOptimistic);
+    rs.Fields(QStringLiteral("POSX")).setValue(33);
+    EXPECT_EQ(rs.EditMode(), 1);
+    rs.MoveFirst();   // moving saves the pending edit
+    EXPECT_EQ(rs.EditMode(), 0);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A01'")), 33);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 10);
+
+    // The row went away under the recordset: ADO's "row cannot be located".
+    m_cnn.Execute(QStringLiteral("DELETE FROM MA_POSICIONES WHERE IDPOSICION='A01'"));
+    rs.Fields(QStringLiteral("POSX")).setValue(34);
+    EXPECT_EQ(NumeroDeError([&] { rs.Update(); }), adErrRowNotFound);
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.Fields(QStringLiteral("POSX")).Value().toInt(), 33);
+}
+
+// The gateway closes a recordset caught in the middle of an edit with CancelUpdate and Close.
+TEST_F(RecordsetPrueba, UnaEdicionFallidaQuedaPendiente)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT * FROM MA_POSICIONES_NOTAS"), &m_cnn, adOpenDynamic, adLockOptimistic);
+    rs.AddNew();
+    rs.Fields(QStringLiteral("IDDEPOSITO")).setValue(QStringLiteral("D1"));
+    EXPECT_EQ(NumeroDeError([&] { rs.Update(); }), adErrConstraint);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 515);
+    EXPECT_EQ(NumeroDeError([&] { rs.Close(); }), adErrIllegalOperation);
+    rs.CancelUpdate();
+    rs.Close();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 0);
+}
+
+TEST_F(RecordsetPrueba, SobreviveASuConexion)
+{
+    Recordset rs;
+    {
+        ADODB::Connection corta;
+        corta.Open(m_cadena);
+        rs.Open(QStringLiteral("SELECT * FROM TA_DEPOSITO"), &corta, adOpenDynamic, adLockOptimistic);
+    }
+    EXPECT_EQ(rs.Fields(QStringLiteral("IDDEPOSITO")).Value().toString(), QStringLiteral("D1"));   // rows stay in memory
+    rs.Fields(QStringLiteral("DESCRIPCION")).setValue(QStringLiteral("x"));
+    EXPECT_EQ(NumeroDeError([&] { rs.Update(); }), adErrInvalidConnection);
+}
+
+} // namespace
