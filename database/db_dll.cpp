@@ -206,17 +206,14 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
                 gOpenFlag = false;
                 return;
             }
-            bool repetir = false;
-            bool terminar = false;
-            MuestraErrorConexion(repetir, terminar);
-            if (terminar)
+            if (!MuestraErrorConexion())
                 return;
         }
     }
     gOpenFlag = gCnn.State() == ADODB::adStateOpen;
 }
 
-void DB_Dll::MuestraErrorConexion(bool &repetir, bool &terminar)
+bool DB_Dll::MuestraErrorConexion()
 {
     const ADODB::Error e = gCnn.Errors().Item(0);
     // No password is part of this text.
@@ -235,16 +232,13 @@ void DB_Dll::MuestraErrorConexion(bool &repetir, bool &terminar)
                                                        QStringLiteral(" Error de Conexion a Base de Datos"));
     if (respuesta != plataforma::vbYes) {
         gOpenFlag = false;
-        terminar = true;
-        return;
+        return false;
     }
     gCnn.Errors().Clear();
-    if (!LoginDialogo()) {
-        terminar = true;
-        return;
-    }
+    if (!LoginDialogo())
+        return false;
     ArmaCadenaConexion();
-    repetir = true;
+    return true;
 }
 
 void DB_Dll::ValidaAdministrador(bool MuestraError)

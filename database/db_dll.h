@@ -131,7 +131,8 @@ private:
 
     bool LoginDialogo();
     void ValidaAdministrador(bool MuestraError);
-    void MuestraErrorConexion(bool &repetir, bool &terminar);
+    // The connection-error box; true when the user retries with new login data.
+    bool MuestraErrorConexion();
     bool PreguntaConexionPerdida();
     void EjecutaUnaVez(const QString &sentencia, long &registros, std::shared_ptr<ADODB::Recordset> *Lrcs);
     void EjecutaLoteOracle(QString &Sentencia, long &RecordsAffected);

@@ -188,15 +188,40 @@ protected:
     QString insercion = QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, NOTA) VALUES ('D1', 'rec')");
 };
 
-TEST_F(Ejecucion, EnlacePerdidoUnaVezSeRecupera)
+TEST_F(Ejecucion, EnlacePerdidoUnaODosVecesSeRecupera)
 {
-    PierdeEnlace(QStringLiteral("'rec'"), 1);
-    long afectados = 0;
-    gBaseDatos().EjecutaConsultaSQL(insercion, afectados);
-    EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
-    EXPECT_EQ(Notas(), 1);
-    EXPECT_EQ(afectados, 1);
+    for (int veces : {1, 2}) {
+        QString texto = insercion;
+        PierdeEnlace(QStringLiteral("'rec'"), veces);
+        long afectados = 0;
+        gBaseDatos().EjecutaConsultaSQL(texto, afectados);
+        EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0) << veces;
+        EXPECT_EQ(afectados, 1) << veces;
+    }
+    EXPECT_EQ(Notas(), 2);
+    EXPECT_EQ(reconexiones, 3);
     EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+}
+
+TEST_F(Ejecucion, LoteOracleSeEjecutaPasoAPaso)
+{
+    // The Oracle batch runner, on the SQLite file: statements one by one inside BeginTrans/CommitTrans.
+    RegistraSentencias();
+    gBaseDatos().gProveedor = DB_Dll::pORACLE();
+    QString lote = QStringLiteral("BEGIN TRANSACTION \r\r\r") + insercion + QStringLiteral("\r") + insercion
+                   + QStringLiteral("\rCOMMIT TRANSACTION");
+    long afectados = 0;
+    gBaseDatos().EjecutaConsultaSQL(lote, afectados);
+    EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
+    EXPECT_EQ(afectados, 2);
+    EXPECT_EQ(sentencias, (QStringList{insercion, insercion}));
+    EXPECT_EQ(Notas(), 2);
+
+    // Text that starts with no statement keyword is an error, not silently skipped.
+    QString declarado = QStringLiteral("DECLARE @n int ") + insercion;
+    gBaseDatos().EjecutaConsultaSQL(declarado, afectados);
+    EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 1);
+    EXPECT_EQ(Notas(), 2);
 }
 
 TEST_F(Ejecucion, EnlacePerdidoSiempreDejaElError)
