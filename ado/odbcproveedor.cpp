@@ -1,0 +1,933 @@
+#include "ado/odbcproveedor.h"
+
+#include "ado/odbcdiagnostico.h"
+#include "ado/procedimientos.h"
+#include "ado/proveedorsqlite.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "the driver manager must use UTF-16 wide characters");
+
+namespace ADODB {
+
+namespace {
+
+SQLWCHAR *Ancho(const QString &s)
+{
+    return const_cast<SQLWCHAR *>(reinterpret_cast<const SQLWCHAR *>(s.utf16()));
+}
+
+QString DeAncho(const SQLWCHAR *p, qsizetype caracteres)
+{
+    return QString::fromUtf16(reinterpret_cast<const char16_t *>(p), caracteres);
+}
+
+std::vector<RegistroOdbc> LeeDiagnosticos(SQLSMALLINT tipo, SQLHANDLE h)
+{
+    std::vector<RegistroOdbc> registros;
+    if (!h)
+        return registros;
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLWCHAR estado[6] = {};
+        SQLINTEGER nativo = 0;
+        std::vector<SQLWCHAR> mensaje(1024);
+        SQLSMALLINT largo = 0;
+        SQLRETURN r = SQLGetDiagRecW(tipo, h, i, estado, &nativo, mensaje.data(),
+                                     static_cast<SQLSMALLINT>(mensaje.size()), &largo);
+        if (r == SQL_SUCCESS_WITH_INFO && largo >= static_cast<SQLSMALLINT>(mensaje.size())) {
+            mensaje.resize(static_cast<size_t>(largo) + 1);
+            r = SQLGetDiagRecW(tipo, h, i, estado, &nativo, mensaje.data(),
+                               static_cast<SQLSMALLINT>(mensaje.size()), &largo);
+        }
+        if (!SQL_SUCCEEDED(r))
+            break;
+        const qsizetype n = std::min<qsizetype>(largo, static_cast<qsizetype>(mensaje.size()) - 1);
+        registros.push_back(RegistroOdbc{DeAncho(estado, 5), static_cast<long>(nativo), DeAncho(mensaje.data(), n)});
+    }
+    return registros;
+}
+
+std::vector<Error> Convierte(const std::vector<RegistroOdbc> &registros, bool sqlite, bool conexion)
+{
+    std::vector<Error> errores;
+    for (const RegistroOdbc &r : registros)
+        errores.push_back(OdbcDiagnostico::Convierte(r, sqlite, conexion));
+    if (errores.empty())
+        errores.push_back(CreaError(conexion ? adErrProvider : adErrSyntax,
+                                    QStringLiteral("El controlador ODBC informó un error sin detalle"), 0,
+                                    QStringLiteral("HY000"), QStringLiteral("odbc")));
+    return errores;
+}
+
+// ADO type and DefinedSize of a column, from the type name the driver reports (the declared
+// type on SQLite, the server's type on SQL Server) and, failing that, from its ODBC type.
+struct TipoColumna {
+    int tipo = adVarWChar;
+    long tamano = 0;
+};
+
+TipoColumna TipoDe(const QString &nombreTipo, SQLSMALLINT tipoOdbc, SQLULEN tamano, bool sqlite)
+{
+    const long largo = tamano > 0x7fffffff ? 0x7fffffffL : static_cast<long>(tamano);
+    if (sqlite && !nombreTipo.isEmpty()) {
+        // The declared type, read as the embedded provider reads it.
+        TipoColumna t;
+        ProveedorSqlite::TipoAdo(nombreTipo.contains(QLatin1Char('('))
+                                     ? nombreTipo : nombreTipo + QStringLiteral("(%1)").arg(largo),
+                                 t.tipo, t.tamano);
+        if (t.tipo != adEmpty)
+            return t;
+    }
+    QString n = nombreTipo.trimmed().toLower();
+    n = n.section(QLatin1Char('('), 0, 0).trimmed();
+    n.remove(QLatin1String(" identity"));
+    struct Fijo { const char *nombre; int tipo; long tamano; };
+    static const Fijo fijos[] = {
+        {"int", adInteger, 4}, {"integer", adInteger, 4}, {"smallint", adSmallInt, 2},
+        {"tinyint", adUnsignedTinyInt, 1}, {"bigint", adBigInt, 8}, {"bit", adBoolean, 2},
+        {"float", adDouble, 8}, {"double", adDouble, 8}, {"real", adSingle, 4},
+        {"money", adCurrency, 8}, {"smallmoney", adCurrency, 8}, {"decimal", adNumeric, 19},
+        {"numeric", adNumeric, 19}, {"datetime", adDBTimeStamp, 16}, {"smalldatetime", adDBTimeStamp, 16},
+        {"datetime2", adDBTimeStamp, 16}, {"date", adDBDate, 6}, {"time", adDBTime, 6},
+        {"uniqueidentifier", adGUID, 16}, {"text", adLongVarChar, 2147483647},
+        {"ntext", adLongVarWChar, 1073741823}, {"image", adLongVarBinary, 2147483647},
+    };
+    for (const Fijo &f : fijos)
+        if (n == QLatin1String(f.nombre))
+            return {f.tipo, f.tamano};
+    if (n == QLatin1String("char")) return {adChar, largo};
+    if (n == QLatin1String("nchar")) return {adWChar, largo};
+    if (n == QLatin1String("varchar")) return {adVarChar, largo};
+    if (n == QLatin1String("nvarchar")) return {adVarWChar, largo};
+    if (n == QLatin1String("binary")) return {adBinary, largo};
+    if (n == QLatin1String("varbinary")) return {adVarBinary, largo};
+
+    switch (tipoOdbc) {
+    case SQL_INTEGER: return {adInteger, 4};
+    case SQL_SMALLINT: return {adSmallInt, 2};
+    case SQL_TINYINT: return {adUnsignedTinyInt, 1};
+    case SQL_BIGINT: return {adBigInt, 8};
+    case SQL_BIT: return {adBoolean, 2};
+    case SQL_REAL: return {adSingle, 4};
+    case SQL_FLOAT: case SQL_DOUBLE: return {adDouble, 8};
+    case SQL_DECIMAL: case SQL_NUMERIC: return {adNumeric, 19};
+    case SQL_TYPE_TIMESTAMP: case SQL_DATETIME: return {adDBTimeStamp, 16};
+    case SQL_TYPE_DATE: return {adDBDate, 6};
+    case SQL_TYPE_TIME: return {adDBTime, 6};
+    case SQL_GUID: return {adGUID, 16};
+    case SQL_CHAR: return {adChar, largo};
+    case SQL_VARCHAR: return {adVarChar, largo};
+    case SQL_LONGVARCHAR: return {adLongVarChar, 2147483647};
+    case SQL_WCHAR: return {adWChar, largo};
+    case SQL_WLONGVARCHAR: return {adLongVarWChar, 1073741823};
+    case SQL_BINARY: return {adBinary, largo};
+    case SQL_VARBINARY: return {adVarBinary, largo};
+    case SQL_LONGVARBINARY: return {adLongVarBinary, 2147483647};
+    default: return {adVarWChar, largo};
+    }
+}
+
+bool EsEntero(int tipo)
+{
+    return tipo == adInteger || tipo == adSmallInt || tipo == adTinyInt || tipo == adUnsignedTinyInt
+        || tipo == adBigInt || tipo == adBoolean;
+}
+
+bool EsReal(int tipo)
+{
+    return tipo == adDouble || tipo == adSingle || tipo == adNumeric || tipo == adDecimal || tipo == adCurrency;
+}
+
+bool EsFecha(int tipo)
+{
+    return tipo == adDBTimeStamp || tipo == adDBDate || tipo == adDBTime || tipo == adDate;
+}
+
+// A date read as text (SQLite keeps dates as text): ISO forms become dates, anything else
+// stays the text it is.
+QVariant FechaDeTexto(const QString &texto)
+{
+    static const char *const formatos[] = {"yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss.zzz",
+                                           "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm", "yyyy-MM-dd"};
+    for (const char *f : formatos) {
+        const QDateTime d = QDateTime::fromString(texto, QLatin1String(f));
+        if (d.isValid())
+            return d;
+    }
+    return texto;
+}
+
+} // namespace
+
+// One statement handle, freed on every path.
+struct OdbcProveedor::Sentencia {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    bool sqlite = false;
+    Sentencia(void *dbc, bool esSqlite, int espera) : sqlite(esSqlite)
+    {
+        const SQLRETURN r = SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc), &h);
+        if (!SQL_SUCCEEDED(r))
+            throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), sqlite, false));
+        if (espera > 0)
+            SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(espera)), 0);
+    }
+    ~Sentencia()
+    {
+        if (h) {
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+        }
+    }
+    Sentencia(const Sentencia &) = delete;
+    Sentencia &operator=(const Sentencia &) = delete;
+
+    std::vector<Error> Errores() const { return Convierte(LeeDiagnosticos(SQL_HANDLE_STMT, h), sqlite, false); }
+    void Comprueba(SQLRETURN r) const
+    {
+        if (r == SQL_ERROR || r == SQL_INVALID_HANDLE)
+            throw ErrorProveedor(Errores());
+    }
+
+    QVariant LeeTexto(SQLUSMALLINT c)
+    {
+        QString texto(QLatin1String(""));
+        std::vector<SQLWCHAR> buf(2048);
+        const SQLLEN capacidad = static_cast<SQLLEN>(buf.size() * sizeof(SQLWCHAR));
+        for (;;) {
+            SQLLEN ind = 0;
+            const SQLRETURN r = SQLGetData(h, c, SQL_C_WCHAR, buf.data(), capacidad, &ind);
+            if (r == SQL_NO_DATA)
+                break;
+            Comprueba(r);
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            const bool cortado = r == SQL_SUCCESS_WITH_INFO
+                && (ind == SQL_NO_TOTAL || ind >= capacidad - static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+            const qsizetype n = cortado ? static_cast<qsizetype>(buf.size()) - 1
+                                        : static_cast<qsizetype>(ind / static_cast<SQLLEN>(sizeof(SQLWCHAR)));
+            texto += DeAncho(buf.data(), n);
+            if (!cortado)
+                break;
+        }
+        return texto;
+    }
+
+    QVariant LeeBinario(SQLUSMALLINT c)
+    {
+        QByteArray datos;
+        std::vector<char> buf(8192);
+        for (;;) {
+            SQLLEN ind = 0;
+            const SQLRETURN r = SQLGetData(h, c, SQL_C_BINARY, buf.data(), static_cast<SQLLEN>(buf.size()), &ind);
+            if (r == SQL_NO_DATA)
+                break;
+            Comprueba(r);
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            const bool cortado = r == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind > static_cast<SQLLEN>(buf.size()));
+            datos.append(buf.data(), cortado ? static_cast<qsizetype>(buf.size()) : static_cast<qsizetype>(ind));
+            if (!cortado)
+                break;
+        }
+        return datos;
+    }
+
+    QVariant LeeValor(SQLUSMALLINT c, int tipo)
+    {
+        SQLLEN ind = 0;
+        if (EsEntero(tipo)) {
+            SQLBIGINT v = 0;
+            Comprueba(SQLGetData(h, c, SQL_C_SBIGINT, &v, sizeof v, &ind));
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            if (tipo == adBigInt)
+                return static_cast<qlonglong>(v);
+            return static_cast<int>(v);
+        }
+        if (EsReal(tipo)) {
+            double v = 0;
+            Comprueba(SQLGetData(h, c, SQL_C_DOUBLE, &v, sizeof v, &ind));
+            return ind == SQL_NULL_DATA ? QVariant() : QVariant(v);
+        }
+        if (EsFecha(tipo)) {
+            if (sqlite) {
+                const QVariant t = LeeTexto(c);
+                return t.isNull() ? t : FechaDeTexto(t.toString());
+            }
+            SQL_TIMESTAMP_STRUCT ts = {};
+            Comprueba(SQLGetData(h, c, SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts, &ind));
+            if (ind == SQL_NULL_DATA)
+                return QVariant();
+            const QDate fecha(ts.year, ts.month, ts.day);
+            const QTime hora(ts.hour, ts.minute, ts.second, static_cast<int>(ts.fraction / 1000000));
+            if (tipo == adDBDate)
+                return fecha;
+            if (tipo == adDBTime)
+                return hora;
+            return QDateTime(fecha, hora);
+        }
+        if (tipo == adBinary || tipo == adVarBinary || tipo == adLongVarBinary)
+            return LeeBinario(c);
+        return LeeTexto(c);
+    }
+
+    // The open result set of the statement, every row read.
+    std::shared_ptr<RecordsetData> LeeConjunto(SQLSMALLINT columnas)
+    {
+        auto d = std::make_shared<RecordsetData>();
+        std::vector<int> tipos;
+        QString tablaComun;
+        bool unaTabla = true;
+        for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columnas); ++c) {
+            SQLWCHAR nombre[512];
+            SQLSMALLINT largoNombre = 0, tipoOdbc = 0, decimales = 0, nulos = 0;
+            SQLULEN tamano = 0;
+            Comprueba(SQLDescribeColW(h, c, nombre, 512, &largoNombre, &tipoOdbc, &tamano, &decimales, &nulos));
+            SQLWCHAR texto[256];
+            SQLSMALLINT largo = 0;
+            QString nombreTipo, base;
+            if (SQL_SUCCEEDED(SQLColAttributeW(h, c, SQL_DESC_TYPE_NAME, texto, sizeof texto, &largo, nullptr)))
+                nombreTipo = DeAncho(texto, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
+            if (SQL_SUCCEEDED(SQLColAttributeW(h, c, SQL_DESC_BASE_COLUMN_NAME, texto, sizeof texto, &largo, nullptr)))
+                base = DeAncho(texto, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
+            QString tabla;
+            if (SQL_SUCCEEDED(SQLColAttributeW(h, c, SQL_DESC_BASE_TABLE_NAME, texto, sizeof texto, &largo, nullptr)))
+                tabla = DeAncho(texto, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
+            if (tabla.isEmpty() || (c > 1 && tabla.compare(tablaComun, Qt::CaseInsensitive) != 0))
+                unaTabla = false;
+            if (c == 1)
+                tablaComun = tabla;
+            const TipoColumna t = TipoDe(nombreTipo, tipoOdbc, tamano, sqlite);
+            d->AgregaColumna(DeAncho(nombre, std::min<qsizetype>(largoNombre, 511)), t.tipo, t.tamano, nombreTipo, base);
+            tipos.push_back(t.tipo);
+        }
+        d->EnlazaCampos();
+        if (unaTabla)
+            d->tablaBase = tablaComun;
+        for (;;) {
+            const SQLRETURN r = SQLFetch(h);
+            if (r == SQL_NO_DATA)
+                break;
+            Comprueba(r);
+            for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columnas); ++c)
+                d->celdas.push_back(LeeValor(c, tipos[c - 1]));
+            ++d->filas;
+        }
+        return d;
+    }
+};
+
+void RegistraProveedorOdbc()
+{
+    RegistraProveedor(QStringLiteral("odbc"), [] { return std::make_unique<OdbcProveedor>(); });
+}
+
+OdbcProveedor::OdbcProveedor() = default;
+
+OdbcProveedor::~OdbcProveedor()
+{
+    try {
+        Cerrar();
+    } catch (...) {
+    }
+}
+
+void OdbcProveedor::Abrir(const ConexionParametros &parametros, int segundosEspera)
+{
+    Cerrar();
+    const OdbcCadena cadena(parametros);
+    m_destino = cadena.Destino();
+
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("No se pudo iniciar el administrador ODBC"), 0,
+                                       QStringLiteral("HY001"), QStringLiteral("odbc")));
+    m_env = env;
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+        const auto errores = Convierte(LeeDiagnosticos(SQL_HANDLE_ENV, env), false, true);
+        Cerrar();
+        throw ErrorProveedor(errores);
+    }
+    m_dbc = dbc;
+    if (segundosEspera > 0)
+        SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(segundosEspera)), 0);
+
+    const QString texto = cadena.Texto();
+    const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, Ancho(texto), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(r)) {
+        auto errores = Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), m_destino == DestinoOdbc::Sqlite, true);
+        Cerrar();
+        throw ErrorProveedor(errores);
+    }
+    m_abierto = true;
+
+    SQLWCHAR nombre[256] = {};
+    SQLSMALLINT largo = 0;
+    if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, nombre, sizeof nombre, &largo)))
+        m_motor = DeAncho(nombre, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
+    if (m_motor.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        m_destino = DestinoOdbc::Sqlite;
+    else if (m_motor.contains(QLatin1String("Oracle"), Qt::CaseInsensitive))
+        m_destino = DestinoOdbc::Oracle;
+    else if (m_motor.contains(QLatin1String("SQL Server"), Qt::CaseInsensitive))
+        m_destino = DestinoOdbc::SqlServer;
+
+    m_baseDatos = cadena.BaseDatos();
+    if (m_destino == DestinoOdbc::Sqlite) {
+        // Without the module the text would run with the wrong comparisons: refuse it.
+        try {
+            EvaluaCondicion(QStringLiteral("SELECT 'a' = 'A ' COLLATE SQLSRV"), segundosEspera);
+        } catch (const ErrorProveedor &) {
+            Cerrar();
+            throw ErrorProveedor(CreaError(adErrProvider,
+                QStringLiteral("El controlador SQLite no cargó el módulo de extensiones (LD_ODBC_SQLITE_EXT)"), 0,
+                QStringLiteral("HY000"), QStringLiteral("odbc")));
+        }
+        EjecutaUna(QStringLiteral("PRAGMA foreign_keys = ON"), false, nullptr, segundosEspera);
+    }
+}
+
+void OdbcProveedor::Cerrar()
+{
+    if (m_dbc) {
+        if (m_abierto) {
+            if (m_nivel > 0 && m_destino != DestinoOdbc::Sqlite)
+                SQLEndTran(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc), SQL_ROLLBACK);
+            SQLDisconnect(static_cast<SQLHDBC>(m_dbc));
+        }
+        SQLFreeHandle(SQL_HANDLE_DBC, static_cast<SQLHDBC>(m_dbc));
+        m_dbc = nullptr;
+    }
+    if (m_env) {
+        SQLFreeHandle(SQL_HANDLE_ENV, static_cast<SQLHENV>(m_env));
+        m_env = nullptr;
+    }
+    m_abierto = false;
+    m_nivel = 0;
+}
+
+bool OdbcProveedor::EstaAbierto() const
+{
+    return m_abierto;
+}
+
+void OdbcProveedor::ExigeAbierto() const
+{
+    if (!m_abierto)
+        throw ErrorProveedor(CreaError(adErrObjectClosed,
+            QStringLiteral("Operation is not allowed when the object is closed."), 0, QString(), QStringLiteral("odbc")));
+}
+
+QString OdbcProveedor::Dialecto() const
+{
+    switch (m_destino) {
+    case DestinoOdbc::Sqlite: return QStringLiteral("SQLITE");
+    case DestinoOdbc::Oracle: return QStringLiteral("ORACLE");
+    case DestinoOdbc::SqlServer: break;
+    }
+    return QStringLiteral("SQLSERVER");
+}
+
+// Every result of the batch in turn, so that an error raised by a later statement is seen.
+void OdbcProveedor::DrenaResultados(Sentencia &st, ResultadoLote &lote, const QString &texto)
+{
+    (void)texto;
+    std::vector<Error> errores;
+    SQLRETURN r = SQL_SUCCESS;
+    for (;;) {
+        SQLSMALLINT columnas = 0;
+        if (SQL_SUCCEEDED(SQLNumResultCols(st.h, &columnas)) && columnas > 0) {
+            try {
+                lote.conjuntos.push_back(st.LeeConjunto(columnas));
+            } catch (const ErrorProveedor &e) {
+                errores.insert(errores.end(), e.Errores().begin(), e.Errores().end());
+            }
+        } else {
+            SQLLEN filas = -1;
+            if (SQL_SUCCEEDED(SQLRowCount(st.h, &filas)) && filas >= 0) {
+                lote.registrosAfectados += static_cast<long>(filas);
+                lote.huboDml = true;
+            }
+        }
+        r = SQLMoreResults(st.h);
+        if (r == SQL_NO_DATA || r == SQL_INVALID_HANDLE)
+            break;
+        if (r == SQL_ERROR) {
+            const auto e = st.Errores();
+            errores.insert(errores.end(), e.begin(), e.end());
+            // The driver may stand on a failed result with nothing more after it.
+            SQLSMALLINT c = 0;
+            if (!SQL_SUCCEEDED(SQLNumResultCols(st.h, &c)))
+                break;
+        }
+    }
+    if (!errores.empty())
+        throw ErrorProveedor(errores);
+}
+
+ResultadoLote OdbcProveedor::Ejecutar(const QString &texto, int segundosEspera)
+{
+    ExigeAbierto();
+    m_espera = segundosEspera;
+    ResultadoLote lote;
+    if (m_destino == DestinoOdbc::Sqlite) {
+        std::vector<Instruccion> programa;
+        try {
+            programa = TraductorSqlServer::Traduce(texto);
+        } catch (const ErrorTraduccion &e) {
+            throw ErrorProveedor(CreaError(adErrSyntax, QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
+                                           0, QStringLiteral("42000"), QStringLiteral("odbc")));
+        }
+        EjecutaPrograma(programa, lote, segundosEspera);
+    } else {
+        Sentencia st(m_dbc, false, segundosEspera);
+        const SQLRETURN r = SQLExecDirectW(st.h, Ancho(texto), SQL_NTS);
+        std::vector<Error> primeros;
+        if (r == SQL_ERROR)
+            primeros = st.Errores();
+        else if (r == SQL_INVALID_HANDLE)
+            st.Comprueba(r);
+        try {
+            if (r != SQL_NEED_DATA)
+                DrenaResultados(st, lote, texto);
+        } catch (const ErrorProveedor &e) {
+            primeros.insert(primeros.end(), e.Errores().begin(), e.Errores().end());
+        }
+        if (!primeros.empty())
+            throw ErrorProveedor(primeros);
+    }
+    if (!lote.conjuntos.empty() && lote.conjuntos.front()->tablaBase.isEmpty())
+        lote.conjuntos.front()->tablaBase = TraductorSqlServer::TablaBase(texto);
+    return lote;
+}
+
+namespace {
+
+// The SQLite driver takes one statement per call: native text is cut where the engine itself
+// sees a complete statement (a ";" inside a literal or a trigger body does not cut).
+QStringList PartesSqlite(const QString &sql)
+{
+    QStringList partes;
+    const QByteArray b = sql.toUtf8();
+    qsizetype inicio = 0;
+    for (qsizetype i = b.indexOf(';'); i >= 0; i = b.indexOf(';', i + 1)) {
+        const QByteArray trozo = b.mid(inicio, i - inicio + 1);
+        if (sqlite3_complete(trozo.constData())) {
+            partes << QString::fromUtf8(trozo);
+            inicio = i + 1;
+        }
+    }
+    partes << QString::fromUtf8(b.mid(inicio));
+    QStringList utiles;
+    for (const QString &p : partes)
+        if (sqlite3_complete((p + QLatin1Char(';')).toUtf8().constData()) && !p.trimmed().isEmpty()
+            && p.trimmed() != QLatin1String(";"))
+            utiles << p;
+    return utiles;
+}
+
+bool EsDmlNativo(const QString &sql)
+{
+    const QString t = sql.trimmed();
+    for (const char *p : {"INSERT", "UPDATE", "DELETE", "REPLACE"})
+        if (t.startsWith(QLatin1String(p), Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+void OdbcProveedor::EjecutaNativo(const QString &sql, bool esDml, ResultadoLote *lote, int espera)
+{
+    if (m_destino == DestinoOdbc::Sqlite) {
+        const QStringList partes = PartesSqlite(sql);
+        if (partes.size() > 1) {
+            for (const QString &p : partes)
+                EjecutaUna(p, esDml || EsDmlNativo(p), lote, espera);
+            return;
+        }
+    }
+    EjecutaUna(sql, esDml || EsDmlNativo(sql), lote, espera);
+}
+
+void OdbcProveedor::EjecutaUna(const QString &sql, bool esDml, ResultadoLote *lote, int espera)
+{
+    Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, espera);
+    const SQLRETURN r = SQLExecDirectW(st.h, Ancho(sql), SQL_NTS);
+    st.Comprueba(r);
+    if (!lote)
+        return;
+    SQLSMALLINT columnas = 0;
+    st.Comprueba(SQLNumResultCols(st.h, &columnas));
+    if (columnas > 0) {
+        lote->conjuntos.push_back(st.LeeConjunto(columnas));
+    } else if (esDml) {
+        SQLLEN filas = 0;
+        if (SQL_SUCCEEDED(SQLRowCount(st.h, &filas)) && filas >= 0)
+            lote->registrosAfectados += static_cast<long>(filas);
+        lote->huboDml = true;
+    }
+}
+
+bool OdbcProveedor::EvaluaCondicion(const QString &sql, int espera)
+{
+    Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, espera);
+    st.Comprueba(SQLExecDirectW(st.h, Ancho(sql), SQL_NTS));
+    const SQLRETURN r = SQLFetch(st.h);
+    if (r == SQL_NO_DATA)
+        return false;
+    st.Comprueba(r);
+    const QVariant v = st.LeeValor(1, adInteger);
+    return !v.isNull() && v.toInt() != 0;
+}
+
+void OdbcProveedor::EjecutaProcedimiento(const Instruccion &ins, int espera)
+{
+    const Procedimiento procedimiento = BuscaProcedimiento(ins.nombre);
+    if (!procedimiento)
+        throw ErrorProveedor(CreaError(adErrSyntax, QStringLiteral("Could not find stored procedure '%1'.").arg(ins.nombre),
+                                       2812, QStringLiteral("42000"), QStringLiteral("odbc")));
+    QStringList sentencias;
+    try {
+        sentencias = procedimiento(ins.argumentos);
+    } catch (const plataforma::ErrorVB &e) {
+        throw ErrorProveedor(CreaError(e.Number, e.Description, 0, QStringLiteral("42000"), QStringLiteral("odbc")));
+    }
+    EjecutaNativo(QStringLiteral("SAVEPOINT ld_procedimiento"), false, nullptr, espera);
+    try {
+        for (const QString &s : sentencias)
+            EjecutaNativo(s, false, nullptr, espera);   // split into single statements there
+    } catch (...) {
+        EjecutaNativo(QStringLiteral("ROLLBACK TO ld_procedimiento"), false, nullptr, espera);
+        EjecutaNativo(QStringLiteral("RELEASE ld_procedimiento"), false, nullptr, espera);
+        throw;
+    }
+    EjecutaNativo(QStringLiteral("RELEASE ld_procedimiento"), false, nullptr, espera);
+}
+
+void OdbcProveedor::EjecutaPrograma(const std::vector<Instruccion> &programa, ResultadoLote &lote, int espera)
+{
+    for (const Instruccion &ins : programa) {
+        switch (ins.tipo) {
+        case Instruccion::Sentencia:
+            EjecutaNativo(ins.sql, ins.esDml, &lote, espera);
+            break;
+        case Instruccion::Si:
+            EjecutaPrograma(EvaluaCondicion(ins.sql, espera) ? ins.entonces : ins.sino, lote, espera);
+            break;
+        case Instruccion::Bloque:
+            EjecutaPrograma(ins.entonces, lote, espera);
+            break;
+        case Instruccion::IniciaTransaccion:
+            IniciaTransaccion();
+            break;
+        case Instruccion::ConfirmaTransaccion:
+            ConfirmaTransaccion();
+            break;
+        case Instruccion::RevierteTransaccion:
+            RevierteTransaccion();
+            break;
+        case Instruccion::Procedimiento:
+            EjecutaProcedimiento(ins, espera);
+            break;
+        case Instruccion::Nada:
+            break;
+        }
+    }
+}
+
+ResultadoEscritura OdbcProveedor::EjecutarParametrizado(const QString &sql, const QVariantList &valores)
+{
+    ExigeAbierto();
+    const bool sqlite = m_destino == DestinoOdbc::Sqlite;
+    Sentencia st(m_dbc, sqlite, m_espera);
+    st.Comprueba(SQLPrepareW(st.h, Ancho(sql), SQL_NTS));
+
+    // Buffers live until the statement has run.
+    std::vector<QString> textos(static_cast<size_t>(valores.size()));
+    std::vector<SQLBIGINT> enteros(static_cast<size_t>(valores.size()));
+    std::vector<double> reales(static_cast<size_t>(valores.size()));
+    std::vector<QByteArray> binarios(static_cast<size_t>(valores.size()));
+    std::vector<SQL_TIMESTAMP_STRUCT> fechas(static_cast<size_t>(valores.size()));
+    std::vector<SQLLEN> indicadores(static_cast<size_t>(valores.size()));
+    for (int i = 0; i < valores.size(); ++i) {
+        const QVariant &v = valores[i];
+        const auto k = static_cast<size_t>(i);
+        const SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+        SQLRETURN r;
+        if (v.isNull()) {
+            indicadores[k] = SQL_NULL_DATA;
+            r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 1, 0, nullptr, 0, &indicadores[k]);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool: case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong:
+            case QMetaType::ULongLong: case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long:
+                enteros[k] = v.toLongLong();
+                r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &enteros[k], 0, nullptr);
+                break;
+            case QMetaType::Double: case QMetaType::Float:
+                reales[k] = v.toDouble();
+                r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0, 0, &reales[k], 0, nullptr);
+                break;
+            case QMetaType::QByteArray:
+                binarios[k] = v.toByteArray();
+                indicadores[k] = binarios[k].size();
+                r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY,
+                                     static_cast<SQLULEN>(std::max<qsizetype>(binarios[k].size(), 1)), 0,
+                                     binarios[k].data(), indicadores[k], &indicadores[k]);
+                break;
+            case QMetaType::QDateTime: case QMetaType::QDate:
+                if (!sqlite) {
+                    const QDateTime d = v.toDateTime();
+                    SQL_TIMESTAMP_STRUCT &ts = fechas[k];
+                    ts.year = static_cast<SQLSMALLINT>(d.date().year());
+                    ts.month = static_cast<SQLUSMALLINT>(d.date().month());
+                    ts.day = static_cast<SQLUSMALLINT>(d.date().day());
+                    ts.hour = static_cast<SQLUSMALLINT>(d.time().hour());
+                    ts.minute = static_cast<SQLUSMALLINT>(d.time().minute());
+                    ts.second = static_cast<SQLUSMALLINT>(d.time().second());
+                    ts.fraction = static_cast<SQLUINTEGER>(d.time().msec()) * 1000000u;
+                    r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+                                         &ts, 0, nullptr);
+                    break;
+                }
+                textos[k] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                [[fallthrough]];
+            default: {
+                if (textos[k].isNull())
+                    textos[k] = v.toString();
+                const auto caracteres = static_cast<SQLULEN>(std::max<qsizetype>(textos[k].size(), 1));
+                indicadores[k] = static_cast<SQLLEN>(textos[k].size() * static_cast<qsizetype>(sizeof(SQLWCHAR)));
+                r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR,
+                                     caracteres > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, caracteres, 0,
+                                     Ancho(textos[k]), indicadores[k], &indicadores[k]);
+                break;
+            }
+            }
+        }
+        st.Comprueba(r);
+    }
+    const SQLRETURN r = SQLExecute(st.h);
+    if (r != SQL_NO_DATA)
+        st.Comprueba(r);
+    ResultadoEscritura resultado;
+    SQLLEN filas = 0;
+    if (SQL_SUCCEEDED(SQLRowCount(st.h, &filas)) && filas > 0)
+        resultado.registrosAfectados = static_cast<long>(filas);
+    if (sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) && m_destino != DestinoOdbc::Oracle) {
+        Sentencia id(m_dbc, sqlite, m_espera);
+        const QString consulta = sqlite ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT @@IDENTITY");
+        if (SQL_SUCCEEDED(SQLExecDirectW(id.h, Ancho(consulta), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(id.h)))
+            resultado.ultimoId = id.LeeValor(1, adBigInt);
+    }
+    return resultado;
+}
+
+namespace {
+
+QString SinAdornos(QString nombre)
+{
+    nombre = nombre.trimmed();
+    if (nombre.startsWith(QLatin1String("dbo."), Qt::CaseInsensitive))
+        nombre = nombre.mid(4);
+    nombre.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    return nombre;
+}
+
+// The argument of a catalog function: null when there is no restriction.
+struct Restriccion {
+    QString valor;
+    bool hay = false;
+    explicit Restriccion(const QVariant &v) : valor(v.isNull() ? QString() : v.toString()), hay(!v.isNull() && !valor.isEmpty()) {}
+    SQLWCHAR *Puntero() { return hay ? Ancho(valor) : nullptr; }
+    SQLSMALLINT Largo() const { return hay ? SQL_NTS : 0; }
+    bool Acepta(const QVariant &v) const { return !hay || v.toString().compare(valor, Qt::CaseInsensitive) == 0; }
+};
+
+} // namespace
+
+QStringList OdbcProveedor::ClavePrimaria(const QString &tabla)
+{
+    ExigeAbierto();
+    Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, m_espera);
+    const QString nombre = SinAdornos(tabla);
+    st.Comprueba(SQLPrimaryKeysW(st.h, nullptr, 0, nullptr, 0, Ancho(nombre), SQL_NTS));
+    SQLSMALLINT columnas = 0;
+    st.Comprueba(SQLNumResultCols(st.h, &columnas));
+    const auto d = st.LeeConjunto(columnas);
+    std::vector<std::pair<int, QString>> partes;
+    for (long f = 0; f < d->filas; ++f)
+        partes.emplace_back(d->Celda(f, 4).toInt(), d->Celda(f, 3).toString());
+    std::sort(partes.begin(), partes.end());
+    QStringList clave;
+    for (const auto &p : partes)
+        clave << p.second;
+    return clave;
+}
+
+std::shared_ptr<RecordsetData> OdbcProveedor::EsquemaTablas(const QVariantList &restricciones)
+{
+    ExigeAbierto();
+    Restriccion catalogo(restricciones.value(0)), esquema(restricciones.value(1)), tabla(restricciones.value(2)),
+        tipo(restricciones.value(3));
+    tabla.valor = SinAdornos(tabla.valor);
+    Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, m_espera);
+    st.Comprueba(SQLTablesW(st.h, catalogo.Puntero(), catalogo.Largo(), esquema.Puntero(), esquema.Largo(),
+                            tabla.Puntero(), tabla.Largo(), tipo.Puntero(), tipo.Largo()));
+    SQLSMALLINT columnas = 0;
+    st.Comprueba(SQLNumResultCols(st.h, &columnas));
+    const auto origen = st.LeeConjunto(columnas);
+
+    auto d = std::make_shared<RecordsetData>();
+    for (const char *c : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
+        d->AgregaColumna(QLatin1String(c), adVarWChar, 128);
+    d->EnlazaCampos();
+    // Catalog arguments are patterns ("_" matches any character): keep exact matches only.
+    for (long f = 0; f < origen->filas; ++f) {
+        if (!tabla.Acepta(origen->Celda(f, 2)) || !tipo.Acepta(origen->Celda(f, 3)))
+            continue;
+        for (int c = 0; c < 4; ++c)
+            d->celdas.push_back(origen->Celda(f, c));
+        ++d->filas;
+    }
+    return d;
+}
+
+std::shared_ptr<RecordsetData> OdbcProveedor::EsquemaColumnas(const QVariantList &restricciones)
+{
+    ExigeAbierto();
+    Restriccion catalogo(restricciones.value(0)), esquema(restricciones.value(1)), tabla(restricciones.value(2)),
+        columna(restricciones.value(3));
+    tabla.valor = SinAdornos(tabla.valor);
+    Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, m_espera);
+    st.Comprueba(SQLColumnsW(st.h, catalogo.Puntero(), catalogo.Largo(), esquema.Puntero(), esquema.Largo(),
+                             tabla.Puntero(), tabla.Largo(), columna.Puntero(), columna.Largo()));
+    SQLSMALLINT columnas = 0;
+    st.Comprueba(SQLNumResultCols(st.h, &columnas));
+    const auto origen = st.LeeConjunto(columnas);
+
+    auto d = std::make_shared<RecordsetData>();
+    d->AgregaColumna(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("TABLE_NAME"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("COLUMN_NAME"), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("ORDINAL_POSITION"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("DATA_TYPE"), adUnsignedTinyInt, 2);
+    d->AgregaColumna(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("IS_NULLABLE"), adBoolean, 2);
+    d->EnlazaCampos();
+    for (long f = 0; f < origen->filas; ++f) {
+        if (!tabla.Acepta(origen->Celda(f, 2)) || !columna.Acepta(origen->Celda(f, 3)))
+            continue;
+        const TipoColumna t = TipoDe(origen->Celda(f, 5).toString(), static_cast<SQLSMALLINT>(origen->Celda(f, 4).toInt()),
+                                     static_cast<SQLULEN>(origen->Celda(f, 6).toLongLong()),
+                                     m_destino == DestinoOdbc::Sqlite);
+        const bool texto = t.tipo == adChar || t.tipo == adVarChar || t.tipo == adWChar || t.tipo == adVarWChar
+            || t.tipo == adLongVarChar || t.tipo == adLongVarWChar;
+        d->celdas.push_back(origen->Celda(f, 0));
+        d->celdas.push_back(origen->Celda(f, 1));
+        d->celdas.push_back(origen->Celda(f, 2));
+        d->celdas.push_back(origen->Celda(f, 3));
+        d->celdas.push_back(origen->Celda(f, 16).toInt());
+        d->celdas.push_back(t.tipo);
+        d->celdas.push_back(texto ? QVariant(static_cast<int>(t.tamano)) : QVariant());
+        d->celdas.push_back(origen->Celda(f, 10).toInt() != SQL_NO_NULLS);
+        ++d->filas;
+    }
+    return d;
+}
+
+void OdbcProveedor::CierraTransaccionOdbc(bool confirmar)
+{
+    const auto dbc = static_cast<SQLHDBC>(m_dbc);
+    const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
+    std::vector<RegistroOdbc> diagnosticos;
+    if (!SQL_SUCCEEDED(r))
+        diagnosticos = LeeDiagnosticos(SQL_HANDLE_DBC, dbc);
+    SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+    if (!SQL_SUCCEEDED(r))
+        throw ErrorProveedor(Convierte(diagnosticos, false, false));
+}
+
+long OdbcProveedor::IniciaTransaccion()
+{
+    ExigeAbierto();
+    if (m_nivel == 0) {
+        if (m_destino == DestinoOdbc::Sqlite) {
+            EjecutaNativo(QStringLiteral("BEGIN"), false, nullptr, m_espera);
+        } else {
+            const auto dbc = static_cast<SQLHDBC>(m_dbc);
+            if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+                throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), false, false));
+        }
+    }
+    return ++m_nivel;
+}
+
+void OdbcProveedor::ConfirmaTransaccion()
+{
+    ExigeAbierto();
+    if (m_nivel == 0)
+        throw ErrorProveedor(CreaError(adErrSyntax,
+            QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."), 3902,
+            QStringLiteral("25000"), QStringLiteral("odbc")));
+    if (m_nivel == 1) {
+        if (m_destino == DestinoOdbc::Sqlite)
+            EjecutaNativo(QStringLiteral("COMMIT"), false, nullptr, m_espera);
+        else
+            CierraTransaccionOdbc(true);
+    }
+    --m_nivel;
+}
+
+void OdbcProveedor::RevierteTransaccion()
+{
+    ExigeAbierto();
+    if (m_nivel == 0)
+        throw ErrorProveedor(CreaError(adErrSyntax,
+            QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."), 3903,
+            QStringLiteral("25000"), QStringLiteral("odbc")));
+    m_nivel = 0;
+    if (m_destino == DestinoOdbc::Sqlite)
+        EjecutaNativo(QStringLiteral("ROLLBACK"), false, nullptr, m_espera);
+    else
+        CierraTransaccionOdbc(false);
+}
+
+QString OdbcProveedor::BaseDatosPorDefecto() const
+{
+    if (m_abierto && m_destino == DestinoOdbc::SqlServer) {
+        SQLWCHAR nombre[256] = {};
+        SQLINTEGER largo = 0;
+        if (SQL_SUCCEEDED(SQLGetConnectAttrW(static_cast<SQLHDBC>(m_dbc), SQL_ATTR_CURRENT_CATALOG, nombre, sizeof nombre, &largo)))
+            return DeAncho(nombre, std::min<qsizetype>(largo / static_cast<SQLINTEGER>(sizeof(SQLWCHAR)), 255));
+    }
+    return m_baseDatos;
+}
+
+// The catalog is changed through the driver, never by pasting the name into SQL text.
+void OdbcProveedor::EstableceBaseDatos(const QString &nombre)
+{
+    if (m_abierto && m_destino == DestinoOdbc::SqlServer) {
+        const auto dbc = static_cast<SQLHDBC>(m_dbc);
+        if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, Ancho(nombre),
+                                              static_cast<SQLINTEGER>(nombre.size() * static_cast<qsizetype>(sizeof(SQLWCHAR))))))
+            throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), false, false));
+    }
+    m_baseDatos = nombre;
+}
+
+} // namespace ADODB

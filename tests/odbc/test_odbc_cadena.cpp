@@ -1,0 +1,168 @@
+// ODBC connection strings built from the gateway's strings.
+#include "ado/odbccadena.h"
+#include "ado/provider.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace ADODB;
+
+namespace {
+
+// Reads an ODBC connection string as a driver manager does: KEY=value or KEY={value}
+// with "}}" standing for "}". Fails the test on text no driver could read.
+std::vector<std::pair<QString, QString>> Lee(const QString &cadena)
+{
+    std::vector<std::pair<QString, QString>> pares;
+    int i = 0;
+    while (i < cadena.size()) {
+        const int igual = cadena.indexOf(QLatin1Char('='), i);
+        EXPECT_GE(igual, 0) << cadena.toStdString();
+        if (igual < 0)
+            break;
+        const QString clave = cadena.mid(i, igual - i);
+        i = igual + 1;
+        QString valor;
+        if (i < cadena.size() && cadena[i] == QLatin1Char('{')) {
+            ++i;
+            for (;;) {
+                EXPECT_LT(i, cadena.size()) << "llave sin cerrar: " << cadena.toStdString();
+                if (i >= cadena.size())
+                    return pares;
+                if (cadena[i] == QLatin1Char('}')) {
+                    if (i + 1 < cadena.size() && cadena[i + 1] == QLatin1Char('}')) {
+                        valor += QLatin1Char('}');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                valor += cadena[i++];
+            }
+            EXPECT_TRUE(i >= cadena.size() || cadena[i] == QLatin1Char(';')) << cadena.toStdString();
+            ++i;
+        } else {
+            const int fin = cadena.indexOf(QLatin1Char(';'), i);
+            valor = cadena.mid(i, fin < 0 ? -1 : fin - i);
+            i = fin < 0 ? cadena.size() : fin + 1;
+        }
+        pares.emplace_back(clave, valor);
+    }
+    return pares;
+}
+
+std::map<QString, QString> Mapa(const QString &cadena)
+{
+    std::map<QString, QString> m;
+    for (const auto &p : Lee(cadena)) {
+        EXPECT_EQ(m.count(p.first.toUpper()), 0u) << "clave repetida " << p.first.toStdString();
+        m[p.first.toUpper()] = p.second;
+    }
+    return m;
+}
+
+TEST(OdbcCadena, SqlServerDeLaCadenaDelGateway)
+{
+    const OdbcCadena c(ConexionParametros(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv01;Database =KQ_DEPO;UId=KQ_DEPO;Pwd=secreto;")));
+    EXPECT_EQ(c.Destino(), DestinoOdbc::SqlServer);
+    EXPECT_EQ(c.Texto(), QStringLiteral("DRIVER=FreeTDS;SERVER=srv01;DATABASE=KQ_DEPO;UID=KQ_DEPO;PWD=secreto;"
+                                        "TDS_Version=7.4;ClientCharset=UTF-8;"));
+    EXPECT_FALSE(c.TextoSeguro().contains(QLatin1String("secreto")));
+    EXPECT_TRUE(c.TextoSeguro().contains(QLatin1String("PWD=****;")));
+    EXPECT_EQ(c.BaseDatos(), QStringLiteral("KQ_DEPO"));
+}
+
+TEST(OdbcCadena, FormasDelServidor)
+{
+    struct Caso { const char *servidor; const char *server; const char *port; };
+    const Caso casos[] = {
+        {"srv01", "srv01", nullptr},
+        {"srv01,1433", "srv01", "1433"},
+        {" 10.0.0.5 , 2000 ", "10.0.0.5", "2000"},
+        {"srv01\\RUMAVEL", "srv01\\RUMAVEL", nullptr},
+    };
+    for (const Caso &k : casos) {
+        ConexionParametros p;
+        p.Establece(QStringLiteral("Server"), QString::fromLatin1(k.servidor));
+        const auto m = Mapa(OdbcCadena(p).Texto());
+        EXPECT_EQ(m.at(QStringLiteral("SERVER")), QString::fromLatin1(k.server)) << k.servidor;
+        const QString puerto = k.port ? QString::fromLatin1(k.port) : QString();
+        EXPECT_EQ(m.count(QStringLiteral("PORT")) ? m.at(QStringLiteral("PORT")) : QString(), puerto) << k.servidor;
+    }
+    ConexionParametros malo;
+    malo.Establece(QStringLiteral("Server"), QStringLiteral("srv,1433;UID=sa"));
+    EXPECT_THROW(OdbcCadena{malo}, ErrorProveedor);
+}
+
+// No value, however typed, adds or changes an attribute: each comes back whole.
+TEST(OdbcCadena, NingunValorAgregaAtributos)
+{
+    const QStringList valores = {
+        QStringLiteral("a;DRIVER=otro"), QStringLiteral("x};UID=sa;{"), QStringLiteral("{llave}"),
+        QStringLiteral(" con blancos "), QStringLiteral("a=b"), QStringLiteral("}}}"), QStringLiteral("ñandú Peña"),
+        QStringLiteral(""),
+    };
+    for (const QString &v : valores) {
+        ConexionParametros p;
+        p.Establece(QStringLiteral("Provider"), QStringLiteral("SQLOLEDB"));
+        p.Establece(QStringLiteral("Server"), v);
+        p.Establece(QStringLiteral("Database"), v);
+        p.Establece(QStringLiteral("UId"), v);
+        p.Establece(QStringLiteral("Pwd"), v);
+        const auto pares = Lee(OdbcCadena(p).Texto());
+        const auto m = Mapa(OdbcCadena(p).Texto());
+        EXPECT_EQ(pares.size(), v.isEmpty() ? 6u : 7u) << v.toStdString();
+        EXPECT_EQ(m.at(QStringLiteral("DRIVER")), QStringLiteral("FreeTDS"));
+        EXPECT_EQ(m.count(QStringLiteral("DATABASE")) ? m.at(QStringLiteral("DATABASE")) : QString(), v);
+        EXPECT_EQ(m.at(QStringLiteral("SERVER")), v.trimmed());
+        EXPECT_EQ(m.at(QStringLiteral("UID")), v);
+        EXPECT_EQ(m.at(QStringLiteral("PWD")), v);
+    }
+    ConexionParametros nulo;
+    nulo.Establece(QStringLiteral("Pwd"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
+    EXPECT_THROW(OdbcCadena{nulo}, ErrorProveedor);
+}
+
+TEST(OdbcCadena, Oracle)
+{
+    // Both the provider name and a "#" in the server select Oracle; the server is not used.
+    const QString cadenas[] = {
+        QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=ORCL;User Id=KQ;Password=clave;"),
+        QStringLiteral("PROVIDER=SQLOLEDB;Server=ora#;Data Source=ORCL;User Id=KQ;Password=clave;"),
+    };
+    for (const QString &s : cadenas) {
+        const OdbcCadena c{ConexionParametros(s)};
+        EXPECT_EQ(c.Destino(), DestinoOdbc::Oracle);
+        EXPECT_EQ(c.Texto(), QStringLiteral("DRIVER=Oracle;DBQ=ORCL;UID=KQ;PWD=clave;"));
+        EXPECT_EQ(c.TextoSeguro(), QStringLiteral("DRIVER=Oracle;DBQ=ORCL;UID=KQ;PWD=****;"));
+    }
+}
+
+TEST(OdbcCadena, NombreDelDriverEsUnAjuste)
+{
+    qputenv("LD_ODBC_DRIVER_SQLSERVER", "ODBC Driver 18 for SQL Server");
+    const auto m = Mapa(OdbcCadena(ConexionParametros(QStringLiteral("Server=s;UId=u;Pwd=p"))).Texto());
+    qunsetenv("LD_ODBC_DRIVER_SQLSERVER");
+    EXPECT_EQ(m.at(QStringLiteral("DRIVER")), QStringLiteral("ODBC Driver 18 for SQL Server"));
+}
+
+TEST(OdbcCadena, ArchivoSqlite)
+{
+    const OdbcCadena c(ConexionParametros(QStringLiteral("Server=odbc-sqlite:C:\\datos\\demo.base;Database =DEMO")));
+    EXPECT_EQ(c.Destino(), DestinoOdbc::Sqlite);
+    const auto m = Mapa(c.Texto());
+    EXPECT_EQ(m.at(QStringLiteral("DRIVER")), QStringLiteral("SQLite3"));
+    EXPECT_EQ(m.at(QStringLiteral("DATABASE")), QStringLiteral("C:/datos/demo.base"));
+    EXPECT_EQ(m.at(QStringLiteral("NOCREAT")), QStringLiteral("1"));
+    EXPECT_FALSE(m.at(QStringLiteral("LOADEXT")).isEmpty());
+    // That driver reads no braces: a file name it would split is refused.
+    for (const char *archivo : {"a;LoadExt=/tmp/x.so", "a{b}", "a,b", ""}) {
+        ConexionParametros p;
+        p.Establece(QStringLiteral("Server"), QStringLiteral("odbc-sqlite:") + QLatin1String(archivo));
+        EXPECT_THROW(OdbcCadena{p}, ErrorProveedor) << archivo;
+    }
+}
+
+} // namespace
