@@ -10,6 +10,7 @@ ParametrosDiagrama ParametrosDiagrama::Deposito(const NivelesDiagrama &n)
     ParametrosDiagrama p;
     p.NombreVista = QStringLiteral("frmLayoutDeposito_Detallado");
     p.NombreArreglo = QStringLiteral("PicNave");
+    p.NombreVariable = QStringLiteral("lgDeposito");
     p.TituloDisenio = QStringLiteral("Diagrama del Deposito");
     p.Nivel = 0;
     p.ConContorno = true;
@@ -28,6 +29,7 @@ ParametrosDiagrama ParametrosDiagrama::Deposito(const NivelesDiagrama &n)
     p.PasoNota = 40;
     p.AzulInsertado = 200;
     p.NotaNuevaEnContorno = true;
+    p.LugarNotaNueva = QPointF(0, 0);   // the outline's drawing point, never moved from its corner
     p.MueveNotaSinFilas = false;
     p.FondoDesdePadre = false;
     p.VistaHija = QStringLiteral("frmLayoutNave_Detallado");
@@ -46,6 +48,7 @@ ParametrosDiagrama ParametrosDiagrama::Nave(const NivelesDiagrama &n)
     ParametrosDiagrama p;
     p.NombreVista = QStringLiteral("frmLayoutNave_Detallado");
     p.NombreArreglo = QStringLiteral("PicCalle");
+    p.NombreVariable = QStringLiteral("lgNave");
     p.TituloDisenio = QStringLiteral("Diagrama de la Nave");
     p.Nivel = 1;
     p.PrefijoTitulo = QStringLiteral("Diagrama de ") + n.Articulo[1] + QStringLiteral(" ");

@@ -15,6 +15,8 @@ struct NivelesDiagrama {
 struct ParametrosDiagrama {
     QString NombreVista;            // window class name, e.g. "frmLayoutNave_Detallado"
     QString NombreArreglo;          // object name of the element boxes, e.g. "PicCalle"
+    QString NombreVariable;         // public variables of the shown element: "lgNave" gives
+                                    // lgNave, lgNaveDescripcion, lgNaveColor, lgNaveImagen
     QString TituloDisenio;          // caption before loading
     int Nivel = 1;                  // level of the shown element (0 = the depot)
     bool ConContorno = false;       // the depot's outline box holds the element boxes

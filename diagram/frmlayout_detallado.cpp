@@ -1,0 +1,799 @@
+#include "diagram/frmlayout_detallado.h"
+
+#include "app/frmquivera.h"
+#include "app/qtr_rtlocator.h"
+#include "database/db_dll.h"
+#include "database/modglobaldb.h"
+#include "database/textosql.h"
+#include "diagram/abridoresdiagrama.h"
+#include "diagram/aleatorio.h"
+#include "diagram/cajawidget.h"
+#include "platform/dialogos.h"
+#include "platform/vb.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+
+using Arreglo = DocumentoDiagrama::Arreglo;
+
+namespace {
+
+const QString FiltroImagenes = QStringLiteral(
+    "Todos los Archivos de Imagen |*.bmp;*.dib;*.gif;*.jpg;*.jpeg;*.wmf;*.emf;*.ico;*.cur|Mapas de Bits (*.bmp; *.dib) "
+    "|*.bmp;*.dib|Imagenes GIF (*.Gif) |*.gif|Imagenes JPEG (*.jpg; *.jpeg) |*.jpg; *.jpeg|MetaArchivos (*.wmf; *.emf) "
+    "|*.wmf; *.emf|Iconos y Cursores (*.ico; *.cur) |*.ico; *.cur|");
+
+QList<frmLayout_Detallado *> &Abiertas()
+{
+    static QList<frmLayout_Detallado *> abiertas;
+    return abiertas;
+}
+
+frmLayout_Detallado::SelectorMenu &Selector()
+{
+    static frmLayout_Detallado::SelectorMenu selector;
+    return selector;
+}
+
+double Numero(ADODB::Recordset &rs, const char *campo)
+{
+    const QVariant v = rs.Fields(QLatin1String(campo)).Value();
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+// Opens a loading query; a query the gateway could not open reads as an empty result.
+bool Abre(const QString &sentencia, ADODB::Recordset &rs)
+{
+    QString sql = sentencia;
+    try {
+        gBaseDatos().AbrirRecordset(sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+        return rs.State() == ADODB::adStateOpen;
+    } catch (const plataforma::ErrorVB &) {
+        return false;
+    }
+}
+
+} // namespace
+
+NivelesDiagrama NivelesActuales()
+{
+    using namespace QTR_RTLocator;
+    NivelesDiagrama n;
+    const int longitud[5] = {0, gLongitudNivel1, gLongitudNivel2, gLongitudNivel3, gLongitudNivel4};
+    const int fin[5] = {0, gFinNivel1, gFinNivel2, gFinNivel3, gFinNivel4};
+    const QString titulo[5] = {QString(), gTituloNivel1, gTituloNivel2, gTituloNivel3, gTituloNivel4};
+    const QString articulo[5] = {QString(), gArticuloNivel1, gArticuloNivel2, gArticuloNivel3, gArticuloNivel4};
+    for (int i = 0; i < 5; ++i) {
+        n.Longitud[i] = longitud[i];
+        n.Fin[i] = fin[i];
+        n.Titulo[i] = titulo[i];
+        n.Articulo[i] = articulo[i];
+    }
+    return n;
+}
+
+frmLayout_Detallado::frmLayout_Detallado(const ParametrosDiagrama &parametros, const ContextoDiagrama &contexto,
+                                         QWidget *padre)
+    : QWidget(padre, Qt::Window),
+      mDocumento(std::make_unique<DocumentoDiagrama>(parametros, contexto, Aleatorio::Fuente()))
+{
+    setObjectName(parametros.NombreVista);
+    setWindowTitle(mDocumento->Caption);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+    if (parametros.ConContorno) {
+        mContorno = new CajaWidget(this);
+        mContorno->setObjectName(QStringLiteral("PicDeposito"));
+        connect(mContorno, &CajaWidget::Presionada, this, [this](Qt::MouseButton b) { Contorno_MouseDown(b); });
+        connect(mContorno, &CajaWidget::PunteroMovido, this, [this](QPoint) { OcultaStock(); });
+        connect(mContorno, &CajaWidget::GeometriaCambiada, this,
+                [this](QRect g, bool) { mDocumento->CambiaGeometria(Arreglo::Contorno, 0, g); });
+    }
+    mStock = new CajaWidget(PortaElementos());
+    mStock->setObjectName(QStringLiteral("PicStock"));
+    mStock->hide();
+    ConstruyeMenu();
+    connect(mDocumento.get(), &DocumentoDiagrama::CajasAgregadas, this, &frmLayout_Detallado::SincronizaTodo);
+    connect(mDocumento.get(), &DocumentoDiagrama::CajaCambiada, this, &frmLayout_Detallado::SincronizaCaja);
+    connect(mDocumento.get(), &DocumentoDiagrama::OrdenCambiado, this, &frmLayout_Detallado::Reapila);
+    Abiertas().append(this);
+}
+
+frmLayout_Detallado::~frmLayout_Detallado()
+{
+    Abiertas().removeAll(this);
+}
+
+frmLayout_Detallado *frmLayout_Detallado::Abierta(const QString &nombreVista)
+{
+    for (auto it = Abiertas().crbegin(); it != Abiertas().crend(); ++it)
+        if (vb::IgualesTexto((*it)->objectName(), nombreVista))
+            return *it;
+    return nullptr;
+}
+
+QString frmLayout_Detallado::Variable(const QString &nombre) const
+{
+    const ContextoDiagrama &c = mDocumento->Contexto;
+    const QString propia = mDocumento->Parametros.NombreVariable;
+    if (vb::IgualesTexto(nombre, QStringLiteral("lgDeposito")))
+        return c.lgDeposito;
+    if (vb::IgualesTexto(nombre, QStringLiteral("lgDepositoDescripcion")))
+        return c.lgDepositoDescripcion;
+    if (!mDocumento->Parametros.ConContorno) {
+        if (vb::IgualesTexto(nombre, propia))
+            return c.Codigo;
+        if (vb::IgualesTexto(nombre, propia + QStringLiteral("Descripcion")))
+            return c.Descripcion;
+        if (vb::IgualesTexto(nombre, propia + QStringLiteral("Color")))
+            return c.Color;
+        if (vb::IgualesTexto(nombre, propia + QStringLiteral("Imagen")))
+            return c.Imagen;
+    }
+    for (auto it = c.Variables.cbegin(); it != c.Variables.cend(); ++it)
+        if (vb::IgualesTexto(it.key(), nombre))
+            return it.value();
+    return QString();
+}
+
+void frmLayout_Detallado::EstableceSelectorMenu(SelectorMenu selector)
+{
+    Selector() = std::move(selector);
+}
+
+QWidget *frmLayout_Detallado::PortaElementos()
+{
+    return mContorno ? static_cast<QWidget *>(mContorno) : static_cast<QWidget *>(this);
+}
+
+CajaWidget *frmLayout_Detallado::CajaElemento(int indice) const
+{
+    return indice >= 0 && indice < mElementos.size() ? mElementos[indice] : nullptr;
+}
+
+CajaWidget *frmLayout_Detallado::CajaNota(int indice) const
+{
+    return indice >= 0 && indice < mNotas.size() ? mNotas[indice] : nullptr;
+}
+
+QAction *frmLayout_Detallado::Entrada(const QString &nombre) const
+{
+    for (QAction *a : mMenu->actions())
+        if (a->objectName() == nombre)
+            return a;
+    return nullptr;
+}
+
+// ---- loading ----
+
+void frmLayout_Detallado::Form_Load()
+{
+    InicializaTitulo();
+    mDocumento->IniciaCarga();
+    if (mDocumento->Parametros.ConContorno)
+        CargaContorno();
+    CargaElementos();
+    CargaNotas();
+    mDocumento->TerminaCarga();
+    setWindowTitle(mDocumento->Caption);
+    const QSize tamanio(qMax(1, qRound(mDocumento->TamanioVentana.width())),
+                        qMax(1, qRound(mDocumento->TamanioVentana.height())));
+    resize(tamanio);
+    update();
+}
+
+void frmLayout_Detallado::InicializaTitulo()
+{
+    // The depot comes from the start-up window while it is loaded.
+    if (FrmQuivera *inicio = FrmQuivera::Actual()) {
+        mDocumento->Contexto.lgDeposito = inicio->lgDeposito;
+        mDocumento->Contexto.lgDepositoDescripcion = inicio->lgDepositoDescripcion;
+        if (mDocumento->Parametros.ConContorno)
+            mDocumento->Contexto.Descripcion = inicio->lgDepositoDescripcion;
+    }
+}
+
+void frmLayout_Detallado::CargaContorno()
+{
+    ADODB::Recordset rs;
+    const bool hay = Abre(ParametrosDiagrama::ConsultaContorno(mDocumento->Contexto.lgDeposito), rs) && !rs.EOF_();
+    if (!hay) {
+        mDocumento->CargaContorno(nullptr);
+        return;
+    }
+    DocumentoDiagrama::FilaContorno f;
+    f.width = Numero(rs, "width");
+    f.height = Numero(rs, "Height");
+    f.posx = Numero(rs, "posx");
+    f.posy = Numero(rs, "posy");
+    f.color = Numero(rs, "color");
+    f.Imagen = rs.Fields(QStringLiteral("Imagen")).Value().toString();
+    mDocumento->CargaContorno(&f);
+}
+
+void frmLayout_Detallado::CargaElementos()
+{
+    const ContextoDiagrama &c = mDocumento->Contexto;
+    ADODB::Recordset rs;
+    long fila = 0;
+    if (Abre(mDocumento->Parametros.ConsultaElementos(c.lgDeposito, c.Codigo), rs)) {
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            DocumentoDiagrama::FilaElemento f;
+            f.idposicion = rs.Fields(QStringLiteral("idposicion")).Value().toString();
+            f.descripcion = rs.Fields(QStringLiteral("descripcion")).Value();
+            f.width = Numero(rs, "width");
+            f.height = Numero(rs, "Height");
+            f.posx = Numero(rs, "posx");
+            f.posy = Numero(rs, "posy");
+            f.color = Numero(rs, "color");
+            f.Imagen = rs.Fields(QStringLiteral("Imagen")).Value().toString();
+            mDocumento->CargaElemento(f, ++fila);
+        }
+    }
+    if (fila > 0)
+        OmitirPregunta = 0;
+    mDocumento->TerminaElementos(fila > 0);
+}
+
+void frmLayout_Detallado::CargaNotas()
+{
+    const ContextoDiagrama &c = mDocumento->Contexto;
+    ADODB::Recordset rs;
+    long fila = 0;
+    if (Abre(mDocumento->Parametros.ConsultaNotas(c.lgDeposito, c.Codigo), rs)) {
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            DocumentoDiagrama::FilaNota f;
+            f.Nota = rs.Fields(QStringLiteral("Nota")).Value();
+            f.width = Numero(rs, "width");
+            f.height = Numero(rs, "Height");
+            f.posx = Numero(rs, "posx");
+            f.posy = Numero(rs, "posy");
+            f.color = Numero(rs, "color");
+            mDocumento->CargaNota(f, ++fila);
+        }
+    }
+    mDocumento->TerminaNotas(fila > 0);
+}
+
+// ---- showing the model ----
+
+void frmLayout_Detallado::SincronizaTodo()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    while (mElementos.size() < d.Elementos.Cuenta()) {
+        const int i = int(mElementos.size());
+        auto *caja = new CajaWidget(PortaElementos());
+        caja->setObjectName(d.Parametros.NombreArreglo + QString::number(i));
+        connect(caja, &CajaWidget::Presionada, this, [this, i](Qt::MouseButton b) { Elemento_MouseDown(i, b); });
+        connect(caja, &CajaWidget::PunteroMovido, this, [this, i](QPoint p) { Elemento_MouseMove(i, p); });
+        connect(caja, &CajaWidget::DobleClic, this, [this, i] { Elemento_DblClick(i); });
+        connect(caja, &CajaWidget::GeometriaCambiada, this, [this, i](QRect g, bool redimensionada) {
+            mDocumento->CambiaGeometria(Arreglo::Elementos, i, g);
+            if (redimensionada) {   // relabel, notes back to the front
+                mDocumento->RedibujaTexto(Arreglo::Elementos, i);
+                mDocumento->NotasAlFrente();
+            }
+        });
+        mElementos.append(caja);
+    }
+    while (mElementos.size() > d.Elementos.Cuenta())
+        delete mElementos.takeLast();
+    while (mNotas.size() < d.Notas.Cuenta()) {
+        const int i = int(mNotas.size());
+        auto *caja = new CajaWidget(this);
+        caja->setObjectName(QStringLiteral("PicNota") + QString::number(i));
+        connect(caja, &CajaWidget::Presionada, this, [this, i](Qt::MouseButton b) { Nota_MouseDown(i, b); });
+        connect(caja, &CajaWidget::GeometriaCambiada, this,
+                [this, i](QRect g, bool) { mDocumento->CambiaGeometria(Arreglo::Notas, i, g); });
+        mNotas.append(caja);
+    }
+    for (int i = 0; i < mElementos.size(); ++i)
+        SincronizaCaja(Arreglo::Elementos, i);
+    for (int i = 0; i < mNotas.size(); ++i)
+        SincronizaCaja(Arreglo::Notas, i);
+    if (mContorno)
+        SincronizaCaja(Arreglo::Contorno, 0);
+    Reapila();
+    update();
+}
+
+void frmLayout_Detallado::SincronizaCaja(Arreglo arreglo, int indice)
+{
+    auto geometria = [](const auto &c) {
+        return QRect(qRound(c.Left), qRound(c.Top), qMax(0, qRound(c.Width)), qMax(0, qRound(c.Height)));
+    };
+    CajaWidget *w = nullptr;
+    switch (arreglo) {
+    case Arreglo::Elementos: {
+        if (indice >= mElementos.size())
+            return;
+        const ElementoDiagrama &e = mDocumento->Elementos[indice];
+        w = mElementos[indice];
+        w->Muestra(e.BackColor, e.Texto, e.Imagen, e.MarcoGrueso, e.BordeEstatico, e.ToolTipText,
+                   Layout_Diagrama::FuenteElemento());
+        w->setGeometry(geometria(e));
+        w->setVisible(e.Visible);
+        break;
+    }
+    case Arreglo::Notas: {
+        if (indice >= mNotas.size())
+            return;
+        const NotaDiagrama &n = mDocumento->Notas[indice];
+        w = mNotas[indice];
+        w->Muestra(n.BackColor, n.Texto, QImage(), false, n.BordeEstatico, n.ToolTipText, Layout_Diagrama::FuenteNota());
+        w->setGeometry(geometria(n));
+        w->setVisible(n.Visible);
+        break;
+    }
+    case Arreglo::Contorno: {
+        const ElementoDiagrama &c = mDocumento->Contorno;
+        mContorno->Muestra(c.BackColor, QString(), c.Imagen, c.MarcoGrueso, false, QString(), font());
+        mContorno->setGeometry(geometria(c));
+        mContorno->setVisible(c.Visible);
+        break;
+    }
+    }
+}
+
+void frmLayout_Detallado::Reapila()
+{
+    // Siblings are raised from the lowest stacking number up; the hover box stays on top.
+    QList<QPair<long, QWidget *>> orden;
+    for (int i = 0; i < mElementos.size(); ++i)
+        orden.append({mDocumento->Elementos[i].OrdenZ, mElementos[i]});
+    for (int i = 0; i < mNotas.size(); ++i)
+        orden.append({mDocumento->Notas[i].OrdenZ, mNotas[i]});
+    std::stable_sort(orden.begin(), orden.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &par : orden)
+        par.second->raise();
+    mStock->raise();
+}
+
+void frmLayout_Detallado::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const DocumentoDiagrama &d = *mDocumento;
+    p.fillRect(rect(), d.TieneFondo ? CajaWidget::ColorQt(d.ColorFondo) : palette().window().color());
+    if (!d.ImagenFondo.isNull())
+        p.drawImage(QPoint(0, 0), d.ImagenFondo);
+}
+
+// ---- showing modally ----
+
+void frmLayout_Detallado::MuestraModal()
+{
+    setWindowModality(Qt::ApplicationModal);
+    QEventLoop bucle;
+    connect(this, &frmLayout_Detallado::Cerrada, &bucle, &QEventLoop::quit);
+    show();
+    activateWindow();
+    bucle.exec();
+}
+
+// ---- pointer ----
+
+void frmLayout_Detallado::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::RightButton)
+        return;
+    mDocumento->Selecciona(QStringLiteral("FORM"));
+    MuestraMenu();
+}
+
+void frmLayout_Detallado::mouseMoveEvent(QMouseEvent *)
+{
+    OcultaStock();
+}
+
+void frmLayout_Detallado::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void frmLayout_Detallado::OcultaStock()
+{
+    mStock->hide();
+    mDocumento->StockMostrado = false;
+}
+
+void frmLayout_Detallado::Elemento_MouseDown(int indice, Qt::MouseButton boton)
+{
+    if (boton == Qt::RightButton) {
+        mDocumento->Selecciona(QStringLiteral("PIC"), indice);
+        MuestraMenu();
+    }
+    if (indice < mDocumento->Elementos.Cuenta())
+        mDocumento->RedibujaTexto(Arreglo::Elementos, indice);
+    mDocumento->NotasAlFrente();
+}
+
+void frmLayout_Detallado::Nota_MouseDown(int indice, Qt::MouseButton boton)
+{
+    if (boton == Qt::RightButton) {
+        mDocumento->Selecciona(QStringLiteral("NOTA"), indice);
+        MuestraMenu();
+    }
+    if (indice < mDocumento->Notas.Cuenta())
+        mDocumento->RedibujaTexto(Arreglo::Notas, indice);
+}
+
+void frmLayout_Detallado::Contorno_MouseDown(Qt::MouseButton boton)
+{
+    if (boton == Qt::RightButton) {
+        mDocumento->Selecciona(QStringLiteral("DEP"));
+        MuestraMenu();
+    }
+    mDocumento->NotasAlFrente();
+}
+
+void frmLayout_Detallado::Elemento_DblClick(int indice)
+{
+    mDocumento->Selecciona(QStringLiteral("PIC"), indice);
+    menExplorar_Click();
+    mDocumento->NotasAlFrente();
+}
+
+void frmLayout_Detallado::Elemento_MouseMove(int indice, const QPoint &p)
+{
+    DocumentoDiagrama &d = *mDocumento;
+    if (indice >= d.Elementos.UBound())
+        return;
+    const ElementoDiagrama &e = d.Elementos[indice];
+    mStock->move(qRound(e.Left) + p.x() + 4, qRound(e.Top) + p.y() + 4);
+    mStock->raise();
+    if (d.StockMostrado)
+        return;
+    d.StockMostrado = true;   // also after a failure: no retry until the pointer leaves
+    ++mConsultasSaldo;
+    ADODB::Recordset rs;
+    if (!Abre(d.Parametros.ConsultaSaldo(d.Contexto.lgDeposito, e.Tag), rs))
+        return;
+    if (rs.EOF_()) {
+        mStock->hide();
+        return;
+    }
+    const QVariant saldo = rs.Fields(QStringLiteral("Saldo")).Value();
+    const QString texto = QStringLiteral("Saldo: ") + (saldo.isNull() ? QString() : saldo.toString());
+    const QFont fuente = Layout_Diagrama::FuenteStock();
+    const QSize tamanio(qCeil(Layout_Diagrama::AnchoTexto(fuente, texto)) + 8,
+                        qCeil(Layout_Diagrama::AltoTexto(fuente, texto)) + 4);
+    mStock->resize(tamanio);
+    mStock->Muestra(0xC0FFFF, texto, QImage(), false, false, QString(), fuente);
+    mStock->show();
+    mStock->raise();
+}
+
+// ---- popup ----
+
+void frmLayout_Detallado::ConstruyeMenu()
+{
+    const ParametrosDiagrama &p = mDocumento->Parametros;
+    mMenu = new QMenu(QStringLiteral("Menu"), this);
+    mMenu->setObjectName(QStringLiteral("MMenu"));
+    auto entrada = [this](const char *nombre, const QString &texto, void (frmLayout_Detallado::*comando)()) {
+        QAction *a = mMenu->addAction(texto);
+        a->setObjectName(QLatin1String(nombre));
+        connect(a, &QAction::triggered, this, comando);
+    };
+    entrada("menColor", QStringLiteral("&Elegir Color..."), &frmLayout_Detallado::menColor_Click);
+    entrada("menImagen", QStringLiteral("Elegir Ima&gen"), &frmLayout_Detallado::menImagen_Click);
+    entrada("menQuitarImagen", p.CaptionQuitarImagen, &frmLayout_Detallado::menQuitarImagen_Click);
+    if (p.TieneExplorar)
+        entrada("menExplorar", p.CaptionExplorar, &frmLayout_Detallado::menExplorar_Click);
+    entrada("menNota", QStringLiteral("&Insertar Nota"), &frmLayout_Detallado::menNota_Click);
+    entrada("menEliminar", QStringLiteral("Elimina&r"), &frmLayout_Detallado::menEliminar_Click);
+    entrada("menInsert", p.CaptionInsertar, &frmLayout_Detallado::menInsert_Click);
+    if (p.TieneVerDatos)
+        entrada("menVerDatos", QStringLiteral("&Ver Datos..."), &frmLayout_Detallado::menVerDatos_Click);
+    entrada("MenImprimir", QStringLiteral("Imprimir"), &frmLayout_Detallado::MenImprimir_Click);
+}
+
+bool frmLayout_Detallado::ExisteNivelInferior(const QString &tag)
+{
+    QString codigo = tag;   // a copy: the check removes dashes from its argument
+    return QTR_RTLocator::ExisteNivelInferior(codigo, mDocumento->Contexto.lgDeposito);
+}
+
+void frmLayout_Detallado::MMenu_Click()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    bool hijos = false;
+    if (d.EsTipo(QStringLiteral("PIC")))
+        if (const ElementoDiagrama *e = d.ElementoSeleccionado())
+            hijos = ExisteNivelInferior(e->Tag);
+    const EstadoMenu m = d.EstadoMenuPara(d.TipoSeleccion, hijos);
+    auto fija = [this](const char *nombre, const std::optional<bool> &estado) {
+        if (QAction *a = Entrada(QLatin1String(nombre)); a && estado)
+            a->setEnabled(*estado);
+    };
+    fija("menColor", m.Color);
+    fija("menExplorar", m.Explorar);
+    fija("menNota", m.Nota);
+    fija("menEliminar", m.Eliminar);
+    fija("menImagen", m.Imagen);
+    fija("menQuitarImagen", m.QuitarImagen);
+    fija("menVerDatos", m.VerDatos);
+    OcultaStock();
+}
+
+void frmLayout_Detallado::MuestraMenu()
+{
+    MMenu_Click();
+    QAction *elegida = Selector() ? Selector()(*mMenu) : mMenu->exec(QCursor::pos());
+    if (elegida && elegida->isEnabled() && mMenu->actions().contains(elegida))
+        elegida->trigger();
+}
+
+bool frmLayout_Detallado::SeleccionDeTipo(const char *tipo) const
+{
+    return mDocumento->EsTipo(QLatin1String(tipo));
+}
+
+// ---- popup commands ----
+
+void frmLayout_Detallado::menNota_Click()
+{
+    const QString texto = plataforma::Dialogos().InputBox(QStringLiteral("Ingrese el Texto"));
+    if (texto.isEmpty())
+        return;
+    mDocumento->InsertaNota(texto, mDocumento->Parametros.LugarNotaNueva);
+}
+
+void frmLayout_Detallado::menEliminar_Click()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    if (SeleccionDeTipo("NOTA")) {
+        d.OcultaNota(d.IndiceNota);
+    } else if (SeleccionDeTipo("PIC")) {
+        const ElementoDiagrama *e = d.ElementoSeleccionado();
+        if (!e)
+            return;
+        if (ExisteNivelInferior(e->Tag)) {
+            plataforma::Dialogos().MsgBox(QStringLiteral("Existe un Nivel Inferior\r\nNo puede eliminar ") +
+                                              d.Parametros.ArticuloElemento,
+                                          plataforma::vbCritical);
+            return;
+        }
+        d.OcultaElemento(d.IndiceElemento);
+    }
+}
+
+ElementoDiagrama *frmLayout_Detallado::CajaDe(Arreglo &arreglo, int &indice)
+{
+    DocumentoDiagrama &d = *mDocumento;
+    if (SeleccionDeTipo("PIC")) {
+        arreglo = Arreglo::Elementos;
+        indice = d.IndiceElemento;
+        return d.ElementoSeleccionado();
+    }
+    if (SeleccionDeTipo("DEP") && d.Parametros.ConContorno) {
+        arreglo = Arreglo::Contorno;
+        indice = 0;
+        return &d.Contorno;
+    }
+    return nullptr;
+}
+
+void frmLayout_Detallado::menColor_Click()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    Arreglo arreglo = Arreglo::Elementos;
+    int indice = 0;
+    long actual = 0;
+    if (SeleccionDeTipo("NOTA")) {
+        NotaDiagrama *n = d.NotaSeleccionada();
+        if (!n)
+            return;
+        arreglo = Arreglo::Notas;
+        indice = d.IndiceNota;
+        actual = n->BackColor;
+    } else if (ElementoDiagrama *e = CajaDe(arreglo, indice)) {
+        actual = e->BackColor;
+    } else {
+        return;
+    }
+    long color = actual;
+    if (!plataforma::Dialogos().ElegirColor(color))
+        color = actual;   // cancelled: the preset colour comes back
+    d.CambiaColor(arreglo, indice, color);
+}
+
+void frmLayout_Detallado::menExplorar_Click()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    OcultaStock();
+    if (!SeleccionDeTipo("PIC"))
+        return;
+    const ElementoDiagrama *e = d.ElementoSeleccionado();
+    if (!e)
+        return;
+    ContextoDiagrama hijo;
+    hijo.lgDeposito = d.Contexto.lgDeposito;
+    hijo.lgDepositoDescripcion = d.Contexto.lgDepositoDescripcion;
+    hijo.Codigo = e->Tag;
+    hijo.Descripcion = d.Etiqueta(*e);
+    hijo.Color = QString::number(qint32(e->BackColor));
+    hijo.Imagen = e->RutaImagen;
+    hijo.Variables = d.Contexto.Variables;
+    if (!d.Parametros.ConContorno) {
+        const QString propia = d.Parametros.NombreVariable;
+        hijo.Variables[propia] = d.Contexto.Codigo;
+        hijo.Variables[propia + QStringLiteral("Descripcion")] = d.Contexto.Descripcion;
+    }
+    try {
+        AbridoresDiagrama::AbreVista(d.Parametros.VistaHija, hijo);
+    } catch (...) {
+        // A failing child view leaves this one as it was.
+    }
+}
+
+void frmLayout_Detallado::menInsert_Click()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    const int largo = d.Parametros.LargoCodigoInsertado;
+    for (;;) {
+        const QString propuesta = Layout_Diagrama::PropuestaCodigo(Layout_Diagrama::MayorCodigo(d.Elementos, largo), largo);
+        const QString codigo = plataforma::Dialogos().InputBox(
+            QStringLiteral("Ingrese el Codigo de ") + d.Parametros.TituloElemento, QString(), propuesta);
+        if (codigo.isEmpty())
+            return;
+        if (Layout_Diagrama::CodigoAceptable(codigo, largo) && !Layout_Diagrama::ExisteCodigo(d.Elementos, codigo, largo)) {
+            d.InsertaElemento(codigo);
+            return;
+        }
+    }
+}
+
+void frmLayout_Detallado::menImagen_Click()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    Arreglo arreglo = Arreglo::Elementos;
+    int indice = 0;
+    ElementoDiagrama *e = CajaDe(arreglo, indice);
+    if (!e)
+        return;
+    const QString titulo = arreglo == Arreglo::Contorno
+                               ? QStringLiteral("Eliga una Imagen para el deposito ") + d.Contexto.lgDeposito
+                               : QStringLiteral("Eliga una Imagen para ") + e->ToolTipText;
+    const QString ruta = plataforma::Dialogos().AbrirArchivo(titulo, FiltroImagenes);
+    if (ruta.isEmpty())
+        return;
+    d.CambiaImagen(arreglo, indice, ruta);   // a path that does not exist changes nothing
+}
+
+void frmLayout_Detallado::menQuitarImagen_Click()
+{
+    Arreglo arreglo = Arreglo::Elementos;
+    int indice = 0;
+    if (CajaDe(arreglo, indice))
+        mDocumento->QuitaImagen(arreglo, indice);
+}
+
+void frmLayout_Detallado::MenImprimir_Click()
+{
+    try {
+        plataforma::Dialogos().ImprimirImagen(grab().toImage(), mDocumento->Caption);
+    } catch (...) {
+        // Printing ends quietly on any failure.
+    }
+}
+
+void frmLayout_Detallado::menVerDatos_Click()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    if (!SeleccionDeTipo("PIC"))
+        return;
+    const ElementoDiagrama *e = d.ElementoSeleccionado();
+    if (!e)
+        return;
+    AbridoresDiagrama::AbreEditor(d.Contexto.lgDeposito, e->Tag, d.Contexto.lgDepositoDescripcion);
+}
+
+// ---- closing and saving ----
+
+void frmLayout_Detallado::closeEvent(QCloseEvent *evento)
+{
+    if (mDescargada || Form_QueryUnload()) {
+        if (!mDescargada)
+            Form_Unload();
+        evento->accept();
+        emit Cerrada();
+    } else {
+        evento->ignore();
+    }
+}
+
+bool frmLayout_Detallado::Form_QueryUnload()
+{
+    if (mDocumento->Parametros.UsaOmitirPregunta && OmitirPregunta != 0)
+        return true;
+    const int respuesta = plataforma::Dialogos().MsgBox(QStringLiteral("Desea Guardar los cambios realizados?"),
+                                                        plataforma::vbYesNoCancel | plataforma::vbQuestion);
+    if (respuesta == plataforma::vbCancel)
+        return false;
+    if (respuesta != plataforma::vbYes)
+        return true;
+    GuardarDatos();
+    if (mDocumento->ErrorGuardar)
+        return false;   // the edits stay on screen: nothing the user did is lost
+    QString sql = QStringLiteral("EXEC KQ_TMP_Posiciones_Asistente ") + textosql::ComillaSQL(mDocumento->Contexto.lgDeposito);
+    long filas = 0;
+    try {
+        gBaseDatos().EjecutaConsultaSQL(sql, filas);
+    } catch (const plataforma::ErrorVB &) {
+        // The gateway has reported it; the save itself is done.
+    }
+    return true;
+}
+
+void frmLayout_Detallado::GuardarDatos()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    d.ErrorGuardar = false;
+    const QString lote = d.ArmaLote();
+    ADODB::Connection &cnn = gBaseDatos().gCnn;
+    cnn.Errors().Clear();
+    try {
+        cnn.Execute(lote, nullptr, -1);
+    } catch (const plataforma::ErrorVB &e) {
+        if (cnn.Errors().Count() == 0)
+            cnn.Errors().Add(ADODB::Error{e.Number, QString(), e.Description, 0, e.Source});
+    }
+    if (cnn.Errors().Count() > 0) {
+        FallaGuardado(lote);
+        return;
+    }
+    try {
+        cnn.Execute(QStringLiteral("COMMIT TRANSACTION"), nullptr, -1);
+    } catch (const plataforma::ErrorVB &e) {
+        if (cnn.Errors().Count() == 0)
+            cnn.Errors().Add(ADODB::Error{e.Number, QString(), e.Description, 0, e.Source});
+    }
+    if (cnn.Errors().Count() > 0)
+        FallaGuardado(lote);
+}
+
+void frmLayout_Detallado::FallaGuardado(const QString &lote)
+{
+    DocumentoDiagrama &d = *mDocumento;
+    ADODB::Connection &cnn = gBaseDatos().gCnn;
+    const ADODB::Error primero = cnn.Errors().Item(0);
+    cnn.Errors().Clear();
+    // Roll back first, so that the error row written next is not undone with the batch.
+    try {
+        cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"), nullptr, -1);
+    } catch (const plataforma::ErrorVB &) {
+        // No transaction was left open (the batch was refused as a whole).
+    }
+    cnn.Errors().Clear();
+    QString proceso = QStringLiteral("Quivera - GuardarDatos (ERROR:") + primero.Description + QStringLiteral(")");
+    ModGlobal::RegistraErrorSQL(d.Parametros.RegistraLoteEnError ? lote : QString(), proceso, primero.Number,
+                                primero.Description);
+    d.ErrorGuardar = true;
+    plataforma::Dialogos().MsgBox(primero.Description, plataforma::vbCritical, QStringLiteral("Aviso al operador"));
+    cnn.Errors().Clear();
+}
+
+void frmLayout_Detallado::Form_Unload()
+{
+    mDescargada = true;
+    if (mDocumento->Parametros.ConContorno) {
+        // The depot's temporary rows live only while its view is open.
+        QString sql = QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO=") +
+                      textosql::ComillaSQL(mDocumento->Contexto.lgDeposito);
+        long filas = 0;
+        try {
+            gBaseDatos().EjecutaConsultaSQL(sql, filas);
+        } catch (const plataforma::ErrorVB &) {
+        }
+    }
+}

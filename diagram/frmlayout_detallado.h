@@ -1,0 +1,116 @@
+#pragma once
+// The diagram window family: one window class whose members (depot, hall, aisle and
+// position views) differ only in their ParametrosDiagrama. The window owns the model of its
+// boxes (DocumentoDiagrama), shows it with box widgets, turns pointer events into the
+// family's handlers, runs the popup commands and loads and saves through the gateway.
+#include "diagram/documentodiagrama.h"
+
+#include <QList>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class CajaWidget;
+class QAction;
+class QMenu;
+
+// The level settings as the start-up read them.
+NivelesDiagrama NivelesActuales();
+
+class frmLayout_Detallado : public QWidget {
+    Q_OBJECT
+public:
+    frmLayout_Detallado(const ParametrosDiagrama &parametros, const ContextoDiagrama &contexto,
+                        QWidget *padre = nullptr);
+    ~frmLayout_Detallado() override;
+
+    // The loaded window of a member, or nullptr: a child reads its ancestors' context here.
+    static frmLayout_Detallado *Abierta(const QString &nombreVista);
+    // A public context variable by name (lgDeposito, lgNave, lgNaveColor, ...); "" when none.
+    QString Variable(const QString &nombre) const;
+
+    DocumentoDiagrama &Documento() { return *mDocumento; }
+    const ParametrosDiagrama &Parametros() const { return mDocumento->Parametros; }
+
+    // Builds the diagram from the database (hidden); the program then calls MuestraModal.
+    void Form_Load();
+    // Shows the window modally and returns when it has closed.
+    void MuestraModal();
+
+    // The popup: entries by selection (MMenu_Click), then the menu itself.
+    void MMenu_Click();
+    void MuestraMenu();
+    // Tests pick the popup entry here instead of the user; nullptr = menu dismissed.
+    using SelectorMenu = std::function<QAction *(QMenu &menu)>;
+    static void EstableceSelectorMenu(SelectorMenu selector);
+
+    // Popup commands.
+    void menNota_Click();
+    void menEliminar_Click();
+    void menColor_Click();
+    void menExplorar_Click();
+    void menInsert_Click();
+    void menImagen_Click();
+    void menQuitarImagen_Click();
+    void MenImprimir_Click();
+    void menVerDatos_Click();
+
+    // Pointer handlers (Index, Button as the boxes report them).
+    void Elemento_MouseDown(int indice, Qt::MouseButton boton);
+    void Elemento_MouseMove(int indice, const QPoint &posicion);
+    void Elemento_DblClick(int indice);
+    void Nota_MouseDown(int indice, Qt::MouseButton boton);
+    void Contorno_MouseDown(Qt::MouseButton boton);
+
+    // Closing: the question and the save. Form_QueryUnload returns false to stay open.
+    bool Form_QueryUnload();
+    void GuardarDatos();
+    void Form_Unload();
+
+    int OmitirPregunta = 0;
+
+    // Widgets, for the tests and the printing.
+    CajaWidget *CajaElemento(int indice) const;
+    CajaWidget *CajaNota(int indice) const;
+    CajaWidget *PicDeposito() const { return mContorno; }
+    CajaWidget *PicStock() const { return mStock; }
+    QMenu *MMenu() const { return mMenu; }
+    QAction *Entrada(const QString &nombre) const;
+    // The hover balance queries run so far (one per entry into the boxes).
+    int ConsultasSaldo() const { return mConsultasSaldo; }
+
+signals:
+    void Cerrada();
+
+protected:
+    void closeEvent(QCloseEvent *evento) override;
+    void keyPressEvent(QKeyEvent *evento) override;
+    void mousePressEvent(QMouseEvent *evento) override;
+    void mouseMoveEvent(QMouseEvent *evento) override;
+    void paintEvent(QPaintEvent *evento) override;
+
+private:
+    void InicializaTitulo();
+    void CargaContorno();
+    void CargaElementos();
+    void CargaNotas();
+    void ConstruyeMenu();
+    void SincronizaTodo();
+    void SincronizaCaja(DocumentoDiagrama::Arreglo arreglo, int indice);
+    void Reapila();
+    void OcultaStock();
+    bool ExisteNivelInferior(const QString &tag);
+    QWidget *PortaElementos();
+    ElementoDiagrama *CajaDe(DocumentoDiagrama::Arreglo &arreglo, int &indice);
+    bool SeleccionDeTipo(const char *tipo) const;
+    void FallaGuardado(const QString &lote);
+
+    std::unique_ptr<DocumentoDiagrama> mDocumento;
+    QList<CajaWidget *> mElementos;
+    QList<CajaWidget *> mNotas;
+    CajaWidget *mContorno = nullptr;
+    CajaWidget *mStock = nullptr;
+    QMenu *mMenu = nullptr;
+    bool mDescargada = false;
+    int mConsultasSaldo = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+// Installs the diagram views where the program opens them: the start-up window's
+// "Ver Diagrama" opens the depot view, Explorar on a hall opens the hall view.
+#include <QString>
+
+namespace VistasDiagrama {
+
+void InstalaVistasDiagrama();
+
+// The openers themselves: load the view and show it modally.
+void AbreDeposito(const QString &deposito, const QString &descripcion);
+
+} // namespace VistasDiagrama
