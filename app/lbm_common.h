@@ -1,0 +1,40 @@
+#pragma once
+// The known-connections file BASES.TXT of the program folder: one line per registered
+// connection, five comma-separated fields (key, database, login user, password place,
+// server), code page 1252. The password place is always written empty: the database login
+// password is derived from the database name when the entry is used, never stored.
+#include <QList>
+#include <QString>
+
+namespace LBM_Common {
+
+// One record of the file, fields as read (quotes removed, blanks around trimmed).
+struct RegistroBases {
+    QString Clave;
+    QString BaseDatos;
+    QString Usuario;
+    QString Password;
+    QString Servidor;
+};
+
+// Program folder + "BASES.TXT" (an existing file is found without regard to case).
+QString RutaBases();
+
+// Appends one record. The password is accepted for the record's shape but not written.
+// A field holding a comma is written between quotes; a field that the format cannot hold
+// (a double quote, a line break) raises error 5.
+// Failures to read or write raise ErrorVB and leave the file as it was.
+void AgregarConexionBases(const QString &claveConexion, const QString &baseDatos, const QString &usuario,
+                          const QString &password, const QString &servidor);
+
+// The records of a text: a carriage return, with or without a line feed, or a lone line
+// feed ends a record; fields in the sequential-input syntax (leading blanks skipped, a
+// quoted field may hold commas). Missing fields read as empty, surplus fields are ignored.
+QList<RegistroBases> LeeRegistrosTexto(const QString &texto);
+// The records of the file; none when it does not exist. ok tells whether it could be read.
+QList<RegistroBases> LeeRegistrosBases(const QString &ruta, bool *ok = nullptr);
+
+// One record as the writer puts it, without its line end.
+QString FormatoRegistro(const RegistroBases &registro);
+
+} // namespace LBM_Common

@@ -1,0 +1,39 @@
+#pragma once
+// A fresh demo database in a temporary folder that is also the program folder and the
+// temporary folder, the fake dialog service, the "end the program" seam trapped, and the
+// session globals reset around each test.
+#include "database/db_dll.h"
+#include "platform/dialogosfalsos.h"
+#include "platform/finprograma.h"
+
+#include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+
+class EntornoApp : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the database (demo data or schema only) as base.db in the folder.
+    void CreaBase(bool demo = true);
+    // Parameter text for the database with this user and password.
+    QString Parametros(const QString &usuario, const QString &clave, const QString &baseDatos = "LAYOUT") const;
+    // Connects the gateway as the DEMO user (no validation, no session row).
+    void Conecta();
+    // A statement on a connection of its own; the first column of the first row.
+    QVariant Valor(const QString &sql);
+    void Ejecuta(const QString &sql);
+    // Adds a user with a hashed password.
+    void CreaUsuario(const QString &nombre, const QString &clave, const QString &sistema = "qz410mv");
+
+    QString Ruta(const QString &nombre) const { return mDir.filePath(nombre); }
+
+    QTemporaryDir mDir;
+    QString mBase;
+    plataforma::DialogosFalsos mDialogos;
+    std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
+    std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
+    QByteArray mTmpAnterior, mTempAnterior;
+};

@@ -1,0 +1,274 @@
+// The start-up sequence and the start-up window on the demo database.
+#include "entornoapp.h"
+
+#include "ado/procedimientos.h"
+#include "app/dialogoacceso.h"
+#include "app/dll_display.h"
+#include "app/frmquivera.h"
+#include "app/modglobal.h"
+#include "app/qtr_rtlocator.h"
+#include "database/sesion.h"
+#include "platform/carpetaprograma.h"
+#include "platform/cp1252.h"
+#include "schema/posicionesasistente.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QPushButton>
+#include <deque>
+
+using ModGlobal::ResultadoInicio;
+using plataforma::TipoDialogo;
+
+namespace {
+
+// One scripted answer of the login dialog: nullopt cancels.
+struct RespuestaAcceso {
+    bool aceptar;
+    QString usuario, clave;
+};
+
+} // namespace
+
+class Inicio : public EntornoApp {
+protected:
+    void SetUp() override
+    {
+        EntornoApp::SetUp();
+        CreaBase();
+        ModGlobal::EstableceDialogoAcceso([this](DatosAcceso &datos) {
+            mMostrados.push_back(datos);
+            if (mRespuestas.empty())
+                return false;
+            const RespuestaAcceso r = mRespuestas.front();
+            mRespuestas.pop_front();
+            datos.TxtUserId = r.usuario;
+            datos.TxtUserPassword = r.clave;
+            return r.aceptar;
+        });
+    }
+
+    ResultadoInicio Arranca(const QString &parametros)
+    {
+        QString conexion;
+        return ModGlobal::InicioAplicacion(false, parametros, conexion, 3);
+    }
+
+    QStringList Mensajes() const
+    {
+        QStringList textos;
+        for (const auto &llamada : mDialogos.LlamadasDe(TipoDialogo::MsgBox))
+            textos << llamada.mensaje;
+        return textos;
+    }
+
+    int Sesiones() { return Valor("SELECT COUNT(*) FROM CONTROL_ACCESO").toInt(); }
+    int Auditorias() { return Valor("SELECT COUNT(*) FROM MV_CPTEACCIONES").toInt(); }
+
+    std::deque<RespuestaAcceso> mRespuestas;
+    std::vector<DatosAcceso> mMostrados;
+};
+
+const QString kPrimerFallo = "El usuario o clave en la base de datos es incorrecto!\r\nIntentelo nuevamente";
+const QString kFallo = "Usuario o Clave incorrecta";
+const QString kDemasiados = "Demasiados intentos para iniciar sesión!\r\nComuniquese con el administrador de sistemas";
+
+TEST_F(Inicio, Escenarios)
+{
+    struct Caso {
+        const char *nombre;
+        QString usuario, clave;
+        std::vector<RespuestaAcceso> respuestas;
+        ResultadoInicio resultado;
+        QStringList mensajes;
+        int dialogos, sesiones, auditorias;
+    } casos[] = {
+        {"parametros correctos", "DEMO", "demo", {}, ResultadoInicio::Correcto, {}, 0, 1, 0},
+        {"mal y luego bien", "DEMO", "mala", {{true, "DEMO", "demo"}}, ResultadoInicio::Correcto, {kPrimerFallo}, 1, 1, 0},
+        {"tres fallos", "DEMO", "mala",
+         {{true, "DEMO", "x"}, {true, "OPERADOR", "demo"}, {true, "NADIE", "y"}},
+         ResultadoInicio::DemasiadosIntentos, {kPrimerFallo, kFallo, kFallo, kFallo, kDemasiados}, 3, 0, 3},
+        {"cancelado", "DEMO", "mala", {{false, "DEMO", "demo"}}, ResultadoInicio::Cancelado, {kPrimerFallo}, 1, 0, 0},
+        {"usuario igual a la base", "LAYOUT", "cualquiera", {}, ResultadoInicio::Cancelado, {kPrimerFallo}, 1, 0, 0},
+        {"inyeccion", "x' OR 'a' LIKE 'a", "demo", {}, ResultadoInicio::Cancelado, {kPrimerFallo}, 1, 0, 0},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        LiberaBaseDatos();
+        mDialogos.Limpia();
+        mMostrados.clear();
+        mRespuestas.assign(c.respuestas.begin(), c.respuestas.end());
+        gIdSesion = 0;
+        Ejecuta("DELETE FROM CONTROL_ACCESO");
+        Ejecuta("DELETE FROM MV_CPTEACCIONES");
+
+        EXPECT_EQ(Arranca(Parametros(c.usuario, c.clave)), c.resultado);
+        EXPECT_EQ(Mensajes(), c.mensajes);
+        EXPECT_EQ(int(mMostrados.size()), c.dialogos);
+        EXPECT_EQ(Sesiones(), c.sesiones);
+        EXPECT_EQ(Auditorias(), c.auditorias);
+        EXPECT_EQ(gCartel().Ventana(), nullptr) << "the notice is closed on every way out";
+        for (const DatosAcceso &d : mMostrados) {
+            EXPECT_EQ(d.TxtDbName, "LAYOUT");
+            EXPECT_TRUE(d.TxtUserPassword.isEmpty()) << "no password is prefilled";
+        }
+        if (!mMostrados.empty())
+            EXPECT_EQ(mMostrados.front().TxtUserId, c.usuario);
+        if (c.sesiones == 1)
+            EXPECT_EQ(gIdSesion, Valor("SELECT Id FROM CONTROL_ACCESO").toLongLong());
+        if (c.auditorias > 0)
+            EXPECT_EQ(Valor("SELECT SYSTEMUSER FROM MV_CPTEACCIONES").toString(), "Intento de inicio de sesion fallido");
+        EXPECT_NE(ModGlobal::CodigoSalida(c.resultado) == 0, c.resultado != ResultadoInicio::Correcto);
+    }
+}
+
+TEST_F(Inicio, MarcaDeClave)
+{
+    // The password equal to the database name is still checked: right for the demo user.
+    EXPECT_EQ(Arranca(Parametros("DEMO", "demo", "DEMO")), ResultadoInicio::Correcto);
+    EXPECT_TRUE(mMostrados.empty());
+    EXPECT_EQ(Sesiones(), 1);
+
+    // Wrong: no failure message, the dialog with the user and an empty password.
+    LiberaBaseDatos();
+    mRespuestas.push_back({true, "DEMO", "demo"});
+    EXPECT_EQ(Arranca(Parametros("DEMO", "layout")), ResultadoInicio::Correcto);
+    ASSERT_EQ(mMostrados.size(), 1u);
+    EXPECT_EQ(mMostrados[0].TxtUserId, "DEMO");
+    EXPECT_TRUE(mMostrados[0].TxtUserPassword.isEmpty());
+    EXPECT_TRUE(Mensajes().isEmpty());
+    EXPECT_EQ(gClaveActual, "demo");
+}
+
+TEST_F(Inicio, MascaraYConfiguracionYSegundaVuelta)
+{
+    EXPECT_EQ(Arranca(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    EXPECT_EQ(QFile(Ruta("consultas.vrt")).size(), 11 * 1202);
+    EXPECT_EQ(ModGlobal::gColorFondo, 16776960);
+    const long primera = gIdSesion;
+
+    // Connected already (as from the position record editor): a further session row, and an
+    // existing mask file, even an empty one, is left alone.
+    QFile::remove(Ruta("consultas.vrt"));
+    QFile vacio(Ruta("consultas.vrt"));
+    ASSERT_TRUE(vacio.open(QIODevice::WriteOnly));
+    vacio.close();
+    EXPECT_EQ(Arranca(QString()), ResultadoInicio::Correcto);
+    EXPECT_EQ(QFile(Ruta("consultas.vrt")).size(), 0);
+    EXPECT_EQ(gIdSesion, primera + 1);
+    EXPECT_EQ(Sesiones(), 2);
+}
+
+TEST_F(Inicio, ErrorDeArranqueSeMuestraYRegistra)
+{
+    // The program folder lies under a plain file: the mask file cannot be created.
+    QFile archivo(Ruta("archivo"));
+    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+    archivo.close();
+    plataforma::EstableceCarpetaPrograma(Ruta("archivo/sub"));
+    const ResultadoInicio r = Arranca(Parametros("DEMO", "demo"));
+    EXPECT_EQ(r, ResultadoInicio::Error);
+    EXPECT_NE(ModGlobal::CodigoSalida(r), 0);
+    ASSERT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    EXPECT_TRUE(Mensajes().at(0).startsWith("Ha ocurrido el Siguiente Error (75)"));
+    EXPECT_TRUE(plataforma::LeeArchivoTexto1252(Ruta("KQERR.LOG")).contains("InicioAplicacion"));
+    EXPECT_EQ(Sesiones(), 0);
+}
+
+TEST_F(Inicio, SinConexion)
+{
+    // No server: the gateway asks in the login dialog, which is cancelled.
+    EXPECT_EQ(Arranca("@DbName=LAYOUT;@Usuario=DEMO;@Password=demo;"), ResultadoInicio::SinConexion);
+    EXPECT_FALSE(mMostrados.empty());
+    EXPECT_FALSE(gBaseDatos().gOpenFlag);
+}
+
+// ---- start-up window ----
+
+class Ventana : public Inicio {};
+
+TEST_F(Ventana, ListaSeleccionDiagramaYCierre)
+{
+    std::vector<std::pair<QString, QString>> abiertos;
+    FrmQuivera::EstableceAbridorDeposito([&](const QString &deposito, const QString &descripcion) {
+        abiertos.emplace_back(deposito, descripcion);
+        EXPECT_GT(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO = '" + deposito + "'").toInt(), 0);
+    });
+    FrmQuivera ventana;
+    ASSERT_EQ(ventana.Form_Load(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    ventana.show();
+    EXPECT_EQ(FrmQuivera::Actual(), &ventana);
+    QComboBox *lista = ventana.findChild<QComboBox *>("CmbDeposito");
+    ASSERT_NE(lista, nullptr);
+    ASSERT_EQ(lista->count(), 2);
+    EXPECT_TRUE(lista->itemText(0).startsWith("Deposito Central   "));
+    EXPECT_TRUE(lista->itemText(0).endsWith("0001"));
+    EXPECT_EQ(ventana.windowTitle(), "Quivera - Deposito Central");
+    EXPECT_EQ(ventana.lgDeposito, "0001");
+    EXPECT_EQ(ventana.lgDepositoDescripcion, "Deposito Central");
+    EXPECT_EQ(QTR_RTLocator::gFinNivel3, 3);
+    QAction *cerrar = ventana.findChild<QAction *>("Cerrar");
+    ASSERT_NE(cerrar, nullptr);
+    EXPECT_TRUE(cerrar->isEnabled());
+    EXPECT_FALSE(ventana.findChild<QAction *>("Grabar")->isEnabled());
+
+    lista->setCurrentIndex(1);
+    ventana.CmbDeposito_Click();
+    EXPECT_EQ(ventana.lgDeposito, "0002");
+    EXPECT_EQ(ventana.windowTitle(), "Quivera - Deposito Norte");
+
+    ventana.findChild<QPushButton *>("CmdGenerar")->click();
+    ASSERT_EQ(abiertos.size(), 1u);
+    EXPECT_EQ(abiertos[0].first, "0002");
+    EXPECT_EQ(abiertos[0].second, "Deposito Norte");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO = '0001'").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE").toInt(),
+              Valor("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = '0002'").toInt());
+    EXPECT_TRUE(Mensajes().isEmpty());
+
+    const long sesion = gIdSesion;
+    Ejecuta("INSERT INTO CONTROL_ACCESO (Maquina, Usuario, Ingreso) VALUES ('OTRA', 'OTRO', '01/01/20 10:00')");
+    QString boton = "  cerrar ";
+    ventana.UtilNet1_Click(boton);
+    EXPECT_FALSE(ventana.isVisible());
+    EXPECT_FALSE(Valor(QString("SELECT Egreso FROM CONTROL_ACCESO WHERE Id = %1").arg(sesion)).isNull());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM CONTROL_ACCESO WHERE Egreso IS NULL").toInt(), 1);
+}
+
+TEST_F(Ventana, SinAbridorYFalloDelProcedimiento)
+{
+    FrmQuivera ventana;
+    ASSERT_EQ(ventana.Form_Load(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    ventana.CmdGenerar_Click();
+    ASSERT_EQ(Mensajes().size(), 1);
+    EXPECT_EQ(Mensajes().at(0), "El diagrama del deposito no esta disponible.");
+
+    bool abierto = false;
+    FrmQuivera::EstableceAbridorDeposito([&](const QString &, const QString &) { abierto = true; });
+    ADODB::EliminaProcedimiento("KQ_TMP_Posiciones_Asistente");
+    mDialogos.Limpia();
+    ventana.CmdGenerar_Click();
+    schema::RegistraProcedimientos();
+    EXPECT_FALSE(abierto) << "the view is not opened on stale rows";
+    ASSERT_EQ(Mensajes().size(), 1);
+    EXPECT_TRUE(Mensajes().at(0).startsWith("No se pudo preparar el diagrama de Deposito Central."));
+}
+
+TEST_F(Ventana, ListaVaciaDeshabilitaVerDiagrama)
+{
+    LiberaBaseDatos();
+    QFile::remove(mBase);
+    CreaBase(false);
+    CreaUsuario("DEMO", "demo");
+    bool abierto = false;
+    FrmQuivera::EstableceAbridorDeposito([&](const QString &, const QString &) { abierto = true; });
+    FrmQuivera ventana;
+    ASSERT_EQ(ventana.Form_Load(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    EXPECT_EQ(ventana.CmbDeposito->count(), 0);
+    EXPECT_FALSE(ventana.CmdGenerar->isEnabled());
+    EXPECT_EQ(Mensajes(), QStringList{"No hay depositos disponibles para ver su diagrama."});
+    ventana.CmdGenerar_Click();
+    EXPECT_FALSE(abierto);
+    EXPECT_TRUE(ventana.lgDeposito.isEmpty());
+}

@@ -1,0 +1,428 @@
+// Parameters, configuration store, error handler, layout levels, user validation, session
+// and audit rows, and the lookup mask file.
+#include "entornoapp.h"
+
+#include "app/modglobal.h"
+#include "app/parametrosconsultas.h"
+#include "app/parametrosinicio.h"
+#include "app/qtr_rtlocator.h"
+#include "database/sesion.h"
+#include "platform/cp1252.h"
+#include "schema/basedemo.h"
+
+#include <QFile>
+
+using plataforma::TipoDialogo;
+
+// ---- parameter text ----
+
+struct CasoEtiqueta {
+    const char *texto;
+    const char *etiqueta;
+    const char *esperado;
+    bool presente;
+};
+
+class ParametrosEtiquetas : public ::testing::TestWithParam<CasoEtiqueta> {};
+
+TEST_P(ParametrosEtiquetas, LeeElValor)
+{
+    const CasoEtiqueta &c = GetParam();
+    bool presente = false;
+    EXPECT_EQ(ParametrosInicio::LeeEtiqueta(QString::fromUtf8(c.texto), QLatin1String(c.etiqueta), &presente),
+              QString::fromUtf8(c.esperado));
+    EXPECT_EQ(presente, c.presente);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ParametrosEtiquetas,
+    ::testing::Values(CasoEtiqueta{"@Server=SRV;@DbName=DB;", "@DbName", "DB", true},
+                      CasoEtiqueta{"@dbname= DB ;", "@DbName", "DB", true},
+                      CasoEtiqueta{"@DBNAME DB;", "@DbName", "DB", true},
+                      CasoEtiqueta{"basura ;; @Server==S=R=V;  otra", "@Server", "SRV", true},
+                      CasoEtiqueta{"@DbName=DB", "@DbName", "", true},
+                      CasoEtiqueta{"@Server=S;", "@DbName", "", false},
+                      CasoEtiqueta{"@UsuarioLogeado=B;@Usuario=A;", "@Usuario", "A", true},
+                      CasoEtiqueta{"@UsuarioLogeado=B;", "@Usuario", "", false},
+                      CasoEtiqueta{"@Usuario=A;@UsuarioLogeado=B;", "@UsuarioLogeado", "B", true},
+                      CasoEtiqueta{"@ParametroAdicional=abcdefghijklmnopqrstuvwxyz", "@ParametroAdicional",
+                                   "abcdefghijklmnopqr", true},
+                      CasoEtiqueta{"@ParametroAdicional=X Y;", "@ParametroAdicional", "X Y", true}));
+
+TEST(Parametros, ValoresPorDefectoYTodasLasEtiquetas)
+{
+    const ParametrosInicio vacio = ParametrosInicio::Analiza(QString());
+    EXPECT_TRUE(vacio.Servidor.isEmpty());
+    EXPECT_TRUE(vacio.Usuario.isEmpty());
+    EXPECT_FALSE(vacio.ClavePresente);
+    EXPECT_EQ(vacio.Caja, "1");
+
+    const ParametrosInicio p = ParametrosInicio::Analiza(
+        "@MENU=M;@caja=7;@Password=pw;@UsuarioLogeado=L;@Usuario=U;@DbName=D;@Server=#ORA;@ParametroAdicional=P;");
+    EXPECT_EQ(p.Menu, "M");
+    EXPECT_EQ(p.Caja, "7");
+    EXPECT_EQ(p.Clave, "pw");
+    EXPECT_EQ(p.UsuarioLogeado, "L");
+    EXPECT_EQ(p.Usuario, "U");
+    EXPECT_EQ(p.BaseDatos, "D");
+    EXPECT_EQ(p.ParametroAdicional, "P");
+    EXPECT_TRUE(p.EsOracle());
+}
+
+TEST(Parametros, NombreDelServidor)
+{
+    const std::pair<QString, QString> casos[] = {
+        {"SRV1", "SRV1"},
+        {"SRV1:1500", "SRV1"},
+        {"A / B:1433", " B"},
+        {"A/B", "B"},
+        {"sqlite:/datos/base.db", "sqlite:/datos/base.db"},
+        {"/datos/base.sqlite", "/datos/base.sqlite"},
+    };
+    for (const auto &[texto, esperado] : casos)
+        EXPECT_EQ(ModGlobal::ExtraeNombreServidor(texto), esperado) << texto.toStdString();
+}
+
+class Conexion : public EntornoApp {};
+
+TEST_F(Conexion, UsuarioYMarcaDeClave)
+{
+    CreaBase();
+    struct Caso {
+        QString texto;
+        QString usuarioActual;
+        QString clave;
+    } casos[] = {
+        {Parametros("DEMO", "demo"), "DEMO", "demo"},
+        {Parametros("DEMO", "Layout") + "@UsuarioLogeado=OTRO;", "OTRO", "% %"},
+        {Parametros("DEMO", "layout") + "@UsuarioLogeado= ;", "DEMO", "% %"},
+    };
+    for (const Caso &c : casos) {
+        QString conexion;
+        ASSERT_TRUE(ModGlobal::ConectaDesdeParametros(c.texto, conexion, 3));
+        EXPECT_EQ(gUsuarioActual, c.usuarioActual);
+        EXPECT_EQ(gClaveActual, c.clave);
+        EXPECT_EQ(gBaseDatos().gDBName, "LAYOUT");
+        EXPECT_EQ(gBaseDatos().gUsuario, "LAYOUT");
+        EXPECT_EQ(ModGlobal::gTiempoEspera, 90);
+        LiberaBaseDatos();
+    }
+}
+
+TEST_F(Conexion, TiempoDeEsperaDeLaBaseDeEstadisticas)
+{
+    CreaBase();
+    const QString estadisticas = Ruta("KQ_ESTADISTICAS.db");
+    schema::CreaBaseVacia(estadisticas);
+    Conecta();
+    // No stored time-out: the key is created with 0 and 90 seconds are used.
+    EXPECT_EQ(ModGlobal::gTiempoEspera, 90);
+    EXPECT_EQ(ModGlobal::CfgKQ("TimeOut"), "0");
+    EXPECT_EQ(gBaseDatos().gCnn.CommandTimeout(), 90);
+    ModGlobal::GrabaCfgKQ("TimeOut", 120, "", false, "BaseDeDatos", true);
+    ModGlobal::LeeTiempoEspera();
+    EXPECT_EQ(ModGlobal::gTiempoEspera, 120);
+    // The main database is left alone.
+    EXPECT_FALSE(Valor("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE Clave = 'TIMEOUT'").toInt() > 0);
+    EXPECT_EQ(mDialogos.Llamadas().size(), 0);
+}
+
+// ---- configuration store ----
+
+class Configuracion : public EntornoApp {};
+
+TEST_F(Configuracion, LecturaDeClaves)
+{
+    QString aux = "previo";
+    EXPECT_EQ(ModGlobal::Cfg("NOMBRE", aux), "") << "not connected";
+    EXPECT_EQ(aux, "previo");
+    Conecta();
+    EXPECT_EQ(ModGlobal::Cfg("NOMBRE", aux), "Empresa Demo S.A.");
+    EXPECT_EQ(ModGlobal::Cfg("  nombre  "), "Empresa Demo S.A.");
+    EXPECT_EQ(ModGlobal::Cfg("NO_EXISTE", aux), " ");
+    EXPECT_EQ(aux, "");
+    EXPECT_EQ(ModGlobal::Cfg("Theme"), "1");
+    EXPECT_EQ(ModGlobal::Cfg("X' OR '1'='1"), " ") << "the key is a quoted value";
+}
+
+TEST_F(Configuracion, EscrituraAltaModificacionYBorrado)
+{
+    Conecta();
+    ModGlobal::GrabaDfg(" nueva_clave ", " valor ", " aux ", true, "GRUPO", true, false);
+    EXPECT_EQ(Valor("SELECT Clave FROM TA_CONFIGURACION WHERE Clave = 'NUEVA_CLAVE'").toString(), "NUEVA_CLAVE");
+    QString aux;
+    EXPECT_EQ(ModGlobal::Cfg("NUEVA_CLAVE", aux), "valor");
+    EXPECT_EQ(aux, "aux");
+    EXPECT_EQ(Valor("SELECT Grupo FROM TA_CONFIGURACION WHERE Clave = 'NUEVA_CLAVE'").toString(), "GRUPO");
+
+    // An update with an empty auxiliary value keeps the stored one; untrimmed when asked.
+    ModGlobal::GrabaDfg("NUEVA_CLAVE", " otro ", "", false, "DATOS", false, false);
+    EXPECT_EQ(ModGlobal::Cfg("NUEVA_CLAVE", aux), " otro ");
+    EXPECT_EQ(aux, "aux");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE Clave = 'NUEVA_CLAVE'").toInt(), 1);
+
+    ModGlobal::GrabaDfg("O'Brien", "con comilla", "", false, "DATOS", true, false);
+    EXPECT_EQ(ModGlobal::Cfg("O'BRIEN"), "con comilla");
+
+    ModGlobal::GrabaDfg("NUEVA_CLAVE", "", "", false, "DATOS", true, true);
+    EXPECT_EQ(ModGlobal::Cfg("NUEVA_CLAVE"), " ");
+}
+
+TEST_F(Configuracion, CargaConDefectos)
+{
+    CreaBase();
+    Ejecuta("DELETE FROM TA_CONFIGURACION WHERE Clave IN ('CFONDO', 'TOP_DEFAULT')");
+    Ejecuta("UPDATE TA_CONFIGURACION SET Valor = '255' WHERE Clave = 'CLETRA'");
+    Ejecuta("INSERT INTO TA_CONFIGURACION (Grupo, Clave, Valor) VALUES ('G', 'MADERERA', '1'), "
+            "('G', 'PIDECLAVE_STOCKNEG', 'no'), ('G', 'SS_BLOQUEOACTIVO', 'si')");
+    Conecta();
+    gUsuarioActual = "OPERADOR";
+    ModGlobal::CargaConfiguracion(Ruta("") + "/");
+    EXPECT_EQ(ModGlobal::gColorFondo, 16776960);
+    EXPECT_EQ(ModGlobal::gColorLetra, 255);
+    EXPECT_EQ(ModGlobal::gTopDefault, "1000");
+    EXPECT_EQ(ModGlobal::gUnidadNegocio, "   1") << "OPERADOR has no business unit";
+    EXPECT_TRUE(ModGlobal::Ajuste("ModuloOrdenDeTrabajo").toBool());
+    EXPECT_TRUE(ModGlobal::Ajuste("MADERERA").toBool());
+    EXPECT_FALSE(ModGlobal::Ajuste("PideClave_StockNeg").toBool());
+    EXPECT_FALSE(ModGlobal::Ajuste("V_ModificaCPrecio").toBool());
+    EXPECT_TRUE(ModGlobal::Ajuste("SS_BloqueoActivo").toBool());
+    EXPECT_FALSE(gConfidencialidad);
+    EXPECT_EQ(ModGlobal::Ajuste("CONDIVAEMPRESA").toInt(), 1);
+    EXPECT_TRUE(ModGlobal::gArchivoTareas.endsWith("KQDOCTareas.vrt"));
+    EXPECT_EQ(ModGlobal::gTablaConfiguracion, "ta_configuracion");
+    EXPECT_EQ(mDialogos.Llamadas().size(), 0);
+}
+
+TEST_F(Configuracion, DatosDeLaEmpresa)
+{
+    Conecta();
+    QString razon, cuit, inicio, ingresos, condicion, pdv, domicilio;
+    ModGlobal::CargaDatosEmpresa("   1", razon, cuit, inicio, ingresos, condicion, pdv, domicilio);
+    EXPECT_EQ(razon, "Empresa Demo S.A.");
+    EXPECT_EQ(cuit, "30-00000000-0");
+    EXPECT_EQ(pdv, "0001");
+    EXPECT_EQ(condicion, "1") << "no CONDICIONIVA_UN_1 key: the company-wide key reads";
+    QString r2, c2, i2, g2, t2, p2, d2;
+    ModGlobal::CargaDatosEmpresa("ZZZ", r2, c2, i2, g2, t2, p2, d2);
+    EXPECT_EQ(r2, "Empresa Demo S.A.") << "fallback to NOMBRE";
+    EXPECT_EQ(t2, "1");
+}
+
+// ---- central error handler ----
+
+class ManejoErrores : public EntornoApp {};
+
+TEST_F(ManejoErrores, CuadroYLineaDelRegistro)
+{
+    const QString log = ModGlobal::RutaLogTrataError();
+    EXPECT_EQ(log, Ruta("KQERR.LOG"));
+    EXPECT_EQ(ModGlobal::TrataError(plataforma::ErrorVB(0, "nada", "src")), 0);
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
+    ASSERT_TRUE(QFile::exists(log));
+    EXPECT_EQ(QFile(log).size(), 0);
+
+    mDialogos.EncolaRespuesta(plataforma::vbIgnore);
+    EXPECT_EQ(ModGlobal::TrataError(plataforma::ErrorVB(13, "  Tipos no coinciden ", "Origen"), 18, "FormLoad"), 5);
+    const auto llamada = mDialogos.LlamadasDe(TipoDialogo::MsgBox).at(0);
+    EXPECT_EQ(llamada.mensaje, "Ha ocurrido el Siguiente Error (13) Tipos no coinciden");
+    EXPECT_EQ(llamada.titulo, "Origen - FormLoad Aviso al operador!!! - 2 ");
+    EXPECT_EQ(llamada.estilo, 18);
+    const QString linea = plataforma::LeeArchivoTexto1252(log);
+    EXPECT_TRUE(linea.contains(" Rutina: - FormLoad Mensaje Ha ocurrido el Siguiente Error (13) Tipos no coinciden "
+                               "Respondió : Ignorar"))
+        << linea.toStdString();
+    EXPECT_TRUE(linea.endsWith("\r\n"));
+    EXPECT_EQ(ModGlobal::FormatoFechaHora(), "dd/mm/yy hh:mm");
+}
+
+// ---- layout levels ----
+
+class Niveles : public EntornoApp {};
+
+TEST_F(Niveles, AnchosDeNivel)
+{
+    CreaBase();
+    Conecta();
+    const std::pair<const char *, int> casos[] = {{"2.5", 2}, {"3.5", 4}, {"3a", 3}, {"x", 0}, {" 2 ", 2}};
+    for (const auto &[valor, ancho] : casos) {
+        ModGlobal::GrabaDfg("LAYOUT_NIVEL2", valor, "", false, "DATOS", false, false);
+        QTR_RTLocator::InicializaNiveles();
+        EXPECT_EQ(QTR_RTLocator::gLongitudNivel2, ancho) << valor;
+        EXPECT_EQ(QTR_RTLocator::gFinNivel2, 1 + ancho);
+        EXPECT_EQ(QTR_RTLocator::gFinNivel3, 2 + ancho);
+        EXPECT_EQ(QTR_RTLocator::gLongitudCodigo, 2 + ancho);
+        EXPECT_EQ(QTR_RTLocator::gLongitudMaxima, QTR_RTLocator::gFinNivel4);
+    }
+}
+
+TEST_F(Niveles, ClavesQueFaltanSeCreanYTitulos)
+{
+    CreaBase();
+    Ejecuta("DELETE FROM TA_CONFIGURACION WHERE Clave LIKE 'LAYOUT_NIVEL%' OR Clave LIKE 'TIT_LAYOUT%' "
+            "OR Clave = 'ARTICULO_LAYOUT_NIVEL_3'");
+    Conecta();
+    QTR_RTLocator::InicializaNiveles();
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TA_CONFIGURACION WHERE Grupo = 'DATOS' AND "
+                    "(Clave LIKE 'LAYOUT_NIVEL%' OR Clave LIKE 'TIT_LAYOUT%')")
+                  .toInt(),
+              8);
+    EXPECT_EQ(QTR_RTLocator::gLongitudNivel1, 1);
+    EXPECT_EQ(QTR_RTLocator::gLongitudNivel4, 0);
+    EXPECT_EQ(QTR_RTLocator::gFinNivel3, 3);
+    EXPECT_EQ(QTR_RTLocator::gFinNivel4, 3);
+    EXPECT_EQ(QTR_RTLocator::gTituloNivel1, "Calle");
+    EXPECT_EQ(QTR_RTLocator::gTituloNivel2, "Posicion");
+    EXPECT_EQ(QTR_RTLocator::gTituloNivel3, "Nivel");
+    EXPECT_EQ(QTR_RTLocator::gArticuloNivel1, "La Calle");
+    EXPECT_EQ(QTR_RTLocator::gArticuloNivel3, "  Nivel") << "a missing article reads as one blank";
+    EXPECT_EQ(QTR_RTLocator::gPluralNivel1, "Naves");
+}
+
+TEST_F(Niveles, ComprobacionesDeCodigo)
+{
+    Conecta();
+    QTR_RTLocator::InicializaNiveles();
+    for (const auto &[codigo, valido] : {std::pair<const char *, bool>{"A", true}, {"A1", true}, {" A1A ", true},
+                                         {"A1AB", false}, {"", false}, {"   ", false}})
+        EXPECT_EQ(QTR_RTLocator::EsLongitudValida(codigo), valido) << codigo;
+
+    QString codigo = "A-1";
+    EXPECT_TRUE(QTR_RTLocator::ExisteNivelInferior(codigo, "0001"));
+    EXPECT_EQ(codigo, "A1");
+    for (const auto &[cod, deposito, hay] : {std::tuple<const char *, const char *, bool>{"A1C", "0001", false},
+                                             {"", "0001", true}, {"A", "0002", false}, {"x' OR '1'='1", "0001", false}}) {
+        QString c = cod;
+        EXPECT_EQ(QTR_RTLocator::ExisteNivelInferior(c, deposito), hay) << cod;
+    }
+
+    QString motivo = "previo";
+    EXPECT_TRUE(QTR_RTLocator::ExistePosicionSuperior("A1A", "0001", motivo));
+    EXPECT_EQ(motivo, "");
+    Ejecuta("UPDATE MA_POSICIONES SET TITULO = 0 WHERE IDDEPOSITO = '0001' AND IDPOSICION = 'A1'");
+    EXPECT_TRUE(QTR_RTLocator::ExistePosicionSuperior("A1A", "0001", motivo));
+    EXPECT_EQ(motivo, "Imputable");
+    EXPECT_FALSE(QTR_RTLocator::ExistePosicionSuperior("A", "0001", motivo)) << "a level-1 code has no parent";
+    EXPECT_FALSE(QTR_RTLocator::ExistePosicionSuperior("Z1", "0001", motivo));
+    EXPECT_EQ(mDialogos.Llamadas().size(), 0);
+}
+
+// ---- user validation, session and audit rows ----
+
+class Usuarios : public EntornoApp {};
+
+TEST_F(Usuarios, Validacion)
+{
+    CreaBase();
+    CreaUsuario("AJENO", "ajeno", "OTRO");
+    CreaUsuario("O'Brien", "clave'1");
+    Conecta();
+    struct Caso {
+        QString usuario, clave;
+        bool valido;
+    } casos[] = {
+        {"DEMO", "demo", true},
+        {"demo", "demo", true},
+        {" DEMO ", "demo", true},
+        {"DEMO", "DEMO", false},
+        {"DEMO", "otra", false},
+        {"DEMO", "", false},
+        {"OPERADOR", "operador", true},
+        {"AJENO", "ajeno", false},
+        {"NADIE", "demo", false},
+        {"LAYOUT", "LAYOUT", false},
+        {"O'Brien", "clave'1", true},
+        {"x' OR '1'='1", "demo", false},
+    };
+    for (Caso &c : casos) {
+        QString usuario = c.usuario;
+        EXPECT_EQ(ModGlobal::ValidaUsuario(usuario, c.clave), c.valido) << c.usuario.toStdString();
+    }
+    gUsuarioActual.clear();
+    QString usuario = "OPERADOR";
+    EXPECT_FALSE(ModGlobal::ValidaUsuario(usuario, "mala"));
+    EXPECT_EQ(gUsuarioActual, "OPERADOR") << "the typed name goes into the audit row";
+}
+
+TEST_F(Usuarios, IngresoYEgresoDeEstaSesion)
+{
+    CreaBase();
+    Ejecuta("INSERT INTO CONTROL_ACCESO (Maquina, Usuario, Ingreso) VALUES ('OTRA', 'OTRO', '01/01/20 10:00')");
+    Conecta();
+    gUsuarioActual = "O'Brien";
+    ModGlobal::RegistraIngreso();
+    const long primera = gIdSesion;
+    EXPECT_EQ(primera, Valor("SELECT MAX(Id) FROM CONTROL_ACCESO").toLongLong());
+    EXPECT_EQ(Valor(QString("SELECT Usuario FROM CONTROL_ACCESO WHERE Id = %1").arg(primera)).toString(), "O'BRIEN");
+    EXPECT_EQ(Valor(QString("SELECT NombreUsuario FROM CONTROL_ACCESO WHERE Id = %1").arg(primera)).toString(),
+              "O'Brien");
+    EXPECT_EQ(Valor(QString("SELECT Formulario FROM CONTROL_ACCESO WHERE Id = %1").arg(primera)).toString(),
+              "LAYOUTDEPOSITOS");
+
+    gUsuarioActual = "DEMO";
+    ModGlobal::RegistraIngreso();
+    EXPECT_EQ(gIdSesion, primera + 1);
+    EXPECT_EQ(Valor(QString("SELECT Tarea FROM CONTROL_ACCESO WHERE Id = %1").arg(gIdSesion)).toString(),
+              "DIAGRAMA DE LAYOUT");
+    ModGlobal::RegistraEgreso();
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM CONTROL_ACCESO WHERE Egreso IS NOT NULL").toInt(), 1);
+    EXPECT_FALSE(Valor(QString("SELECT Egreso FROM CONTROL_ACCESO WHERE Id = %1").arg(gIdSesion)).isNull());
+    EXPECT_EQ(mDialogos.Llamadas().size(), 0);
+}
+
+TEST_F(Usuarios, FilaDeAuditoria)
+{
+    Conecta();
+    gUsuarioActual = "X'Y";
+    QString complemento;
+    ModGlobal::RegistraAccionComprobante("", "", complemento, true, false, false, "Intento de inicio de sesion fallido",
+                                         "", false);
+    EXPECT_EQ(complemento, "0");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MV_CPTEACCIONES").toInt(), 1);
+    EXPECT_EQ(Valor("SELECT Tipo_accion FROM MV_CPTEACCIONES").toString(), "A");
+    EXPECT_EQ(Valor("SELECT Usuario FROM MV_CPTEACCIONES").toString(), "X'Y");
+    EXPECT_EQ(Valor("SELECT IdComplemento FROM MV_CPTEACCIONES").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT SYSTEMUSER FROM MV_CPTEACCIONES").toString(), "Intento de inicio de sesion fallido");
+    QString malo = "1); DELETE FROM CONTROL_ACCESO; --";
+    ModGlobal::RegistraAccionComprobante("", "", malo, false, false, false, "", "", true);
+    EXPECT_EQ(Valor("SELECT Tipo_accion FROM MV_CPTEACCIONES ORDER BY ID DESC").toString(), "ER");
+    EXPECT_EQ(Valor("SELECT IdComplemento FROM MV_CPTEACCIONES ORDER BY ID DESC").toInt(), 1);
+}
+
+TEST_F(Usuarios, ExisteArchivo)
+{
+    QFile f(Ruta("uno.txt"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_TRUE(ModGlobal::ExisteArchivo(Ruta("uno.txt")));
+    EXPECT_TRUE(ModGlobal::ExisteArchivo("\"" + Ruta("uno.txt") + "\""));
+    EXPECT_FALSE(ModGlobal::ExisteArchivo(Ruta("dos.txt")));
+    EXPECT_FALSE(ModGlobal::ExisteArchivo(""));
+}
+
+// ---- lookup mask file ----
+
+TEST_F(EntornoApp, MascaraDeConsultas)
+{
+    gParametrosConsultas().gRutaMascaraConsultas = Ruta("consultas.vrt");
+    ModGlobal::CreaMascaraConsultas();
+    QFile f(Ruta("consultas.vrt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray datos = f.readAll();
+    ASSERT_EQ(datos.size(), 11 * 1202);
+    for (int n = 0; n < 11; ++n) {
+        EXPECT_EQ(datos.at(n * 1202 + 1200), '\r');
+        EXPECT_EQ(datos.at(n * 1202 + 1201), '\n');
+        EXPECT_EQ(datos.mid(n * 1202 + 700, 500), QByteArray(500, ' '));
+    }
+    EXPECT_EQ(datos.mid(0, 100).trimmed(), "ARTICULOS");
+    EXPECT_EQ(datos.mid(100, 100).trimmed(), "V_MA_ARTICULOS");
+    EXPECT_EQ(datos.mid(200, 500).trimmed(), "|DESCRIPCION|IDARTICULO|");
+    const int r9 = 8 * 1202;
+    EXPECT_EQ(datos.mid(r9 + 100, 100), QByteArray("V_TA_Tareas").leftJustified(100, ' '));
+    EXPECT_EQ(datos.mid(r9 + 200, 500), QByteArray("|Descripcion|IdTarea|").leftJustified(500, ' '));
+    EXPECT_EQ(datos.mid(10 * 1202 + 100, 100).trimmed(), "V_TA_DEPOSITO");
+
+    gParametrosConsultas().gRutaMascaraConsultas = Ruta("no/existe/consultas.vrt");
+    EXPECT_THROW(ModGlobal::CreaMascaraConsultas(), plataforma::ErrorVB);
+}
