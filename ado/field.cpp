@@ -23,8 +23,9 @@ void Field::setValue(const QVariant &v)
         // Writing a field starts editing the current row.
         if (d->filas == 0 || d->posicion < 0 || d->posicion >= d->filas) LanzaErrorAdo(adErrNoCurrentRecord, QStringLiteral("ADODB.Field"));
         const size_t n = d->campos.size();
-        const auto inicio = d->celdas.begin() + static_cast<long>(static_cast<size_t>(d->posicion) * n);
-        d->buffer.assign(inicio, inicio + static_cast<long>(n));
+        const size_t inicio = static_cast<size_t>(d->posicion) * n;
+        d->buffer.resize(n);
+        for (size_t c = 0; c < n; ++c) d->buffer[c] = d->celdas[inicio + c];
         d->cambiados.assign(n, 0);
         d->editMode = 1;
     }

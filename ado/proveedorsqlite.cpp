@@ -212,7 +212,8 @@ void ProveedorSqlite::Abrir(const ConexionParametros &parametros, int segundosEs
                                        QStringLiteral("08001"), kOrigen));
     sqlite3 *db = nullptr;
     const QByteArray ruta = archivo.toUtf8();
-    int rc = sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    // One connection is used by one thread at a time: no engine mutex on every call.
+    int rc = sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -495,8 +496,7 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
     d->EnlazaCampos();
     if (unaTabla) d->tablaBase = tablaComun;
 
-    std::vector<QVariant> &celdas = d->celdas;
-    celdas.reserve(static_cast<size_t>(n) * 64);
+    TablaCeldas &celdas = d->celdas;
     long filas = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {

@@ -270,11 +270,12 @@ void Recordset::Update()
                     d.buffer[static_cast<size_t>(k)] = r.ultimoId.toInt();
             }
         }
-        d.celdas.insert(d.celdas.end(), d.buffer.begin(), d.buffer.end());
+        for (const QVariant &v : d.buffer) d.celdas.push_back(v);
         ++d.filas;
         d.posicion = d.filas - 1;
     } else {
-        std::copy(d.buffer.begin(), d.buffer.end(), d.celdas.begin() + static_cast<long>(static_cast<size_t>(d.posicion) * columnas));
+        const size_t inicio = static_cast<size_t>(d.posicion) * columnas;
+        for (size_t c = 0; c < columnas; ++c) d.celdas[inicio + c] = d.buffer[c];
     }
     d.editMode = 0;
     d.buffer.clear();

@@ -5,12 +5,41 @@
 
 namespace ADODB {
 
+// The cells of a recordset in blocks of fixed size: growing never moves the cells already read.
+class TablaCeldas {
+public:
+    static constexpr size_t kBloque = 8192;
+
+    template <class... A>
+    QVariant &emplace_back(A &&...args)
+    {
+        if (m_n == m_bloques.size() * kBloque) {
+            m_bloques.emplace_back();
+            m_bloques.back().reserve(kBloque);
+        }
+        ++m_n;
+        return m_bloques.back().emplace_back(std::forward<A>(args)...);
+    }
+    void push_back(const QVariant &v) { emplace_back(v); }
+    void push_back(QVariant &&v) { emplace_back(std::move(v)); }
+    void reserve(size_t) {}
+    size_t size() const { return m_n; }
+    bool empty() const { return m_n == 0; }
+    void clear() { m_bloques.clear(); m_n = 0; }
+    void shrink_to_fit() { m_bloques.shrink_to_fit(); }
+    QVariant &operator[](size_t i) { return m_bloques[i / kBloque][i % kBloque]; }
+    const QVariant &operator[](size_t i) const { return m_bloques[i / kBloque][i % kBloque]; }
+private:
+    std::vector<std::vector<QVariant>> m_bloques;
+    size_t m_n = 0;
+};
+
 struct RecordsetData {
     std::vector<Field> campos;          // one per column; Field::m_owner points back here
     QStringList tiposDeclarados;        // declared column type as written in the schema ("" for expressions)
     QStringList columnasOrigen;         // base column name behind each field ("" when an expression)
     QString tablaBase;                  // single base table of the query ("" when none or several)
-    std::vector<QVariant> celdas;       // filas × columnas, row after row
+    TablaCeldas celdas;                 // filas × columnas, row after row
     long filas = 0;
 
     // Cursor state.

@@ -14,7 +14,32 @@ struct Nodo {
     TipoNodo tipo = Simbolo;
     QString texto;              // for Grupo: empty
     std::vector<Nodo> hijos;    // Grupo: what stands between the parentheses
+    QString mayus;              // Palabra: the word upper-cased, computed once
+    Nodo() = default;
+    Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
 };
+
+// Upper-cased form of a word the translator knows, shared from one table; "" for any other word.
+QString PalabraConocida(const QString &palabra);
+
+Nodo::Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h) : tipo(t), texto(x), hijos(std::move(h))
+{
+    if (t == Palabra) mayus = PalabraConocida(x);
+}
+
+// One shared string per punctuation character, so symbols cost no allocation.
+const QString &Puntuacion(QChar c)
+{
+    static const std::vector<QString> tabla = [] {
+        std::vector<QString> t(128);
+        for (int k = 33; k < 127; ++k) t[static_cast<size_t>(k)] = QString(QChar(k));
+        return t;
+    }();
+    static thread_local QString otro;
+    if (c.unicode() < 128) return tabla[c.unicode()];
+    otro = QString(c);
+    return otro;
+}
 
 using Lista = std::vector<Nodo>;
 
@@ -148,7 +173,7 @@ private:
                     continue;
                 }
             }
-            destino.push_back(Nodo{Simbolo, QString(c), {}});
+            destino.push_back(Nodo{Simbolo, Puntuacion(c), {}});
             ++i;
         }
     }
@@ -180,7 +205,13 @@ bool EsPalabraEn(const Lista &l, size_t i, const char *p) { return i < l.size() 
 bool EsSimbolo(const Nodo &n, const char *p) { return n.tipo == Simbolo && n.texto == QLatin1String(p); }
 bool EsSimboloEn(const Lista &l, size_t i, const char *p) { return i < l.size() && EsSimbolo(l[i], p); }
 
-QString Mayus(const Nodo &n) { return n.tipo == Palabra ? n.texto.toUpper() : QString(); }
+void Renombra(Nodo &n, const QString &texto)
+{
+    n.texto = texto;
+    n.mayus = texto.toUpper();
+}
+
+QString Mayus(const Nodo &n) { return n.tipo == Palabra ? n.mayus : QString(); }
 
 const QSet<QString> &PalabrasClave()
 {
@@ -204,7 +235,7 @@ const QSet<QString> &PalabrasClave()
     return c;
 }
 
-bool EsClave(const Nodo &n) { return n.tipo == Palabra && PalabrasClave().contains(n.texto.toUpper()); }
+bool EsClave(const Nodo &n) { return n.tipo == Palabra && PalabrasClave().contains(n.mayus); }
 
 const QSet<QString> &SugerenciasTabla()
 {
@@ -225,7 +256,7 @@ bool EsGrupoDeSugerencias(const Nodo &g)
         const Nodo &h = g.hijos[k];
         if (k % 2 == 1) {
             if (!EsSimbolo(h, ",")) return false;
-        } else if (h.tipo != Palabra || !SugerenciasTabla().contains(h.texto.toUpper())) {
+        } else if (h.tipo != Palabra || !SugerenciasTabla().contains(h.mayus)) {
             return false;
         }
     }
@@ -453,7 +484,7 @@ void TraduceNivel(Lista &l, int profundidad)
         }
         if (n.tipo != Palabra) continue;
         const bool llamada = k + 1 < l.size() && l[k + 1].tipo == Grupo;
-        const QString w = n.texto.toUpper();
+        const QString w = n.mayus;
 
         // "dbo." in front of a name.
         if ((w == QLatin1String("DBO")) && EsSimboloEn(l, k + 1, ".")) {
@@ -470,11 +501,11 @@ void TraduceNivel(Lista &l, int profundidad)
         if (!llamada) continue;
         Lista &args = l[k + 1].hijos;
         if (w == QLatin1String("ISNULL")) {
-            n.texto = QStringLiteral("IFNULL");
+            Renombra(n, QStringLiteral("IFNULL"));
         } else if (w == QLatin1String("LEFT") || w == QLatin1String("RIGHT")) {
-            n.texto = w == QLatin1String("LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT");
+            Renombra(n, w == QLatin1String("LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
         } else if (w == QLatin1String("SCOPE_IDENTITY") || w == QLatin1String("IDENT_CURRENT")) {
-            n.texto = QStringLiteral("last_insert_rowid");
+            Renombra(n, QStringLiteral("last_insert_rowid"));
             args.clear();
         } else if (w == QLatin1String("CONVERT") || w == QLatin1String("TRY_CONVERT")) {
             // CONVERT(type, value[, style]) → SQLSRV_CONVERT('type', value[, style])
@@ -488,7 +519,7 @@ void TraduceNivel(Lista &l, int profundidad)
                 for (Nodo &x : a[m]) nuevos.push_back(std::move(x));
             }
             args = std::move(nuevos);
-            n.texto = QStringLiteral("SQLSRV_CONVERT");
+            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
         } else if (w == QLatin1String("CAST")) {
             // CAST(value AS type) → SQLSRV_CONVERT('type', value)
             long as = -1;
@@ -502,16 +533,16 @@ void TraduceNivel(Lista &l, int profundidad)
             nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
             for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
             args = std::move(nuevos);
-            n.texto = QStringLiteral("SQLSRV_CONVERT");
+            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
         } else if (w == QLatin1String("DATEADD") || w == QLatin1String("DATEDIFF") || w == QLatin1String("DATEPART")
                    || w == QLatin1String("DATENAME")) {
-            if (args.empty() || args[0].tipo != Palabra || !PartesDeFecha().contains(args[0].texto.toUpper()))
+            if (args.empty() || args[0].tipo != Palabra || !PartesDeFecha().contains(args[0].mayus))
                 throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
-            args[0] = TextoLiteral(args[0].texto.toUpper());
-            n.texto = QStringLiteral("SQLSRV_") + w;
+            args[0] = TextoLiteral(args[0].mayus);
+            Renombra(n, QStringLiteral("SQLSRV_") + w);
         } else if (w == QLatin1String("GETDATE") || w == QLatin1String("CURRENT_TIMESTAMP")
                    || w == QLatin1String("SYSDATETIME")) {
-            n.texto = QStringLiteral("GETDATE");
+            Renombra(n, QStringLiteral("GETDATE"));
         }
     }
     // TOP n / TOP (n) / TOP 100 PERCENT after SELECT [DISTINCT|ALL].
@@ -563,7 +594,7 @@ void TraduceExpresiones(Lista &l, int profundidad) { TraduceNivel(l, profundidad
 
 // ---- statements ---------------------------------------------------------------------------
 
-bool IniciaSentencia(const QString &w)
+const QSet<QString> &PalabrasDeSentencia()
 {
     static const QSet<QString> s = {
         QStringLiteral("SELECT"), QStringLiteral("INSERT"), QStringLiteral("UPDATE"), QStringLiteral("DELETE"),
@@ -575,7 +606,47 @@ bool IniciaSentencia(const QString &w)
         QStringLiteral("GRANT"), QStringLiteral("SAVE"), QStringLiteral("GOTO"), QStringLiteral("WAITFOR"),
         QStringLiteral("FETCH"), QStringLiteral("OPEN"), QStringLiteral("CLOSE"), QStringLiteral("DEALLOCATE"),
     };
-    return s.contains(w);
+    return s;
+}
+
+bool IniciaSentencia(const QString &w)
+{
+    return PalabrasDeSentencia().contains(w);
+}
+
+const QSet<QString> &OpcionesSet()
+{
+    static const QSet<QString> o = {
+                QStringLiteral("NOCOUNT"), QStringLiteral("ANSI_NULLS"), QStringLiteral("QUOTED_IDENTIFIER"),
+                QStringLiteral("ANSI_WARNINGS"), QStringLiteral("ARITHABORT"), QStringLiteral("ANSI_PADDING"),
+                QStringLiteral("CONCAT_NULL_YIELDS_NULL"), QStringLiteral("TRANSACTION"), QStringLiteral("LOCK_TIMEOUT"),
+                QStringLiteral("DEADLOCK_PRIORITY"), QStringLiteral("DATEFORMAT"), QStringLiteral("LANGUAGE"),
+                QStringLiteral("ANSI_NULL_DFLT_ON"), QStringLiteral("NUMERIC_ROUNDABORT"), QStringLiteral("IMPLICIT_TRANSACTIONS"),
+            };
+    return o;
+}
+
+QString PalabraConocida(const QString &palabra)
+{
+    static const QSet<QString> conocidas = [] {
+        QSet<QString> c = PalabrasClave();
+        c.unite(SugerenciasTabla()).unite(PartesDeFecha()).unite(PalabrasDeSentencia()).unite(OpcionesSet());
+        for (const char *w : {"ISNULL", "SCOPE_IDENTITY", "IDENT_CURRENT", "CONVERT", "TRY_CONVERT", "CAST", "DATEADD",
+                              "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
+                              "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
+            c.insert(QString::fromLatin1(w));
+        return c;
+    }();
+    static thread_local QString mayus;
+    mayus.resize(palabra.size());
+    QChar *d = mayus.data();
+    for (qsizetype k = 0; k < palabra.size(); ++k) {
+        const char16_t u = palabra[k].unicode();
+        if (u >= 128) return QString();   // no known word has such letters
+        d[k] = QChar(u >= 'a' && u <= 'z' ? u - 32 : u);
+    }
+    const auto it = conocidas.constFind(mayus);
+    return it == conocidas.cend() ? QString() : *it;
 }
 
 class Analizador {
@@ -607,9 +678,9 @@ private:
     {
         const Nodo &n = t[k];
         if (n.tipo != Palabra) return false;
-        const QString w = n.texto.toUpper();
+        const QString &w = n.mayus;
         if (!IniciaSentencia(w)) return false;
-        const QString cabeza = t[ini].texto.toUpper();
+        const QString &cabeza = t[ini].mayus;
         const QString previa = k > ini ? Mayus(t[k - 1]) : QString();
         if (w == QLatin1String("END") || w == QLatin1String("ELSE")) return casos == 0;
         if (previa == QLatin1String("ON")) return false;                       // ON DELETE CASCADE
@@ -694,19 +765,13 @@ private:
         }
         if (w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE")) return Llamada();
         if (w == QLatin1String("SET")) {
-            static const QSet<QString> opciones = {
-                QStringLiteral("NOCOUNT"), QStringLiteral("ANSI_NULLS"), QStringLiteral("QUOTED_IDENTIFIER"),
-                QStringLiteral("ANSI_WARNINGS"), QStringLiteral("ARITHABORT"), QStringLiteral("ANSI_PADDING"),
-                QStringLiteral("CONCAT_NULL_YIELDS_NULL"), QStringLiteral("TRANSACTION"), QStringLiteral("LOCK_TIMEOUT"),
-                QStringLiteral("DEADLOCK_PRIORITY"), QStringLiteral("DATEFORMAT"), QStringLiteral("LANGUAGE"),
-                QStringLiteral("ANSI_NULL_DFLT_ON"), QStringLiteral("NUMERIC_ROUNDABORT"), QStringLiteral("IMPLICIT_TRANSACTIONS"),
-            };
-            if (i + 1 < t.size() && t[i + 1].tipo == Palabra && opciones.contains(t[i + 1].texto.toUpper())) {
+            const QSet<QString> &opciones = OpcionesSet();
+            if (i + 1 < t.size() && t[i + 1].tipo == Palabra && opciones.contains(t[i + 1].mayus)) {
                 if (EsPalabra(t[i + 1], "IMPLICIT_TRANSACTIONS") && EsPalabraEn(t, i + 2, "ON"))
                     throw ErrorTraduccion(QStringLiteral("SET IMPLICIT_TRANSACTIONS ON"));
                 i += 2;
                 while (i < t.size() && !EsSimbolo(t[i], ";")
-                       && !(t[i].tipo == Palabra && IniciaSentencia(t[i].texto.toUpper())))
+                       && !(t[i].tipo == Palabra && IniciaSentencia(t[i].mayus)))
                     ++i;
                 return Instruccion();
             }
@@ -723,7 +788,7 @@ private:
 
     void SaltaNombreTransaccion()
     {
-        if (i < t.size() && (t[i].tipo == Variable || (t[i].tipo == Palabra && !IniciaSentencia(t[i].texto.toUpper()))))
+        if (i < t.size() && (t[i].tipo == Variable || (t[i].tipo == Palabra && !IniciaSentencia(t[i].mayus))))
             ++i;
     }
 
@@ -732,10 +797,10 @@ private:
         ++i;   // IF
         const size_t ini = i;
         while (i < t.size() && !EsSimbolo(t[i], ";")
-               && !(t[i].tipo == Palabra && IniciaSentencia(t[i].texto.toUpper()) && !EsPalabra(t[i], "END")))
+               && !(t[i].tipo == Palabra && IniciaSentencia(t[i].mayus) && !EsPalabra(t[i], "END")))
             ++i;
         if (i == ini) throw ErrorTraduccion(QStringLiteral("IF sin condición"));
-        Lista cond(t.begin() + static_cast<long>(ini), t.begin() + static_cast<long>(i));
+        Lista cond(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(i)));
         TraduceExpresiones(cond, 0);
         Instruccion r;
         r.tipo = Instruccion::Si;
@@ -785,7 +850,7 @@ private:
                     r.argumentos << QString();
                 } else if (a.tipo == Variable) {
                     throw ErrorTraduccion(QStringLiteral("EXEC con parámetros con nombre"));
-                } else if (a.tipo == Palabra && !IniciaSentencia(a.texto.toUpper())) {
+                } else if (a.tipo == Palabra && !IniciaSentencia(a.mayus)) {
                     r.argumentos << a.texto;   // SQL Server takes a bare word as text
                 } else {
                     break;
@@ -807,14 +872,14 @@ private:
         const size_t ini = i;
         const size_t fin = FinSentencia(ini);
         i = fin;
-        Lista s(t.begin() + static_cast<long>(ini), t.begin() + static_cast<long>(fin));
+        const QString cabeza = Mayus(t[ini]);
+        Lista s(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(fin)));
         Instruccion r;
         r.tipo = Instruccion::Sentencia;
-        const QString cabeza = Mayus(s[0]);
         if (cabeza == QLatin1String("TRUNCATE")) {
             if (!EsPalabraEn(s, 1, "TABLE")) throw ErrorTraduccion(QStringLiteral("TRUNCATE"));
-            s[0].texto = QStringLiteral("DELETE");
-            s[1].texto = QStringLiteral("FROM");
+            Renombra(s[0], QStringLiteral("DELETE"));
+            Renombra(s[1], QStringLiteral("FROM"));
         }
         if (cabeza == QLatin1String("DELETE") && !EsPalabraEn(s, 1, "FROM")) {
             // DELETE t WHERE ... ; DELETE t FROM t JOIN ... has no SQLite form.

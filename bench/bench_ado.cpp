@@ -1,0 +1,102 @@
+// Speed of the access objects: opening a 50,000 × 9 recordset against a bare
+// prepare/step loop over the same query, and translating one statement of the program's kind.
+#include "ado/adodb.h"
+#include "ado/sqlitenativo.h"
+#include "ado/traductorsqlserver.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double Mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// What any caller of libsqlite3 does: step and read every cell.
+double LazoDesnudo(sqlite3 *db, const char *sql, long &celdas)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const int n = sqlite3_column_count(st);
+    long suma = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: suma += sqlite3_column_int64(st, c); break;
+            case SQLITE_TEXT: suma += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) != nullptr); break;
+            default: break;
+            }
+            ++celdas;
+        }
+    }
+    sqlite3_finalize(st);
+    celdas += suma & 1;
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("bench.db"));
+    ADODB::sqlite::EjecutaScriptNativo(archivo, QStringLiteral(R"(
+CREATE TABLE MA_POSICIONES (IDDEPOSITO varchar(10) COLLATE SQLSRV, IDPOSICION varchar(20) COLLATE SQLSRV,
+  DESCRIPCION varchar(50) COLLATE SQLSRV, POSX int, POSY int, WIDTH int, HEIGHT int,
+  COLOR varchar(20) COLLATE SQLSRV, IMAGEN varchar(255) COLLATE SQLSRV, PRIMARY KEY (IDDEPOSITO, IDPOSICION));
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)
+INSERT INTO MA_POSICIONES SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i % 800, i % 600, 40, 20,
+  CAST(i * 7919 % 16777216 AS TEXT), CASE WHEN i % 10 = 0 THEN 'imagenes/p' || i || '.bmp' ELSE '' END FROM n;
+)"));
+    const char *consulta = "SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM MA_POSICIONES";
+
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    ADODB::Connection cnn;
+    cnn.Open(QStringLiteral("Server=sqlite:") + archivo + QLatin1Char(';'));
+
+    std::vector<double> desnudo, ado;
+    long celdas = 0;
+    for (int k = 0; k < 15; ++k) {
+        desnudo.push_back(LazoDesnudo(db, consulta, celdas));
+        QElapsedTimer t;
+        t.start();
+        ADODB::Recordset rs;
+        rs.Open(QString::fromLatin1(consulta), &cnn, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly);
+        ado.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        if (rs.RecordCount() != 50000 || rs.FieldCount() != 9) {
+            std::fprintf(stderr, "recordset inesperado\n");
+            return 1;
+        }
+    }
+    sqlite3_close_v2(db);
+    const double mDesnudo = Mediana(desnudo), mAdo = Mediana(ado);
+    std::printf("Recordset 50000 x 9: %.2f ms; lazo prepare/step: %.2f ms; razon %.2f (objetivo <= 1.30)\n", mAdo, mDesnudo,
+                mAdo / mDesnudo);
+
+    const QString sentencia = QStringLiteral(
+        "if exists (select idposicion from ma_posiciones where idposicion='A01' and iddeposito='D1')\r\n"
+        "UPDATE ma_POSICIONES SET POSX=10,POSy=20,Width=40,height=20,Imagen='',color='255' where idposicion='A01' and iddeposito='D1'\r\n"
+        " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D1','A01','10','20','40','20','255','')");
+    std::vector<double> traduccion;
+    for (int k = 0; k < 2000; ++k) {
+        QElapsedTimer t;
+        t.start();
+        const auto p = ADODB::TraductorSqlServer::Traduce(sentencia);
+        traduccion.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
+        if (p.empty()) return 1;
+    }
+    const double mTrad = Mediana(traduccion);
+    std::printf("Traduccion de una sentencia: mediana %.2f us (objetivo < 20 us); razon %.2f\n", mTrad, mTrad / 20.0);
+    return 0;
+}
