@@ -113,12 +113,15 @@ TEST_F(Inicio, Escenarios)
             EXPECT_EQ(d.TxtDbName, "LAYOUT");
             EXPECT_TRUE(d.TxtUserPassword.isEmpty()) << "no password is prefilled";
         }
-        if (!mMostrados.empty())
+        if (!mMostrados.empty()) {
             EXPECT_EQ(mMostrados.front().TxtUserId, c.usuario);
-        if (c.sesiones == 1)
+        }
+        if (c.sesiones == 1) {
             EXPECT_EQ(gIdSesion, Valor("SELECT Id FROM CONTROL_ACCESO").toLongLong());
-        if (c.auditorias > 0)
+        }
+        if (c.auditorias > 0) {
             EXPECT_EQ(Valor("SELECT SYSTEMUSER FROM MV_CPTEACCIONES").toString(), "Intento de inicio de sesion fallido");
+        }
         EXPECT_NE(ModGlobal::CodigoSalida(c.resultado) == 0, c.resultado != ResultadoInicio::Correcto);
     }
 }
