@@ -33,11 +33,56 @@ QString DeAncho(const SQLWCHAR *p, qsizetype caracteres)
     return QString::fromUtf16(reinterpret_cast<const char16_t *>(p), caracteres);
 }
 
-std::vector<RegistroOdbc> LeeDiagnosticos(SQLSMALLINT tipo, SQLHANDLE h)
+// Drivers with wide calls get UTF-16; the SQLite driver has narrow calls only (the driver
+// manager would squeeze wide text into Latin-1) and takes UTF-8, which is what it stores.
+struct TextoOdbc {
+    QString ancho;
+    QByteArray utf8;
+    TextoOdbc(const QString &s, bool enUtf8) : ancho(s), utf8(enUtf8 ? s.toUtf8() : QByteArray()) {}
+    SQLWCHAR *W() { return Ancho(ancho); }
+    SQLCHAR *C() { return reinterpret_cast<SQLCHAR *>(utf8.data()); }
+};
+
+SQLRETURN EjecutaDirecto(SQLHSTMT h, const QString &sql, bool utf8)
+{
+    TextoOdbc t(sql, utf8);
+    return utf8 ? SQLExecDirect(h, t.C(), SQL_NTS) : SQLExecDirectW(h, t.W(), SQL_NTS);
+}
+
+// A name or text attribute of a column, in either width.
+QString AtributoColumna(SQLHSTMT h, SQLUSMALLINT c, SQLUSMALLINT campo, bool utf8)
+{
+    SQLSMALLINT largo = 0;
+    if (utf8) {
+        char texto[512] = {};
+        if (!SQL_SUCCEEDED(SQLColAttribute(h, c, campo, texto, sizeof texto, &largo, nullptr)))
+            return QString();
+        return QString::fromUtf8(texto, std::clamp<qsizetype>(largo, 0, sizeof texto - 1));
+    }
+    SQLWCHAR texto[512] = {};
+    if (!SQL_SUCCEEDED(SQLColAttributeW(h, c, campo, texto, sizeof texto, &largo, nullptr)))
+        return QString();
+    return DeAncho(texto, std::clamp<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 0, 511));
+}
+
+std::vector<RegistroOdbc> LeeDiagnosticos(SQLSMALLINT tipo, SQLHANDLE h, bool utf8)
 {
     std::vector<RegistroOdbc> registros;
     if (!h)
         return registros;
+    for (SQLSMALLINT i = 1; utf8; ++i) {
+        SQLCHAR estado[6] = {};
+        SQLINTEGER nativo = 0;
+        std::vector<SQLCHAR> mensaje(2048);
+        SQLSMALLINT largo = 0;
+        const SQLRETURN r = SQLGetDiagRec(tipo, h, i, estado, &nativo, mensaje.data(),
+                                          static_cast<SQLSMALLINT>(mensaje.size()), &largo);
+        if (!SQL_SUCCEEDED(r))
+            return registros;
+        const qsizetype n = std::min<qsizetype>(largo, static_cast<qsizetype>(mensaje.size()) - 1);
+        registros.push_back(RegistroOdbc{QString::fromLatin1(reinterpret_cast<const char *>(estado), 5), static_cast<long>(nativo),
+                                         QString::fromUtf8(reinterpret_cast<const char *>(mensaje.data()), n)});
+    }
     for (SQLSMALLINT i = 1;; ++i) {
         SQLWCHAR estado[6] = {};
         SQLINTEGER nativo = 0;
@@ -178,7 +223,7 @@ struct OdbcProveedor::Sentencia {
     {
         const SQLRETURN r = SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(dbc), &h);
         if (!SQL_SUCCEEDED(r))
-            throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), sqlite, false));
+            throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc, sqlite), sqlite, false));
         if (espera > 0)
             SQLSetStmtAttrW(h, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(espera)), 0);
     }
@@ -192,7 +237,7 @@ struct OdbcProveedor::Sentencia {
     Sentencia(const Sentencia &) = delete;
     Sentencia &operator=(const Sentencia &) = delete;
 
-    std::vector<Error> Errores() const { return Convierte(LeeDiagnosticos(SQL_HANDLE_STMT, h), sqlite, false); }
+    std::vector<Error> Errores() const { return Convierte(LeeDiagnosticos(SQL_HANDLE_STMT, h, sqlite), sqlite, false); }
     void Comprueba(SQLRETURN r) const
     {
         if (r == SQL_ERROR || r == SQL_INVALID_HANDLE)
@@ -201,6 +246,26 @@ struct OdbcProveedor::Sentencia {
 
     QVariant LeeTexto(SQLUSMALLINT c)
     {
+        if (sqlite) {
+            // UTF-8 bytes gathered whole before decoding: a piece may end inside a character.
+            QByteArray bytes("");
+            std::vector<char> buf(4096);
+            const SQLLEN capacidad = static_cast<SQLLEN>(buf.size());
+            for (;;) {
+                SQLLEN ind = 0;
+                const SQLRETURN r = SQLGetData(h, c, SQL_C_CHAR, buf.data(), capacidad, &ind);
+                if (r == SQL_NO_DATA)
+                    break;
+                Comprueba(r);
+                if (ind == SQL_NULL_DATA)
+                    return QVariant();
+                const bool cortado = r == SQL_SUCCESS_WITH_INFO && (ind == SQL_NO_TOTAL || ind >= capacidad);
+                bytes.append(buf.data(), cortado ? capacidad - 1 : static_cast<qsizetype>(ind));
+                if (!cortado)
+                    break;
+            }
+            return QString::fromUtf8(bytes);
+        }
         QString texto(QLatin1String(""));
         std::vector<SQLWCHAR> buf(2048);
         const SQLLEN capacidad = static_cast<SQLLEN>(buf.size() * sizeof(SQLWCHAR));
@@ -290,26 +355,28 @@ struct OdbcProveedor::Sentencia {
         QString tablaComun;
         bool unaTabla = true;
         for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(columnas); ++c) {
-            SQLWCHAR nombre[512];
             SQLSMALLINT largoNombre = 0, tipoOdbc = 0, decimales = 0, nulos = 0;
             SQLULEN tamano = 0;
-            Comprueba(SQLDescribeColW(h, c, nombre, 512, &largoNombre, &tipoOdbc, &tamano, &decimales, &nulos));
-            SQLWCHAR texto[256];
-            SQLSMALLINT largo = 0;
-            QString nombreTipo, base;
-            if (SQL_SUCCEEDED(SQLColAttributeW(h, c, SQL_DESC_TYPE_NAME, texto, sizeof texto, &largo, nullptr)))
-                nombreTipo = DeAncho(texto, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
-            if (SQL_SUCCEEDED(SQLColAttributeW(h, c, SQL_DESC_BASE_COLUMN_NAME, texto, sizeof texto, &largo, nullptr)))
-                base = DeAncho(texto, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
-            QString tabla;
-            if (SQL_SUCCEEDED(SQLColAttributeW(h, c, SQL_DESC_BASE_TABLE_NAME, texto, sizeof texto, &largo, nullptr)))
-                tabla = DeAncho(texto, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
+            QString nombreColumna;
+            if (sqlite) {
+                SQLCHAR nombre[1024] = {};
+                Comprueba(SQLDescribeCol(h, c, nombre, sizeof nombre, &largoNombre, &tipoOdbc, &tamano, &decimales, &nulos));
+                nombreColumna = QString::fromUtf8(reinterpret_cast<const char *>(nombre),
+                                                  std::clamp<qsizetype>(largoNombre, 0, sizeof nombre - 1));
+            } else {
+                SQLWCHAR nombre[512] = {};
+                Comprueba(SQLDescribeColW(h, c, nombre, 512, &largoNombre, &tipoOdbc, &tamano, &decimales, &nulos));
+                nombreColumna = DeAncho(nombre, std::clamp<qsizetype>(largoNombre, 0, 511));
+            }
+            const QString nombreTipo = AtributoColumna(h, c, SQL_DESC_TYPE_NAME, sqlite);
+            const QString base = AtributoColumna(h, c, SQL_DESC_BASE_COLUMN_NAME, sqlite);
+            const QString tabla = AtributoColumna(h, c, SQL_DESC_BASE_TABLE_NAME, sqlite);
             if (tabla.isEmpty() || (c > 1 && tabla.compare(tablaComun, Qt::CaseInsensitive) != 0))
                 unaTabla = false;
             if (c == 1)
                 tablaComun = tabla;
             const TipoColumna t = TipoDe(nombreTipo, tipoOdbc, tamano, sqlite);
-            d->AgregaColumna(DeAncho(nombre, std::min<qsizetype>(largoNombre, 511)), t.tipo, t.tamano, nombreTipo, base);
+            d->AgregaColumna(nombreColumna, t.tipo, t.tamano, nombreTipo, base);
             tipos.push_back(t.tipo);
         }
         d->EnlazaCampos();
@@ -348,6 +415,7 @@ void OdbcProveedor::Abrir(const ConexionParametros &parametros, int segundosEspe
     Cerrar();
     const OdbcCadena cadena(parametros);
     m_destino = cadena.Destino();
+    m_utf8 = m_destino == DestinoOdbc::Sqlite;
 
     SQLHENV env = SQL_NULL_HENV;
     SQLHDBC dbc = SQL_NULL_HDBC;
@@ -357,7 +425,7 @@ void OdbcProveedor::Abrir(const ConexionParametros &parametros, int segundosEspe
     m_env = env;
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
-        const auto errores = Convierte(LeeDiagnosticos(SQL_HANDLE_ENV, env), false, true);
+        const auto errores = Convierte(LeeDiagnosticos(SQL_HANDLE_ENV, env, false), false, true);
         Cerrar();
         throw ErrorProveedor(errores);
     }
@@ -365,19 +433,20 @@ void OdbcProveedor::Abrir(const ConexionParametros &parametros, int segundosEspe
     if (segundosEspera > 0)
         SQLSetConnectAttrW(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(segundosEspera)), 0);
 
-    const QString texto = cadena.Texto();
-    const SQLRETURN r = SQLDriverConnectW(dbc, nullptr, Ancho(texto), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+    TextoOdbc texto(cadena.Texto(), m_utf8);
+    const SQLRETURN r = m_utf8 ? SQLDriverConnect(dbc, nullptr, texto.C(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT)
+                               : SQLDriverConnectW(dbc, nullptr, texto.W(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(r)) {
-        auto errores = Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), m_destino == DestinoOdbc::Sqlite, true);
+        auto errores = Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc, m_utf8), m_destino == DestinoOdbc::Sqlite, true);
         Cerrar();
         throw ErrorProveedor(errores);
     }
     m_abierto = true;
 
-    SQLWCHAR nombre[256] = {};
+    char nombre[256] = {};
     SQLSMALLINT largo = 0;
-    if (SQL_SUCCEEDED(SQLGetInfoW(dbc, SQL_DBMS_NAME, nombre, sizeof nombre, &largo)))
-        m_motor = DeAncho(nombre, std::min<qsizetype>(largo / static_cast<SQLSMALLINT>(sizeof(SQLWCHAR)), 255));
+    if (SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, nombre, sizeof nombre, &largo)))
+        m_motor = QString::fromUtf8(nombre, std::clamp<qsizetype>(largo, 0, sizeof nombre - 1));
     if (m_motor.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         m_destino = DestinoOdbc::Sqlite;
     else if (m_motor.contains(QLatin1String("Oracle"), Qt::CaseInsensitive))
@@ -494,7 +563,7 @@ ResultadoLote OdbcProveedor::Ejecutar(const QString &texto, int segundosEspera)
         EjecutaPrograma(programa, lote, segundosEspera);
     } else {
         Sentencia st(m_dbc, false, segundosEspera);
-        const SQLRETURN r = SQLExecDirectW(st.h, Ancho(texto), SQL_NTS);
+        const SQLRETURN r = EjecutaDirecto(st.h, texto, m_utf8);
         std::vector<Error> primeros;
         if (r == SQL_ERROR)
             primeros = st.Errores();
@@ -566,7 +635,7 @@ void OdbcProveedor::EjecutaNativo(const QString &sql, bool esDml, ResultadoLote 
 void OdbcProveedor::EjecutaUna(const QString &sql, bool esDml, ResultadoLote *lote, int espera)
 {
     Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, espera);
-    const SQLRETURN r = SQLExecDirectW(st.h, Ancho(sql), SQL_NTS);
+    const SQLRETURN r = EjecutaDirecto(st.h, sql, m_utf8);
     st.Comprueba(r);
     if (!lote)
         return;
@@ -585,7 +654,7 @@ void OdbcProveedor::EjecutaUna(const QString &sql, bool esDml, ResultadoLote *lo
 bool OdbcProveedor::EvaluaCondicion(const QString &sql, int espera)
 {
     Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, espera);
-    st.Comprueba(SQLExecDirectW(st.h, Ancho(sql), SQL_NTS));
+    st.Comprueba(EjecutaDirecto(st.h, sql, m_utf8));
     const SQLRETURN r = SQLFetch(st.h);
     if (r == SQL_NO_DATA)
         return false;
@@ -654,10 +723,12 @@ ResultadoEscritura OdbcProveedor::EjecutarParametrizado(const QString &sql, cons
     ExigeAbierto();
     const bool sqlite = m_destino == DestinoOdbc::Sqlite;
     Sentencia st(m_dbc, sqlite, m_espera);
-    st.Comprueba(SQLPrepareW(st.h, Ancho(sql), SQL_NTS));
+    TextoOdbc sentencia(sql, m_utf8);
+    st.Comprueba(m_utf8 ? SQLPrepare(st.h, sentencia.C(), SQL_NTS) : SQLPrepareW(st.h, sentencia.W(), SQL_NTS));
 
     // Buffers live until the statement has run.
     std::vector<QString> textos(static_cast<size_t>(valores.size()));
+    std::vector<QByteArray> textosUtf8(static_cast<size_t>(valores.size()));
     std::vector<SQLBIGINT> enteros(static_cast<size_t>(valores.size()));
     std::vector<double> reales(static_cast<size_t>(valores.size()));
     std::vector<QByteArray> binarios(static_cast<size_t>(valores.size()));
@@ -709,6 +780,14 @@ ResultadoEscritura OdbcProveedor::EjecutarParametrizado(const QString &sql, cons
             default: {
                 if (textos[k].isNull())
                     textos[k] = v.toString();
+                if (m_utf8) {
+                    textosUtf8[k] = textos[k].toUtf8();
+                    indicadores[k] = textosUtf8[k].size();
+                    r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                         static_cast<SQLULEN>(std::max<qsizetype>(textosUtf8[k].size(), 1)), 0,
+                                         textosUtf8[k].data(), indicadores[k], &indicadores[k]);
+                    break;
+                }
                 const auto caracteres = static_cast<SQLULEN>(std::max<qsizetype>(textos[k].size(), 1));
                 indicadores[k] = static_cast<SQLLEN>(textos[k].size() * static_cast<qsizetype>(sizeof(SQLWCHAR)));
                 r = SQLBindParameter(st.h, n, SQL_PARAM_INPUT, SQL_C_WCHAR,
@@ -730,7 +809,7 @@ ResultadoEscritura OdbcProveedor::EjecutarParametrizado(const QString &sql, cons
     if (sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) && m_destino != DestinoOdbc::Oracle) {
         Sentencia id(m_dbc, sqlite, m_espera);
         const QString consulta = sqlite ? QStringLiteral("SELECT last_insert_rowid()") : QStringLiteral("SELECT @@IDENTITY");
-        if (SQL_SUCCEEDED(SQLExecDirectW(id.h, Ancho(consulta), SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(id.h)))
+        if (SQL_SUCCEEDED(EjecutaDirecto(id.h, consulta, m_utf8)) && SQL_SUCCEEDED(SQLFetch(id.h)))
             resultado.ultimoId = id.LeeValor(1, adBigInt);
     }
     return resultado;
@@ -751,8 +830,14 @@ QString SinAdornos(QString nombre)
 struct Restriccion {
     QString valor;
     bool hay = false;
+    QByteArray utf8;
     explicit Restriccion(const QVariant &v) : valor(v.isNull() ? QString() : v.toString()), hay(!v.isNull() && !valor.isEmpty()) {}
     SQLWCHAR *Puntero() { return hay ? Ancho(valor) : nullptr; }
+    SQLCHAR *PunteroUtf8()
+    {
+        utf8 = valor.toUtf8();
+        return hay ? reinterpret_cast<SQLCHAR *>(utf8.data()) : nullptr;
+    }
     SQLSMALLINT Largo() const { return hay ? SQL_NTS : 0; }
     bool Acepta(const QVariant &v) const { return !hay || v.toString().compare(valor, Qt::CaseInsensitive) == 0; }
 };
@@ -764,7 +849,9 @@ QStringList OdbcProveedor::ClavePrimaria(const QString &tabla)
     ExigeAbierto();
     Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, m_espera);
     const QString nombre = SinAdornos(tabla);
-    st.Comprueba(SQLPrimaryKeysW(st.h, nullptr, 0, nullptr, 0, Ancho(nombre), SQL_NTS));
+    TextoOdbc t(nombre, m_utf8);
+    st.Comprueba(m_utf8 ? SQLPrimaryKeys(st.h, nullptr, 0, nullptr, 0, t.C(), SQL_NTS)
+                        : SQLPrimaryKeysW(st.h, nullptr, 0, nullptr, 0, t.W(), SQL_NTS));
     SQLSMALLINT columnas = 0;
     st.Comprueba(SQLNumResultCols(st.h, &columnas));
     const auto d = st.LeeConjunto(columnas);
@@ -785,8 +872,10 @@ std::shared_ptr<RecordsetData> OdbcProveedor::EsquemaTablas(const QVariantList &
         tipo(restricciones.value(3));
     tabla.valor = SinAdornos(tabla.valor);
     Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, m_espera);
-    st.Comprueba(SQLTablesW(st.h, catalogo.Puntero(), catalogo.Largo(), esquema.Puntero(), esquema.Largo(),
-                            tabla.Puntero(), tabla.Largo(), tipo.Puntero(), tipo.Largo()));
+    st.Comprueba(m_utf8 ? SQLTables(st.h, catalogo.PunteroUtf8(), catalogo.Largo(), esquema.PunteroUtf8(), esquema.Largo(),
+                                    tabla.PunteroUtf8(), tabla.Largo(), tipo.PunteroUtf8(), tipo.Largo())
+                        : SQLTablesW(st.h, catalogo.Puntero(), catalogo.Largo(), esquema.Puntero(), esquema.Largo(),
+                                     tabla.Puntero(), tabla.Largo(), tipo.Puntero(), tipo.Largo()));
     SQLSMALLINT columnas = 0;
     st.Comprueba(SQLNumResultCols(st.h, &columnas));
     const auto origen = st.LeeConjunto(columnas);
@@ -813,8 +902,10 @@ std::shared_ptr<RecordsetData> OdbcProveedor::EsquemaColumnas(const QVariantList
         columna(restricciones.value(3));
     tabla.valor = SinAdornos(tabla.valor);
     Sentencia st(m_dbc, m_destino == DestinoOdbc::Sqlite, m_espera);
-    st.Comprueba(SQLColumnsW(st.h, catalogo.Puntero(), catalogo.Largo(), esquema.Puntero(), esquema.Largo(),
-                             tabla.Puntero(), tabla.Largo(), columna.Puntero(), columna.Largo()));
+    st.Comprueba(m_utf8 ? SQLColumns(st.h, catalogo.PunteroUtf8(), catalogo.Largo(), esquema.PunteroUtf8(), esquema.Largo(),
+                                     tabla.PunteroUtf8(), tabla.Largo(), columna.PunteroUtf8(), columna.Largo())
+                        : SQLColumnsW(st.h, catalogo.Puntero(), catalogo.Largo(), esquema.Puntero(), esquema.Largo(),
+                                      tabla.Puntero(), tabla.Largo(), columna.Puntero(), columna.Largo()));
     SQLSMALLINT columnas = 0;
     st.Comprueba(SQLNumResultCols(st.h, &columnas));
     const auto origen = st.LeeConjunto(columnas);
@@ -856,7 +947,7 @@ void OdbcProveedor::CierraTransaccionOdbc(bool confirmar)
     const SQLRETURN r = SQLEndTran(SQL_HANDLE_DBC, dbc, confirmar ? SQL_COMMIT : SQL_ROLLBACK);
     std::vector<RegistroOdbc> diagnosticos;
     if (!SQL_SUCCEEDED(r))
-        diagnosticos = LeeDiagnosticos(SQL_HANDLE_DBC, dbc);
+        diagnosticos = LeeDiagnosticos(SQL_HANDLE_DBC, dbc, m_utf8);
     SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     if (!SQL_SUCCEEDED(r))
         throw ErrorProveedor(Convierte(diagnosticos, false, false));
@@ -871,7 +962,7 @@ long OdbcProveedor::IniciaTransaccion()
         } else {
             const auto dbc = static_cast<SQLHDBC>(m_dbc);
             if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
-                throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), false, false));
+                throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc, m_utf8), false, false));
         }
     }
     return ++m_nivel;
@@ -925,7 +1016,7 @@ void OdbcProveedor::EstableceBaseDatos(const QString &nombre)
         const auto dbc = static_cast<SQLHDBC>(m_dbc);
         if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, Ancho(nombre),
                                               static_cast<SQLINTEGER>(nombre.size() * static_cast<qsizetype>(sizeof(SQLWCHAR))))))
-            throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc), false, false));
+            throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc, m_utf8), false, false));
     }
     m_baseDatos = nombre;
 }

@@ -64,6 +64,7 @@ private:
     QString m_baseDatos;
     int m_nivel = 0;
     int m_espera = 30;
+    bool m_utf8 = false;        // narrow calls with UTF-8 text (the SQLite driver has no wide ones)
 };
 
 } // namespace ADODB

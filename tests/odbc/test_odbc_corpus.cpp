@@ -1,6 +1,7 @@
 // The SQL corpus of the embedded provider, run through unixODBC and the SQLite ODBC driver:
 // each entry on a fresh copy of the demo database, compared with what the server answers.
 #include "ado/adodb.h"
+#include "ado/odbcproveedor.h"
 #include "tests/corpus/corpus.h"
 #include "tests/odbc/basesodbc.h"
 
@@ -54,6 +55,7 @@ protected:
         QFile::remove(copia);
         ASSERT_TRUE(QFile::copy(s_modelo, copia));
         m_cnn.Open(pruebasodbc::Cadena(copia));
+        ASSERT_NE(dynamic_cast<ADODB::OdbcProveedor *>(m_cnn.provider()), nullptr);
         ASSERT_EQ(m_cnn.Dialect(), QStringLiteral("SQLITE"));
     }
 

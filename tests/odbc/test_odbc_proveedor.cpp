@@ -4,6 +4,7 @@
 #include "ado/odbcproveedor.h"
 #include "tests/odbc/basesodbc.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -142,6 +143,18 @@ TEST(ProveedorOdbcSinModulo, NoAbre)
     EXPECT_THROW(cnn.Open(pruebasodbc::Cadena(archivo)), plataforma::ErrorVB);
     qunsetenv("LD_ODBC_SQLITE_EXT");
     EXPECT_EQ(cnn.State(), adStateClosed);
+}
+
+// A file that is not there is reported, never created empty.
+TEST(ProveedorOdbcSinModulo, ArchivoInexistente)
+{
+    pruebasodbc::Prepara();
+    QTemporaryDir carpeta;
+    const QString archivo = carpeta.filePath(QStringLiteral("falta.base"));
+    Connection cnn;
+    EXPECT_THROW(cnn.Open(pruebasodbc::Cadena(archivo)), plataforma::ErrorVB);
+    EXPECT_GE(cnn.Errors().Count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(archivo));
 }
 
 // FreeTDS reports an unreachable server with two records; both are kept, in order, and both
