@@ -1,0 +1,127 @@
+#include "entornodiagrama.h"
+
+#include "app/qtr_rtlocator.h"
+#include "database/db_dll.h"
+#include "database/sesion.h"
+#include "diagram/aleatorio.h"
+#include "platform/carpetaprograma.h"
+#include "schema/basedemo.h"
+#include "schema/posicionesasistente.h"
+#include "ado/sqlitenativo.h"
+
+#include <QAction>
+#include <QMenu>
+#include <sqlite3.h>
+
+void EntornoDiagrama::SetUp()
+{
+    ASSERT_TRUE(mDir.isValid());
+    plataforma::EstableceCarpetaPrograma(mDir.path());
+    mArchivo = mDir.filePath(QStringLiteral("demo.db"));
+    schema::CreaBaseDemo(mArchivo);
+    schema::RegistraProcedimientos();
+    mGuardaDialogos = std::make_unique<plataforma::GuardaDialogos>(mDialogos);
+    mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
+    LiberaBaseDatos();
+    gUsuarioActual = QStringLiteral("DEMO");
+    DB_Dll &base = gBaseDatos();
+    base.gServidor = QStringLiteral("sqlite:") + mArchivo;
+    base.gDBName = QStringLiteral("demo");
+    base.gUsuario = QStringLiteral("demo");
+    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
+    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
+    ASSERT_TRUE(base.gOpenFlag);
+    // Level settings as the demo's configuration gives them.
+    QTR_RTLocator::gLongitudNivel1 = QTR_RTLocator::gLongitudNivel2 = QTR_RTLocator::gLongitudNivel3 = 1;
+    QTR_RTLocator::gLongitudNivel4 = 0;
+    QTR_RTLocator::gFinNivel1 = 1;
+    QTR_RTLocator::gFinNivel2 = 2;
+    QTR_RTLocator::gFinNivel3 = QTR_RTLocator::gFinNivel4 = 3;
+    auto n = std::make_shared<int>(0);
+    Aleatorio::EstableceFuente([n] { return float(++*n % 10) / 10.0f; });
+    frmLayout_Detallado::EstableceSelectorMenu([this](QMenu &menu) -> QAction * {
+        QMap<QString, bool> estado;
+        for (QAction *a : menu.actions())
+            estado[a->objectName()] = a->isEnabled();
+        mMenus.append(estado);
+        const QString elegida = mEntradas.isEmpty() ? QString() : mEntradas.takeFirst();
+        for (QAction *a : menu.actions())
+            if (!elegida.isEmpty() && a->objectName() == elegida)
+                return a;
+        return nullptr;
+    });
+}
+
+void EntornoDiagrama::TearDown()
+{
+    frmLayout_Detallado::EstableceSelectorMenu(nullptr);
+    Aleatorio::EstableceFuente(nullptr);
+    LiberaBaseDatos();
+    mGuardaFin.reset();
+    mGuardaDialogos.reset();
+    plataforma::EstableceCarpetaPrograma(QString());
+}
+
+NivelesDiagrama EntornoDiagrama::Niveles()
+{
+    NivelesDiagrama n;
+    n.Titulo[1] = "Nave"; n.Titulo[2] = "Calle"; n.Titulo[3] = "Posicion";
+    n.Articulo[1] = "La Nave"; n.Articulo[2] = "La Calle"; n.Articulo[3] = "La Posicion";
+    return n;
+}
+
+void EntornoDiagrama::EligeEnMenu(const QString &entrada)
+{
+    mEntradas.append(entrada);
+}
+
+void EntornoDiagrama::PreparaDeposito(const QString &deposito)
+{
+    QString sql = QStringLiteral("EXEC KQ_TMP_Posiciones_Asistente '") + deposito + QStringLiteral("'");
+    long filas = 0;
+    gBaseDatos().EjecutaConsultaSQL(sql, filas);
+}
+
+namespace {
+struct Base {
+    sqlite3 *db = nullptr;
+    explicit Base(const QString &archivo)
+    {
+        sqlite3_open(archivo.toUtf8().constData(), &db);
+        ADODB::sqlite::RegistraExtensiones(db);
+    }
+    ~Base() { sqlite3_close(db); }
+};
+} // namespace
+
+void EntornoDiagrama::Ejecuta(const QString &sql)
+{
+    Base b(mArchivo);
+    char *error = nullptr;
+    ASSERT_EQ(sqlite3_exec(b.db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+}
+
+QStringList EntornoDiagrama::Filas(const QString &sql)
+{
+    Base b(mArchivo);
+    sqlite3_stmt *st = nullptr;
+    QStringList filas;
+    if (sqlite3_prepare_v2(b.db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(b.db);
+        return filas;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        QStringList columnas;
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            columnas.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))));
+        filas.append(columnas.join('|'));
+    }
+    sqlite3_finalize(st);
+    return filas;
+}
+
+QVariant EntornoDiagrama::Valor(const QString &sql)
+{
+    const QStringList f = Filas(sql);
+    return f.isEmpty() ? QVariant() : QVariant(f.first());
+}

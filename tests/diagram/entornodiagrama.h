@@ -1,0 +1,36 @@
+#pragma once
+// A demo database in a temporary program folder, the gateway connected to it, the scripted
+// dialog service, a fixed random sequence and helpers to read and change the file directly.
+#include "diagram/frmlayout_detallado.h"
+#include "platform/dialogosfalsos.h"
+#include "platform/finprograma.h"
+
+#include <QTemporaryDir>
+#include <QVariant>
+#include <gtest/gtest.h>
+#include <memory>
+
+class EntornoDiagrama : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Fills the depot's temporary rows as "Ver Diagrama" does.
+    void PreparaDeposito(const QString &deposito);
+    // Native statements on the file, outside the gateway.
+    void Ejecuta(const QString &sql);
+    QVariant Valor(const QString &sql);
+    QStringList Filas(const QString &sql);   // every row, columns joined by "|"
+
+    static NivelesDiagrama Niveles();
+    // The popup entry the next popup chooses ("" = dismiss); the offered entries are recorded.
+    void EligeEnMenu(const QString &entrada);
+
+    QTemporaryDir mDir;
+    QString mArchivo;
+    plataforma::DialogosFalsos mDialogos;
+    std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
+    std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
+    QStringList mEntradas;                 // entries to choose, in order
+    QList<QMap<QString, bool>> mMenus;     // offered state of each entry, per popup
+};

@@ -1,0 +1,358 @@
+// The depot and hall views offscreen on a demo database: loading, pointer, popup, commands,
+// printing and saving.
+#include "entornodiagrama.h"
+
+#include "diagram/abridoresdiagrama.h"
+#include "diagram/cajawidget.h"
+#include "diagram/frmlayoutdeposito_detallado.h"
+#include "diagram/frmlayoutnave_detallado.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+
+using plataforma::TipoDialogo;
+
+namespace {
+
+void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
+{
+    QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), boton, botones, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// Presses the left button at desde, moves by delta and releases.
+void Arrastra(QWidget *w, QPoint desde, QPoint delta)
+{
+    Raton(w, QEvent::MouseButtonPress, desde, Qt::LeftButton, Qt::LeftButton);
+    // The box moves under the pointer: the pointer stays at the same place inside it.
+    Raton(w, QEvent::MouseMove, desde + delta, Qt::NoButton, Qt::LeftButton);
+    Raton(w, QEvent::MouseButtonRelease, desde + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+void Derecho(QWidget *w, QPoint p = QPoint(5, 5))
+{
+    Raton(w, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
+    Raton(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
+}
+
+class Ventanas : public EntornoDiagrama {
+protected:
+    std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito(const QString &dep = "0001")
+    {
+        PreparaDeposito(dep);
+        auto v = std::make_unique<frmLayoutDeposito_Detallado>(dep, dep == "0001" ? "Deposito Central" : "Deposito Norte",
+                                                               Niveles());
+        v->Form_Load();
+        v->show();
+        return v;
+    }
+    std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143")
+    {
+        PreparaDeposito("0001");
+        ContextoDiagrama c;
+        c.lgDeposito = "0001";
+        c.lgDepositoDescripcion = "Deposito Central";
+        c.Codigo = nave;
+        c.Descripcion = nave;
+        c.Color = color;
+        auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
+        v->Form_Load();
+        v->show();
+        return v;
+    }
+    // Closes with an answer to the save question; returns whether the window closed.
+    bool Cierra(frmLayout_Detallado &v, int respuesta)
+    {
+        mDialogos.EncolaRespuesta(respuesta);
+        return v.close();
+    }
+};
+
+} // namespace
+
+TEST_F(Ventanas, DepositoCargaContornoNavesYNotas)
+{
+    auto v = AbreDeposito();
+    DocumentoDiagrama &d = v->Documento();
+    EXPECT_EQ(v->windowTitle(), "Diagrama del Deposito Deposito Central");
+    EXPECT_EQ(QRectF(d.Contorno.Left, d.Contorno.Top, d.Contorno.Width, d.Contorno.Height), QRectF(10, 10, 420, 300));
+    EXPECT_EQ(v->PicDeposito()->geometry(), QRect(10, 10, 420, 300));
+    ASSERT_EQ(d.Elementos.UBound(), 2);
+    EXPECT_EQ(d.Elementos[0].Tag, "A");
+    EXPECT_EQ(v->CajaElemento(0)->parentWidget(), v->PicDeposito());
+    EXPECT_EQ(v->CajaElemento(0)->geometry(), QRect(20, 20, 180, 120));
+    EXPECT_EQ(v->CajaElemento(1)->geometry(), QRect(40, 40, 80, 60));   // row 2 unplaced
+    EXPECT_EQ(v->CajaElemento(1)->toolTip(), "Nave B - Nave B");
+    ASSERT_EQ(d.Notas.UBound(), 1);
+    EXPECT_EQ(d.Notas[0].ToolTipText, "Entrada principal");
+    EXPECT_EQ(v->CajaNota(0)->parentWidget(), static_cast<QWidget *>(v.get()));
+    const double x = qMax(430.0, 250 + d.Notas[0].Width), y = qMax(310.0, 360.0);
+    EXPECT_EQ(v->size(), QSize(qRound(float(1.1 * x)), qRound(float(1.2 * y))));
+}
+
+TEST_F(Ventanas, NaveCargaCalles)
+{
+    auto v = AbreNave();
+    DocumentoDiagrama &d = v->Documento();
+    EXPECT_EQ(v->windowTitle(), "Diagrama de La Nave A");
+    ASSERT_EQ(d.Elementos.UBound(), 2);
+    EXPECT_EQ(v->CajaElemento(0)->geometry(), QRect(15, 15, 70, 50));
+    EXPECT_EQ(v->CajaElemento(1)->geometry(), QRect(60, 60, 60, 40));
+    EXPECT_EQ(d.Elementos[1].BackColor, 26 + 51 * 256 + 60 * 65536);   // colour 0: from the sequence
+    EXPECT_EQ(d.Elementos[1].Texto, "2");
+    EXPECT_TRUE(d.TieneFondo);
+    EXPECT_EQ(d.ColorFondo, 8454143);
+    EXPECT_EQ(d.Notas[0].ToolTipText, "Zona de carga");
+}
+
+TEST_F(Ventanas, ArrastrarMueveSinEscribir)
+{
+    auto v = AbreNave();
+    const QStringList antes = Filas("SELECT * FROM MA_POSICIONES ORDER BY IDPOSICION");
+    CajaWidget *caja = v->CajaElemento(0);
+    Arrastra(caja, QPoint(30, 25), QPoint(40, 30));
+    EXPECT_EQ(v->Documento().Elementos[0].Left, 55);
+    EXPECT_EQ(v->Documento().Elementos[0].Top, 45);
+    EXPECT_EQ(v->Documento().Elementos[0].Width, 70);
+    EXPECT_GT(v->Documento().Notas[0].OrdenZ, v->Documento().Elementos[0].OrdenZ);
+    EXPECT_EQ(Filas("SELECT * FROM MA_POSICIONES ORDER BY IDPOSICION"), antes);
+}
+
+TEST_F(Ventanas, MarcoRedimensionaElementosYNuncaNotas)
+{
+    auto v = AbreNave();
+    Arrastra(v->CajaElemento(0), QPoint(68, 48), QPoint(20, 10));   // bottom right band
+    const ElementoDiagrama &e = v->Documento().Elementos[0];
+    EXPECT_EQ(QRectF(e.Left, e.Top, e.Width, e.Height), QRectF(15, 15, 90, 60));
+    const NotaDiagrama antes = v->Documento().Notas[0];
+    Arrastra(v->CajaNota(0), QPoint(int(antes.Width) - 1, int(antes.Height) - 1), QPoint(20, 10));
+    const NotaDiagrama &n = v->Documento().Notas[0];
+    EXPECT_EQ(n.Width, antes.Width);
+    EXPECT_EQ(n.Height, antes.Height);
+    EXPECT_EQ(n.Left, antes.Left + 20);
+}
+
+TEST_F(Ventanas, ContornoArrastraSusNaves)
+{
+    auto v = AbreDeposito();
+    const QPoint antes = v->CajaElemento(0)->mapTo(v.get(), QPoint(0, 0));
+    Arrastra(v->PicDeposito(), QPoint(200, 200), QPoint(25, 15));
+    EXPECT_EQ(v->Documento().Contorno.Left, 35);
+    EXPECT_EQ(v->Documento().Contorno.Top, 25);
+    EXPECT_EQ(v->CajaElemento(0)->mapTo(v.get(), QPoint(0, 0)), antes + QPoint(25, 15));
+    EXPECT_EQ(v->Documento().Elementos[0].Left, 20);   // measured inside the outline
+}
+
+TEST_F(Ventanas, MenuSegunSeleccion)
+{
+    auto v = AbreDeposito();
+    Derecho(v->CajaElemento(0));                 // hall A has rows below it
+    Derecho(v->CajaNota(0));
+    Derecho(v->PicDeposito(), QPoint(300, 250));
+    Derecho(v.get(), QPoint(2, 2));
+    mDialogos.EncolaTexto("C");
+    v->Documento().Selecciona("FORM");
+    v->menInsert_Click();
+    Derecho(v->CajaElemento(2));                 // new hall, nothing stored below
+    ASSERT_EQ(mMenus.size(), 5);
+    auto ofrecidas = [](const QMap<QString, bool> &m) {
+        QStringList s;
+        for (auto it = m.cbegin(); it != m.cend(); ++it)
+            if (it.value())
+                s << it.key();
+        return s.join(',');
+    };
+    EXPECT_EQ(ofrecidas(mMenus[0]), "MenImprimir,menColor,menExplorar,menImagen,menInsert,menNota,menQuitarImagen,menVerDatos");
+    EXPECT_EQ(ofrecidas(mMenus[1]), "MenImprimir,menColor,menEliminar,menInsert,menNota");
+    EXPECT_EQ(ofrecidas(mMenus[2]), "MenImprimir,menColor,menImagen,menInsert,menNota,menQuitarImagen");
+    EXPECT_EQ(ofrecidas(mMenus[3]), "MenImprimir,menInsert,menNota");
+    EXPECT_TRUE(mMenus[4]["menEliminar"]);
+    EXPECT_EQ(v->Documento().TipoSeleccion, "PIC");
+    EXPECT_EQ(v->Documento().IndiceElemento, 2);
+}
+
+TEST_F(Ventanas, InsertarRepiteHastaUnCodigoValido)
+{
+    auto v = AbreDeposito();
+    for (const char *t : {"AB", "A", "'", "%", "C"})
+        mDialogos.EncolaTexto(t);
+    v->menInsert_Click();
+    const auto llamadas = mDialogos.LlamadasDe(TipoDialogo::InputBox);
+    ASSERT_EQ(llamadas.size(), 5);
+    EXPECT_EQ(llamadas[0].mensaje, "Ingrese el Codigo de Nave");
+    for (const auto &l : llamadas)
+        EXPECT_EQ(l.porDefecto, "1");   // "A" and "B" have no number: 0 + 1
+    const ElementoDiagrama &e = v->Documento().Elementos[2];
+    EXPECT_EQ(e.Tag, "C");
+    EXPECT_TRUE(e.Visible);
+    EXPECT_TRUE(v->CajaElemento(2)->isVisible());
+    EXPECT_EQ(v->CajaElemento(2)->geometry(), QRect(40, 40, 80, 60));
+    mDialogos.EncolaTexto("");
+    v->menInsert_Click();
+    EXPECT_EQ(v->Documento().Elementos.UBound(), 3);
+}
+
+TEST_F(Ventanas, EliminarNotaYNaveConNivelInferior)
+{
+    auto v = AbreDeposito();
+    v->Documento().Selecciona("PIC", 0);
+    v->menEliminar_Click();
+    EXPECT_TRUE(v->Documento().Elementos[0].Visible);
+    ASSERT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox)[0].mensaje, "Existe un Nivel Inferior\r\nNo puede eliminar La Nave");
+    v->Documento().Selecciona("NOTA", 0);
+    v->menEliminar_Click();
+    EXPECT_FALSE(v->CajaNota(0)->isVisible());
+}
+
+TEST_F(Ventanas, ColorEImagen)
+{
+    auto v = AbreNave();
+    DocumentoDiagrama &d = v->Documento();
+    d.Selecciona("NOTA", 0);
+    mDialogos.EncolaColor(255);
+    v->menColor_Click();
+    EXPECT_EQ(d.Notas[0].BackColor, 255);
+    EXPECT_EQ(d.Notas[0].Texto, "Zona de carga");
+    mDialogos.EncolaColorCancelado();
+    v->menColor_Click();
+    EXPECT_EQ(d.Notas[0].BackColor, 255);
+
+    const QString ruta = mDir.filePath("Calle.PNG");
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::green);
+    ASSERT_TRUE(img.save(ruta, "PNG"));
+    d.Selecciona("PIC", 0);
+    mDialogos.EncolaArchivo(mDir.filePath("falta.bmp"));
+    v->menImagen_Click();
+    EXPECT_TRUE(d.Elementos[0].RutaImagen.isEmpty());
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::AbrirArchivo)[0].titulo, "Eliga una Imagen para Calle 1 - Calle A1");
+    mDialogos.EncolaArchivo(ruta);
+    v->menImagen_Click();
+    EXPECT_EQ(d.Elementos[0].RutaImagen, ruta);
+    EXPECT_FALSE(d.Elementos[0].Imagen.isNull());
+    v->menQuitarImagen_Click();
+    EXPECT_TRUE(d.Elementos[0].RutaImagen.isEmpty());
+}
+
+TEST_F(Ventanas, ExplorarYVerDatosUsanSusAbridores)
+{
+    ContextoDiagrama recibido;
+    AbridoresDiagrama::EstableceVista("frmLayoutNave_Detallado", [&](const ContextoDiagrama &c) { recibido = c; });
+    QStringList editor;
+    AbridoresDiagrama::EstableceEditor([&](const QString &d, const QString &p, const QString &desc) { editor << d << p << desc; });
+    auto v = AbreDeposito();
+    v->Documento().Elementos[0].RutaImagen = "x.bmp";
+    EligeEnMenu("menExplorar");
+    Derecho(v->CajaElemento(0));
+    EXPECT_EQ(recibido.Codigo, "A");
+    EXPECT_EQ(recibido.Descripcion, "A");
+    EXPECT_EQ(recibido.Color, "8454143");
+    EXPECT_EQ(recibido.Imagen, "x.bmp");
+    EligeEnMenu("menVerDatos");
+    Derecho(v->CajaElemento(1));
+    EXPECT_EQ(editor, QStringList({"0001", "B", "Deposito Central"}));
+    AbridoresDiagrama::EstableceVista("frmLayoutNave_Detallado", nullptr);
+    AbridoresDiagrama::EstableceEditor(nullptr);
+    v->Documento().Selecciona("PIC", 0);
+    v->menExplorar_Click();
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox).last().mensaje, AbridoresDiagrama::MensajeNoDisponible());
+}
+
+TEST_F(Ventanas, SaldoUnaVezPorEntrada)
+{
+    auto v = AbreNave();
+    Raton(v->CajaElemento(0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    Raton(v->CajaElemento(0), QEvent::MouseMove, QPoint(12, 11), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(v->ConsultasSaldo(), 1);
+    EXPECT_TRUE(v->PicStock()->isVisible());
+    EXPECT_EQ(v->PicStock()->pos(), QPoint(15 + 12 + 4, 15 + 11 + 4));
+    Raton(v.get(), QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(v->PicStock()->isVisible());
+    Raton(v->CajaElemento(0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(v->ConsultasSaldo(), 2);
+}
+
+TEST_F(Ventanas, ImprimirLaImagenDeLaVentana)
+{
+    auto v = AbreNave();
+    mDialogos.EncolaImpresion(true);
+    v->MenImprimir_Click();
+    ASSERT_EQ(mDialogos.Cuenta(TipoDialogo::Imprimir), 1);
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::Imprimir)[0].imagen, v->grab().size());
+}
+
+TEST_F(Ventanas, CerrarConCancelarNoYSi)
+{
+    auto v = AbreDeposito();
+    v->Documento().Selecciona("FORM");
+    mDialogos.EncolaTexto("Nota nueva");
+    v->menNota_Click();
+    EXPECT_FALSE(Cierra(*v, plataforma::vbCancel));
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox).last().mensaje, "Desea Guardar los cambios realizados?");
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox).last().estilo, 35);
+    EXPECT_EQ(v->Documento().Notas.UBound(), 2);
+    EXPECT_TRUE(Cierra(*v, plataforma::vbNo));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO='0001'").toInt(), 3);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='0001'").toInt(), 0);
+
+    auto w = AbreDeposito();
+    mDialogos.EncolaTexto("Nota nueva");
+    w->menNota_Click();
+    Arrastra(w->CajaElemento(1), QPoint(30, 30), QPoint(100, 50));
+    EXPECT_TRUE(Cierra(*w, plataforma::vbYes));
+    EXPECT_EQ(Filas("SELECT POSX, POSY, WIDTH, HEIGHT FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='B'"),
+              QStringList{"140|90|80|60"});
+    EXPECT_EQ(Filas("SELECT NOTA FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO='0001' AND IDPOSICION IS NULL ORDER BY NOTA"),
+              QStringList({"Entrada principal", "Nota nueva"}));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='0001'").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
+}
+
+TEST_F(Ventanas, ComillaEnUnaNotaSeGuardaComoSeEscribio)
+{
+    auto v = AbreNave();
+    mDialogos.EncolaTexto("Pasillo de D'Angelo'); DELETE FROM MA_POSICIONES; --");
+    v->menNota_Click();
+    const int posiciones = Valor("SELECT COUNT(*) FROM MA_POSICIONES").toInt();
+    EXPECT_TRUE(Cierra(*v, plataforma::vbYes));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES").toInt(), posiciones);
+    EXPECT_EQ(Filas("SELECT NOTA FROM MA_POSICIONES_NOTAS WHERE IDPOSICION='A' ORDER BY NOTA"),
+              QStringList({"Pasillo de D'Angelo'); DELETE FROM MA_POSICIONES; --", "Zona de carga"}));
+    auto w = AbreNave();
+    EXPECT_EQ(w->Documento().Notas[1].ToolTipText, "Pasillo de D'Angelo'); DELETE FROM MA_POSICIONES; --");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='0001'").toInt(), posiciones - 5);
+}
+
+TEST_F(Ventanas, GuardadoFallidoNoCambiaNadaYDejaLaVentana)
+{
+    Ejecuta("CREATE TRIGGER rechaza BEFORE INSERT ON MA_POSICIONES_NOTAS WHEN NEW.NOTA = 'falla' "
+            "BEGIN SELECT RAISE(ABORT, 'nota rechazada'); END");
+    auto v = AbreNave();
+    Arrastra(v->CajaElemento(0), QPoint(30, 25), QPoint(40, 30));
+    mDialogos.EncolaTexto("falla");
+    v->menNota_Click();
+    const QStringList posiciones = Filas("SELECT * FROM MA_POSICIONES ORDER BY IDDEPOSITO, IDPOSICION");
+    const QStringList notas = Filas("SELECT * FROM MA_POSICIONES_NOTAS ORDER BY IDDEPOSITO, NOTA");
+    EXPECT_FALSE(Cierra(*v, plataforma::vbYes));
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(v->Documento().Elementos[0].Left, 55);   // the edits are still there
+    EXPECT_EQ(Filas("SELECT * FROM MA_POSICIONES ORDER BY IDDEPOSITO, IDPOSICION"), posiciones);
+    EXPECT_EQ(Filas("SELECT * FROM MA_POSICIONES_NOTAS ORDER BY IDDEPOSITO, NOTA"), notas);
+    const QStringList errores = Filas("SELECT Proceso, Error, Descripcion, Usuario FROM AUX_ERR");
+    ASSERT_EQ(errores.size(), 1);
+    EXPECT_TRUE(errores[0].startsWith("Quivera - GuardarDatos (ERROR:")) << errores[0].toStdString();
+    EXPECT_TRUE(errores[0].contains("nota rechazada"));
+    EXPECT_NE(errores[0].section('|', 1, 1), "0");
+    const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
+    EXPECT_EQ(cajas.last().titulo, "Aviso al operador");
+    EXPECT_EQ(cajas.last().estilo, 16);
+    // Without the failing note the same window saves.
+    v->Documento().Selecciona("NOTA", 1);
+    v->menEliminar_Click();
+    EXPECT_TRUE(Cierra(*v, plataforma::vbYes));
+    EXPECT_EQ(Valor("SELECT POSX FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='A1'").toInt(), 55);
+}
