@@ -1,5 +1,6 @@
 #include "ado/traductorsqlserver.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace ADODB {
@@ -14,17 +15,21 @@ struct Nodo {
     TipoNodo tipo = Simbolo;
     QString texto;              // for Grupo: empty
     std::vector<Nodo> hijos;    // Grupo: what stands between the parentheses
-    QString mayus;              // Palabra: the word upper-cased, computed once
+    QString mayus;              // Palabra known to the translator: upper-cased; "" for other words
+    int banderas = 0;           // Palabra: the classes of ConoceClases
     Nodo() = default;
     Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
 };
 
-// Upper-cased form of a word the translator knows, shared from one table; "" for any other word.
-QString PalabraConocida(const QString &palabra);
+enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16 };
+
+// Upper-cased form of a word the translator knows, shared from one table, and its classes;
+// "" and 0 for any other word. One hash look-up per word, when it is read.
+void ConocePalabra(const QString &palabra, QString &mayus, int &banderas);
 
 Nodo::Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h) : tipo(t), texto(x), hijos(std::move(h))
 {
-    if (t == Palabra) mayus = PalabraConocida(x);
+    if (t == Palabra) ConocePalabra(x, mayus, banderas);
 }
 
 // One shared string per punctuation character, so symbols cost no allocation.
@@ -208,7 +213,7 @@ bool EsSimboloEn(const Lista &l, size_t i, const char *p) { return i < l.size() 
 void Renombra(Nodo &n, const QString &texto)
 {
     n.texto = texto;
-    n.mayus = texto.toUpper();
+    ConocePalabra(texto, n.mayus, n.banderas);
 }
 
 QString Mayus(const Nodo &n) { return n.tipo == Palabra ? n.mayus : QString(); }
@@ -235,7 +240,7 @@ const QSet<QString> &PalabrasClave()
     return c;
 }
 
-bool EsClave(const Nodo &n) { return n.tipo == Palabra && PalabrasClave().contains(n.mayus); }
+bool EsClave(const Nodo &n) { return n.tipo == Palabra && (n.banderas & kClave); }
 
 const QSet<QString> &SugerenciasTabla()
 {
@@ -256,7 +261,7 @@ bool EsGrupoDeSugerencias(const Nodo &g)
         const Nodo &h = g.hijos[k];
         if (k % 2 == 1) {
             if (!EsSimbolo(h, ",")) return false;
-        } else if (h.tipo != Palabra || !SugerenciasTabla().contains(h.mayus)) {
+        } else if (h.tipo != Palabra || !(h.banderas & kSugerencia)) {
             return false;
         }
     }
@@ -536,7 +541,7 @@ void TraduceNivel(Lista &l, int profundidad)
             Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
         } else if (w == QLatin1String("DATEADD") || w == QLatin1String("DATEDIFF") || w == QLatin1String("DATEPART")
                    || w == QLatin1String("DATENAME")) {
-            if (args.empty() || args[0].tipo != Palabra || !PartesDeFecha().contains(args[0].mayus))
+            if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
                 throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
             args[0] = TextoLiteral(args[0].mayus);
             Renombra(n, QStringLiteral("SQLSRV_") + w);
@@ -609,10 +614,7 @@ const QSet<QString> &PalabrasDeSentencia()
     return s;
 }
 
-bool IniciaSentencia(const QString &w)
-{
-    return PalabrasDeSentencia().contains(w);
-}
+
 
 const QSet<QString> &OpcionesSet()
 {
@@ -626,27 +628,38 @@ const QSet<QString> &OpcionesSet()
     return o;
 }
 
-QString PalabraConocida(const QString &palabra)
+void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
 {
-    static const QSet<QString> conocidas = [] {
-        QSet<QString> c = PalabrasClave();
-        c.unite(SugerenciasTabla()).unite(PartesDeFecha()).unite(PalabrasDeSentencia()).unite(OpcionesSet());
+    static const QHash<QString, int> conocidas = [] {
+        QHash<QString, int> c;
+        auto agrega = [&](const QSet<QString> &conjunto, int clase) {
+            for (const QString &w : conjunto) c[w] |= clase;
+        };
+        agrega(PalabrasClave(), kClave);
+        agrega(PalabrasDeSentencia(), kSentencia);
+        agrega(SugerenciasTabla(), kSugerencia);
+        agrega(PartesDeFecha(), kParteFecha);
+        agrega(OpcionesSet(), kOpcion);
         for (const char *w : {"ISNULL", "SCOPE_IDENTITY", "IDENT_CURRENT", "CONVERT", "TRY_CONVERT", "CAST", "DATEADD",
                               "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
                               "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
-            c.insert(QString::fromLatin1(w));
+            c[QString::fromLatin1(w)] |= 0;
         return c;
     }();
-    static thread_local QString mayus;
-    mayus.resize(palabra.size());
-    QChar *d = mayus.data();
+    mayus.clear();
+    banderas = 0;
+    static thread_local QString clave;
+    clave.resize(palabra.size());
+    QChar *d = clave.data();
     for (qsizetype k = 0; k < palabra.size(); ++k) {
         const char16_t u = palabra[k].unicode();
-        if (u >= 128) return QString();   // no known word has such letters
+        if (u >= 128) return;   // no known word has such letters
         d[k] = QChar(u >= 'a' && u <= 'z' ? u - 32 : u);
     }
-    const auto it = conocidas.constFind(mayus);
-    return it == conocidas.cend() ? QString() : *it;
+    const auto it = conocidas.constFind(clave);
+    if (it == conocidas.cend()) return;
+    mayus = it.key();
+    banderas = it.value();
 }
 
 class Analizador {
@@ -678,8 +691,8 @@ private:
     {
         const Nodo &n = t[k];
         if (n.tipo != Palabra) return false;
+        if (!(n.banderas & kSentencia)) return false;
         const QString &w = n.mayus;
-        if (!IniciaSentencia(w)) return false;
         const QString &cabeza = t[ini].mayus;
         const QString previa = k > ini ? Mayus(t[k - 1]) : QString();
         if (w == QLatin1String("END") || w == QLatin1String("ELSE")) return casos == 0;
@@ -765,13 +778,12 @@ private:
         }
         if (w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE")) return Llamada();
         if (w == QLatin1String("SET")) {
-            const QSet<QString> &opciones = OpcionesSet();
-            if (i + 1 < t.size() && t[i + 1].tipo == Palabra && opciones.contains(t[i + 1].mayus)) {
+            if (i + 1 < t.size() && t[i + 1].tipo == Palabra && (t[i + 1].banderas & kOpcion)) {
                 if (EsPalabra(t[i + 1], "IMPLICIT_TRANSACTIONS") && EsPalabraEn(t, i + 2, "ON"))
                     throw ErrorTraduccion(QStringLiteral("SET IMPLICIT_TRANSACTIONS ON"));
                 i += 2;
                 while (i < t.size() && !EsSimbolo(t[i], ";")
-                       && !(t[i].tipo == Palabra && IniciaSentencia(t[i].mayus)))
+                       && !(t[i].tipo == Palabra && (t[i].banderas & kSentencia)))
                     ++i;
                 return Instruccion();
             }
@@ -788,7 +800,7 @@ private:
 
     void SaltaNombreTransaccion()
     {
-        if (i < t.size() && (t[i].tipo == Variable || (t[i].tipo == Palabra && !IniciaSentencia(t[i].mayus))))
+        if (i < t.size() && (t[i].tipo == Variable || (t[i].tipo == Palabra && !(t[i].banderas & kSentencia))))
             ++i;
     }
 
@@ -797,7 +809,7 @@ private:
         ++i;   // IF
         const size_t ini = i;
         while (i < t.size() && !EsSimbolo(t[i], ";")
-               && !(t[i].tipo == Palabra && IniciaSentencia(t[i].mayus) && !EsPalabra(t[i], "END")))
+               && !(t[i].tipo == Palabra && (t[i].banderas & kSentencia) && !EsPalabra(t[i], "END")))
             ++i;
         if (i == ini) throw ErrorTraduccion(QStringLiteral("IF sin condición"));
         Lista cond(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(i)));
@@ -850,7 +862,7 @@ private:
                     r.argumentos << QString();
                 } else if (a.tipo == Variable) {
                     throw ErrorTraduccion(QStringLiteral("EXEC con parámetros con nombre"));
-                } else if (a.tipo == Palabra && !IniciaSentencia(a.mayus)) {
+                } else if (a.tipo == Palabra && !(a.banderas & kSentencia)) {
                     r.argumentos << a.texto;   // SQL Server takes a bare word as text
                 } else {
                     break;

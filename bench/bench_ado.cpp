@@ -46,8 +46,9 @@ double LazoDesnudo(sqlite3 *db, const char *sql, long &celdas)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    const bool soloTraduccion = argc > 1 && QByteArray(argv[1]) == "--traduccion";
     QTemporaryDir dir;
     const QString archivo = dir.filePath(QStringLiteral("bench.db"));
     ADODB::sqlite::EjecutaScriptNativo(archivo, QStringLiteral(R"(
@@ -58,6 +59,8 @@ WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)
 INSERT INTO MA_POSICIONES SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i % 800, i % 600, 40, 20,
   CAST(i * 7919 % 16777216 AS TEXT), CASE WHEN i % 10 = 0 THEN 'imagenes/p' || i || '.bmp' ELSE '' END FROM n;
 )"));
+    if (soloTraduccion) goto traduccion;
+    {
     const char *consulta = "SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM MA_POSICIONES";
 
     sqlite3 *db = nullptr;
@@ -84,12 +87,14 @@ INSERT INTO MA_POSICIONES SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i %
     std::printf("Recordset 50000 x 9: %.2f ms; lazo prepare/step: %.2f ms; razon %.2f (objetivo <= 1.30)\n", mAdo, mDesnudo,
                 mAdo / mDesnudo);
 
+    }
+traduccion:
     const QString sentencia = QStringLiteral(
         "if exists (select idposicion from ma_posiciones where idposicion='A01' and iddeposito='D1')\r\n"
         "UPDATE ma_POSICIONES SET POSX=10,POSy=20,Width=40,height=20,Imagen='',color='255' where idposicion='A01' and iddeposito='D1'\r\n"
         " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D1','A01','10','20','40','20','255','')");
     std::vector<double> traduccion;
-    for (int k = 0; k < 2000; ++k) {
+    for (int k = 0; k < (soloTraduccion ? 200000 : 2000); ++k) {
         QElapsedTimer t;
         t.start();
         const auto p = ADODB::TraductorSqlServer::Traduce(sentencia);
