@@ -1,0 +1,100 @@
+#include "app/menuexes.h"
+
+#include "app/modglobal.h"
+#include "database/db_dll.h"
+#include "database/sesion.h"
+#include "platform/carpetaprograma.h"
+#include "platform/dialogos.h"
+#include "platform/entorno.h"
+#include "platform/errorvb.h"
+
+#include <QFileInfo>
+
+namespace ModGlobal {
+
+namespace {
+
+// The program's file: an exact path, or the name without regard to case, "X.exe" also as "X".
+QString ResuelveArchivo(const QString &ruta)
+{
+    if (QFileInfo(ruta).isFile())
+        return ruta;
+    const QFileInfo info(ruta);
+    const QString carpeta = info.path();
+    QString hallado = plataforma::BuscaArchivoSinMayusculas(carpeta, info.fileName());
+    if (QFileInfo(hallado).isFile())
+        return hallado;
+    if (info.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0) {
+        hallado = plataforma::BuscaArchivoSinMayusculas(carpeta, info.completeBaseName());
+        if (QFileInfo(hallado).isFile())
+            return hallado;
+    }
+    return QString();
+}
+
+// One argument for the shell's splitting: quoted, with quotes written as three.
+QString ArgumentoUnico(const QString &texto)
+{
+    QString citado = texto;
+    citado.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
+    return QLatin1Char('"') + citado + QLatin1Char('"');
+}
+
+} // namespace
+
+QString ParametrosMenuExes(const QString &parametro)
+{
+    const DB_Dll &base = gBaseDatos();
+    return QStringLiteral(" ; @server=") + base.gServidor + QStringLiteral("; @dbname=") + base.gDBName
+           + QStringLiteral("; @usuario=") + gUsuarioActual + QStringLiteral("; @Password=") + gClaveActual
+           + QStringLiteral("; @ParametroAdicional=") + parametro + QStringLiteral("; ruma@ ; @UsuarioLogeado = ")
+           + gUsuarioActual + QStringLiteral("; @Caja=") + gCaja + QStringLiteral(";");
+}
+
+QString ProgramaMenuExes(const QString &programa)
+{
+    QString nombre = programa.trimmed();
+    // "SHELL" and its one separator, only where they really stand.
+    if (nombre.startsWith(QLatin1String("SHELL"), Qt::CaseInsensitive) && nombre.size() > 6)
+        nombre = nombre.mid(6).trimmed();
+    nombre = plataforma::NormalizaRuta(nombre);
+    if (nombre.contains(QLatin1Char('/')))
+        return nombre;
+    return plataforma::CarpetaPrograma() + nombre;
+}
+
+void MenuExes(QString &programa, QString &parametro, long &idTarea)
+{
+    idTarea = 0;
+    const qsizetype blanco = parametro.indexOf(QLatin1Char(' '));
+    if (blanco >= 0)
+        parametro = parametro.mid(blanco + 1);
+    const QString parametros = ParametrosMenuExes(parametro);
+    const QString ruta = ProgramaMenuExes(programa);
+
+    // Find the file, start it; a failure is reported and may be retried.
+    while (true) {
+        try {
+            const QString archivo = ResuelveArchivo(ruta);
+            if (archivo.isEmpty())
+                throw plataforma::ErrorVB(53, QStringLiteral("No se encontró el programa ") + ruta);
+            if (!plataforma::gEntorno().EjecutaDocumento(1, QString(), archivo, ArgumentoUnico(parametros),
+                                                         QString(), 1))
+                throw plataforma::ErrorVB(5, QStringLiteral("No se pudo iniciar el programa ") + archivo);
+            idTarea = 1;
+            return;
+        } catch (const plataforma::ErrorVB &error) {
+            const int respuesta = TrataError(error, 18, QStringLiteral("MenuExes"));
+            if (respuesta == plataforma::vbRetry)
+                continue;
+            if (respuesta != plataforma::vbIgnore)
+                return;
+            break;
+        }
+    }
+    plataforma::Dialogos().MsgBox(QStringLiteral("Opcion no Implementada!") + QLatin1Char('\r') +
+                                      QStringLiteral("Comuniquese con su proveedor de sistemas"),
+                                  plataforma::vbCritical, QStringLiteral("Atención"));
+}
+
+} // namespace ModGlobal
