@@ -1,5 +1,7 @@
 #include "ado/odbcdiagnostico.h"
 
+#include <QRegularExpression>
+
 namespace ADODB {
 
 namespace {
@@ -36,6 +38,16 @@ long NativoSqlite(const QString &mensaje, long nativo)
 bool OdbcDiagnostico::EsEnlacePerdido(const QString &estado)
 {
     return estado == QLatin1String("08S01") || estado == QLatin1String("08001");
+}
+
+QString OdbcDiagnostico::SinClave(QString texto, const QString &clave)
+{
+    static const QRegularExpression pwd(QStringLiteral("\\b(PWD|Password)\\s*=\\s*(\\{([^}]|\\}\\})*\\}|[^;]*)"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    texto.replace(pwd, QStringLiteral("\\1=****"));
+    if (clave.size() >= 4)
+        texto.replace(clave, QStringLiteral("****"));
+    return texto;
 }
 
 QString OdbcDiagnostico::SinPrefijos(const QString &mensaje)

@@ -21,6 +21,9 @@ public:
     // The message without the "[vendor][driver]" prefixes the driver manager adds.
     static QString SinPrefijos(const QString &mensaje);
     static bool EsEnlacePerdido(const QString &estado);
+    // The text with every PWD=/Password= value and the password itself (4 characters or
+    // more) masked: a driver's message may quote the connection string.
+    static QString SinClave(QString texto, const QString &clave);
 };
 
 } // namespace ADODB

@@ -438,6 +438,8 @@ void OdbcProveedor::Abrir(const ConexionParametros &parametros, int segundosEspe
                                : SQLDriverConnectW(dbc, nullptr, texto.W(), SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(r)) {
         auto errores = Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc, m_utf8), m_destino == DestinoOdbc::Sqlite, true);
+        for (Error &e : errores)
+            e.Description = OdbcDiagnostico::SinClave(e.Description, parametros.Clave());
         Cerrar();
         throw ErrorProveedor(errores);
     }
@@ -516,7 +518,7 @@ void OdbcProveedor::DrenaResultados(Sentencia &st, ResultadoLote &lote, const QS
     (void)texto;
     std::vector<Error> errores;
     SQLRETURN r = SQL_SUCCESS;
-    for (;;) {
+    for (int vuelta = 0; vuelta < 100000; ++vuelta) {
         SQLSMALLINT columnas = 0;
         if (SQL_SUCCEEDED(SQLNumResultCols(st.h, &columnas)) && columnas > 0) {
             try {
@@ -536,6 +538,9 @@ void OdbcProveedor::DrenaResultados(Sentencia &st, ResultadoLote &lote, const QS
             break;
         if (r == SQL_ERROR) {
             const auto e = st.Errores();
+            // Nothing was left to drain (function sequence error): not a fault of the batch.
+            if (std::all_of(e.begin(), e.end(), [](const Error &x) { return x.SQLState == QLatin1String("HY010"); }))
+                break;
             errores.insert(errores.end(), e.begin(), e.end());
             // The driver may stand on a failed result with nothing more after it.
             SQLSMALLINT c = 0;

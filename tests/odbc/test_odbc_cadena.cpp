@@ -1,5 +1,6 @@
 // ODBC connection strings built from the gateway's strings.
 #include "ado/odbccadena.h"
+#include "ado/odbcdiagnostico.h"
 #include "ado/provider.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,49 @@ TEST(OdbcCadena, ArchivoSqlite)
         ConexionParametros p;
         p.Establece(QStringLiteral("Server"), QStringLiteral("odbc-sqlite:") + QLatin1String(archivo));
         EXPECT_THROW(OdbcCadena{p}, ErrorProveedor) << archivo;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(OdbcDiagnostico, SinClave)
+{
+    struct Caso { const char *texto; const char *clave; const char *esperado; };
+    const Caso casos[] = {
+        {"DRIVER=FreeTDS;UID=KQ;PWD=secreto;X=1", "secreto", "DRIVER=FreeTDS;UID=KQ;PWD=****;X=1"},
+        {"fallo con PWD={a;b}}c};UID=u", "a;b}c", "fallo con PWD=****;UID=u"},
+        {"Password = abc; resto", "abc", "Password=****; resto"},
+        {"Login failed for user 'KQ' (clave larga)", "clave larga", "Login failed for user 'KQ' (****)"},
+        {"Login failed for user 'KQ'", "KQ", "Login failed for user 'KQ'"},
+    };
+    for (const Caso &k : casos)
+        EXPECT_EQ(OdbcDiagnostico::SinClave(QString::fromUtf8(k.texto), QString::fromUtf8(k.clave)), QString::fromUtf8(k.esperado))
+            << k.texto;
+}
+
+// Each record keeps its state and text; the numbers the gateway branches on are filled in.
+TEST(OdbcDiagnostico, Conversion)
+{
+    struct Caso { const char *estado; long nativo; const char *mensaje; bool sqlite; long esperadoNativo; long numero; };
+    const Caso casos[] = {
+        {"08S01", 20009, "[FreeTDS][SQL Server]Unable to connect", false, nativeLostLink, adErrProvider},
+        {"08001", 0, "[FreeTDS][SQL Server]Unable to connect to data source", false, nativeLostLink, adErrProvider},
+        {"23000", 2627, "[FreeTDS][SQL Server]Violation of PRIMARY KEY constraint", false, nativeDuplicateKey, adErrConstraint},
+        {"22001", 8152, "[FreeTDS][SQL Server]String or binary data would be truncated.", false, nativeTruncation, adErrTruncation},
+        {"42S02", 208, "[FreeTDS][SQL Server]Invalid object name 'X'.", false, 208, adErrNoObject},
+        {"HY000", 19, "[SQLite]UNIQUE constraint failed: TA_DEPOSITO.IDDEPOSITO (19)", true, nativeDuplicateKey, adErrConstraint},
+        {"HY000", 19, "[SQLite]CHECK constraint failed: trunc_DESCRIPCION (19)", true, nativeTruncation, adErrTruncation},
+        {"HY000", 1, "[SQLite]no such table: NO_EXISTE (1)", true, 208, adErrNoObject},
+        {"HYT00", 0, "[FreeTDS][SQL Server]Query timeout expired", false, 0, adErrTimeout},
+    };
+    for (const Caso &k : casos) {
+        const Error e = OdbcDiagnostico::Convierte(RegistroOdbc{QLatin1String(k.estado), k.nativo, QString::fromUtf8(k.mensaje)}, k.sqlite);
+        EXPECT_EQ(e.NativeError, k.esperadoNativo) << k.mensaje;
+        EXPECT_EQ(e.Number, k.numero) << k.mensaje;
+        EXPECT_EQ(e.SQLState, QLatin1String(k.estado));
+        EXPECT_FALSE(e.Description.startsWith(QLatin1Char('['))) << k.mensaje;
     }
 }
 
