@@ -513,9 +513,8 @@ QString OdbcProveedor::Dialecto() const
 }
 
 // Every result of the batch in turn, so that an error raised by a later statement is seen.
-void OdbcProveedor::DrenaResultados(Sentencia &st, ResultadoLote &lote, const QString &texto)
+void OdbcProveedor::DrenaResultados(Sentencia &st, ResultadoLote &lote)
 {
-    (void)texto;
     std::vector<Error> errores;
     SQLRETURN r = SQL_SUCCESS;
     for (int vuelta = 0; vuelta < 100000; ++vuelta) {
@@ -576,7 +575,7 @@ ResultadoLote OdbcProveedor::Ejecutar(const QString &texto, int segundosEspera)
             st.Comprueba(r);
         try {
             if (r != SQL_NEED_DATA)
-                DrenaResultados(st, lote, texto);
+                DrenaResultados(st, lote);
         } catch (const ErrorProveedor &e) {
             primeros.insert(primeros.end(), e.Errores().begin(), e.Errores().end());
         }

@@ -53,7 +53,7 @@ private:
     void EjecutaUna(const QString &sql, bool esDml, ResultadoLote *lote, int espera);
     void EjecutaProcedimiento(const Instruccion &ins, int espera);
     bool EvaluaCondicion(const QString &sql, int espera);
-    void DrenaResultados(Sentencia &st, ResultadoLote &lote, const QString &texto);
+    void DrenaResultados(Sentencia &st, ResultadoLote &lote);
     void CierraTransaccionOdbc(bool confirmar);
 
     void *m_env = nullptr;
