@@ -1,6 +1,7 @@
 // The program's entry: the start-up window runs the start-up sequence and lists the depots.
 #include "app/frmquivera.h"
 #include "app/modglobal.h"
+#include "diagram/vistasdiagrama.h"
 #include "platform/dialogos.h"
 #include "platform/dialogosqt.h"
 #include "schema/posicionesasistente.h"
@@ -13,6 +14,7 @@ int main(int argc, char **argv)
     plataforma::DialogosQt dialogos;
     plataforma::EstableceDialogos(&dialogos);
     schema::RegistraProcedimientos();
+    VistasDiagrama::InstalaVistasDiagrama();
 
     FrmQuivera ventana;
     const ModGlobal::ResultadoInicio resultado = ventana.Form_Load();

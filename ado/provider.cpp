@@ -1,5 +1,6 @@
 #include "ado/provider.h"
 
+#include "ado/odbcproveedor.h"
 #include "ado/proveedorsqlite.h"
 
 #include <QHash>
@@ -15,6 +16,7 @@ struct Registro {
     Registro()
     {
         fabricas.insert(QStringLiteral("sqlite"), [] { return std::unique_ptr<Provider>(new ProveedorSqlite()); });
+        fabricas.insert(QStringLiteral("odbc"), [] { return std::unique_ptr<Provider>(new OdbcProveedor()); });
     }
 };
 
@@ -49,6 +51,8 @@ std::unique_ptr<Provider> CreaProveedor(const QString &nombre)
 QString EligeProveedor(const ConexionParametros &parametros)
 {
     const QString s = ValorServidor(parametros);
+    if (s.startsWith(QLatin1String("odbc-sqlite:"), Qt::CaseInsensitive))
+        return QStringLiteral("odbc");
     if (s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive) || s.endsWith(QLatin1String(".db"), Qt::CaseInsensitive)
         || s.endsWith(QLatin1String(".sqlite"), Qt::CaseInsensitive) || s.endsWith(QLatin1String(".sqlite3"), Qt::CaseInsensitive))
         return QStringLiteral("sqlite");

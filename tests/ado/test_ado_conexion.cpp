@@ -1,3 +1,4 @@
+#include "ado/odbcproveedor.h"
 #include "basededatosprueba.h"
 
 #include <QDateTime>
@@ -83,6 +84,10 @@ TEST_F(Conexion, ArchivoInexistenteNoSeCrea)
 
 TEST_F(Conexion, SinProveedorOdbc)
 {
+    RegistraProveedor(QStringLiteral("odbc"), nullptr);
+    struct Restaura {
+        ~Restaura() { RegistraProveedor(QStringLiteral("odbc"), [] { return std::unique_ptr<Provider>(new OdbcProveedor()); }); }
+    } restaura;
     try {
         m_cnn.Open(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv01;Database =KQ;UId=kq;Pwd=kq;"));
         FAIL();

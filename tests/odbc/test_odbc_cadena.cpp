@@ -82,7 +82,7 @@ TEST(OdbcCadena, FormasDelServidor)
         {"srv01", "srv01", nullptr},
         {"srv01,1433", "srv01", "1433"},
         {" 10.0.0.5 , 2000 ", "10.0.0.5", "2000"},
-        {"srv01\\RUMAVEL", "srv01\\RUMAVEL", nullptr},
+        {"srv01\\SQLEXPRESS", "srv01\\SQLEXPRESS", nullptr},
     };
     for (const Caso &k : casos) {
         ConexionParametros p;
