@@ -2,15 +2,9 @@
 
 #include "ado/procedimientos.h"
 #include "ado/provider.h"
+#include "database/textosql.h"
 
 namespace schema {
-
-QString TextoSql(const QString &valor)
-{
-    QString texto = valor;
-    texto.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + texto + QLatin1Char('\'');
-}
 
 QStringList PosicionesAsistente(const QStringList &argumentos)
 {
@@ -22,7 +16,7 @@ QStringList PosicionesAsistente(const QStringList &argumentos)
             201, QStringLiteral("42000")));
     }
     // Codes are compared as the server does: trimmed, without regard to case.
-    const QString deposito = TextoSql(argumentos.first().trimmed()) + QLatin1String(" COLLATE SQLSRV");
+    const QString deposito = textosql::ComillaSQL(argumentos.first().trimmed()) + QLatin1String(" COLLATE SQLSRV");
     return {
         QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE WHERE trim(IDDEPOSITO) = ") + deposito,
         QStringLiteral("INSERT INTO TMP_POSICIONES_ASISTENTE "

@@ -5,9 +5,6 @@
 
 namespace schema {
 
-// The value as an SQL text literal: enclosed in single quotes, inner quotes doubled.
-QString TextoSql(const QString &valor);
-
 // KQ_TMP_Posiciones_Asistente '<depot>': the native statements that replace the depot's rows
 // of TMP_POSICIONES_ASISTENTE with one row per stored position of the depot (every level,
 // codes trimmed). Other depots are left alone. Throws ADODB::ErrorProveedor (native 201)

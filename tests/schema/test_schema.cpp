@@ -198,7 +198,6 @@ TEST(PosicionesAsistente, ComillasDelDepositoDuplicadas)
         EXPECT_TRUE(s.contains(QStringLiteral("'0''1' COLLATE SQLSRV"))) << s.toStdString();
         EXPECT_FALSE(s.contains(QStringLiteral("'0'1'")));
     }
-    EXPECT_EQ(schema::TextoSql(QStringLiteral("O'Brien")), QStringLiteral("'O''Brien'"));
 }
 
 TEST_F(Esquema, ProcedimientoReemplazaSoloLasFilasDelDeposito)
