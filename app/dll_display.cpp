@@ -1,15 +1,34 @@
 #include "app/dll_display.h"
 #include "app/lbf_ctrldisplay.h"
+#include "platform/errorvb.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+
+QString TextoLinea(const QVariant &valor)
+{
+    if (!valor.isValid() || valor.isNull())
+        return QString();
+    if (!valor.canConvert<QString>())
+        throw plataforma::ErrorVB(13, QStringLiteral("Type mismatch"));
+    return valor.toString();
+}
+
+} // namespace
+
 Dll_Display::~Dll_Display()
 {
     // The shared notice outlives the application object: a window is only deleted while it lives.
     if (QCoreApplication::instance())
-        delete mVentana;
+        delete mVentana.data();
+}
+
+Lbf_CtrlDisplay *Dll_Display::Ventana() const
+{
+    return mVentana.data();
 }
 
 Lbf_CtrlDisplay *Dll_Display::Carga()
@@ -40,10 +59,12 @@ void Dll_Display::CartelMostrar(bool &Cancelado, const std::optional<QVariant> &
     const std::optional<QVariant> *lineas[] = {&L1, &l2, &l3};
     for (int i = 0; i < 3; ++i) {
         if (lineas[i]->has_value())
-            ventana->LblCtrol[i]->setText((*lineas[i])->isNull() ? QString() : (*lineas[i])->toString());
+            ventana->LblCtrol[i]->setText(TextoLinea(**lineas[i]));
     }
-    ventana->repaint();
+    if (ventana->isVisible())
+        ventana->repaint();
     Cancelado = ventana->CmdDisplayCancelar->text() == QLatin1String("Abortado");
+    // Once, so that the animation and the button live while the caller works.
     QCoreApplication::processEvents();
 }
 
@@ -52,8 +73,7 @@ void Dll_Display::CartelCerrar()
     if (!mVentana)
         return;
     mVentana->hide();
-    delete mVentana;
-    mVentana = nullptr;
+    delete mVentana.data();
 }
 
 void Dll_Display::Siempre_Visible(bool vNewValue)
@@ -61,8 +81,11 @@ void Dll_Display::Siempre_Visible(bool vNewValue)
     Lbf_CtrlDisplay *ventana = Carga();
     if (!ventana)
         return;
+    // Changing a flag hides a shown window and may move it: restore both.
     const bool visible = ventana->isVisible();
+    const QPoint posicion = ventana->pos();
     ventana->setWindowFlag(Qt::WindowStaysOnTopHint, vNewValue);
+    ventana->move(posicion);
     if (visible)
         ventana->show();
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The busy notice: a modeless window that tells the user a long step is under way.
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -16,21 +17,23 @@ public:
     // Shows the notice with its title; the cancel button only when PermiteCancelar.
     void CartelInicio(const QString &Titulo, bool PermiteCancelar);
     // Sets each line given (a null value empties it, a missing one leaves it), repaints and
-    // processes pending events once. Cancelado: the cancel button was pressed.
+    // processes pending events once. Cancelado: the cancel button was pressed since the
+    // window was built. A value that cannot become text throws plataforma::ErrorVB 13.
     void CartelMostrar(bool &Cancelado, const std::optional<QVariant> &L1 = std::nullopt,
                        const std::optional<QVariant> &l2 = std::nullopt,
                        const std::optional<QVariant> &l3 = std::nullopt);
     // Hides and destroys the window; the next CartelInicio builds a new one.
     void CartelCerrar();
-    // Always on top, or not.
+    // Always on top, or not; position and size stay.
     void Siempre_Visible(bool vNewValue);
 
     // The window while it exists (tests).
-    Lbf_CtrlDisplay *Ventana() const { return mVentana; }
+    Lbf_CtrlDisplay *Ventana() const;
 
 private:
     Lbf_CtrlDisplay *Carga();
-    Lbf_CtrlDisplay *mVentana = nullptr;
+    // Guarded: the window may be destroyed behind our back (its owner going first).
+    QPointer<Lbf_CtrlDisplay> mVentana;
 };
 
 // The shared notice of the start-up sequence.
