@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <vector>
 
+namespace ADODB { class Connection; }
+
 namespace corpus {
 
 struct Paso {
@@ -28,5 +30,8 @@ std::vector<Entrada> LeeCorpus(const QString &archivo);
 
 // Replaces {sp}, {cr} and {lf} by a blank, a carriage return and a line feed.
 QString Desescapa(const QString &texto);
+
+// Runs the entry's steps in order on the connection and checks each outcome (gtest assertions).
+void CompruebaEntrada(ADODB::Connection &cnn, const Entrada &entrada);
 
 } // namespace corpus
