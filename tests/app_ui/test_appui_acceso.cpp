@@ -1,0 +1,327 @@
+// The login dialog and the known-connections file.
+#include "entornoappui.h"
+
+#include "app/frmacceso.h"
+#include "app/lbm_common.h"
+#include "app/modglobal.h"
+#include "database/db_dll.h"
+#include "database/sesion.h"
+#include "platform/carpetaprograma.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+using plataforma::TipoDialogo;
+
+namespace {
+
+struct CasoLectura {
+    const char *nombre;
+    QByteArray texto;
+    QStringList claves;      // keys in order
+    QStringList servidores;  // server field of each record
+};
+
+void PulsaEnter(QWidget *w)
+{
+    QKeyEvent evento(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &evento);
+}
+
+class AccesoTest : public EntornoAppUi {
+protected:
+    QStringList Mensajes() const
+    {
+        QStringList m;
+        for (const auto &l : mDialogos.LlamadasDe(TipoDialogo::MsgBox))
+            m << l.mensaje;
+        return m;
+    }
+};
+
+} // namespace
+
+TEST_F(AccesoTest, LectorDeRegistros)
+{
+    const QList<CasoLectura> casos = {
+        {"crlf", "A / B,B,B,,A\r\nC / D,D,D,,C:1500\r\n", {"A / B", "C / D"}, {"A", "C:1500"}},
+        {"cr solo", "A / B,B,B,,A\rC / D,D,D,,C", {"A / B", "C / D"}, {"A", "C"}},
+        {"lf solo y sin fin", "A / B,B,B,,A\nC / D,D,D,,C", {"A / B", "C / D"}, {"A", "C"}},
+        {"comillas con coma", "  \"S,1 / B\" , B,B,,\"S,1\"\r\n", {"S,1 / B"}, {"S,1"}},
+        {"campos de menos", "K / B,B\r\n", {"K / B"}, {""}},
+        {"clave vacia", ",B,B,,S\r\nK / B,B,B,,S\r\n", {"", "K / B"}, {"S", "S"}},
+        {"lineas en blanco", "\r\n   \r\nK / B,B,B,,S,sobra\r\n", {"K / B"}, {"S"}},
+    };
+    for (const CasoLectura &c : casos) {
+        const auto registros = LBM_Common::LeeRegistrosTexto(QString::fromLatin1(c.texto));
+        QStringList claves, servidores;
+        for (const auto &r : registros) {
+            claves << r.Clave;
+            servidores << r.Servidor;
+        }
+        EXPECT_EQ(claves, c.claves) << c.nombre;
+        EXPECT_EQ(servidores, c.servidores) << c.nombre;
+    }
+}
+
+TEST_F(AccesoTest, EscritorAgregaSegunComoTerminaElArchivo)
+{
+    struct Caso {
+        const char *nombre;
+        bool existe;
+        QByteArray antes;
+        QByteArray despues;
+    };
+    const QByteArray nuevo = "SRV / BASE,Base,Base,,srv\r\n";
+    const QList<Caso> casos = {
+        {"sin archivo", false, "", nuevo},
+        {"vacio", true, "", nuevo},
+        {"termina en crlf", true, "X / Y,Y,Y,,X\r\n", "X / Y,Y,Y,,X\r\n" + nuevo},
+        {"sin fin de linea", true, "X / Y,Y,Y,,X", "X / Y,Y,Y,,X\r" + nuevo},
+    };
+    for (const Caso &c : casos) {
+        QFile::remove(Ruta("BASES.TXT"));
+        if (c.existe)
+            EscribeBytes("BASES.TXT", c.antes);
+        LBM_Common::AgregarConexionBases(" SRV / BASE ", "Base ", "Base", "secreto", " srv");
+        EXPECT_EQ(LeeBytes("BASES.TXT"), c.despues) << c.nombre;
+        EXPECT_EQ(LBM_Common::LeeRegistrosBases(Ruta("BASES.TXT")).size(), c.existe && !c.antes.isEmpty() ? 2 : 1)
+            << c.nombre;
+    }
+}
+
+TEST_F(AccesoTest, EscritorCitaComasGuardaAcentosEn1252YNoGuardaClaves)
+{
+    LBM_Common::AgregarConexionBases("S,1 / PAÑOL", "Pañol", "Pañol", "Pañol", "S,1");
+    const QByteArray bytes = LeeBytes("BASES.TXT");
+    EXPECT_EQ(bytes, QByteArray("\"S,1 / PA\xD1OL\",Pa\xF1ol,Pa\xF1ol,,\"S,1\"\r\n"));
+    const auto r = LBM_Common::LeeRegistrosBases(Ruta("BASES.TXT"));
+    ASSERT_EQ(r.size(), 1);
+    EXPECT_EQ(r[0].Clave, QString::fromUtf8("S,1 / PAÑOL"));
+    EXPECT_EQ(r[0].BaseDatos, QString::fromUtf8("Pañol"));
+    EXPECT_EQ(r[0].Password, QString());
+    EXPECT_EQ(r[0].Servidor, "S,1");
+    // What the format cannot hold is refused and nothing is written.
+    EXPECT_THROW(LBM_Common::AgregarConexionBases("A\"B / C", "C", "C", "", "A\"B"), plataforma::ErrorVB);
+    EXPECT_EQ(LeeBytes("BASES.TXT"), bytes);
+}
+
+TEST_F(AccesoTest, CargaMuestraLaPrimeraConexionConocida)
+{
+    EscribeBytes("BASES.TXT", "SRV1 / STOCK,Stock,Stock,,srv1:1500\r\n,X,X,,X\r\nSRV2 / VENTAS,Ventas,Ventas,,SRV2\r\n");
+    frmAcceso f;
+    ASSERT_EQ(f.lstBases->count(), 2);
+    EXPECT_EQ(f.lstBases->item(1)->text(), "SRV2 / VENTAS");
+    EXPECT_EQ(f.TxtServidor->text(), "SRV1");
+    EXPECT_EQ(f.TxtPuerto->text(), "1500");
+    EXPECT_EQ(f.TxtDbName->text(), "Stock");
+    EXPECT_EQ(f.TxtUserId->text(), "");
+    EXPECT_EQ(f.TxtUserPassword->text(), "");
+    EXPECT_EQ(f.TxtUserId->placeholderText(), "Ingrese el usuario");
+
+    // A server without a port keeps the port applied before.
+    f.lstBases->setCurrentRow(1);
+    EXPECT_EQ(f.TxtServidor->text(), "SRV2");
+    EXPECT_EQ(f.TxtDbName->text(), "Ventas");
+    EXPECT_EQ(f.TxtPuerto->text(), "1500");
+}
+
+TEST_F(AccesoTest, EnterAvanzaHastaConectarYLoPulsa)
+{
+    EscribeBytes("BASES.TXT", "SRV1 / STOCK,Stock,Stock,,SRV1\r\n");
+    frmAcceso f;
+    f.show();
+    const QList<std::pair<QWidget *, QWidget *>> pasos = {{f.TxtUserId, f.TxtUserPassword},
+                                                          {f.TxtUserPassword, f.TxtDbName},
+                                                          {f.TxtDbName, f.TxtServidor},
+                                                          {f.TxtServidor, f.bcAceptar}};
+    for (const auto &p : pasos) {
+        PulsaEnter(p.first);
+        EXPECT_EQ(f.focusWidget(), p.second) << p.first->objectName().toStdString();
+    }
+    f.TxtUserId->setText("ana");
+    PulsaEnter(f.bcAceptar);
+    EXPECT_TRUE(f.Aceptar);
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_EQ(gUsuarioActual, "ana");
+}
+
+TEST_F(AccesoTest, MuestraDevuelveLoEscritoOCancela)
+{
+    EscribeBytes("BASES.TXT", "SRV1 / STOCK,Stock,Stock,,SRV1\r\n");
+    GuionAcceso({[](frmAcceso &f) { f.bcCancelar->click(); },
+                 [](frmAcceso &f) {
+                     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                     QCoreApplication::sendEvent(&f, &esc);
+                 },
+                 [](frmAcceso &f) {
+                     f.TxtUserPassword->setText("clave");
+                     f.bcAceptar->click();
+                 }});
+    DatosAcceso datos;
+    datos.TxtServidor = "OTRO";
+    datos.TxtDbName = "Base";
+    datos.TxtUserId = "Ingrese el usuario"; // the hint is never a value
+    EXPECT_FALSE(frmAcceso::Muestra(datos));
+    EXPECT_FALSE(frmAcceso::Muestra(datos));
+    ASSERT_TRUE(frmAcceso::Muestra(datos));
+    EXPECT_EQ(DialogosVistos(), 3);
+    EXPECT_EQ(datos.TxtServidor, "OTRO");
+    EXPECT_EQ(datos.TxtDbName, "Base");
+    EXPECT_EQ(datos.TxtUserId, "");
+    EXPECT_EQ(datos.TxtUserPassword, "clave");
+    EXPECT_EQ(gUsuarioActual, "");
+    EXPECT_EQ(gClaveActual, "clave");
+}
+
+TEST_F(AccesoTest, RegistraSoloLoQueAbreSinTocarLaConexionPrincipal)
+{
+    const QString base = CreaBase();
+    EscribeBytes("ODBC.exe", "#!/bin/sh\n");
+    QFile(Ruta("ODBC.exe")).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // The program's own connection is open and must stay so.
+    DB_Dll &gateway = gBaseDatos();
+    gateway.gServidor = base;
+    gateway.gDBName = "LAYOUT";
+    gateway.OpenServerADODB(false, 3, QStringLiteral("Server=sqlite:") + base, false, false);
+    ASSERT_TRUE(gateway.gOpenFlag);
+    const QString cadena = gateway.gConnString;
+
+    frmAcceso f;
+    f.TxtServidor->setText(" " + base + " ");
+    f.TxtDbName->setText("Layout");
+    f.CmdRegistrar->click();
+    const QString clave = base.toUpper() + " / LAYOUT";
+    EXPECT_EQ(LeeBytes("BASES.TXT"), (clave + ",Layout,Layout,," + base + "\r\n").toUtf8());
+    EXPECT_EQ(f.lstBases->count(), 1);
+    EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('|').toStdString();
+    EXPECT_EQ(gateway.gCnn.State(), ADODB::adStateOpen);
+    EXPECT_EQ(gateway.gConnString, cadena);
+    EXPECT_EQ(gateway.gDBName, "LAYOUT");
+    ASSERT_EQ(mIniciados.size(), 1);
+    EXPECT_EQ(QFileInfo(mIniciados[0].programa).fileName(), "ODBC.exe");
+    EXPECT_EQ(mIniciados[0].argumentos, QStringList{"Server=" + base + ";DB=Layout;"});
+
+    // The same key again is refused and nothing changes.
+    const QByteArray antes = LeeBytes("BASES.TXT");
+    f.TxtDbName->setText("layout");
+    f.CmdRegistrar->click();
+    EXPECT_EQ(Mensajes(), QStringList{"La conexion que intenta registrar ya existe "});
+    EXPECT_EQ(LeeBytes("BASES.TXT"), antes);
+}
+
+TEST_F(AccesoTest, ElPuertoNoEsParteDeLaClave)
+{
+    EscribeBytes("BASES.TXT", "SRV1 / STOCK,Stock,Stock,,SRV1\r\n");
+    frmAcceso f;
+    f.TxtServidor->setText("srv1:1500");
+    f.TxtDbName->setText("stock");
+    f.CmdRegistrar->click();
+    EXPECT_EQ(Mensajes(), QStringList{"La conexion que intenta registrar ya existe "});
+    EXPECT_EQ(LeeBytes("BASES.TXT"), QByteArray("SRV1 / STOCK,Stock,Stock,,SRV1\r\n"));
+}
+
+TEST_F(AccesoTest, SinConexionPosibleNoSeEscribeNada)
+{
+    const QString servidor = Ruta("no-existe/base.db");
+    frmAcceso f;
+    f.TxtServidor->setText(servidor);
+    f.TxtDbName->setText("Layout");
+    f.TxtUserId->setText("ana");
+    // Conectar with no known-connections file registers first, then closes all the same.
+    f.bcAceptar->click();
+    EXPECT_EQ(Mensajes(), QStringList{"NO SE PUDO CONECTAR AL SERVIDOR " + servidor +
+                                      " VERIFIQUE EL NOMBRE DE USUARIO Y PASSWORD INGRESADO"});
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox)[0].titulo, "AVISO AL OPERADOR");
+    EXPECT_FALSE(QFile::exists(Ruta("BASES.TXT")));
+    EXPECT_TRUE(mIniciados.isEmpty());
+    EXPECT_TRUE(f.Aceptar);
+}
+
+TEST_F(AccesoTest, NombresConPuntoYComaSeRechazan)
+{
+    const QString base = CreaBase();
+    const QList<std::pair<QString, QString>> casos = {{base + ";Extra=1", "Layout"}, {base, "Layout;Pwd=x"}};
+    for (const auto &c : casos) {
+        mDialogos.Limpia();
+        frmAcceso f;
+        f.TxtServidor->setText(c.first);
+        f.TxtDbName->setText(c.second);
+        f.bcAceptar->click();
+        EXPECT_FALSE(f.Aceptar);
+        f.CmdRegistrar->click();
+        EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);
+        EXPECT_FALSE(QFile::exists(Ruta("BASES.TXT")));
+    }
+}
+
+TEST_F(AccesoTest, AccesoDirectoEnElEscritorio)
+{
+    frmAcceso f;
+    f.CmdLineaComando->click();
+    const QStringList archivos = QDir(Ruta("Escritorio")).entryList({"*.desktop"}, QDir::Files);
+    ASSERT_EQ(archivos.size(), 1);
+    QFile archivo(Ruta("Escritorio/" + archivos[0]));
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(archivo.readAll());
+    EXPECT_TRUE(texto.startsWith("[Desktop Entry]\n"));
+    EXPECT_TRUE(texto.contains("\nExec=\"" + plataforma::CarpetaPrograma())) << texto.toStdString();
+    EXPECT_TRUE(archivo.permissions() & QFileDevice::ExeOwner);
+}
+
+TEST_F(AccesoTest, AccesoDirectoCitaLaRuta)
+{
+    plataforma::EstableceCarpetaPrograma(Ruta("con blanco $HOME \"x\" 100%"));
+    QDir().mkpath(Ruta("con blanco $HOME \"x\" 100%"));
+    const QString ruta = frmAcceso::CreaAccesoDirecto(Ruta("Escritorio"));
+    ASSERT_FALSE(ruta.isEmpty());
+    QFile archivo(ruta);
+    ASSERT_TRUE(archivo.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(archivo.readAll());
+    EXPECT_TRUE(texto.contains("con blanco \\\\$HOME \\\\\"x\\\\\" 100%%/")) << texto.toStdString();
+}
+
+// The start-up sequence asks for the login in the real dialog, at most three times.
+TEST_F(AccesoTest, InicioPideElUsuarioEnElDialogoHastaTresVeces)
+{
+    const QString base = CreaBase();
+    const QString parametros = "@Server=" + base + ";@DbName=LAYOUT;@Usuario=DEMO;@Password=mala;";
+    auto intento = [](const QString &usuario, const QString &clave) {
+        return [usuario, clave](frmAcceso &f) {
+            f.TxtUserId->setText(usuario);
+            f.TxtUserPassword->setText(clave);
+            f.bcAceptar->click();
+        };
+    };
+
+    GuionAcceso({intento("DEMO", "otra"), intento("DEMO", "demo")});
+    QString conexion;
+    EXPECT_EQ(ModGlobal::InicioAplicacion(false, parametros, conexion, 3), ModGlobal::ResultadoInicio::Correcto);
+    EXPECT_EQ(DialogosVistos(), 2);
+    EXPECT_EQ(gUsuarioActual, "DEMO");
+    EXPECT_EQ(Mensajes().count("Usuario o Clave incorrecta"), 1);
+    // The first Conectar registered the connection in use, since there was no file.
+    const auto registros = LBM_Common::LeeRegistrosBases(Ruta("BASES.TXT"));
+    ASSERT_EQ(registros.size(), 1);
+    EXPECT_EQ(registros[0].Clave, base.toUpper() + " / LAYOUT");
+    EXPECT_TRUE(gBaseDatos().gOpenFlag);
+
+    LiberaBaseDatos();
+    mDialogos.Limpia();
+    GuionAcceso({intento("DEMO", "x"), intento("DEMO", "y"), intento("DEMO", "z")});
+    EXPECT_EQ(ModGlobal::InicioAplicacion(false, parametros, conexion, 3),
+              ModGlobal::ResultadoInicio::DemasiadosIntentos);
+    EXPECT_EQ(DialogosVistos(), 3);
+    EXPECT_EQ(Mensajes().count("Usuario o Clave incorrecta"), 3);
+
+    LiberaBaseDatos();
+    GuionAcceso({});
+    EXPECT_EQ(ModGlobal::InicioAplicacion(false, parametros, conexion, 3), ModGlobal::ResultadoInicio::Cancelado);
+    EXPECT_EQ(DialogosVistos(), 1);
+}

@@ -1,0 +1,339 @@
+// The toolbar control, the skins and form preparation, and the launcher of sibling programs.
+#include "entornoappui.h"
+
+#include "app/menuexes.h"
+#include "app/modglobal.h"
+#include "app/skins.h"
+#include "app/utilnet.h"
+#include "database/db_dll.h"
+#include "database/sesion.h"
+#include "platform/carpetaprograma.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QSet>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QKeyEvent>
+#include <QToolBar>
+#include <QWidget>
+
+using plataforma::TipoDialogo;
+
+namespace {
+
+class PerifericosTest : public EntornoAppUi {
+protected:
+    void EscribeIni(const QByteArray &texto) { EscribeBytes("qz410mv.ini", texto); }
+    void HazEjecutable(const QString &nombre)
+    {
+        EscribeBytes(nombre, "#!/bin/sh\n");
+        QFile(Ruta(nombre)).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+};
+
+// A window with a toolbar that takes the flat-bar setting.
+class VentanaConBarra : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double StyleBar MEMBER mStyleBar)
+public:
+    double mStyleBar = -1;
+};
+
+QStringList Palabras(UtilNet &barra, const std::function<void()> &accion)
+{
+    QStringList palabras;
+    QObject::connect(&barra, &UtilNet::click, &barra, [&palabras](const QString &p) { palabras << p; });
+    accion();
+    QObject::disconnect(&barra, &UtilNet::click, nullptr, nullptr);
+    return palabras;
+}
+
+} // namespace
+
+TEST_F(PerifericosTest, BotonesEnSuOrdenConSusPalabras)
+{
+    UtilNet barra;
+    const QList<QAction *> acciones = barra.Barra()->actions();
+    QStringList titulos, palabras;
+    for (QAction *a : acciones)
+        titulos << a->text();
+    EXPECT_EQ(titulos, QStringList({"Nuevo", "Borrar", " Reporte", " Consultar", "  Planilla", "Cancelar", "Grabar",
+                                    "   Cerrar"}));
+    for (int id : UtilNet::OrdenBotones()) {
+        barra.setBorrarEnabled(true); // "Nuevo" disables it
+        palabras << Palabras(barra, [&] { barra.Boton(id)->trigger(); });
+    }
+    EXPECT_EQ(palabras, QStringList({"NUEVO", "BORRAR", "REPORTE", "CONSULTAR", "PLANILLA", "CANCELAR", "GRABAR",
+                                     "CERRAR"}));
+}
+
+TEST_F(PerifericosTest, NuevoDeshabilitaBorrarYGrabarOCerrarLoHabilitan)
+{
+    UtilNet barra;
+    int avisos = 0;
+    QObject::connect(&barra, &UtilNet::PropiedadCambiada, &barra, [&avisos] { ++avisos; });
+    barra.setBorrarEnabled(true);
+    barra.Boton(1)->trigger();
+    EXPECT_FALSE(barra.BorrarEnabled());
+    EXPECT_FALSE(barra.Boton(2)->isEnabled());
+    for (int id : {4, 5}) {
+        barra.setBorrarEnabled(false);
+        barra.Boton(id)->trigger();
+        EXPECT_TRUE(barra.BorrarEnabled()) << id;
+        EXPECT_TRUE(barra.Boton(2)->isEnabled()) << id;
+    }
+    // Only the host's writes were announced.
+    EXPECT_EQ(avisos, 3);
+}
+
+TEST_F(PerifericosTest, TeclasSegunLosIndicadores)
+{
+    struct Caso {
+        int tecla;
+        std::function<void(UtilNet &)> prepara;
+        QString palabra;
+    };
+    const QList<Caso> casos = {
+        {27, [](UtilNet &) {}, "CANCELAR"},
+        {27, [](UtilNet &b) { b.setCancelarEnabled(false); }, "CERRAR"},
+        {27, [](UtilNet &b) { b.setCancelarEnabled(false); b.setCerrarEnabled(false); }, ""},
+        {113, [](UtilNet &) {}, "GRABAR"},
+        {114, [](UtilNet &b) { b.setNuevoVisible(false); }, "NUEVO"},
+        {115, [](UtilNet &) {}, "REPORTE"},
+        {116, [](UtilNet &) {}, "CONSULTAR"},
+        {117, [](UtilNet &) {}, "PLANILLA"},
+        {121, [](UtilNet &) {}, "BORRAR"},
+        {121, [](UtilNet &b) { b.setBorrarEnabled(false); }, ""},
+        {120, [](UtilNet &) {}, ""},
+    };
+    for (const Caso &c : casos) {
+        UtilNet barra;
+        c.prepara(barra);
+        int tecla = c.tecla;
+        const QStringList palabras = Palabras(barra, [&] { barra.KeyAnalisis(tecla); });
+        EXPECT_EQ(palabras, c.palabra.isEmpty() ? QStringList() : QStringList{c.palabra}) << c.tecla;
+    }
+
+    // The host window's keys reach the bar.
+    QWidget ventana;
+    UtilNet barra(&ventana);
+    barra.CapturaTeclas(&ventana);
+    const QStringList palabras = Palabras(barra, [&] {
+        QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+        QCoreApplication::sendEvent(&ventana, &f5);
+    });
+    EXPECT_EQ(palabras, QStringList{"CONSULTAR"});
+}
+
+TEST_F(PerifericosTest, TemaUbicacionYPropiedades)
+{
+    UtilNet barra;
+    for (const auto &[valor, esperado] : QList<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 0}, {-1, 0}}) {
+        barra.setTheme(valor);
+        EXPECT_EQ(barra.Theme(), esperado) << valor;
+    }
+    barra.show();
+    barra.resize(40, 80);
+    EXPECT_EQ(barra.PosicionBarra(), 2);
+    EXPECT_EQ(barra.Barra()->orientation(), Qt::Vertical);
+    barra.resize(300, 40);
+    EXPECT_EQ(barra.PosicionBarra(), 0);
+
+    EXPECT_EQ(UtilNet::NombresPropiedades().value(13), "ConsultarVisible");
+    barra.LeePropiedades({{"ConsultarVisible", false}, {"GrabarEnabled", false}, {"ConTitulo", false}});
+    EXPECT_FALSE(barra.consultarVisible());
+    EXPECT_FALSE(barra.Boton(6)->isVisible());
+    EXPECT_FALSE(barra.Boton(4)->isEnabled());
+    EXPECT_EQ(barra.Barra()->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    const QVariantMap guardadas = barra.Propiedades();
+    EXPECT_EQ(guardadas.size(), 18);
+    EXPECT_FALSE(guardadas.value("ConsultarVisible").toBool());
+    EXPECT_TRUE(guardadas.value("CerrarVisible").toBool());
+
+    barra.ActualizarBotones();
+    EXPECT_TRUE(barra.consultarVisible());
+    EXPECT_TRUE(barra.GrabarEnabled());
+    EXPECT_EQ(barra.Barra()->actions().size(), 8);
+}
+
+TEST_F(PerifericosTest, TiraDeIconosSegunElEstilo)
+{
+    const QList<std::pair<QByteArray, QString>> casos = {
+        {"", "ABM2021B.bmp"},
+        {"[ANAStyles]\r\nStyles=2\r\n", "ABM2021M.bmp"},
+        {"[anastyles]\r\nStyles=3\r\n", "ABM2021V.bmp"},
+        {"[ANAStyles]\r\nStyles=4\r\n", "ABM2021i.bmp"},
+        {"[ANAStyles]\r\nStyles=9\r\n", "ABM2021.bmp"},
+        {"[OTROStyles]\r\nStyles=2\r\n", "ABM2021B.bmp"},
+    };
+    for (const auto &c : casos) {
+        QFile::remove(Ruta("qz410mv.ini"));
+        if (!c.first.isEmpty())
+            EscribeIni(c.first);
+        EXPECT_EQ(UtilNet::ArchivoIconos(), c.second) << c.first.toStdString();
+    }
+
+    // Without the strip the icons are drawn; with it, each button takes its piece.
+    QFile::remove(Ruta("qz410mv.ini"));
+    {
+        UtilNet barra;
+        for (QAction *a : barra.Barra()->actions())
+            EXPECT_FALSE(a->icon().isNull());
+    }
+    QImage tira(8 * 16, 16, QImage::Format_RGB32);
+    tira.fill(Qt::magenta);
+    const QColor colores[] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::yellow, Qt::black, Qt::gray, Qt::darkRed};
+    for (int i = 0; i < 8; ++i)
+        for (int x = 4; x < 12; ++x)
+            for (int y = 4; y < 12; ++y)
+                tira.setPixelColor(i * 16 + x, y, colores[i]);
+    ASSERT_TRUE(tira.save(Ruta("abm2021b.bmp"), "BMP"));
+    UtilNet barra;
+    const QList<QAction *> acciones = barra.Barra()->actions();
+    for (int i = 0; i < 8; ++i) {
+        const QImage icono = acciones[i]->icon().pixmap(16, 16).toImage();
+        EXPECT_EQ(icono.pixelColor(8, 8), colores[i]) << i;
+        EXPECT_EQ(icono.pixelColor(0, 0).alpha(), 0) << i;
+    }
+}
+
+TEST_F(PerifericosTest, SkinPorUsuarioYBase)
+{
+    EscribeIni("[ANA_STOCKStyles]\r\nStyles=1\r\n[ANA_VENTASStyles]\r\nStyles=2x\r\n[ANA_CEROStyles]\r\nStyles=0\r\n"
+               "[ANA_CINCOStyles]\r\nStyles=5\r\n[ANA_TEXTOStyles]\r\nStyles=abc\r\n");
+    struct Caso {
+        const char *base;
+        int tema;
+        const char *archivo;
+    };
+    const QList<Caso> casos = {{"stock", 1, "Styles\\Vista.cjstyles"},   {"Ventas", 2, "Styles\\WinXP.Luna.cjstyles"},
+                               {"sin seccion", 4, "Styles\\iTunes"},     {"cero", 0, "Styles\\Office2007.cjstyles"},
+                               {"cinco", 5, "Styles\\Office2007.cjstyles"}, {"texto", 0, "Styles\\Office2007.cjstyles"}};
+    QSet<QString> hojas;
+    for (const Caso &c : casos) {
+        gBaseDatos().gDBName = c.base;
+        QWidget ventana;
+        ModGlobal::AplicaSkin(&ventana);
+        EXPECT_EQ(ModGlobal::gTema, c.tema) << c.base;
+        EXPECT_EQ(ModGlobal::ArchivoSkin(ModGlobal::gTema), c.archivo) << c.base;
+        EXPECT_EQ(ventana.styleSheet(), ModGlobal::HojaEstiloSkin(c.tema)) << c.base;
+        EXPECT_FALSE(ventana.styleSheet().isEmpty());
+        hojas << ventana.styleSheet();
+    }
+    EXPECT_EQ(hojas.size(), 4);
+    EXPECT_EQ(ModGlobal::IniSkin(4), "Normalitunes.ini");
+
+    // A sheet of the skin's name in the Styles folder is used instead of the built-in one.
+    QDir().mkpath(Ruta("styles"));
+    EscribeBytes("styles/Vista.qss", "QWidget { color: red; }");
+    gBaseDatos().gDBName = "stock";
+    QWidget ventana;
+    ModGlobal::AplicaSkin(&ventana);
+    EXPECT_EQ(ventana.styleSheet(), "QWidget { color: red; }");
+}
+
+TEST_F(PerifericosTest, PreparaFormularioPoneIconoYBarrasPlanas)
+{
+    ModGlobal::gBarrasPlanas = 0;
+    VentanaConBarra ventana;
+    auto *barra = new VentanaConBarra;
+    barra->setParent(&ventana);
+    barra->setObjectName("UtilNet1");
+    auto *otra = new UtilNet(&ventana);
+    otra->setObjectName("TBarRep1");
+    ModGlobal::PreparaFormulario(&ventana);
+    EXPECT_FALSE(ventana.windowIcon().isNull());
+    EXPECT_EQ(barra->mStyleBar, 0);
+    EXPECT_FALSE(otra->property("StyleBar").isValid());
+
+    VentanaConBarra mdi;
+    mdi.setObjectName("FrmMdi");
+    auto *barraMdi = new VentanaConBarra;
+    barraMdi->setParent(&mdi);
+    barraMdi->setObjectName("UtilNet1");
+    ModGlobal::PreparaFormulario(&mdi);
+    EXPECT_FALSE(mdi.windowIcon().isNull());
+    EXPECT_EQ(barraMdi->mStyleBar, -1);
+}
+
+TEST_F(PerifericosTest, LanzadorConLosParametrosDeLaSesion)
+{
+    HazEjecutable("Stock");
+    QDir().mkpath(Ruta("otra carpeta"));
+    HazEjecutable("otra carpeta/Ventas");
+    gBaseDatos().gServidor = "SRV1";
+    gBaseDatos().gDBName = "STOCK";
+    gUsuarioActual = "ana";
+    gClaveActual = "c\"l ave";
+    ModGlobal::gCaja = "";
+    const QString carpeta = QDir(mDir.path()).canonicalPath();
+
+    struct Caso {
+        QString programa;
+        QString parametro;
+        QString archivo;    // relative to the folder
+        QString adicional;  // what the caller's variable holds after
+    };
+    const QList<Caso> casos = {
+        {"SHELL:Stock.exe", "1", "Stock", "1"},
+        {"shell:STOCK", "0 palabra", "Stock", "palabra"},
+        {"Stock", "", "Stock", ""},
+        {"SHELL:" + Ruta("otra carpeta/Ventas"), "", "otra carpeta/Ventas", ""},
+        {Ruta("otra carpeta/Ventas").replace('/', '\\'), "", "otra carpeta/Ventas", ""},
+    };
+    for (const Caso &c : casos) {
+        mIniciados.clear();
+        QString programa = c.programa;
+        QString parametro = c.parametro;
+        long tarea = -1;
+        ModGlobal::MenuExes(programa, parametro, tarea);
+        EXPECT_NE(tarea, 0) << c.programa.toStdString();
+        EXPECT_EQ(parametro, c.adicional);
+        ASSERT_EQ(mIniciados.size(), 1) << c.programa.toStdString();
+        EXPECT_EQ(QFileInfo(mIniciados[0].programa).canonicalFilePath(), carpeta + "/" + c.archivo);
+        EXPECT_EQ(mIniciados[0].argumentos,
+                  QStringList{" ; @server=SRV1; @dbname=STOCK; @usuario=ana; @Password=c\"l ave; @ParametroAdicional=" +
+                              c.adicional + "; ruma@ ; @UsuarioLogeado = ana; @Caja=;"});
+    }
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
+}
+
+TEST_F(PerifericosTest, ProgramaInexistenteSeInforma)
+{
+    struct Caso {
+        int respuesta;
+        int mensajes;
+    };
+    // Abort leaves at once; Ignore goes on to the notice; Retry tries again.
+    for (const Caso &c : QList<Caso>{{plataforma::vbAbort, 1}, {plataforma::vbIgnore, 2}}) {
+        mDialogos.Limpia();
+        mDialogos.EncolaRespuesta(c.respuesta);
+        QString programa = "SHELL:NoEsta.exe";
+        QString parametro;
+        long tarea = -1;
+        ModGlobal::MenuExes(programa, parametro, tarea);
+        EXPECT_EQ(tarea, 0);
+        EXPECT_TRUE(mIniciados.isEmpty());
+        const auto mensajes = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
+        ASSERT_EQ(mensajes.size(), c.mensajes);
+        EXPECT_TRUE(mensajes[0].mensaje.contains("No se encontró el programa " + Ruta("NoEsta.exe")))
+            << mensajes[0].mensaje.toStdString();
+        if (c.mensajes == 2) {
+            EXPECT_EQ(mensajes[1].mensaje, "Opcion no Implementada!\rComuniquese con su proveedor de sistemas");
+            EXPECT_EQ(mensajes[1].titulo, "Atención");
+        }
+    }
+    mDialogos.Limpia();
+    mDialogos.EncolaRespuesta(plataforma::vbRetry);
+    mDialogos.EncolaRespuesta(plataforma::vbAbort);
+    QString programa = "NoEsta";
+    QString parametro;
+    long tarea = -1;
+    ModGlobal::MenuExes(programa, parametro, tarea);
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);
+}
+
+#include "test_appui_periferia.moc"
