@@ -86,9 +86,11 @@ void DocumentoDiagrama::CargaContorno(const FilaContorno *fila)
     }
 }
 
-void DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
+bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
 {
     const ParametrosDiagrama &p = Parametros;
+    if (!p.EsCodigoHijo(fila.idposicion, Contexto.Codigo))
+        return false;
     ElementoDiagrama &caja = Elementos.Reserva();
     caja.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     caja.Visible = true;
@@ -112,6 +114,7 @@ void DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     caja.MarcoGrueso = true;
     caja.BordeEstatico = true;
     Elementos.CargaSiguiente();
+    return true;
 }
 
 void DocumentoDiagrama::TerminaElementos(bool huboFilas)

@@ -65,7 +65,9 @@ public:
     // ---- loading, in this order ----
     void IniciaCarga();                                  // caption, arrays cleared
     void CargaContorno(const FilaContorno *fila);        // nullptr = no row
-    void CargaElemento(const FilaElemento &fila, long numeroFila);
+    // False when the row cannot be a child of the shown element (its own row, when the
+    // child level has width 0): such a row is never shown, so it is never saved either.
+    bool CargaElemento(const FilaElemento &fila, long numeroFila);
     void TerminaElementos(bool huboFilas);
     void CargaNota(const FilaNota &fila, long numeroFila);
     void TerminaNotas(bool huboFilas);

@@ -196,6 +196,16 @@ void frmLayout_Detallado::InicializaTitulo()
         if (mDocumento->Parametros.ConContorno)
             mDocumento->Contexto.Descripcion = inicio->lgDepositoDescripcion;
     }
+    // The shown elements of the ancestor views still open underneath.
+    for (const QString &vista : mDocumento->Parametros.Ancestros) {
+        const frmLayout_Detallado *ancestro = Abierta(vista);
+        if (!ancestro || ancestro == this)
+            continue;
+        const QString variable = ancestro->Parametros().NombreVariable;
+        const QString descripcion = variable + QStringLiteral("Descripcion");
+        mDocumento->Contexto.Variables[variable] = ancestro->Variable(variable);
+        mDocumento->Contexto.Variables[descripcion] = ancestro->Variable(descripcion);
+    }
 }
 
 void frmLayout_Detallado::CargaContorno()
@@ -220,7 +230,7 @@ void frmLayout_Detallado::CargaElementos()
 {
     const ContextoDiagrama &c = mDocumento->Contexto;
     ADODB::Recordset rs;
-    long fila = 0;
+    long fila = 0, cargadas = 0;
     if (Abre(mDocumento->Parametros.ConsultaElementos(c.lgDeposito, c.Codigo), rs)) {
         for (; !rs.EOF_(); rs.MoveNext()) {
             DocumentoDiagrama::FilaElemento f;
@@ -232,12 +242,13 @@ void frmLayout_Detallado::CargaElementos()
             f.posy = Numero(rs, "posy");
             f.color = Numero(rs, "color");
             f.Imagen = rs.Fields(QStringLiteral("Imagen")).Value().toString();
-            mDocumento->CargaElemento(f, ++fila);
+            if (mDocumento->CargaElemento(f, ++fila))
+                ++cargadas;
         }
     }
-    if (fila > 0)
+    if (cargadas > 0)
         OmitirPregunta = 0;
-    mDocumento->TerminaElementos(fila > 0);
+    mDocumento->TerminaElementos(cargadas > 0);
 }
 
 void frmLayout_Detallado::CargaNotas()
@@ -437,6 +448,8 @@ void frmLayout_Detallado::Contorno_MouseDown(Qt::MouseButton boton)
 
 void frmLayout_Detallado::Elemento_DblClick(int indice)
 {
+    if (!mDocumento->Parametros.TieneExplorar)
+        return;   // the bottom of the drill-down opens nothing
     mDocumento->Selecciona(QStringLiteral("PIC"), indice);
     menExplorar_Click();
     mDocumento->NotasAlFrente();
@@ -455,9 +468,8 @@ void frmLayout_Detallado::Elemento_MouseMove(int indice, const QPoint &p)
     d.StockMostrado = true;   // also after a failure: no retry until the pointer leaves
     ++mConsultasSaldo;
     ADODB::Recordset rs;
-    if (!Abre(d.Parametros.ConsultaSaldo(d.Contexto.lgDeposito, e.Tag), rs))
-        return;
-    if (rs.EOF_()) {
+    // A failed query shows no balance rather than the previous box's.
+    if (!Abre(d.Parametros.ConsultaSaldo(d.Contexto.lgDeposito, e.Tag), rs) || rs.EOF_()) {
         mStock->hide();
         return;
     }
@@ -776,8 +788,10 @@ void frmLayout_Detallado::FallaGuardado(const QString &lote)
     }
     cnn.Errors().Clear();
     QString proceso = QStringLiteral("Quivera - GuardarDatos (ERROR:") + primero.Description + QStringLiteral(")");
-    ModGlobal::RegistraErrorSQL(d.Parametros.RegistraLoteEnError ? lote : QString(), proceso, primero.Number,
-                                primero.Description);
+    if (d.Parametros.RegistraLoteEnError)
+        ModGlobal::RegistraErrorSQL(lote, proceso, primero.Number, primero.Description);
+    else
+        ModGlobal::RegistraErrorSQL(QString(), proceso, 0, QString());
     d.ErrorGuardar = true;
     plataforma::Dialogos().MsgBox(primero.Description, plataforma::vbCritical, QStringLiteral("Aviso al operador"));
     cnn.Errors().Clear();

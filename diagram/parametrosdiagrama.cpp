@@ -61,6 +61,59 @@ ParametrosDiagrama ParametrosDiagrama::Nave(const NivelesDiagrama &n)
     return p;
 }
 
+ParametrosDiagrama ParametrosDiagrama::Calle(const NivelesDiagrama &n)
+{
+    ParametrosDiagrama p;
+    p.NombreVista = QStringLiteral("frmLayoutCalle_Detallado");
+    p.NombreArreglo = QStringLiteral("PicPosicion");
+    p.NombreVariable = QStringLiteral("lgCalle");
+    p.TituloDisenio = QStringLiteral("Diagrama de la Calle");
+    p.Nivel = 2;
+    p.PrefijoTitulo = QStringLiteral("Diagrama de ") + n.Articulo[2] + QStringLiteral(" ");
+    p.LargoEtiqueta = n.Longitud[3];
+    p.LargoCodigoHijos = n.Fin[3];
+    p.OrdenaElementos = false;      // positions in the database's own order
+    p.OrdenaNotas = false;
+    p.TituloElemento = n.Titulo[3];
+    p.ArticuloElemento = n.Articulo[3];
+    p.LargoCodigoInsertado = n.Longitud[3];
+    p.VistaHija = QStringLiteral("frmLayoutPosicion_Detallado");
+    p.UsaOmitirPregunta = true;
+    p.RegistraLoteEnError = false;
+    p.SaldoAntesCodigo = QStringLiteral(" and  IDPOSICION LIKE ");
+    p.Ancestros = QStringList{QStringLiteral("frmLayoutNave_Detallado")};
+    return p;
+}
+
+ParametrosDiagrama ParametrosDiagrama::Posicion(const NivelesDiagrama &n)
+{
+    ParametrosDiagrama p;
+    p.NombreVista = QStringLiteral("frmLayoutPosicion_Detallado");
+    p.NombreArreglo = QStringLiteral("PicNivel");
+    p.NombreVariable = QStringLiteral("lgPosicion");
+    p.TituloDisenio = QStringLiteral("Diagrama de la Posicion");
+    p.Nivel = 3;
+    p.PrefijoTitulo = QStringLiteral("Diagrama de ") + n.Articulo[3] + QStringLiteral(" ");
+    p.LargoEtiqueta = n.Longitud[4];
+    p.LargoCodigoHijos = n.Fin[4];
+    p.OrdenaNotas = false;
+    p.TituloElemento = n.Titulo[4];
+    p.ArticuloElemento = n.Articulo[4];
+    p.LargoCodigoInsertado = n.Longitud[4];
+    p.TieneExplorar = false;        // the bottom of the drill-down
+    p.RegistraLoteEnError = false;
+    p.SaldoAntesDeposito = QStringLiteral("SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE  iddeposito=");
+    p.Ancestros = QStringList{QStringLiteral("frmLayoutNave_Detallado"), QStringLiteral("frmLayoutCalle_Detallado")};
+    return p;
+}
+
+bool ParametrosDiagrama::EsCodigoHijo(const QString &codigo, const QString &codigoMostrado) const
+{
+    if (!FiltraPorPrefijo)
+        return true;
+    return codigo.trimmed().size() > codigoMostrado.trimmed().size();
+}
+
 QString ParametrosDiagrama::ConsultaElementos(const QString &deposito, const QString &codigo) const
 {
     QString sql = QStringLiteral(

@@ -3,6 +3,7 @@
 // same window class configured by one of these; the factories read the level settings given.
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 // The four layout levels as the start-up read them (index 1 to 4; index 0 unused).
 struct NivelesDiagrama {
@@ -50,7 +51,10 @@ struct ParametrosDiagrama {
     bool TieneExplorar = true;
     bool TieneVerDatos = false;
     bool UsaOmitirPregunta = false;
-    bool RegistraLoteEnError = true; // the failed batch is the error row's statement
+    bool RegistraLoteEnError = true; // the failed batch, its number and text go in the error row
+    // Ancestor views whose shown element (code and description) is copied into the context
+    // when the window loads, e.g. the hall view for the aisle view.
+    QStringList Ancestros;
 
     // Text that differs between members.
     QString TextoAltoLote = QStringLiteral(",height=");
@@ -65,6 +69,13 @@ struct ParametrosDiagrama {
     // The depot view and the hall view.
     static ParametrosDiagrama Deposito(const NivelesDiagrama &niveles);
     static ParametrosDiagrama Nave(const NivelesDiagrama &niveles);
+    // The aisle view and the position view.
+    static ParametrosDiagrama Calle(const NivelesDiagrama &niveles);
+    static ParametrosDiagrama Posicion(const NivelesDiagrama &niveles);
+
+    // Whether a code can stand for a child of the shown element: longer than the shown
+    // element's own code (a level of width 0 has no children).
+    bool EsCodigoHijo(const QString &codigo, const QString &codigoMostrado) const;
 
     // The queries of the loading and of the stock hover box; every value quoted.
     QString ConsultaElementos(const QString &deposito, const QString &codigo) const;

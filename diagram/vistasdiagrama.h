@@ -1,6 +1,6 @@
 #pragma once
 // Installs the diagram views where the program opens them: the start-up window's
-// "Ver Diagrama" opens the depot view, Explorar on a hall opens the hall view.
+// "Ver Diagrama" opens the depot view, and Explorar opens the hall, aisle and position views.
 #include <QString>
 
 namespace VistasDiagrama {
