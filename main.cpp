@@ -1,4 +1,5 @@
 // The program's entry: the start-up window runs the start-up sequence and lists the depots.
+#include "app/frmacceso.h"
 #include "app/frmquivera.h"
 #include "app/modglobal.h"
 #include "diagram/vistasdiagrama.h"
@@ -15,6 +16,7 @@ int main(int argc, char **argv)
     plataforma::EstableceDialogos(&dialogos);
     schema::RegistraProcedimientos();
     VistasDiagrama::InstalaVistasDiagrama();
+    frmAcceso::Instala();
 
     FrmQuivera ventana;
     const ModGlobal::ResultadoInicio resultado = ventana.Form_Load();

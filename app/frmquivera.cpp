@@ -1,13 +1,14 @@
 #include "app/frmquivera.h"
 
 #include "app/qtr_rtlocator.h"
+#include "app/skins.h"
+#include "app/utilnet.h"
 #include "database/sesion.h"
 #include "database/textosql.h"
 #include "platform/dialogos.h"
 #include "platform/utilidades.h"
 #include "platform/vb.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -28,9 +28,6 @@ FrmQuivera::AbridorDeposito &Abridor()
     return abridor;
 }
 
-// Toolbar buttons in the order of their enabled flags.
-const char *const kBotones[] = {"Nuevo", "Borrar", "Reporte", "Consulta", "Planilla", "Cancelar", "Grabar", "Cerrar"};
-
 } // namespace
 
 FrmQuivera::FrmQuivera(QWidget *parent) : QWidget(parent)
@@ -39,16 +36,14 @@ FrmQuivera::FrmQuivera(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("Diagrama de Layout"));
     gVentanaActual = this;
 
-    UtilNet1 = new QToolBar(this);
+    UtilNet1 = new UtilNet(this);
     UtilNet1->setObjectName(QStringLiteral("UtilNet1"));
-    for (const char *nombre : kBotones) {
-        QAction *accion = UtilNet1->addAction(QLatin1String(nombre));
-        accion->setObjectName(QLatin1String(nombre));
-        connect(accion, &QAction::triggered, this, [this, accion] {
-            QString boton = accion->text();
-            UtilNet1_Click(boton);
-        });
-    }
+    UtilNet1->setFixedHeight(UtilNet1->sizeHint().height());
+    UtilNet1->CapturaTeclas(this);
+    connect(UtilNet1, &UtilNet::click, this, [this](const QString &palabra) {
+        QString boton = palabra;
+        UtilNet1_Click(boton);
+    });
 
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
@@ -113,6 +108,8 @@ ModGlobal::ResultadoInicio FrmQuivera::Form_Load(const QString &parametros)
     const ModGlobal::ResultadoInicio resultado = ModGlobal::InicioAplicacion(false, parametros, conexion, 3);
     if (resultado != ModGlobal::ResultadoInicio::Correcto)
         return resultado;
+    ModGlobal::AplicaSkin(this);
+    ModGlobal::PreparaFormulario(this);
     try {
         QTR_RTLocator::InicializaNiveles();
         LlenarDepositos();
@@ -234,9 +231,12 @@ void FrmQuivera::InicializaDetalle()
 
 void FrmQuivera::EstableceToolbar(const QList<bool> &habilitados)
 {
-    const QList<QAction *> acciones = UtilNet1->actions();
-    for (int i = 0; i < acciones.size() && i < habilitados.size(); ++i)
-        acciones[i]->setEnabled(habilitados[i]);
+    const QList<void (UtilNet::*)(bool)> escrituras = {
+        &UtilNet::setNuevoEnabled,   &UtilNet::setBorrarEnabled,   &UtilNet::setReporteEnabled,
+        &UtilNet::setConsultaEnabled, &UtilNet::setPlanillaEnabled, &UtilNet::setCancelarEnabled,
+        &UtilNet::setGrabarEnabled,  &UtilNet::setCerrarEnabled};
+    for (int i = 0; i < escrituras.size() && i < habilitados.size(); ++i)
+        (UtilNet1->*escrituras[i])(habilitados[i]);
 }
 
 void FrmQuivera::UtilNet1_Click(QString &boton)

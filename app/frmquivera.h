@@ -10,7 +10,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QToolBar;
+class UtilNet;
 
 class FrmQuivera : public QWidget {
     Q_OBJECT
@@ -58,7 +58,7 @@ private:
 
     QLabel *Picture1;
     QLabel *lblPaso1[2];
-    QToolBar *UtilNet1;
+    UtilNet *UtilNet1;
     std::unique_ptr<ADODB::Recordset> mRecordset;
     QString mTabla;
     bool mDescargada = false;

@@ -159,7 +159,7 @@ void UtilNet::ConstruyeBarra()
     int indice = 0;
     for (const DefinicionBoton &b : kBotones) {
         QAction *accion = mBarra->addAction(iconos.value(indice++), QLatin1String(b.titulo));
-        accion->setObjectName(vb::UCase(vb::Trim(QLatin1String(b.titulo))));
+        accion->setObjectName(vb::Trim(QLatin1String(b.titulo)));
         const int id = b.id;
         connect(accion, &QAction::triggered, this, [this, id] { Ejecuta(id); });
         mAcciones.insert(id, accion);
