@@ -8,6 +8,7 @@ namespace JSON {
 class Coleccion {
 public:
     void Add(const Variante &item) { m_items.append(item); }
+    void Add(Variante &&item) { m_items.append(std::move(item)); }
     int Count() const { return m_items.size(); }
     // 1-based; out of range raises 9.
     const Variante &Item(int indice) const;

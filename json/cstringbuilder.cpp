@@ -46,6 +46,14 @@ void cStringBuilder::Append(const QString &sThis)
     m_texto.append(sThis);
 }
 
+void cStringBuilder::Append(QStringView sThis)
+{
+    if (sThis.isEmpty())
+        return;
+    Crece(qint64(m_texto.size()) + sThis.size());
+    m_texto.append(sThis);
+}
+
 void cStringBuilder::Append(QChar c)
 {
     Crece(qint64(m_texto.size()) + 1);

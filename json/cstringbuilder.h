@@ -3,6 +3,7 @@
 // (8192 characters by default), so Capacity() always reads as a multiple of the chunk in use.
 // The memory underneath is a QString that grows geometrically, so appending stays cheap.
 #include <QString>
+#include <QStringView>
 
 class cStringBuilder {
 public:
@@ -21,6 +22,7 @@ public:
     void Clear();
     void AppendNL(const QString &sThis);
     void Append(const QString &sThis);
+    void Append(QStringView sThis);
     void Append(QChar c);
     void AppendByVal(QString sThis) { Append(sThis); }
     // Inserts before character iIndex (0-based); iIndex outside 0..Length raises 9.

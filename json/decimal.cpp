@@ -1,6 +1,7 @@
 #include "json/decimal.h"
 #include "json/errores.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 
 namespace JSON {
@@ -13,28 +14,36 @@ const int DigitosMaximos = 29; // 2^96 - 1 has 29 digits
 
 bool EsDigito(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
+// Significant digits of a number, as values 0..9; numbers of ordinary length stay off the heap.
+using Digitos = QVarLengthArray<char, 48>;
+
 // Value of a run of at most 29 digits; false when it exceeds 96 bits.
-bool ValorDeDigitos(const QString &digitos, int cuantos, u128 &valor)
+bool ValorDeDigitos(const Digitos &digitos, int cuantos, u128 &valor)
 {
     if (cuantos > DigitosMaximos)
         return false;
-    valor = 0;
-    for (int i = 0; i < cuantos; ++i)
-        valor = valor * 10 + u128(digitos.at(i).unicode() - '0');
+    // The first 19 digits always fit in 64 bits.
+    const int cortos = std::min(cuantos, 19);
+    quint64 corto = 0;
+    for (int i = 0; i < cortos; ++i)
+        corto = corto * 10 + quint64(digitos[i]);
+    valor = corto;
+    for (int i = cortos; i < cuantos; ++i)
+        valor = valor * 10 + u128(digitos[i]);
     return valor <= MantisaMaxima;
 }
 
 } // namespace
 
-Decimal Decimal::DesdeTexto(const QString &texto)
+Decimal Decimal::DesdeTexto(QStringView texto)
 {
-    const int n = texto.size();
+    const int n = int(texto.size());
     int i = 0;
     bool negativo = false;
     if (i < n && (texto.at(i) == QLatin1Char('+') || texto.at(i) == QLatin1Char('-')))
         negativo = texto.at(i++) == QLatin1Char('-');
 
-    QString digitos; // significant digits, leading zeros dropped
+    Digitos digitos; // significant digits, leading zeros dropped
     int decimales = 0;
     int cuantosDigitos = 0;
     bool punto = false;
@@ -43,7 +52,7 @@ Decimal Decimal::DesdeTexto(const QString &texto)
         if (EsDigito(c)) {
             ++cuantosDigitos;
             if (!digitos.isEmpty() || c != QLatin1Char('0'))
-                digitos.append(c);
+                digitos.append(char(c.unicode() - '0'));
             if (punto)
                 ++decimales;
         } else if (c == QLatin1Char('.') && !punto) {
@@ -77,10 +86,12 @@ Decimal Decimal::DesdeTexto(const QString &texto)
     Decimal d;
     if (digitos.isEmpty())
         return d; // zero, whatever its sign or exponent
+    u128 mantisa = 0;
+    int escalaFinal = 0;
 
     // value = digitos x 10^potencia
     const long long potencia = exponente - decimales;
-    const int largo = digitos.size();
+    const int largo = int(digitos.size());
     if (potencia >= 0) {
         if (largo + potencia > DigitosMaximos)
             LanzaError(errDesbordamiento);
@@ -91,7 +102,7 @@ Decimal Decimal::DesdeTexto(const QString &texto)
             valor *= 10;
         if (valor > MantisaMaxima)
             LanzaError(errDesbordamiento);
-        d.m_mantisa = valor;
+        mantisa = valor;
     } else {
         const long long escala = -potencia;
         // Digits to drop from the right so that the scale and the mantissa fit.
@@ -105,12 +116,12 @@ Decimal Decimal::DesdeTexto(const QString &texto)
             if (cabe) {
                 int redondeo = 0; // first dropped digit
                 if (quitar > 0 && quedan >= 0 && quedan < largo)
-                    redondeo = digitos.at(int(quedan)).unicode() - '0';
+                    redondeo = digitos[int(quedan)];
                 if (redondeo >= 5)
                     ++valor;
                 if (valor <= MantisaMaxima) {
-                    d.m_mantisa = valor;
-                    d.m_escala = int(escala - quitar);
+                    mantisa = valor;
+                    escalaFinal = int(escala - quitar);
                     break;
                 }
             }
@@ -118,20 +129,23 @@ Decimal Decimal::DesdeTexto(const QString &texto)
         }
     }
     // Trailing zeros carry no value: keep one form per number.
-    while (d.m_escala > 0 && d.m_mantisa % 10 == 0) {
-        d.m_mantisa /= 10;
-        --d.m_escala;
+    while (escalaFinal > 0 && mantisa % 10 == 0) {
+        mantisa /= 10;
+        --escalaFinal;
     }
-    d.m_negativo = negativo && d.m_mantisa != 0;
-    if (d.m_mantisa == 0)
-        d.m_escala = 0;
+    if (mantisa == 0)
+        escalaFinal = 0;
+    d.m_bajo = quint64(mantisa);
+    d.m_alto = quint32(mantisa >> 64);
+    d.m_escala = quint8(escalaFinal);
+    d.m_negativo = negativo && mantisa != 0;
     return d;
 }
 
 QString Decimal::ATexto() const
 {
     QString cifras;
-    u128 v = m_mantisa;
+    u128 v = Mantisa();
     do {
         cifras.prepend(QChar(char16_t('0' + int(v % 10))));
         v /= 10;
@@ -145,7 +159,7 @@ QString Decimal::ATexto() const
         if (cifras.endsWith(QLatin1Char('.')))
             cifras.chop(1);
     }
-    if (m_negativo && m_mantisa != 0)
+    if (m_negativo && !EsCero())
         cifras.prepend(QLatin1Char('-'));
     return cifras;
 }

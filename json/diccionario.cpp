@@ -3,29 +3,43 @@
 
 namespace JSON {
 
-void Diccionario::Add(const QString &clave, const Variante &item)
+int Diccionario::Indice(const QString &clave) const
 {
-    if (m_indices.contains(clave))
+    if (m_claves.size() <= HastaSinIndice)
+        return int(m_claves.indexOf(clave));
+    return m_indices.value(clave, -1);
+}
+
+void Diccionario::Add(const QString &clave, Variante &&item)
+{
+    if (Indice(clave) >= 0)
         LanzaError(errClaveDuplicada);
-    m_indices.insert(clave, m_claves.size());
     m_claves.append(clave);
-    m_items.append(item);
+    m_items.append(std::move(item));
+    const int cuantos = m_claves.size();
+    if (cuantos == HastaSinIndice + 1) {
+        m_indices.reserve(2 * cuantos);
+        for (int i = 0; i < cuantos; ++i)
+            m_indices.insert(m_claves.at(i), i);
+    } else if (cuantos > HastaSinIndice) {
+        m_indices.insert(clave, cuantos - 1);
+    }
 }
 
 Variante &Diccionario::Item(const QString &clave)
 {
-    auto it = m_indices.constFind(clave);
-    if (it == m_indices.constEnd()) {
+    const int i = Indice(clave);
+    if (i < 0) {
         Add(clave, Variante());
         return m_items.last();
     }
-    return m_items[it.value()];
+    return m_items[i];
 }
 
 const Variante *Diccionario::Busca(const QString &clave) const
 {
-    auto it = m_indices.constFind(clave);
-    return it == m_indices.constEnd() ? nullptr : &m_items.at(it.value());
+    const int i = Indice(clave);
+    return i < 0 ? nullptr : &m_items.at(i);
 }
 
 const QString &Diccionario::ClaveEn(int indice) const

@@ -10,8 +10,9 @@ namespace JSON {
 
 class Diccionario {
 public:
-    void Add(const QString &clave, const Variante &item);
-    bool Exists(const QString &clave) const { return m_indices.contains(clave); }
+    void Add(const QString &clave, const Variante &item) { Add(clave, Variante(item)); }
+    void Add(const QString &clave, Variante &&item);
+    bool Exists(const QString &clave) const { return Indice(clave) >= 0; }
     int Count() const { return m_claves.size(); }
 
     // Adds the key with Empty when absent. The reference lasts until the next addition.
@@ -27,9 +28,15 @@ public:
     const QVector<Variante> &Items() const { return m_items; }
 
 private:
+    // Small dictionaries are searched in order; the index by key is built once they grow past this.
+    static constexpr int HastaSinIndice = 8;
+
+    // 0-based index of the key, or -1.
+    int Indice(const QString &clave) const;
+
     QStringList m_claves;
     QVector<Variante> m_items;
-    QHash<QString, int> m_indices;
+    QHash<QString, int> m_indices; // empty while Count() <= HastaSinIndice
 };
 
 } // namespace JSON

@@ -25,6 +25,20 @@ bool DentroDelTexto(const QString &texto, int posicion)
     return posicion >= 1 && posicion <= texto.size();
 }
 
+// Characters on which SaltarBlancos may move on: TAB, LF, CR, blank, "(", ")", "*", "/".
+constexpr quint64 PosiblesBlancos = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32) | (1ULL << 40)
+    | (1ULL << 41) | (1ULL << 42) | (1ULL << 47);
+
+// SaltarBlancos, without the call when the character at the position ends it at once.
+inline void Blancos(const QString &texto, int &posicion)
+{
+    if (!DentroDelTexto(texto, posicion))
+        return;
+    const char16_t u = texto.at(posicion - 1).unicode();
+    if (u < 64 && ((PosiblesBlancos >> u) & 1))
+        SaltarBlancos(texto, posicion);
+}
+
 QString Resto(const QString &texto, int posicion)
 {
     return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1) : QString();
@@ -61,7 +75,7 @@ public:
 // pass the depth limit. The reading then ends: every open container closes with what it holds.
 bool DemasiadoProfundo(const QString &texto, int &posicion)
 {
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
     const QChar c = CaracterEn(texto, posicion);
     if (tProfundidad < ProfundidadMaxima || (c != QLatin1Char('{') && c != QLatin1Char('[')))
         return false;
@@ -98,7 +112,7 @@ Variante Parsear(const QString &texto)
     tCortado = false;
     int posicion = 1;
     try {
-        SaltarBlancos(texto, posicion);
+        Blancos(texto, posicion);
         const QChar c = CaracterEn(texto, posicion);
         if (c == QLatin1Char('{'))
             return ParsearObjeto(texto, posicion);
@@ -121,7 +135,7 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
 {
     auto diccionario = std::make_shared<Diccionario>();
     Variante resultado(diccionario);
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
     if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
         Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
               + Resto(texto, posicion));
@@ -132,7 +146,7 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
     Nivel nivel;
     ++posicion;
     for (;;) {
-        SaltarBlancos(texto, posicion);
+        Blancos(texto, posicion);
         QChar c = CaracterEn(texto, posicion);
         if (c == QLatin1Char('}')) {
             ++posicion;
@@ -140,7 +154,7 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
         }
         if (c == QLatin1Char(',')) {
             ++posicion;
-            SaltarBlancos(texto, posicion);
+            Blancos(texto, posicion);
             c = CaracterEn(texto, posicion);
             // A comma must be followed by a member: "{a:1,,b:2}" and "{a:1,}" are faults.
             if (c == QLatin1Char(',') || c == QLatin1Char('}')) {
@@ -155,19 +169,19 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
         QString clave;
         try {
             clave = ParsearClave(texto, posicion);
-            SaltarBlancos(texto, posicion);
+            Blancos(texto, posicion);
             const int inicio = posicion;
             if (DemasiadoProfundo(texto, posicion))
                 return resultado;
             Variante valor = ParsearValor(texto, posicion);
             if (tCortado) {
-                diccionario->Add(clave, valor);
+                diccionario->Add(clave, std::move(valor));
                 return resultado;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
             if (posicion == inicio && DentroDelTexto(texto, posicion))
                 return resultado;
-            diccionario->Add(clave, valor);
+            diccionario->Add(clave, std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
             if (!tCortado)
                 Anota(e.Description + QStringLiteral(": ") + clave);
@@ -180,7 +194,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
 {
     auto coleccion = std::make_shared<Coleccion>();
     Variante resultado(coleccion);
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
     if (CaracterEn(texto, posicion) != QLatin1Char('[')) {
         Anota(QStringLiteral("Invalid Array at position ") + QString::number(posicion) + QStringLiteral(" : ")
               + Siguientes20(texto, posicion));
@@ -191,7 +205,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
     Nivel nivel;
     ++posicion;
     for (;;) {
-        SaltarBlancos(texto, posicion);
+        Blancos(texto, posicion);
         const QChar c = CaracterEn(texto, posicion);
         if (c == QLatin1Char(']')) {
             ++posicion;
@@ -199,7 +213,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
         }
         if (c == QLatin1Char(',')) {
             ++posicion;
-            SaltarBlancos(texto, posicion);
+            Blancos(texto, posicion);
         } else if (!DentroDelTexto(texto, posicion)) {
             Anota(QStringLiteral("Missing ']': ") + Ultimos20(texto));
             return resultado;
@@ -210,13 +224,13 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
                 return resultado;
             Variante valor = ParsearValor(texto, posicion);
             if (tCortado) {
-                coleccion->Add(valor);
+                coleccion->Add(std::move(valor));
                 return resultado;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
             if (posicion == inicio && DentroDelTexto(texto, posicion))
                 return resultado;
-            coleccion->Add(valor);
+            coleccion->Add(std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
             if (!tCortado)
                 Anota(e.Description + QStringLiteral(": ") + Siguientes20(texto, posicion));
@@ -227,7 +241,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
 
 Variante ParsearValor(const QString &texto, int &posicion)
 {
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
     const QChar c = CaracterEn(texto, posicion);
     if (c == QLatin1Char('{'))
         return ParsearObjeto(texto, posicion);
@@ -244,23 +258,34 @@ Variante ParsearValor(const QString &texto, int &posicion)
 
 QString ParsearCadena(const QString &texto, int &posicion)
 {
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
     const QChar comilla = CaracterEn(texto, posicion);
+    // Runs of plain characters are copied whole; a string without escapes is one slice of the text.
     cStringBuilder cadena;
+    bool escapes = false;
     ++posicion;
+    int tramo = posicion; // first character not yet collected
+    const auto termina = [&](int fin) {
+        if (!escapes)
+            return fin > tramo ? texto.mid(tramo - 1, fin - tramo) : QString();
+        cadena.Append(QStringView(texto).mid(tramo - 1, fin - tramo));
+        return cadena.toString();
+    };
     for (;;) {
         if (!DentroDelTexto(texto, posicion))
-            return cadena.toString(); // no closing quote: what was read
+            return termina(posicion); // no closing quote: what was read
         const QChar c = texto.at(posicion - 1);
         if (c == comilla) {
             ++posicion;
-            return cadena.toString();
+            return termina(posicion - 1);
         }
         if (c != QLatin1Char('\\')) {
-            cadena.Append(c);
             ++posicion;
             continue;
         }
+        escapes = true;
+        if (posicion > tramo)
+            cadena.Append(QStringView(texto).mid(tramo - 1, posicion - tramo));
         ++posicion;
         const QChar e = CaracterEn(texto, posicion);
         switch (e.unicode()) {
@@ -282,25 +307,24 @@ QString ParsearCadena(const QString &texto, int &posicion)
             // The backslash is dropped; the next pass takes e as an ordinary character.
             break;
         }
+        tramo = posicion;
     }
 }
 
 Variante ParsearNumero(const QString &texto, int &posicion)
 {
-    SaltarBlancos(texto, posicion);
-    QString numero;
-    while (DentroDelTexto(texto, posicion) && EsCaracterDeNumero(texto.at(posicion - 1))) {
-        numero.append(texto.at(posicion - 1));
+    Blancos(texto, posicion);
+    const int inicio = posicion;
+    while (DentroDelTexto(texto, posicion) && EsCaracterDeNumero(texto.at(posicion - 1)))
         ++posicion;
-    }
     if (!DentroDelTexto(texto, posicion))
         return Variante();
-    return Variante(Decimal::DesdeTexto(numero));
+    return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
 }
 
 bool ParsearBooleano(const QString &texto, int &posicion)
 {
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
     if (Trozo(texto, posicion, 4) == QLatin1String("true")) {
         posicion += 4;
         return true;
@@ -316,7 +340,7 @@ bool ParsearBooleano(const QString &texto, int &posicion)
 
 Variante ParsearNulo(const QString &texto, int &posicion)
 {
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
     if (Trozo(texto, posicion, 4) == QLatin1String("null")) {
         posicion += 4;
         return Variante::Null();
@@ -326,9 +350,43 @@ Variante ParsearNulo(const QString &texto, int &posicion)
     return Variante();
 }
 
+namespace {
+
+// The usual key: quoted, nothing inside that the general reading would drop or toggle, and a ":"
+// after it. Then the key is one slice of the text; otherwise false and the position unchanged.
+bool ClaveSencilla(const QString &texto, int &posicion, QString &clave)
+{
+    const QChar comilla = CaracterEn(texto, posicion);
+    if (comilla != QLatin1Char('"') && comilla != QLatin1Char('\''))
+        return false;
+    const int n = int(texto.size());
+    const QChar *p = texto.constData();
+    int fin = posicion + 1; // 1-based, first character after the opening quote
+    for (; fin <= n; ++fin) {
+        const char16_t u = p[fin - 1].unicode();
+        if (u == '"' || u == '\'' || u == '\r' || u == '\n' || u == '\t' || u == ' ')
+            break;
+    }
+    if (fin > n || p[fin - 1] != comilla)
+        return false;
+    int despues = fin + 1;
+    Blancos(texto, despues);
+    if (CaracterEn(texto, despues) != QLatin1Char(':'))
+        return false;
+    if (fin > posicion + 1)
+        clave = texto.mid(posicion, fin - posicion - 1);
+    posicion = despues + 1;
+    return true;
+}
+
+} // namespace
+
 QString ParsearClave(const QString &texto, int &posicion)
 {
-    SaltarBlancos(texto, posicion);
+    Blancos(texto, posicion);
+    QString sencilla;
+    if (ClaveSencilla(texto, posicion, sencilla))
+        return sencilla;
     bool dobles = false;
     bool simples = false;
     QString clave;
@@ -340,7 +398,7 @@ QString ParsearClave(const QString &texto, int &posicion)
             ++posicion;
             if (dentro)
                 continue;
-            SaltarBlancos(texto, posicion);
+            Blancos(texto, posicion);
             if (CaracterEn(texto, posicion) != QLatin1Char(':')) {
                 Anota(QStringLiteral("Invalid Key at position ") + QString::number(posicion) + QStringLiteral(" : ")
                       + clave);

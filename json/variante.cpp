@@ -6,30 +6,77 @@ namespace JSON {
 Variante Variante::Null()
 {
     Variante v;
-    v.m_tipo = Nulo;
+    v.m_valor = NuloTag();
     return v;
 }
 
 Variante Variante::Nothing()
 {
     Variante v;
-    v.m_tipo = Objeto;
+    v.m_valor = std::shared_ptr<Diccionario>();
     return v;
 }
 
-Variante::Variante(bool valor) : m_tipo(Booleano), m_booleano(valor) {}
+Variante::Variante(bool valor) : m_valor(valor) {}
 
-Variante::Variante(const QString &texto) : m_tipo(Cadena), m_texto(texto) {}
+Variante::Variante(const QString &texto) : m_valor(texto) {}
 
-Variante::Variante(const Decimal &numero) : m_tipo(Numero), m_numero(numero) {}
+Variante::Variante(QString &&texto) : m_valor(std::move(texto)) {}
 
-Variante::Variante(std::shared_ptr<Diccionario> diccionario) : m_tipo(Objeto), m_diccionario(std::move(diccionario)) {}
+Variante::Variante(const Decimal &numero) : m_valor(numero) {}
 
-Variante::Variante(std::shared_ptr<Coleccion> coleccion) : m_tipo(Objeto), m_coleccion(std::move(coleccion)) {}
+Variante::Variante(std::shared_ptr<Diccionario> diccionario) : m_valor(std::move(diccionario)) {}
+
+Variante::Variante(std::shared_ptr<Coleccion> coleccion)
+{
+    // A reference to no collection is Nothing, like one to no dictionary.
+    if (coleccion)
+        m_valor = std::move(coleccion);
+    else
+        m_valor = std::shared_ptr<Diccionario>();
+}
+
+bool Variante::EsNothing() const
+{
+    const auto *d = std::get_if<std::shared_ptr<Diccionario>>(&m_valor);
+    return d && !*d;
+}
+
+bool Variante::ComoBooleano() const
+{
+    const bool *b = std::get_if<bool>(&m_valor);
+    return b && *b;
+}
+
+const QString &Variante::ComoCadena() const
+{
+    static const QString vacia;
+    const QString *t = std::get_if<QString>(&m_valor);
+    return t ? *t : vacia;
+}
+
+const Decimal &Variante::ComoDecimal() const
+{
+    static const Decimal cero;
+    const Decimal *n = std::get_if<Decimal>(&m_valor);
+    return n ? *n : cero;
+}
+
+std::shared_ptr<Diccionario> Variante::ComoDiccionario() const
+{
+    const auto *d = std::get_if<std::shared_ptr<Diccionario>>(&m_valor);
+    return d ? *d : nullptr;
+}
+
+std::shared_ptr<Coleccion> Variante::ComoColeccion() const
+{
+    const auto *c = std::get_if<std::shared_ptr<Coleccion>>(&m_valor);
+    return c ? *c : nullptr;
+}
 
 QString Variante::TypeName() const
 {
-    switch (m_tipo) {
+    switch (tipo()) {
     case Vacio: return QStringLiteral("Empty");
     case Nulo: return QStringLiteral("Null");
     case Booleano: return QStringLiteral("Boolean");
@@ -37,21 +84,20 @@ QString Variante::TypeName() const
     case Numero: return QStringLiteral("Decimal");
     case Objeto: break;
     }
-    if (m_diccionario)
-        return QStringLiteral("Dictionary");
-    if (m_coleccion)
-        return QStringLiteral("Collection");
-    return QStringLiteral("Nothing");
+    if (EsNothing())
+        return QStringLiteral("Nothing");
+    return std::holds_alternative<std::shared_ptr<Coleccion>>(m_valor) ? QStringLiteral("Collection")
+                                                                        : QStringLiteral("Dictionary");
 }
 
 QString Variante::ATexto() const
 {
-    switch (m_tipo) {
+    switch (tipo()) {
     case Vacio: return QString();
     case Nulo: LanzaError(errUsoNoValidoDeNull);
-    case Booleano: return m_booleano ? QStringLiteral("True") : QStringLiteral("False");
-    case Cadena: return m_texto;
-    case Numero: return m_numero.ATexto();
+    case Booleano: return ComoBooleano() ? QStringLiteral("True") : QStringLiteral("False");
+    case Cadena: return ComoCadena();
+    case Numero: return ComoDecimal().ATexto();
     case Objeto: break;
     }
     LanzaError(errTiposNoCoinciden);

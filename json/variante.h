@@ -5,6 +5,7 @@
 #include "platform/errorvb.h"
 #include <QString>
 #include <memory>
+#include <variant>
 
 namespace JSON {
 
@@ -20,24 +21,26 @@ public:
     static Variante Nothing();
     Variante(bool valor);
     Variante(const QString &texto);
+    Variante(QString &&texto);
     Variante(const char *texto) : Variante(QString::fromUtf8(texto)) {}
     Variante(const Decimal &numero);
     Variante(std::shared_ptr<Diccionario> diccionario);
     Variante(std::shared_ptr<Coleccion> coleccion);
 
-    Tipo tipo() const { return m_tipo; }
-    bool EsVacio() const { return m_tipo == Vacio; }
-    bool EsNulo() const { return m_tipo == Nulo; }
-    bool EsCadena() const { return m_tipo == Cadena; }
-    bool EsObjeto() const { return m_tipo == Objeto; }
-    bool EsNothing() const { return m_tipo == Objeto && !m_diccionario && !m_coleccion; }
+    Tipo tipo() const { return m_valor.index() >= 5 ? Objeto : Tipo(m_valor.index()); }
+    bool EsVacio() const { return tipo() == Vacio; }
+    bool EsNulo() const { return tipo() == Nulo; }
+    bool EsCadena() const { return tipo() == Cadena; }
+    bool EsObjeto() const { return tipo() == Objeto; }
+    bool EsNothing() const;
 
-    bool ComoBooleano() const { return m_booleano; }
-    const QString &ComoCadena() const { return m_texto; }
-    const Decimal &ComoDecimal() const { return m_numero; }
+    // False, "" or zero when the value is not of that kind.
+    bool ComoBooleano() const;
+    const QString &ComoCadena() const;
+    const Decimal &ComoDecimal() const;
     // Null when the value is not of that kind.
-    std::shared_ptr<Diccionario> ComoDiccionario() const { return m_diccionario; }
-    std::shared_ptr<Coleccion> ComoColeccion() const { return m_coleccion; }
+    std::shared_ptr<Diccionario> ComoDiccionario() const;
+    std::shared_ptr<Coleccion> ComoColeccion() const;
 
     // "Empty", "Null", "Boolean", "String", "Decimal", "Dictionary", "Collection", "Nothing".
     QString TypeName() const;
@@ -47,12 +50,15 @@ public:
     QString ATexto() const;
 
 private:
-    Tipo m_tipo = Vacio;
-    bool m_booleano = false;
-    QString m_texto;
-    Decimal m_numero;
-    std::shared_ptr<Diccionario> m_diccionario;
-    std::shared_ptr<Coleccion> m_coleccion;
+    struct NuloTag {};
+    // Index order: Vacio, Nulo, Booleano, Cadena, Numero, then the two kinds of object
+    // (a null dictionary pointer is Nothing).
+    using Valor = std::variant<std::monostate, NuloTag, bool, QString, Decimal, std::shared_ptr<Diccionario>,
+                               std::shared_ptr<Coleccion>>;
+    Valor m_valor;
 };
 
 } // namespace JSON
+
+// Its members hold no pointer into themselves, so lists may move it as plain memory.
+Q_DECLARE_TYPEINFO(JSON::Variante, Q_RELOCATABLE_TYPE);
