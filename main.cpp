@@ -8,10 +8,17 @@
 #include "schema/posicionesasistente.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 int main(int argc, char **argv)
 {
     QApplication aplicacion(argc, argv);
+    // Qt's own dialogs (colour, file, printer) in Spanish when the translation is installed.
+    QTranslator traduccionQt;
+    if (traduccionQt.load(QLocale(QStringLiteral("es")), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        aplicacion.installTranslator(&traduccionQt);
     plataforma::DialogosQt dialogos;
     plataforma::EstableceDialogos(&dialogos);
     schema::RegistraProcedimientos();

@@ -24,23 +24,25 @@ QString TituloOPrograma(const QString &titulo)
 struct Boton {
     QMessageBox::StandardButton estandar;
     int codigo;
+    const char *texto;   // Spanish caption, whatever translations are installed
 };
 
 QList<Boton> BotonesDe(int estilo)
 {
     switch (estilo & 7) {
     case vbOKCancel:
-        return {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+        return {{QMessageBox::Ok, vbOK, "&Aceptar"}, {QMessageBox::Cancel, vbCancel, "&Cancelar"}};
     case vbAbortRetryIgnore:
-        return {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+        return {{QMessageBox::Abort, vbAbort, "&Anular"}, {QMessageBox::Retry, vbRetry, "&Reintentar"},
+                {QMessageBox::Ignore, vbIgnore, "&Omitir"}};
     case vbYesNoCancel:
-        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+        return {{QMessageBox::Yes, vbYes, "&S\u00ed"}, {QMessageBox::No, vbNo, "&No"}, {QMessageBox::Cancel, vbCancel, "&Cancelar"}};
     case vbYesNo:
-        return {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+        return {{QMessageBox::Yes, vbYes, "&S\u00ed"}, {QMessageBox::No, vbNo, "&No"}};
     case vbRetryCancel:
-        return {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+        return {{QMessageBox::Retry, vbRetry, "&Reintentar"}, {QMessageBox::Cancel, vbCancel, "&Cancelar"}};
     default:
-        return {{QMessageBox::Ok, vbOK}};
+        return {{QMessageBox::Ok, vbOK, "&Aceptar"}};
     }
 }
 
@@ -68,7 +70,7 @@ int DialogosQt::MsgBox(const QString &mensaje, int estilo, const QString &titulo
                      QApplication::activeWindow());
     const QList<Boton> botones = BotonesDe(estilo);
     for (const Boton &b : botones)
-        caja.addButton(b.estandar);
+        caja.addButton(b.estandar)->setText(QString::fromUtf8(b.texto));
     const int indicePorDefecto = (estilo >> 8) & 3;
     caja.setDefaultButton(botones.value(indicePorDefecto, botones.first()).estandar);
     // Closing the box answers Cancel where there is one, No for Yes/No, OK for OK alone.

@@ -262,7 +262,7 @@ def recorrido(args, carpeta, salida):
         pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
         escritorio.captura().guarda_png(os.path.join(salida, "4_pregunta.png"))
         escritorio.enfoca(pregunta)
-        escritorio.tecla("y")         # the Yes button's key
+        escritorio.tecla("s")         # the "Sí" button's key
         escritorio.espera_cierre(pregunta)
         escritorio.espera_cierre(diagrama)
 

@@ -19,6 +19,7 @@ struct Pulsador {
     QAbstractButton *porDefecto = nullptr;
     QAbstractButton *esperadoPorDefecto = nullptr;
     int botones = 0;
+    QStringList textos;
 
     void Arma(QMessageBox::StandardButton defecto)
     {
@@ -34,6 +35,9 @@ struct Pulsador {
                 porDefecto = caja->defaultButton();
                 esperadoPorDefecto = caja->button(defecto);
                 botones = int(caja->buttons().size());
+                for (QAbstractButton *b : caja->buttons())
+                    textos << b->text();
+                textos.sort();
                 timer->stop();
                 timer->deleteLater();
                 caja->button(boton)->click();
@@ -55,6 +59,7 @@ TEST(DialogosQt, MsgBoxDevuelveElCodigoDelBotonPulsado)
     EXPECT_EQ(p.icono, QMessageBox::Critical);
     EXPECT_EQ(p.botones, 3);
     EXPECT_EQ(p.porDefecto, p.esperadoPorDefecto);
+    EXPECT_EQ(p.textos, QStringList({QStringLiteral("&Anular"), QStringLiteral("&Omitir"), QStringLiteral("&Reintentar")}));
 
     Pulsador q(QMessageBox::No);
     q.Arma(QMessageBox::Yes);
@@ -62,6 +67,7 @@ TEST(DialogosQt, MsgBoxDevuelveElCodigoDelBotonPulsado)
     EXPECT_EQ(q.titulo, QStringLiteral("Aviso"));
     EXPECT_EQ(q.icono, QMessageBox::Question);
     EXPECT_EQ(q.porDefecto, q.esperadoPorDefecto);
+    EXPECT_EQ(q.textos, QStringList({QStringLiteral("&No"), QStringLiteral("&Sí")}));
 }
 
 TEST(DialogosQt, FiltrosYColores)
