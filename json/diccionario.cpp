@@ -14,6 +14,11 @@ void Diccionario::Add(const QString &clave, Variante &&item)
 {
     if (Indice(clave) >= 0)
         LanzaError(errClaveDuplicada);
+    if (m_claves.isEmpty()) {
+        // Most objects have a few members: room for them at once instead of growing step by step.
+        m_claves.reserve(HastaSinIndice);
+        m_items.reserve(HastaSinIndice);
+    }
     m_claves.append(clave);
     m_items.append(std::move(item));
     const int cuantos = m_claves.size();

@@ -1,7 +1,7 @@
 #include "json/json.h"
-#include "json/cstringbuilder.h"
 #include "json/errores.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace JSON {
@@ -95,6 +95,18 @@ QChar CaracterHexadecimal(const QString &h)
     if (!ok)
         LanzaError(errTiposNoCoinciden);
     return QChar(char16_t(h.toUShort(nullptr, 16)));
+}
+
+// Characters from the position (a backslash) to the closing quote, skipping escaped pairs:
+// room enough for the rest of a string with escapes.
+int LargoHastaComilla(const QString &texto, int posicion, char16_t comilla)
+{
+    const QChar *p = texto.constData();
+    const int n = int(texto.size());
+    int i = posicion;
+    while (i <= n && p[i - 1].unicode() != comilla)
+        i += p[i - 1].unicode() == u'\\' ? 2 : 1;
+    return std::min(i, n + 1) - posicion;
 }
 
 bool EsCaracterDeNumero(QChar c)
@@ -259,48 +271,53 @@ Variante ParsearValor(const QString &texto, int &posicion)
 QString ParsearCadena(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
-    const QChar comilla = CaracterEn(texto, posicion);
+    const char16_t comilla = CaracterEn(texto, posicion).unicode();
+    const QChar *p = texto.constData();
+    const int n = int(texto.size());
     // Runs of plain characters are copied whole; a string without escapes is one slice of the text.
-    cStringBuilder cadena;
+    QString cadena;
     bool escapes = false;
     ++posicion;
     int tramo = posicion; // first character not yet collected
     const auto termina = [&](int fin) {
         if (!escapes)
-            return fin > tramo ? texto.mid(tramo - 1, fin - tramo) : QString();
-        cadena.Append(QStringView(texto).mid(tramo - 1, fin - tramo));
-        return cadena.toString();
+            return fin > tramo ? QString(p + tramo - 1, fin - tramo) : QString();
+        if (fin > tramo)
+            cadena.append(p + tramo - 1, fin - tramo);
+        return cadena.isEmpty() ? QString() : cadena;
     };
     for (;;) {
+        if (posicion >= 1)
+            while (posicion <= n && p[posicion - 1].unicode() != comilla && p[posicion - 1].unicode() != u'\\')
+                ++posicion;
         if (!DentroDelTexto(texto, posicion))
             return termina(posicion); // no closing quote: what was read
-        const QChar c = texto.at(posicion - 1);
-        if (c == comilla) {
+        if (p[posicion - 1].unicode() == comilla) {
             ++posicion;
             return termina(posicion - 1);
         }
-        if (c != QLatin1Char('\\')) {
-            ++posicion;
-            continue;
+        // A backslash.
+        if (!escapes) {
+            escapes = true;
+            cadena.reserve(LargoHastaComilla(texto, posicion, comilla) + posicion - tramo);
         }
-        escapes = true;
         if (posicion > tramo)
-            cadena.Append(QStringView(texto).mid(tramo - 1, posicion - tramo));
+            cadena.append(p + tramo - 1, posicion - tramo);
         ++posicion;
         const QChar e = CaracterEn(texto, posicion);
         switch (e.unicode()) {
         case '"': case '\\': case '/': case '\'':
-            cadena.Append(e);
+            cadena.append(e);
             ++posicion;
             break;
-        case 'b': cadena.Append(QChar(8)); ++posicion; break;
-        case 'f': cadena.Append(QChar(12)); ++posicion; break;
-        case 'n': cadena.Append(QChar(10)); ++posicion; break;
-        case 'r': cadena.Append(QChar(13)); ++posicion; break;
-        case 't': cadena.Append(QChar(9)); ++posicion; break;
+        case 'b': cadena.append(QChar(8)); ++posicion; break;
+        case 'f': cadena.append(QChar(12)); ++posicion; break;
+        case 'n': cadena.append(QChar(10)); ++posicion; break;
+        case 'r': cadena.append(QChar(13)); ++posicion; break;
+        case 't': cadena.append(QChar(9)); ++posicion; break;
         case 'u':
             ++posicion;
-            cadena.Append(CaracterHexadecimal(Trozo(texto, posicion, 4)));
+            cadena.append(CaracterHexadecimal(Trozo(texto, posicion, 4)));
             posicion += 4;
             break;
         default:

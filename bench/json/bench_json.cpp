@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <malloc.h>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
@@ -338,7 +339,7 @@ bool Marca(bool ok, bool &todo)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
     const std::size_t MB = 1000 * 1000;
     const Entrada entradas[] = {
@@ -350,10 +351,29 @@ int main()
         {"one 10 MB string", [&](int k) { return CadenaLarga(k * 10 * MB); }},
     };
 
+    // The C library otherwise switches between heap and fresh mappings by block size and history,
+    // which would make the larger inputs pay page faults the smaller ones do not; fix one policy.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+
+    // "bench_json NAME": only our reader, once on the named input (for a profiler).
+    if (argc > 1) {
+        for (const Entrada &en : entradas)
+            if (std::string(en.nombre).rfind(argv[1], 0) == 0) {
+                const QByteArray bytes = QByteArray::fromStdString(en.generar(1));
+                const JSON::Variante v = JSON::Parsear(QString::fromUtf8(bytes));
+                std::printf("%s: %ld nodes\n", en.nombre, Nodos(v));
+                return 0;
+            }
+        std::printf("no input named %s\n", argv[1]);
+        return 1;
+    }
+
     std::printf("JSON reading: best of several runs, milliseconds.\n"
                 "The real-world-like inputs are generated here with a fixed seed (no downloads): a GeoJSON\n"
                 "FeatureCollection, a product catalogue and a social feed of the usual sizes.\n"
-                "'ours' starts from the UTF-8 bytes like the others; 'decode' is its UTF-8 to text share.\n\n");
+                "'ours' starts from the UTF-8 bytes like the others; 'decode' is its UTF-8 to text share.\n"
+                "Memory blocks of every size come from the heap (fixed malloc policy), for all three readers.\n\n");
     std::printf("%-21s %8s %9s %9s %9s %8s %9s %8s %9s  %s\n", "input", "MB", "Qt", "nlohmann", "ours", "decode",
                 "ours/nl", "ours 2x", "2x/1x", "targets");
     bool todo = true;
