@@ -195,7 +195,48 @@ struct Sentencia {
     ~Sentencia() { sqlite3_finalize(st); }
 };
 
+// Resets a kept statement on every path, so it holds no lock between uses.
+struct Reinicia {
+    sqlite3_stmt *st;
+    ~Reinicia() { sqlite3_reset(st); }
+};
+
+bool SoloBlancos(const char *p)
+{
+    for (; *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+    return true;
+}
+
+constexpr int kPiezasMaximas = 256;
+
 } // namespace
+
+// One step of a kept piece: its native text prepared once, with the parameters it takes.
+struct ProveedorSqlite::Paso {
+    Instruccion::Tipo tipo = Instruccion::Nada;
+    QByteArray sql;
+    bool esDml = false;
+    sqlite3_stmt *st = nullptr;        // null: a query, prepared on each run (its columns may change)
+    std::vector<int> parametros;       // the ?n it uses
+    std::vector<Paso> entonces, sino;
+    const Instruccion *origen = nullptr;
+};
+
+struct ProveedorSqlite::Pieza {
+    std::vector<Instruccion> programa;
+    std::vector<Paso> pasos;
+    ~Pieza() { Finaliza(pasos); }
+    static void Finaliza(std::vector<Paso> &pasos)
+    {
+        for (Paso &p : pasos) {
+            sqlite3_finalize(p.st);
+            p.st = nullptr;
+            Finaliza(p.entonces);
+            Finaliza(p.sino);
+        }
+    }
+};
 
 ProveedorSqlite::~ProveedorSqlite()
 {
@@ -235,6 +276,7 @@ void ProveedorSqlite::Abrir(const ConexionParametros &parametros, int segundosEs
 void ProveedorSqlite::Cerrar()
 {
     if (!m_db) return;
+    VaciaPiezas();
     sqlite3_close_v2(m_db);   // an open transaction is rolled back
     m_db = nullptr;
     m_nivel = 0;
@@ -269,21 +311,154 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
 {
     if (!m_db)
         throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
-    std::vector<Instruccion> programa;
-    try {
-        programa = TraductorSqlServer::Traduce(texto);
-    } catch (const ErrorTraduccion &e) {
-        throw ErrorProveedor(CreaError(adErrSyntax,
-                                       QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
-                                       0, QStringLiteral("42000"), kOrigen));
-    }
     m_limiteMs = segundosEspera > 0 ? static_cast<qint64>(segundosEspera) * 1000 : 0;
     m_reloj.start();
     sqlite3_busy_timeout(m_db, (segundosEspera > 0 ? segundosEspera : 30) * 1000);
     ResultadoLote r;
-    EjecutaInstrucciones(programa, r);
+    if (!EjecutaEnPiezas(texto, r)) {
+        std::vector<Instruccion> programa;
+        try {
+            programa = TraductorSqlServer::Traduce(texto);
+        } catch (const ErrorTraduccion &e) {
+            m_reloj.invalidate();
+            throw ErrorProveedor(CreaError(adErrSyntax,
+                                           QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
+                                           0, QStringLiteral("42000"), kOrigen));
+        }
+        EjecutaInstrucciones(programa, r);
+    }
     m_reloj.invalidate();
     return r;
+}
+
+// The batch as pieces kept translated and prepared, their literals bound. False, having run
+// nothing, when some piece cannot be kept: the caller then translates the batch whole.
+bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
+{
+    LoteTroceado lote;
+    if (!TraductorSqlServer::Trocea(texto, lote)) return false;
+    std::vector<std::shared_ptr<Pieza>> piezas;
+    piezas.reserve(lote.trozos.size());
+    for (const TrozoLote &t : lote.trozos) {
+        const auto it = m_piezas.constFind(t.forma);
+        if (it != m_piezas.cend()) {
+            piezas.push_back(it.value());
+            continue;
+        }
+        std::shared_ptr<Pieza> p = Compila(t.forma);
+        if (!p) return false;
+        if (m_piezas.size() >= kPiezasMaximas) VaciaPiezas();
+        m_piezas.insert(t.forma, p);
+        piezas.push_back(std::move(p));
+    }
+    for (size_t k = 0; k < piezas.size(); ++k) EjecutaPasos(piezas[k]->pasos, lote, lote.trozos[k].primerLiteral, r);
+    return true;
+}
+
+std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &forma)
+{
+    auto pieza = std::make_shared<Pieza>();
+    try {
+        pieza->programa = TraductorSqlServer::TraduceForma(forma);
+    } catch (const ErrorTraduccion &) {
+        return nullptr;
+    }
+    std::function<void(const std::vector<Instruccion> &, std::vector<Paso> &)> arma =
+        [&](const std::vector<Instruccion> &lista, std::vector<Paso> &pasos) {
+            for (const Instruccion &ins : lista) {
+                Paso p;
+                p.tipo = ins.tipo;
+                p.sql = ins.sql.toUtf8();
+                p.esDml = ins.esDml;
+                p.origen = &ins;
+                arma(ins.entonces, p.entonces);
+                arma(ins.sino, p.sino);
+                pasos.push_back(std::move(p));
+            }
+        };
+    arma(pieza->programa, pieza->pasos);
+    if (!PreparaPasos(pieza->pasos)) return nullptr;
+    return pieza;
+}
+
+// Prepares every statement of the steps; false when one does not prepare as a single statement
+// (the whole batch then takes the ordinary road, which reports it in its place).
+bool ProveedorSqlite::PreparaPasos(std::vector<Paso> &pasos)
+{
+    for (Paso &p : pasos) {
+        if (!PreparaPasos(p.entonces) || !PreparaPasos(p.sino)) return false;
+        if (p.tipo != Instruccion::Sentencia && p.tipo != Instruccion::Si) continue;
+        const char *cola = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, p.sql.constData(), p.sql.size(), SQLITE_PREPARE_PERSISTENT, &p.st, &cola);
+        if (rc != SQLITE_OK || !p.st || !SoloBlancos(cola)) return false;
+        const int cuantos = sqlite3_bind_parameter_count(p.st);
+        for (int k = 1; k <= cuantos; ++k)
+            if (sqlite3_bind_parameter_name(p.st, k)) p.parametros.push_back(k);
+        if (p.tipo == Instruccion::Sentencia && sqlite3_column_count(p.st) > 0) {
+            if (!p.parametros.empty()) return false;
+            sqlite3_finalize(p.st);   // a query reads its columns afresh each time
+            p.st = nullptr;
+        }
+    }
+    return true;
+}
+
+void ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, int primero)
+{
+    for (int k : p.parametros) {
+        const LiteralLote &l = lote.literales[static_cast<size_t>(primero + k - 1)];
+        if (l.esTexto)
+            sqlite3_bind_text(p.st, k, lote.bytes.constData() + l.desde, l.largo, SQLITE_STATIC);
+        else
+            sqlite3_bind_int64(p.st, k, l.entero);
+    }
+}
+
+void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTroceado &lote, int primero, ResultadoLote &r)
+{
+    for (const Paso &p : pasos) {
+        switch (p.tipo) {
+        case Instruccion::Sentencia: {
+            if (!p.st) {
+                EjecutaNativo(p.origen->sql, r, p.esDml);
+                break;
+            }
+            Enlaza(p, lote, primero);
+            Reinicia reinicia{p.st};
+            int rc;
+            while ((rc = sqlite3_step(p.st)) == SQLITE_ROW) {}
+            if (rc != SQLITE_DONE) Falla(rc);
+            if (p.esDml || EsDml(sqlite3_sql(p.st))) {
+                r.registrosAfectados += sqlite3_changes(m_db);
+                r.huboDml = true;
+            }
+            break;
+        }
+        case Instruccion::Si: {
+            int valor = 0;
+            {
+                Enlaza(p, lote, primero);
+                Reinicia reinicia{p.st};
+                const int rc = sqlite3_step(p.st);
+                if (rc != SQLITE_ROW) Falla(rc);
+                valor = sqlite3_column_int(p.st, 0);
+            }
+            EjecutaPasos(valor ? p.entonces : p.sino, lote, primero, r);
+            break;
+        }
+        case Instruccion::Bloque: EjecutaPasos(p.entonces, lote, primero, r); break;
+        case Instruccion::IniciaTransaccion: IniciaTransaccion(); break;
+        case Instruccion::ConfirmaTransaccion: ConfirmaTransaccion(); break;
+        case Instruccion::RevierteTransaccion: RevierteTransaccion(); break;
+        case Instruccion::Procedimiento: EjecutaProcedimiento(*p.origen, r); break;
+        case Instruccion::Nada: break;
+        }
+    }
+}
+
+void ProveedorSqlite::VaciaPiezas()
+{
+    m_piezas.clear();   // a piece still running finalizes its statements when it ends
 }
 
 void ProveedorSqlite::EjecutaInstrucciones(const std::vector<Instruccion> &lista, ResultadoLote &r)

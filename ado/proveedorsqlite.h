@@ -5,6 +5,9 @@
 #include "ado/traductorsqlserver.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,8 +43,14 @@ public:
     // Declared type → ADO type code and defined size.
     static void TipoAdo(const QString &declarado, int &tipo, long &tamano);
 
+    // Pieces of batches kept translated and prepared (tests look at the count).
+    int PiezasEnCache() const { return static_cast<int>(m_piezas.size()); }
+
 private:
+    struct Paso;
+    struct Pieza;
     sqlite3 *m_db = nullptr;
+    QHash<QString, std::shared_ptr<Pieza>> m_piezas;   // by the piece's form
     QString m_archivo;
     QString m_baseDatos;
     int m_nivel = 0;              // open BEGIN TRANSACTION levels
@@ -49,6 +58,12 @@ private:
     qint64 m_limiteMs = 0;        // 0: no limit
 
     void EjecutaInstrucciones(const std::vector<Instruccion> &lista, ResultadoLote &r);
+    bool EjecutaEnPiezas(const QString &texto, ResultadoLote &r);
+    std::shared_ptr<Pieza> Compila(const QString &forma);
+    bool PreparaPasos(std::vector<Paso> &pasos);
+    void EjecutaPasos(const std::vector<Paso> &pasos, const LoteTroceado &lote, int primero, ResultadoLote &r);
+    void Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
+    void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
     long EvaluaCondicion(const QString &sql);
     void EjecutaProcedimiento(const Instruccion &ins, ResultadoLote &r);

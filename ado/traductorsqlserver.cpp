@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
+
 namespace ADODB {
 
 namespace {
@@ -57,9 +59,12 @@ bool EsParteDePalabra(QChar c)
         || c == QLatin1Char('@');
 }
 
+constexpr char16_t kMarcaTexto = 0xE000;    // a lifted text literal in a piece's form
+constexpr char16_t kMarcaNumero = 0xE001;   // a lifted number
+
 class Lector {
 public:
-    explicit Lector(const QString &t) : s(t) {}
+    explicit Lector(const QString &t, bool formas = false) : s(t), conMarcas(formas) {}
 
     Lista LeeTodo()
     {
@@ -73,6 +78,8 @@ public:
 private:
     const QString &s;
     int i = 0;
+    bool conMarcas = false;
+    int marcas = 0;
 
     void LeeLista(Lista &destino, int profundidad)
     {
@@ -82,6 +89,12 @@ private:
         while (i < n) {
             const QChar c = s[i];
             if (c.isSpace()) { ++i; continue; }
+            if (conMarcas && (c.unicode() == kMarcaTexto || c.unicode() == kMarcaNumero)) {
+                ++i;
+                destino.push_back(Nodo{c.unicode() == kMarcaTexto ? Texto : Numero,
+                                       QLatin1Char('?') + QString::number(++marcas), {}});
+                continue;
+            }
             if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
                 while (i < n && s[i] != QLatin1Char('\n')) ++i;
                 continue;
@@ -920,6 +933,374 @@ private:
 std::vector<Instruccion> TraductorSqlServer::Traduce(const QString &texto)
 {
     Lector lector(texto);
+    Analizador a(lector.LeeTodo());
+    return a.Todo();
+}
+
+// ---- pieces of a batch ----------------------------------------------------------------------
+
+namespace {
+
+enum PalabraTrozo {
+    POtra, PIf, PElse, PBegin, PEnd, PCase, PCommit, PRollback, PInsert, PUpdate, PDelete, PSelect, POn, PTran,
+    PTransaction, PTop, POrder, PGroup, PConvert, PCast, PExec, PCreate, PAlter, PDrop, PValues, PIn, PLike, PThen,
+    PWhen, PBetween, PAnd, POr, PEscape, PIs, PNot
+};
+
+PalabraTrozo ClasificaTrozo(const QChar *p, int n)
+{
+    if (n < 2 || n > 11) return POtra;
+    char b[12];
+    for (int k = 0; k < n; ++k) {
+        const char16_t u = p[k].unicode();
+        if (u >= 128) return POtra;
+        b[k] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
+    }
+    auto es = [&](const char *w) { return std::memcmp(b, w, static_cast<size_t>(n)) == 0; };
+    switch (n) {
+    case 2:
+        if (es("IF")) return PIf;
+        if (es("ON")) return POn;
+        if (es("IN")) return PIn;
+        if (es("IS")) return PIs;
+        if (es("OR")) return POr;
+        break;
+    case 3:
+        if (es("END")) return PEnd;
+        if (es("TOP")) return PTop;
+        if (es("AND")) return PAnd;
+        if (es("NOT")) return PNot;
+        break;
+    case 4:
+        if (es("ELSE")) return PElse;
+        if (es("CASE")) return PCase;
+        if (es("CAST")) return PCast;
+        if (es("EXEC")) return PExec;
+        if (es("DROP")) return PDrop;
+        if (es("LIKE")) return PLike;
+        if (es("THEN")) return PThen;
+        if (es("WHEN")) return PWhen;
+        if (es("TRAN")) return PTran;
+        break;
+    case 5:
+        if (es("BEGIN")) return PBegin;
+        if (es("ORDER")) return POrder;
+        if (es("GROUP")) return PGroup;
+        if (es("ALTER")) return PAlter;
+        break;
+    case 6:
+        if (es("COMMIT")) return PCommit;
+        if (es("INSERT")) return PInsert;
+        if (es("UPDATE")) return PUpdate;
+        if (es("DELETE")) return PDelete;
+        if (es("SELECT")) return PSelect;
+        if (es("CREATE")) return PCreate;
+        if (es("VALUES")) return PValues;
+        if (es("ESCAPE")) return PEscape;
+        break;
+    case 7:
+        if (es("CONVERT")) return PConvert;
+        if (es("EXECUTE")) return PExec;
+        if (es("BETWEEN")) return PBetween;
+        break;
+    case 8:
+        if (es("ROLLBACK")) return PRollback;
+        break;
+    case 11:
+        if (es("TRANSACTION")) return PTransaction;
+        if (es("TRY_CONVERT")) return PConvert;
+        break;
+    }
+    return POtra;
+}
+
+// What stands before a token: a word (with its class), a symbol of one or two characters, or anything else.
+struct Previo {
+    enum Clase { Nada, Pal, Sim, Otro } clase = Nada;
+    PalabraTrozo palabra = POtra;
+    char16_t a = 0, b = 0;
+    bool EsPal(PalabraTrozo w) const { return clase == Pal && palabra == w; }
+    bool EsSim(char c) const { return clase == Sim && a == static_cast<char16_t>(c) && b == 0; }
+};
+
+// A text literal may become a parameter only where an expression stands: after an operator or
+// such keywords, or first in or after a comma of a VALUES or IN list.
+bool TextoEnExpresion(const Previo &p, bool listaDeValores)
+{
+    if (p.clase == Previo::Sim) {
+        if (p.b == 0) {
+            switch (p.a) {
+            case '=': case '<': case '>': case '+': case '-': case '*': case '/': case '%': return true;
+            case '(': case ',': return listaDeValores;
+            default: return false;
+            }
+        }
+        return p.b == '=' || p.b == '>' || p.b == '<' || (p.a == '|' && p.b == '|');   // <> != <= >= !< !> ||
+    }
+    if (p.clase != Previo::Pal) return false;
+    switch (p.palabra) {
+    case PLike: case PThen: case PElse: case PWhen: case PBetween: case PAnd: case POr: case PEscape: case PIs: case PNot:
+        return true;
+    default: return false;
+    }
+}
+
+struct Nivel {
+    bool convierte = false;     // inside CONVERT or CAST: the type's numbers are text of the call
+    bool listaDeValores = false;
+    bool ordenado = false;      // after ORDER BY or GROUP BY numbers are column positions
+};
+
+struct Candidato {
+    int ini, fin;               // the token
+    int contenido, largo;       // text: what stands between the quotes
+    bool esTexto;
+};
+
+void AgregaUtf8(QByteArray &bytes, QStringView contenido)
+{
+    bool ascii = true;
+    for (QChar c : contenido)
+        if (c.unicode() >= 128) { ascii = false; break; }
+    if (ascii) {
+        const int antes = bytes.size();
+        bytes.resize(antes + contenido.size());
+        char *d = bytes.data() + antes;
+        for (qsizetype k = 0; k < contenido.size(); ++k) {
+            *d++ = static_cast<char>(contenido[k].unicode());
+            if (contenido[k] == QLatin1Char('\'')) ++k;   // '' is one quote
+        }
+        bytes.resize(static_cast<int>(d - bytes.data()));
+        return;
+    }
+    QString t = contenido.toString();
+    t.replace(QLatin1String("''"), QLatin1String("'"));
+    bytes += t.toUtf8();
+}
+
+constexpr int kParametrosMaximos = 999;
+
+} // namespace
+
+bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
+{
+    lote.trozos.clear();
+    lote.literales.clear();
+    lote.bytes.clear();
+    const QChar *s = texto.constData();
+    const int n = static_cast<int>(texto.size());
+    std::vector<Nivel> niveles(1);
+    std::vector<Candidato> candidatos;
+    std::vector<bool> levanta;
+    Previo previo, antes;
+    int inicioTrozo = 0;
+    int tokensTrozo = 0;
+    bool vetado = false;        // this piece keeps its literals (a query, a call, a definition)
+    bool pendiente = false;     // after IF or ELSE: the next statement belongs to it
+    bool beginSinTipo = false;  // a BEGIN whose next word says whether it opens a block
+    int bloques = 0;            // open BEGIN ... END and CASE ... END at the top level
+
+    auto cierraTrozo = [&](int fin) {
+        TrozoLote t;
+        t.primerLiteral = static_cast<int>(lote.literales.size());
+        t.forma.reserve(fin - inicioTrozo);
+        int desde = inicioTrozo;
+        int levantados = 0;
+        for (size_t k = 0; k < candidatos.size(); ++k) {
+            const Candidato &c = candidatos[k];
+            if (vetado || !levanta[k] || levantados >= kParametrosMaximos) continue;
+            ++levantados;
+            t.forma.append(QStringView(s + desde, c.ini - desde));
+            t.forma.append(QChar(c.esTexto ? kMarcaTexto : kMarcaNumero));
+            desde = c.fin;
+            LiteralLote l;
+            l.esTexto = c.esTexto;
+            if (c.esTexto) {
+                l.desde = static_cast<int>(lote.bytes.size());
+                AgregaUtf8(lote.bytes, QStringView(s + c.contenido, c.largo));
+                l.largo = static_cast<int>(lote.bytes.size()) - l.desde;
+            } else {
+                qint64 v = 0;
+                for (int m = c.ini; m < c.fin; ++m) v = v * 10 + (s[m].unicode() - '0');
+                l.entero = v;
+            }
+            lote.literales.push_back(l);
+        }
+        t.forma.append(QStringView(s + desde, fin - desde));
+        t.literales = static_cast<int>(lote.literales.size()) - t.primerLiteral;
+        lote.trozos.push_back(std::move(t));
+        candidatos.clear();
+        levanta.clear();
+        inicioTrozo = fin;
+        tokensTrozo = 0;
+        vetado = false;
+    };
+    auto pasa = [&](const Previo &p) {
+        antes = previo;
+        previo = p;
+        ++tokensTrozo;
+    };
+
+    int i = 0;
+    while (i < n) {
+        const QChar c = s[i];
+        const char16_t u = c.unicode();
+        if (c.isSpace()) { ++i; continue; }
+        if (u == kMarcaTexto || u == kMarcaNumero) return false;
+        if (u == '-' && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
+            while (i < n && s[i] != QLatin1Char('\n')) ++i;
+            continue;
+        }
+        if (u == '/' && i + 1 < n && s[i + 1] == QLatin1Char('*')) {
+            const int fin = static_cast<int>(texto.indexOf(QLatin1String("*/"), i + 2));
+            if (fin < 0) return false;
+            i = fin + 2;
+            continue;
+        }
+        if (beginSinTipo && u != '(' && u != ')') {
+            beginSinTipo = false;
+            bool transaccion = false;
+            if (EsInicioPalabra(c)) {
+                int j = i + 1;
+                while (j < n && EsParteDePalabra(s[j])) ++j;
+                const PalabraTrozo w = ClasificaTrozo(s + i, j - i);
+                transaccion = w == PTran || w == PTransaction;
+            }
+            if (!transaccion) ++bloques;
+        } else if (beginSinTipo) {
+            beginSinTipo = false;
+            ++bloques;
+        }
+        if (u == '(') {
+            Nivel nuevo;
+            nuevo.convierte = niveles.back().convierte || previo.EsPal(PConvert) || previo.EsPal(PCast);
+            nuevo.listaDeValores = previo.EsPal(PValues) || previo.EsPal(PIn);
+            niveles.push_back(nuevo);
+            if (niveles.size() > static_cast<size_t>(kProfundidadMaxima)) return false;
+            pasa({Previo::Sim, POtra, u, 0});
+            ++i;
+            continue;
+        }
+        if (u == ')') {
+            if (niveles.size() <= 1) return false;
+            niveles.pop_back();
+            pasa({Previo::Otro, POtra, 0, 0});
+            ++i;
+            continue;
+        }
+        const bool prefijoN = (u == 'N' || u == 'n') && i + 1 < n && s[i + 1] == QLatin1Char('\'');
+        if (prefijoN || u == '\'') {
+            const int ini = i;
+            i += prefijoN ? 2 : 1;
+            const int contenido = i;
+            bool conNulo = false;
+            for (;;) {
+                if (i >= n) return false;
+                if (s[i] == QLatin1Char('\'')) {
+                    if (i + 1 < n && s[i + 1] == QLatin1Char('\'')) { i += 2; continue; }
+                    break;
+                }
+                if (s[i].unicode() == 0) conNulo = true;
+                ++i;
+            }
+            const int largo = i - contenido;
+            ++i;
+            const Nivel &nv = niveles.back();
+            candidatos.push_back({ini, i, contenido, largo, true});
+            levanta.push_back(!conNulo && !nv.convierte && TextoEnExpresion(previo, nv.listaDeValores));
+            pasa({Previo::Otro, POtra, 0, 0});
+            continue;
+        }
+        if (u == '[' || u == '"') {
+            const QChar cierre = u == '[' ? QLatin1Char(']') : QLatin1Char('"');
+            ++i;
+            for (;;) {
+                if (i >= n) return false;
+                if (s[i] == cierre) {
+                    if (i + 1 < n && s[i + 1] == cierre) { i += 2; continue; }
+                    ++i;
+                    break;
+                }
+                ++i;
+            }
+            pasa({Previo::Otro, POtra, 0, 0});
+            continue;
+        }
+        if (c.isDigit() || (u == '.' && i + 1 < n && s[i + 1].isDigit())) {
+            const int ini = i;
+            bool soloDigitos = true;
+            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.'))) {
+                if (s[i].unicode() < '0' || s[i].unicode() > '9') soloDigitos = false;
+                ++i;
+            }
+            if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
+                int j = i + 1;
+                if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
+                if (j < n && s[j].isDigit()) {
+                    soloDigitos = false;
+                    i = j;
+                    while (i < n && s[i].isDigit()) ++i;
+                }
+            }
+            const Nivel &nv = niveles.back();
+            if (soloDigitos && i - ini <= 18) {
+                candidatos.push_back({ini, i, 0, 0, false});
+                levanta.push_back(!nv.convierte && !nv.ordenado && !previo.EsPal(PTop) && !previo.EsSim('.')
+                                  && !(previo.EsSim('(') && antes.EsPal(PTop)));
+            }
+            pasa({Previo::Otro, POtra, 0, 0});
+            continue;
+        }
+        if (u == '@') {
+            ++i;
+            while (i < n && EsParteDePalabra(s[i])) ++i;
+            pasa({Previo::Otro, POtra, 0, 0});
+            continue;
+        }
+        if (EsInicioPalabra(c)) {
+            const int ini = i++;
+            while (i < n && EsParteDePalabra(s[i])) ++i;
+            const PalabraTrozo w = ClasificaTrozo(s + ini, i - ini);
+            Nivel &nv = niveles.back();
+            if (w == PSelect) nv.listaDeValores = false;
+            if (w == POrder || w == PGroup) nv.ordenado = true;
+            if (niveles.size() == 1) {
+                const bool corte = w == PIf || w == PBegin || w == PCommit || w == PRollback || w == PInsert
+                    || w == PUpdate || w == PDelete;
+                if (corte && tokensTrozo > 0 && !pendiente && bloques == 0 && !previo.EsPal(POn)) cierraTrozo(ini);
+                if (corte || w == PSelect || w == PExec) pendiente = false;
+                if (w == PIf) pendiente = true;
+                if (w == PElse && bloques == 0) pendiente = true;
+                if (w == PSelect || w == PExec || w == PCreate || w == PAlter || w == PDrop) vetado = true;
+                if (w == PCase) ++bloques;
+                if (w == PEnd && bloques > 0) --bloques;
+                if (w == PBegin) beginSinTipo = true;
+            }
+            pasa({Previo::Pal, w, 0, 0});
+            continue;
+        }
+        if (i + 1 < n) {
+            const char16_t v = s[i + 1].unicode();
+            const bool doble = (u == '<' && (v == '>' || v == '=')) || (u == '!' && (v == '=' || v == '<' || v == '>'))
+                || (u == '>' && v == '=') || (u == '|' && v == '|');
+            if (doble) {
+                pasa({Previo::Sim, POtra, u, v});
+                i += 2;
+                continue;
+            }
+        }
+        if (u == '?') return false;   // a parameter of the text's own would share numbers with ours
+        pasa({Previo::Sim, POtra, u, 0});
+        ++i;
+    }
+    if (niveles.size() != 1) return false;
+    cierraTrozo(n);
+    return true;
+}
+
+std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma)
+{
+    Lector lector(forma, true);
     Analizador a(lector.LeeTodo());
     return a.Todo();
 }

@@ -3,6 +3,7 @@
 // control steps around them (IF/ELSE, transactions, procedure calls). Only text outside
 // string literals is rewritten; a construct that cannot be carried over raises ErrorTraduccion
 // naming it, never a silent change.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <stdexcept>
@@ -28,8 +29,32 @@ struct Instruccion {
     std::vector<Instruccion> sino;     // Si: else-branch
 };
 
+// A batch cut into pieces at statement starts, each with its literals lifted out.
+struct LiteralLote {
+    bool esTexto = false;
+    qint64 entero = 0;   // number
+    int desde = 0;       // text: UTF-8 bytes [desde, desde + largo) of LoteTroceado::bytes
+    int largo = 0;
+};
+struct TrozoLote {
+    QString forma;       // the piece's text with each lifted literal as a marker
+    int primerLiteral = 0;
+    int literales = 0;
+};
+struct LoteTroceado {
+    std::vector<TrozoLote> trozos;
+    std::vector<LiteralLote> literales;
+    QByteArray bytes;
+};
+
 class TraductorSqlServer {
 public:
+    // Cuts a batch into pieces and lifts their literals; false when the batch must be translated
+    // whole. Translating every piece's form gives the batch's program, literal n of a piece being
+    // the parameter ?n.
+    static bool Trocea(const QString &texto, LoteTroceado &lote);
+    // A piece's form (see Trocea); throws ErrorTraduccion.
+    static std::vector<Instruccion> TraduceForma(const QString &forma);
     // The whole batch; throws ErrorTraduccion.
     static std::vector<Instruccion> Traduce(const QString &texto);
     // The single table a SELECT reads ("" when it joins or reads none), without "dbo." or brackets.
