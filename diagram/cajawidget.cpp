@@ -27,8 +27,9 @@ void CajaWidget::Muestra(long color, const QString &texto, const QImage &imagen,
     mImagen = imagen;
     mMarcoGrueso = marcoGrueso;
     mBordeEstatico = bordeEstatico;
-    setToolTip(ayuda);
-    setFont(fuente);
+    mFuente = fuente;
+    if (toolTip() != ayuda)
+        setToolTip(ayuda);
     update();
 }
 
@@ -40,7 +41,8 @@ void CajaWidget::paintEvent(QPaintEvent *)
     if (!mImagen.isNull())
         p.drawImage(QPoint(0, 0), mImagen);   // at its own size, from the corner
     if (!mTexto.isEmpty()) {
-        const QFontMetricsF m(font());
+        p.setFont(mFuente);
+        const QFontMetricsF m(mFuente, this);
         const double ancho = m.horizontalAdvance(mTexto);
         const double alto = m.height();
         const QPointF origen = Layout_Diagrama::OrigenTextoCentrado(width(), height(), ancho, alto);

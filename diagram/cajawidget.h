@@ -10,7 +10,8 @@ class CajaWidget : public QWidget {
 public:
     explicit CajaWidget(QWidget *padre = nullptr);
 
-    // What is shown. Colours are colour values with red in the low byte.
+    // What is shown. Colours are colour values with red in the low byte. The text's font is
+    // kept for painting only: setting a widget font on every box costs a font resolution each.
     void Muestra(long color, const QString &texto, const QImage &imagen, bool marcoGrueso, bool bordeEstatico,
                  const QString &ayuda, const QFont &fuente);
 
@@ -41,6 +42,7 @@ private:
 
     long mColor = 0xFFFFFF;
     QString mTexto;
+    QFont mFuente;
     QImage mImagen;
     bool mMarcoGrueso = false;
     bool mBordeEstatico = false;

@@ -15,9 +15,11 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
 
 using Arreglo = DocumentoDiagrama::Arreglo;
 
@@ -40,10 +42,15 @@ frmLayout_Detallado::SelectorMenu &Selector()
     return selector;
 }
 
+double Numero(const ADODB::Field &campo)
+{
+    const QVariant v = campo.Value();
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
 double Numero(ADODB::Recordset &rs, const char *campo)
 {
-    const QVariant v = rs.Fields(QLatin1String(campo)).Value();
-    return v.isNull() ? 0.0 : v.toDouble();
+    return Numero(rs.Fields(QLatin1String(campo)));
 }
 
 // Opens a loading query; a query the gateway could not open reads as an empty result.
@@ -80,7 +87,8 @@ NivelesDiagrama NivelesActuales()
 frmLayout_Detallado::frmLayout_Detallado(const ParametrosDiagrama &parametros, const ContextoDiagrama &contexto,
                                          QWidget *padre)
     : QWidget(padre, Qt::Window),
-      mDocumento(std::make_unique<DocumentoDiagrama>(parametros, contexto, Aleatorio::Fuente()))
+      mDocumento(std::make_unique<DocumentoDiagrama>(parametros, contexto, Aleatorio::Fuente())),
+      mFuenteElemento(Layout_Diagrama::FuenteElemento()), mFuenteNota(Layout_Diagrama::FuenteNota())
 {
     setObjectName(parametros.NombreVista);
     setWindowTitle(mDocumento->Caption);
@@ -231,17 +239,26 @@ void frmLayout_Detallado::CargaElementos()
     const ContextoDiagrama &c = mDocumento->Contexto;
     ADODB::Recordset rs;
     long fila = 0, cargadas = 0;
-    if (Abre(mDocumento->Parametros.ConsultaElementos(c.lgDeposito, c.Codigo), rs)) {
+    if (Abre(mDocumento->Parametros.ConsultaElementos(c.lgDeposito, c.Codigo), rs) && !rs.EOF_()) {
+        // Each column looked up by name once, not on every row.
+        ADODB::Field &idposicion = rs.Fields(QStringLiteral("idposicion"));
+        ADODB::Field &descripcion = rs.Fields(QStringLiteral("descripcion"));
+        ADODB::Field &width = rs.Fields(QStringLiteral("width"));
+        ADODB::Field &height = rs.Fields(QStringLiteral("Height"));
+        ADODB::Field &posx = rs.Fields(QStringLiteral("posx"));
+        ADODB::Field &posy = rs.Fields(QStringLiteral("posy"));
+        ADODB::Field &color = rs.Fields(QStringLiteral("color"));
+        ADODB::Field &imagen = rs.Fields(QStringLiteral("Imagen"));
         for (; !rs.EOF_(); rs.MoveNext()) {
             DocumentoDiagrama::FilaElemento f;
-            f.idposicion = rs.Fields(QStringLiteral("idposicion")).Value().toString();
-            f.descripcion = rs.Fields(QStringLiteral("descripcion")).Value();
-            f.width = Numero(rs, "width");
-            f.height = Numero(rs, "Height");
-            f.posx = Numero(rs, "posx");
-            f.posy = Numero(rs, "posy");
-            f.color = Numero(rs, "color");
-            f.Imagen = rs.Fields(QStringLiteral("Imagen")).Value().toString();
+            f.idposicion = idposicion.Value().toString();
+            f.descripcion = descripcion.Value();
+            f.width = Numero(width);
+            f.height = Numero(height);
+            f.posx = Numero(posx);
+            f.posy = Numero(posy);
+            f.color = Numero(color);
+            f.Imagen = imagen.Value().toString();
             if (mDocumento->CargaElemento(f, ++fila))
                 ++cargadas;
         }
@@ -325,8 +342,7 @@ void frmLayout_Detallado::SincronizaCaja(Arreglo arreglo, int indice)
             return;
         const ElementoDiagrama &e = mDocumento->Elementos[indice];
         w = mElementos[indice];
-        w->Muestra(e.BackColor, e.Texto, e.Imagen, e.MarcoGrueso, e.BordeEstatico, e.ToolTipText,
-                   Layout_Diagrama::FuenteElemento());
+        w->Muestra(e.BackColor, e.Texto, e.Imagen, e.MarcoGrueso, e.BordeEstatico, e.ToolTipText, mFuenteElemento);
         w->setGeometry(geometria(e));
         w->setVisible(e.Visible);
         break;
@@ -336,7 +352,7 @@ void frmLayout_Detallado::SincronizaCaja(Arreglo arreglo, int indice)
             return;
         const NotaDiagrama &n = mDocumento->Notas[indice];
         w = mNotas[indice];
-        w->Muestra(n.BackColor, n.Texto, QImage(), false, n.BordeEstatico, n.ToolTipText, Layout_Diagrama::FuenteNota());
+        w->Muestra(n.BackColor, n.Texto, QImage(), false, n.BordeEstatico, n.ToolTipText, mFuenteNota);
         w->setGeometry(geometria(n));
         w->setVisible(n.Visible);
         break;
@@ -353,16 +369,39 @@ void frmLayout_Detallado::SincronizaCaja(Arreglo arreglo, int indice)
 
 void frmLayout_Detallado::Reapila()
 {
-    // Siblings are raised from the lowest stacking number up; the hover box stays on top.
+    // The boxes in stacking order, lowest number first; the hover box stays on top.
     QList<QPair<long, QWidget *>> orden;
+    orden.reserve(mElementos.size() + mNotas.size());
     for (int i = 0; i < mElementos.size(); ++i)
         orden.append({mDocumento->Elementos[i].OrdenZ, mElementos[i]});
     for (int i = 0; i < mNotas.size(); ++i)
         orden.append({mDocumento->Notas[i].OrdenZ, mNotas[i]});
     std::stable_sort(orden.begin(), orden.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+
+    // A parent's children list is its stacking order, bottom first. Raising costs a pass over
+    // the siblings, so only the boxes from the first one out of place on are raised: loading
+    // creates them in order and raises none.
+    QHash<QWidget *, QList<QWidget *>> porPadre;
     for (const auto &par : orden)
-        par.second->raise();
-    mStock->raise();
+        porPadre[par.second->parentWidget()].append(par.second);
+    for (auto it = porPadre.cbegin(); it != porPadre.cend(); ++it) {
+        const QList<QWidget *> &deseado = it.value();
+        const QSet<QObject *> cajas(deseado.cbegin(), deseado.cend());
+        int enSuLugar = 0;
+        for (QObject *hijo : it.key()->children()) {
+            if (!cajas.contains(hijo))
+                continue;
+            if (enSuLugar < deseado.size() && deseado[enSuLugar] == hijo)
+                ++enSuLugar;
+            else
+                break;
+        }
+        for (int i = enSuLugar; i < deseado.size(); ++i)
+            deseado[i]->raise();
+    }
+    QWidget *padreStock = mStock->parentWidget();
+    if (padreStock->children().isEmpty() || padreStock->children().constLast() != mStock)
+        mStock->raise();
 }
 
 void frmLayout_Detallado::paintEvent(QPaintEvent *)

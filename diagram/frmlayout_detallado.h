@@ -111,6 +111,8 @@ private:
     CajaWidget *mContorno = nullptr;
     CajaWidget *mStock = nullptr;
     QMenu *mMenu = nullptr;
+    QFont mFuenteElemento;
+    QFont mFuenteNota;
     bool mDescargada = false;
     int mConsultasSaldo = 0;
 };

@@ -426,3 +426,19 @@ TEST_F(CalleYPosicion, DelDepositoALaPosicionConGuardadosEnDosNiveles)
     for (const char *n : {"frmLayoutNave_Detallado", "frmLayoutCalle_Detallado", "frmLayoutPosicion_Detallado"})
         AbridoresDiagrama::EstableceVista(QLatin1String(n), nullptr);
 }
+
+TEST_F(CalleYPosicion, ApiladoDeLasCajas)
+{
+    auto calle = AbreCalle();
+    // Stacking is the order of the window's children, bottom first.
+    auto altura = [&](QWidget *w) { return calle->children().indexOf(w); };
+    EXPECT_LT(altura(calle->CajaElemento(2)), altura(calle->CajaNota(0)));
+    EXPECT_LT(altura(calle->CajaNota(0)), altura(calle->PicStock()));
+    mDialogos.EncolaTexto("D");
+    calle->menInsert_Click();
+    EXPECT_GT(altura(calle->CajaElemento(3)), altura(calle->CajaNota(0)));   // a new box lies on top
+    EXPECT_LT(altura(calle->CajaNota(0)), altura(calle->PicStock()));
+    Raton(calle->CajaElemento(0), QEvent::MouseButtonPress, QPoint(10, 10), Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_LT(altura(calle->CajaElemento(3)), altura(calle->CajaNota(0)));   // the notes come back above
+    EXPECT_LT(altura(calle->CajaNota(0)), altura(calle->PicStock()));
+}
