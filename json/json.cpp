@@ -2,6 +2,8 @@
 #include "json/errores.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <memory>
 
 namespace JSON {
@@ -12,6 +14,11 @@ namespace {
 thread_local QString tErrores;
 thread_local int tProfundidad = 0;
 thread_local bool tCortado = false; // the depth limit was passed: every open container ends at once
+
+// Recent keys of the current reading: a key met again shares the text already built.
+constexpr int HuecosDeClaves = 512;
+constexpr int ClaveCompartidaMaxima = 32; // longer keys are built each time
+thread_local std::array<QString, HuecosDeClaves> tClaves;
 
 const QLatin1String CRLF("\r\n");
 
@@ -120,6 +127,7 @@ bool EsCaracterDeNumero(QChar c)
 Variante Parsear(const QString &texto)
 {
     tErrores.clear();
+    tClaves.fill(QString());
     tProfundidad = 0;
     tCortado = false;
     int posicion = 1;
@@ -369,6 +377,16 @@ Variante ParsearNulo(const QString &texto, int &posicion)
 
 namespace {
 
+QString ClaveCompartida(const QChar *p, int n)
+{
+    if (n > ClaveCompartidaMaxima)
+        return QString(p, n);
+    QString &hueco = tClaves[qHash(QStringView(p, n)) % HuecosDeClaves];
+    if (hueco.size() != n || std::memcmp(hueco.constData(), p, sizeof(QChar) * size_t(n)) != 0)
+        hueco = QString(p, n);
+    return hueco;
+}
+
 // The usual key: quoted, nothing inside that the general reading would drop or toggle, and a ":"
 // after it. Then the key is one slice of the text; otherwise false and the position unchanged.
 bool ClaveSencilla(const QString &texto, int &posicion, QString &clave)
@@ -391,7 +409,7 @@ bool ClaveSencilla(const QString &texto, int &posicion, QString &clave)
     if (CaracterEn(texto, despues) != QLatin1Char(':'))
         return false;
     if (fin > posicion + 1)
-        clave = texto.mid(posicion, fin - posicion - 1);
+        clave = ClaveCompartida(p + posicion, fin - posicion - 1);
     posicion = despues + 1;
     return true;
 }

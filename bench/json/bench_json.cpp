@@ -353,7 +353,7 @@ int main(int argc, char **argv)
 
     // The C library otherwise switches between heap and fresh mappings by block size and history,
     // which would make the larger inputs pay page faults the smaller ones do not; fix one policy.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_MMAP_MAX, 0);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 
     // "bench_json NAME": only our reader, once on the named input (for a profiler).
