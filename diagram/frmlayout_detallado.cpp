@@ -369,13 +369,17 @@ void frmLayout_Detallado::SincronizaCaja(Arreglo arreglo, int indice)
 
 void frmLayout_Detallado::Reapila()
 {
-    // The boxes in stacking order, lowest number first; the hover box stays on top.
+    // The shown boxes in stacking order, lowest number first; the hover box stays on top.
+    // Hidden boxes (deleted ones, the spares) are left where they are: a box becomes visible
+    // only when it is filled, and filling gives it its place.
     QList<QPair<long, QWidget *>> orden;
     orden.reserve(mElementos.size() + mNotas.size());
     for (int i = 0; i < mElementos.size(); ++i)
-        orden.append({mDocumento->Elementos[i].OrdenZ, mElementos[i]});
+        if (mDocumento->Elementos[i].Visible)
+            orden.append({mDocumento->Elementos[i].OrdenZ, mElementos[i]});
     for (int i = 0; i < mNotas.size(); ++i)
-        orden.append({mDocumento->Notas[i].OrdenZ, mNotas[i]});
+        if (mDocumento->Notas[i].Visible)
+            orden.append({mDocumento->Notas[i].OrdenZ, mNotas[i]});
     std::stable_sort(orden.begin(), orden.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
 
     // A parent's children list is its stacking order, bottom first. Raising costs a pass over
