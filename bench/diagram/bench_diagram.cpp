@@ -1,10 +1,11 @@
 // Diagram views on a generated depot of 50,000 positions, timed against the raw SQLite work
 // of the same statements in the same run: "Ver Diagrama" (procedure and depot view), a hall
-// view of 500 aisles, and saving a view of 2,000 boxes. Prints the ratios and the memory.
+// view of 500 aisles, an aisle view of 100 positions, and saving a view of 2,000 boxes. Prints the ratios and the memory.
 #include "ado/sqlitenativo.h"
 #include "app/qtr_rtlocator.h"
 #include "database/db_dll.h"
 #include "database/sesion.h"
+#include "diagram/frmlayoutcalle_detallado.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "platform/carpetaprograma.h"
@@ -169,6 +170,21 @@ int main(int argc, char **argv)
     const double vistaNave = Ms(t);
     const long memoriaVistas = MemoriaKB();
 
+    // ---- an aisle of 100 positions, over the hall view ----
+    t.restart();
+    Lee(db, QStringLiteral("SELECT idposicion,descripcion,ifnull(width,0),ifnull(height,0),ifnull(posx,0),ifnull(posy,0),ifnull(color,0),"
+                           "ifnull(Imagen,'') FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='%1' and idposicion like '010001%' "
+                           "and length(idposicion)=9").arg(Deposito));
+    Lee(db, QStringLiteral("SELECT Nota FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO='%1' and idposicion='010001'").arg(Deposito));
+    const double crudoCalle = Ms(t);
+    ContextoDiagrama cc = c;
+    cc.Codigo = QStringLiteral("010001");
+    cc.Descripcion = QStringLiteral("0001");
+    t.restart();
+    auto calle = std::make_unique<frmLayoutCalle_Detallado>(cc, n);
+    calle->Form_Load();
+    const double vistaCalle = Ms(t);
+
     // ---- saving 2,000 boxes ----
     c.Codigo = c.Descripcion = QStringLiteral("02");
     auto grande = std::make_unique<frmLayoutNave_Detallado>(c, n);
@@ -205,6 +221,8 @@ int main(int argc, char **argv)
                 vistaDeposito, crudoDeposito, vistaDeposito / crudoDeposito);
     std::printf("Vista de nave con %d calles: %.1f ms, SQLite directo %.1f ms, razon %.2f (meta <= 1.5)\n",
                 nave->Documento().Elementos.UBound(), vistaNave, crudoNave, vistaNave / crudoNave);
+    std::printf("Vista de calle con %d posiciones: %.1f ms, SQLite directo %.1f ms, razon %.2f\n",
+                calle->Documento().Elementos.UBound(), vistaCalle, crudoCalle, vistaCalle / crudoCalle);
     std::printf("Guardar %d cajas: %.1f ms, sentencias preparadas %.1f ms, razon %.2f (meta <= 2)\n",
                 d.Elementos.UBound(), guardado, crudoGuardado, guardado / crudoGuardado);
     std::printf("Memoria: %ld KB antes de abrir las vistas, %ld KB con la vista del deposito y la de 500 calles abiertas\n",
