@@ -335,11 +335,25 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
 // nothing, when some piece cannot be kept: the caller then translates the batch whole.
 bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
 {
-    LoteTroceado lote;
+    LoteTroceado propio;
+    LoteTroceado &lote = m_loteEnUso ? propio : m_lote;
+    struct Uso {
+        bool &enUso;
+        bool antes;
+        ~Uso() { enUso = antes; }
+    } uso{m_loteEnUso, m_loteEnUso};
+    m_loteEnUso = true;
+    if (lote.bytes.capacity() > (4 << 20)) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
     std::vector<std::shared_ptr<Pieza>> piezas;
     piezas.reserve(lote.trozos.size());
+    const QString *formaPrevia = nullptr;
     for (const TrozoLote &t : lote.trozos) {
+        if (formaPrevia && (formaPrevia->constData() == t.forma.constData() || *formaPrevia == t.forma)) {   // batches repeat one shape row after row
+            piezas.push_back(piezas.back());
+            continue;
+        }
+        formaPrevia = &t.forma;
         const auto it = m_piezas.constFind(t.forma);
         if (it != m_piezas.cend()) {
             piezas.push_back(it.value());

@@ -51,6 +51,8 @@ private:
     struct Pieza;
     sqlite3 *m_db = nullptr;
     QHash<QString, std::shared_ptr<Pieza>> m_piezas;   // by the piece's form
+    LoteTroceado m_lote;          // reused from batch to batch: its memory stays
+    bool m_loteEnUso = false;
     QString m_archivo;
     QString m_baseDatos;
     int m_nivel = 0;              // open BEGIN TRANSACTION levels

@@ -947,71 +947,74 @@ enum PalabraTrozo {
     PWhen, PBetween, PAnd, POr, PEscape, PIs, PNot
 };
 
+constexpr quint64 Empaqueta(const char *w, int n, int desde, int hasta)
+{
+    quint64 v = 0;
+    for (int k = desde; k < hasta && k < n; ++k) v |= static_cast<quint64>(static_cast<unsigned char>(w[k])) << (8 * (k - desde));
+    return v;
+}
+
+constexpr int Largo(const char *w)
+{
+    int n = 0;
+    while (w[n]) ++n;
+    return n;
+}
+
+// A word as two numbers: its first eight letters, and the rest with the length on top.
+constexpr quint64 Clave(const char *w) { return Empaqueta(w, Largo(w), 0, 8); }
+constexpr quint64 Resto(const char *w) { return Empaqueta(w, Largo(w), 8, 11) | static_cast<quint64>(Largo(w)) << 40; }
+
 PalabraTrozo ClasificaTrozo(const QChar *p, int n)
 {
     if (n < 2 || n > 11) return POtra;
-    char b[12];
+    char b[12] = {};
     for (int k = 0; k < n; ++k) {
         const char16_t u = p[k].unicode();
         if (u >= 128) return POtra;
         b[k] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
     }
-    auto es = [&](const char *w) { return std::memcmp(b, w, static_cast<size_t>(n)) == 0; };
-    switch (n) {
-    case 2:
-        if (es("IF")) return PIf;
-        if (es("ON")) return POn;
-        if (es("IN")) return PIn;
-        if (es("IS")) return PIs;
-        if (es("OR")) return POr;
-        break;
-    case 3:
-        if (es("END")) return PEnd;
-        if (es("TOP")) return PTop;
-        if (es("AND")) return PAnd;
-        if (es("NOT")) return PNot;
-        break;
-    case 4:
-        if (es("ELSE")) return PElse;
-        if (es("CASE")) return PCase;
-        if (es("CAST")) return PCast;
-        if (es("EXEC")) return PExec;
-        if (es("DROP")) return PDrop;
-        if (es("LIKE")) return PLike;
-        if (es("THEN")) return PThen;
-        if (es("WHEN")) return PWhen;
-        if (es("TRAN")) return PTran;
-        break;
-    case 5:
-        if (es("BEGIN")) return PBegin;
-        if (es("ORDER")) return POrder;
-        if (es("GROUP")) return PGroup;
-        if (es("ALTER")) return PAlter;
-        break;
-    case 6:
-        if (es("COMMIT")) return PCommit;
-        if (es("INSERT")) return PInsert;
-        if (es("UPDATE")) return PUpdate;
-        if (es("DELETE")) return PDelete;
-        if (es("SELECT")) return PSelect;
-        if (es("CREATE")) return PCreate;
-        if (es("VALUES")) return PValues;
-        if (es("ESCAPE")) return PEscape;
-        break;
-    case 7:
-        if (es("CONVERT")) return PConvert;
-        if (es("EXECUTE")) return PExec;
-        if (es("BETWEEN")) return PBetween;
-        break;
-    case 8:
-        if (es("ROLLBACK")) return PRollback;
-        break;
-    case 11:
-        if (es("TRANSACTION")) return PTransaction;
-        if (es("TRY_CONVERT")) return PConvert;
-        break;
+    const quint64 resto = Resto(b);
+    auto si = [&](const char *w, PalabraTrozo p) { return resto == Resto(w) ? p : POtra; };
+    switch (Clave(b)) {
+    case Clave("IF"): return si("IF", PIf);
+    case Clave("IN"): return si("IN", PIn);
+    case Clave("IS"): return si("IS", PIs);
+    case Clave("ON"): return si("ON", POn);
+    case Clave("OR"): return si("OR", POr);
+    case Clave("AND"): return si("AND", PAnd);
+    case Clave("END"): return si("END", PEnd);
+    case Clave("NOT"): return si("NOT", PNot);
+    case Clave("TOP"): return si("TOP", PTop);
+    case Clave("CASE"): return si("CASE", PCase);
+    case Clave("CAST"): return si("CAST", PCast);
+    case Clave("DROP"): return si("DROP", PDrop);
+    case Clave("ELSE"): return si("ELSE", PElse);
+    case Clave("EXEC"): return si("EXEC", PExec);
+    case Clave("LIKE"): return si("LIKE", PLike);
+    case Clave("THEN"): return si("THEN", PThen);
+    case Clave("TRAN"): return si("TRAN", PTran);
+    case Clave("WHEN"): return si("WHEN", PWhen);
+    case Clave("ALTER"): return si("ALTER", PAlter);
+    case Clave("BEGIN"): return si("BEGIN", PBegin);
+    case Clave("GROUP"): return si("GROUP", PGroup);
+    case Clave("ORDER"): return si("ORDER", POrder);
+    case Clave("COMMIT"): return si("COMMIT", PCommit);
+    case Clave("CREATE"): return si("CREATE", PCreate);
+    case Clave("DELETE"): return si("DELETE", PDelete);
+    case Clave("ESCAPE"): return si("ESCAPE", PEscape);
+    case Clave("INSERT"): return si("INSERT", PInsert);
+    case Clave("SELECT"): return si("SELECT", PSelect);
+    case Clave("UPDATE"): return si("UPDATE", PUpdate);
+    case Clave("VALUES"): return si("VALUES", PValues);
+    case Clave("BETWEEN"): return si("BETWEEN", PBetween);
+    case Clave("CONVERT"): return si("CONVERT", PConvert);
+    case Clave("EXECUTE"): return si("EXECUTE", PExec);
+    case Clave("ROLLBACK"): return si("ROLLBACK", PRollback);
+    case Clave("TRANSACTION"): return si("TRANSACTION", PTransaction);
+    case Clave("TRY_CONVERT"): return si("TRY_CONVERT", PConvert);
+    default: return POtra;
     }
-    return POtra;
 }
 
 // What stands before a token: a word (with its class), a symbol of one or two characters, or anything else.
@@ -1080,6 +1083,33 @@ void AgregaUtf8(QByteArray &bytes, QStringView contenido)
 
 constexpr int kParametrosMaximos = 999;
 
+// Character classes of the cutter, as the reader decides them, looked up for ASCII.
+enum : unsigned char { kEspacio = 1, kInicio = 2, kParte = 4, kDigito = 8 };
+struct ClasesAscii {
+    unsigned char c[128] = {};
+    ClasesAscii()
+    {
+        for (int k = 0; k < 128; ++k) {
+            const QChar q(k);
+            c[k] = static_cast<unsigned char>((q.isSpace() ? kEspacio : 0) | (EsInicioPalabra(q) ? kInicio : 0)
+                                              | (EsParteDePalabra(q) ? kParte : 0) | (q.isDigit() ? kDigito : 0));
+        }
+    }
+};
+const ClasesAscii kClases;
+
+inline bool Es(QChar q, unsigned char clase, bool (*otro)(QChar))
+{
+    const char16_t u = q.unicode();
+    return u < 128 ? (kClases.c[u] & clase) != 0 : otro(q);
+}
+bool EspacioUnicode(QChar q) { return q.isSpace(); }
+bool DigitoUnicode(QChar q) { return q.isDigit(); }
+inline bool EsEspacio(QChar q) { return Es(q, kEspacio, EspacioUnicode); }
+inline bool EsDigito(QChar q) { return Es(q, kDigito, DigitoUnicode); }
+inline bool EsInicio(QChar q) { return Es(q, kInicio, EsInicioPalabra); }
+inline bool EsParte(QChar q) { return Es(q, kParte, EsParteDePalabra); }
+
 } // namespace
 
 bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
@@ -1087,6 +1117,9 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
     lote.trozos.clear();
     lote.literales.clear();
     lote.bytes.clear();
+    lote.literales.reserve(static_cast<size_t>(texto.size() / 24));
+    lote.bytes.reserve(static_cast<int>(texto.size() / 8));
+    lote.trozos.reserve(static_cast<size_t>(texto.size() / 256));
     const QChar *s = texto.constData();
     const int n = static_cast<int>(texto.size());
     std::vector<Nivel> niveles(1);
@@ -1100,19 +1133,15 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
     bool beginSinTipo = false;  // a BEGIN whose next word says whether it opens a block
     int bloques = 0;            // open BEGIN ... END and CASE ... END at the top level
 
+    std::vector<int> elegidos;
     auto cierraTrozo = [&](int fin) {
         TrozoLote t;
         t.primerLiteral = static_cast<int>(lote.literales.size());
-        t.forma.reserve(fin - inicioTrozo);
-        int desde = inicioTrozo;
-        int levantados = 0;
-        for (size_t k = 0; k < candidatos.size(); ++k) {
-            const Candidato &c = candidatos[k];
-            if (vetado || !levanta[k] || levantados >= kParametrosMaximos) continue;
-            ++levantados;
-            t.forma.append(QStringView(s + desde, c.ini - desde));
-            t.forma.append(QChar(c.esTexto ? kMarcaTexto : kMarcaNumero));
-            desde = c.fin;
+        elegidos.clear();
+        for (size_t k = 0; k < candidatos.size() && !vetado; ++k)
+            if (levanta[k] && elegidos.size() < static_cast<size_t>(kParametrosMaximos)) elegidos.push_back(static_cast<int>(k));
+        for (int k : elegidos) {
+            const Candidato &c = candidatos[static_cast<size_t>(k)];
             LiteralLote l;
             l.esTexto = c.esTexto;
             if (c.esTexto) {
@@ -1126,7 +1155,43 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
             }
             lote.literales.push_back(l);
         }
-        t.forma.append(QStringView(s + desde, fin - desde));
+        // The same form as the piece before shares its text.
+        bool igual = !lote.trozos.empty();
+        if (igual) {
+            const QString &previa = lote.trozos.back().forma;
+            qsizetype pos = 0;
+            int desde = inicioTrozo;
+            for (size_t m = 0; m <= elegidos.size() && igual; ++m) {
+                const bool ultimo = m == elegidos.size();
+                const Candidato *c = ultimo ? nullptr : &candidatos[static_cast<size_t>(elegidos[m])];
+                const QStringView tramo(s + desde, (ultimo ? fin : c->ini) - desde);
+                if (previa.size() < pos + tramo.size() + (ultimo ? 0 : 1)
+                    || QStringView(previa).mid(pos, tramo.size()) != tramo) {
+                    igual = false;
+                    break;
+                }
+                pos += tramo.size();
+                if (ultimo) {
+                    igual = pos == previa.size();
+                } else {
+                    if (previa[pos].unicode() != (c->esTexto ? kMarcaTexto : kMarcaNumero)) igual = false;
+                    ++pos;
+                    desde = c->fin;
+                }
+            }
+            if (igual) t.forma = previa;
+        }
+        if (!igual) {
+            t.forma.reserve(fin - inicioTrozo);
+            int desde = inicioTrozo;
+            for (int k : elegidos) {
+                const Candidato &c = candidatos[static_cast<size_t>(k)];
+                t.forma.append(QStringView(s + desde, c.ini - desde));
+                t.forma.append(QChar(c.esTexto ? kMarcaTexto : kMarcaNumero));
+                desde = c.fin;
+            }
+            t.forma.append(QStringView(s + desde, fin - desde));
+        }
         t.literales = static_cast<int>(lote.literales.size()) - t.primerLiteral;
         lote.trozos.push_back(std::move(t));
         candidatos.clear();
@@ -1145,7 +1210,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
     while (i < n) {
         const QChar c = s[i];
         const char16_t u = c.unicode();
-        if (c.isSpace()) { ++i; continue; }
+        if (EsEspacio(c)) { ++i; continue; }
         if (u == kMarcaTexto || u == kMarcaNumero) return false;
         if (u == '-' && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
             while (i < n && s[i] != QLatin1Char('\n')) ++i;
@@ -1160,9 +1225,9 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
         if (beginSinTipo && u != '(' && u != ')') {
             beginSinTipo = false;
             bool transaccion = false;
-            if (EsInicioPalabra(c)) {
+            if (EsInicio(c)) {
                 int j = i + 1;
-                while (j < n && EsParteDePalabra(s[j])) ++j;
+                while (j < n && EsParte(s[j])) ++j;
                 const PalabraTrozo w = ClasificaTrozo(s + i, j - i);
                 transaccion = w == PTran || w == PTransaction;
             }
@@ -1226,20 +1291,20 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
             pasa({Previo::Otro, POtra, 0, 0});
             continue;
         }
-        if (c.isDigit() || (u == '.' && i + 1 < n && s[i + 1].isDigit())) {
+        if (EsDigito(c) || (u == '.' && i + 1 < n && EsDigito(s[i + 1]))) {
             const int ini = i;
             bool soloDigitos = true;
-            while (i < n && (s[i].isDigit() || s[i] == QLatin1Char('.'))) {
+            while (i < n && (EsDigito(s[i]) || s[i] == QLatin1Char('.'))) {
                 if (s[i].unicode() < '0' || s[i].unicode() > '9') soloDigitos = false;
                 ++i;
             }
             if (i < n && (s[i] == QLatin1Char('e') || s[i] == QLatin1Char('E'))) {
                 int j = i + 1;
                 if (j < n && (s[j] == QLatin1Char('+') || s[j] == QLatin1Char('-'))) ++j;
-                if (j < n && s[j].isDigit()) {
+                if (j < n && EsDigito(s[j])) {
                     soloDigitos = false;
                     i = j;
-                    while (i < n && s[i].isDigit()) ++i;
+                    while (i < n && EsDigito(s[i])) ++i;
                 }
             }
             const Nivel &nv = niveles.back();
@@ -1253,13 +1318,13 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
         }
         if (u == '@') {
             ++i;
-            while (i < n && EsParteDePalabra(s[i])) ++i;
+            while (i < n && EsParte(s[i])) ++i;
             pasa({Previo::Otro, POtra, 0, 0});
             continue;
         }
-        if (EsInicioPalabra(c)) {
+        if (EsInicio(c)) {
             const int ini = i++;
-            while (i < n && EsParteDePalabra(s[i])) ++i;
+            while (i < n && EsParte(s[i])) ++i;
             const PalabraTrozo w = ClasificaTrozo(s + ini, i - ini);
             Nivel &nv = niveles.back();
             if (w == PSelect) nv.listaDeValores = false;

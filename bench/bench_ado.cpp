@@ -1,5 +1,7 @@
 // Speed of the access objects: opening a 50,000 × 9 recordset against a bare
-// prepare/step loop over the same query, and translating one statement of the program's kind.
+// prepare/step loop over the same query, translating one statement of the program's kind, and
+// a batch of 2,000 "update or insert" statements against the same rows written with one
+// prepared statement in one transaction.
 #include "ado/adodb.h"
 #include "ado/sqlitenativo.h"
 #include "ado/traductorsqlserver.h"
@@ -44,11 +46,58 @@ double LazoDesnudo(sqlite3 *db, const char *sql, long &celdas)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+// The batch a diagram save sends: BEGIN TRANSACTION, then per box an update-or-insert.
+QString LoteDeCajas(int cajas, int vuelta)
+{
+    QString lote = QStringLiteral("BEGIN TRANSACTION\r\n");
+    for (int k = 0; k < cajas; ++k) {
+        const QString codigo = QStringLiteral("'P%1'").arg(k + 1, 6, 10, QLatin1Char('0'));
+        const QString x = QString::number((k * 7 + vuelta) % 800), y = QString::number((k * 3 + vuelta) % 600);
+        lote += QStringLiteral("\r\nif exists (select idposicion from ma_posiciones where idposicion=") + codigo
+            + QStringLiteral(" and iddeposito='D1')\r\nUPDATE ma_POSICIONES SET POSX=") + x + QStringLiteral(",POSy=") + y
+            + QStringLiteral(",Width=40,height=20,Imagen='',color='255' where idposicion=") + codigo
+            + QStringLiteral(" and iddeposito='D1'\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,"
+                             "HEIGHT,COLOR,IMAGEN) VALUES('D1',") + codigo + QLatin1Char(',') + QLatin1Char('\'') + x
+            + QStringLiteral("','") + y + QStringLiteral("','40','20','255','')");
+    }
+    lote += QStringLiteral("\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D1' and idposicion='02'");
+    return lote;
+}
+
+double LotePreparado(sqlite3 *db, int cajas, int vuelta)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE MA_POSICIONES SET POSX=?, POSY=?, WIDTH=?, HEIGHT=?, IMAGEN=?, COLOR=? "
+                           "WHERE IDPOSICION=? AND IDDEPOSITO=?", -1, &st, nullptr);
+    for (int k = 0; k < cajas; ++k) {
+        char codigo[16];
+        std::snprintf(codigo, sizeof codigo, "P%06d", k + 1);
+        sqlite3_bind_int(st, 1, (k * 7 + vuelta) % 800);
+        sqlite3_bind_int(st, 2, (k * 3 + vuelta) % 600);
+        sqlite3_bind_int(st, 3, 40);
+        sqlite3_bind_int(st, 4, 20);
+        sqlite3_bind_text(st, 5, "", -1, SQLITE_STATIC);
+        sqlite3_bind_int(st, 6, 255);
+        sqlite3_bind_text(st, 7, codigo, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 8, "D1", -1, SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "DELETE FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO='D1' and IDPOSICION='02'", nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const bool soloTraduccion = argc > 1 && QByteArray(argv[1]) == "--traduccion";
+    const bool soloLote = argc > 1 && QByteArray(argv[1]) == "--lote";
     QTemporaryDir dir;
     const QString archivo = dir.filePath(QStringLiteral("bench.db"));
     ADODB::sqlite::EjecutaScriptNativo(archivo, QStringLiteral(R"(
@@ -58,8 +107,12 @@ CREATE TABLE MA_POSICIONES (IDDEPOSITO varchar(10) COLLATE SQLSRV, IDPOSICION va
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)
 INSERT INTO MA_POSICIONES SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i % 800, i % 600, 40, 20,
   CAST(i * 7919 % 16777216 AS TEXT), CASE WHEN i % 10 = 0 THEN 'imagenes/p' || i || '.bmp' ELSE '' END FROM n;
+CREATE TABLE MA_POSICIONES_NOTAS (IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL, IDPOSICION varchar(25) COLLATE SQLSRV,
+  POSX int, POSY int, NOTA varchar(255) COLLATE SQLSRV, WIDTH int, HEIGHT int, COLOR int);
+CREATE INDEX IX_MA_POSICIONES_NOTAS ON MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICION);
 )"));
     if (soloTraduccion) goto traduccion;
+    if (soloLote) goto lote;
     {
     const char *consulta = "SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM MA_POSICIONES";
 
@@ -87,6 +140,30 @@ INSERT INTO MA_POSICIONES SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i %
     std::printf("Recordset 50000 x 9: %.2f ms; lazo prepare/step: %.2f ms; razon %.2f (objetivo <= 1.30)\n", mAdo, mDesnudo,
                 mAdo / mDesnudo);
 
+    }
+lote:
+    {
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    ADODB::sqlite::RegistraExtensiones(db);
+    ADODB::Connection cnn;
+    cnn.Open(QStringLiteral("Server=sqlite:") + archivo + QLatin1Char(';'));
+    std::vector<double> preparado, ado;
+    const int cajas = 2000;
+    for (int k = 0; k < (soloLote ? 40 : 9); ++k) {
+        preparado.push_back(LotePreparado(db, cajas, 2 * k));
+        const QString texto = LoteDeCajas(cajas, 2 * k + 1);
+        QElapsedTimer t;
+        t.start();
+        cnn.Execute(texto);
+        cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+        ado.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    sqlite3_close_v2(db);
+    const double mPreparado = Mediana(preparado), mAdo = Mediana(ado);
+    std::printf("Lote de %d cajas: %.2f ms (primera vez %.2f ms); sentencias preparadas: %.2f ms; razon %.2f (objetivo <= 2)\n",
+                cajas, mAdo, ado.front(), mPreparado, mAdo / mPreparado);
+    if (soloLote) return 0;
     }
 traduccion:
     const QString sentencia = QStringLiteral(
