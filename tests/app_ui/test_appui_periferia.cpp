@@ -1,6 +1,7 @@
 // The toolbar control, the skins and form preparation, and the launcher of sibling programs.
 #include "entornoappui.h"
 
+#include "app/frmquivera.h"
 #include "app/menuexes.h"
 #include "app/modglobal.h"
 #include "app/skins.h"
@@ -233,6 +234,36 @@ TEST_F(PerifericosTest, SkinPorUsuarioYBase)
     QWidget ventana;
     ModGlobal::AplicaSkin(&ventana);
     EXPECT_EQ(ventana.styleSheet(), "QWidget { color: red; }");
+}
+
+// The start-up window as the user sees it: the skin of its user and database, its toolbar,
+// its icon, and something drawn. The picture is kept beside the test as an artefact.
+TEST_F(PerifericosTest, VentanaDeInicioConBarraYSkin)
+{
+    const QString base = CreaBase();
+    EscribeIni("[ANA_DEMOStyles]\r\nStyles=1\r\n");
+    FrmQuivera ventana;
+    ASSERT_EQ(ventana.Form_Load("@Server=sqlite:" + base + ";@DbName=DEMO;@Usuario=DEMO;@Password=demo;"),
+              ModGlobal::ResultadoInicio::Correcto);
+    ventana.show();
+    EXPECT_EQ(ModGlobal::gTema, 1);
+    EXPECT_EQ(ventana.styleSheet(), ModGlobal::HojaEstiloSkin(1));
+    EXPECT_FALSE(ventana.windowIcon().isNull());
+    QToolBar *barra = ventana.findChild<QToolBar *>();
+    ASSERT_NE(barra, nullptr);
+    EXPECT_TRUE(barra->isVisible());
+    EXPECT_EQ(barra->actions().size(), 8);
+
+    const QImage imagen = ventana.grab().toImage();
+    EXPECT_EQ(imagen.size(), ventana.size() * ventana.devicePixelRatio());
+    QSet<QRgb> colores;
+    for (int y = 0; y < imagen.height(); y += 3)
+        for (int x = 0; x < imagen.width(); x += 3)
+            colores.insert(imagen.pixel(x, y));
+    EXPECT_GT(colores.size(), 8) << "la ventana se ve en blanco";
+    QDir().mkpath("artefactos");
+    EXPECT_TRUE(imagen.save("artefactos/ventana_inicio.png"));
+    ventana.close();
 }
 
 TEST_F(PerifericosTest, PreparaFormularioPoneIconoYBarrasPlanas)
