@@ -1,6 +1,7 @@
 #include "ado/traductorsqlserver.h"
 
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using ADODB::ErrorTraduccion;
@@ -193,3 +194,118 @@ TEST(TraductorSqlServer, TextoArbitrarioNoRompe)
 }
 
 } // namespace
+
+namespace {
+
+// The program as text, nested steps included, to compare two translations.
+QString Describe(const std::vector<Instruccion> &programa)
+{
+    QString r;
+    for (const Instruccion &i : programa) {
+        r += QStringLiteral("[%1|%2|%3|%4|%5|").arg(i.tipo).arg(i.sql).arg(i.esDml).arg(i.nombre, i.argumentos.join(QLatin1Char(',')));
+        r += Describe(i.entonces) + QLatin1Char('|') + Describe(i.sino) + QLatin1Char(']');
+    }
+    return r;
+}
+
+// Puts each literal back in place of its parameter ?n.
+void Sustituye(std::vector<Instruccion> &programa, const ADODB::LoteTroceado &lote, const ADODB::TrozoLote &trozo)
+{
+    static const QRegularExpression parametro(QStringLiteral("\\?(\\d+)"));
+    for (Instruccion &i : programa) {
+        QString sql;
+        qsizetype desde = 0;
+        for (auto it = parametro.globalMatch(i.sql); it.hasNext();) {
+            const auto m = it.next();
+            const ADODB::LiteralLote &l = lote.literales[static_cast<size_t>(trozo.primerLiteral + m.captured(1).toInt() - 1)];
+            sql += i.sql.mid(desde, m.capturedStart() - desde);
+            if (l.esTexto) {
+                sql += QLatin1Char('\'') + QString::fromUtf8(lote.bytes.mid(l.desde, l.largo)).replace(QLatin1String("'"), QLatin1String("''"))
+                    + QLatin1Char('\'');
+            } else {
+                sql += QString::number(l.entero);
+            }
+            desde = m.capturedEnd();
+        }
+        i.sql = sql + i.sql.mid(desde);
+        Sustituye(i.entonces, lote, trozo);
+        Sustituye(i.sino, lote, trozo);
+    }
+}
+
+} // namespace
+
+// Translating a batch piece by piece, literals as parameters, gives the program of the whole
+// batch; pieces that do not translate alone send the batch back to the whole translation.
+TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
+{
+    const char *lotes[] = {
+        "BEGIN TRANSACTION\r\n\r\nif exists (select idposicion from ma_posiciones where idposicion='A01' and iddeposito='D1')\r\n"
+        "UPDATE ma_POSICIONES SET POSX=10,POSy=20,Width=40,height=20,Imagen='',color='255' where idposicion='A01' and iddeposito='D1'\r\n"
+        " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY) VALUES('D1','A01','10','20')\r\n"
+        "DELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D1' and idposicion='02'\r\n"
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,POSX,NOTA) VALUES('D1','5',N'Nota ''uno''')",
+        "UPDATE t SET a = 'x' + b, c = -5, d = N'ñ' WHERE e IN ('p', 'q', 3) AND f LIKE 'a%' ESCAPE '!' COMMIT",
+        "IF @@ROWCOUNT = 0 INSERT INTO t VALUES (1) ELSE IF 2 > 1 BEGIN UPDATE t SET a = 1 DELETE t WHERE b = 'c' END "
+        "ELSE UPDATE t SET a = 3 INSERT t (a) VALUES (4)",
+        "SELECT TOP 5 a, 'x' AS 'y' FROM t ORDER BY 1; UPDATE t SET a = (SELECT TOP (2) b FROM u ORDER BY 1 DESC)",
+        "UPDATE t SET a = CONVERT(varchar(10), b, 103), c = CAST(d AS decimal(10, 2)) WHERE e = DATEADD(day, 1, GETDATE())",
+        "INSERT INTO t ('a', 'b') VALUES ('x', 'y') INSERT INTO t (a) SELECT 'z' FROM u WHERE v = 1",
+        "EXEC KQ_TMP_Posiciones_Asistente 'D1' UPDATE t SET a = 1 ROLLBACK TRANSACTION",
+        "UPDATE t SET a = CASE WHEN b = 'x' THEN 1 ELSE 2 END WHERE c = 3 -- comentario 'x'\r\n/* 'y' */ UPDATE [t] SET \"a\" = 4",
+        "CREATE TABLE x (a int DEFAULT 0, b varchar(10) DEFAULT 'q', FOREIGN KEY (a) REFERENCES y ON DELETE CASCADE) INSERT INTO x VALUES (1, 'b')",
+        "SET NOCOUNT ON UPDATE t SET a = 1 WHERE b = 99999999999999999999 AND c = 1.5 AND d = 70",
+        "UPDATE t SET a = 1 WHERE b = 'sin cerrar",
+        "UPDATE t SET a = 1 WHERE b = ?",
+    };
+    // True when the batch was cut into pieces that all translate.
+    auto compara = [](const QString &texto) {
+        ADODB::LoteTroceado lote;
+        if (!TraductorSqlServer::Trocea(texto, lote)) return false;
+        std::vector<Instruccion> porPiezas;
+        for (const ADODB::TrozoLote &t : lote.trozos) {
+            try {
+                std::vector<Instruccion> p = TraductorSqlServer::TraduceForma(t.forma);
+                Sustituye(p, lote, t);
+                for (Instruccion &i : p) porPiezas.push_back(std::move(i));
+            } catch (const ErrorTraduccion &) {
+                return false;
+            }
+        }
+        std::vector<Instruccion> todo;
+        try {
+            todo = TraductorSqlServer::Traduce(texto);
+        } catch (const ErrorTraduccion &e) {
+            ADD_FAILURE() << "las piezas traducen y el lote no: " << e.what();
+            return false;
+        }
+        // A lifted number comes back without its leading zeros.
+        static const QRegularExpression ceros(QStringLiteral("(?<![\\w.])0+(?=\\d)"));
+        EXPECT_EQ(Describe(porPiezas).replace(ceros, QString()).toStdString(), Describe(todo).replace(ceros, QString()).toStdString());
+        return true;
+    };
+    int enPiezas = 0;
+    for (const char *l : lotes) {
+        SCOPED_TRACE(l);
+        enPiezas += compara(QString::fromUtf8(l));
+    }
+    EXPECT_GE(enPiezas, 8);
+
+    // The same on mangled copies of them.
+    QRandomGenerator azar(20250101);
+    const QString alfabeto = QStringLiteral("()[]'\"+-*/%,.;@#N =<>!abIFBEGINENDELSE123 \r\n");
+    for (int n = 0; n < 3000; ++n) {
+        QString s = QString::fromUtf8(lotes[azar.bounded(static_cast<int>(std::size(lotes)))]);
+        for (int k = 1 + static_cast<int>(azar.bounded(6)); k > 0 && !s.isEmpty(); --k) {
+            const int pos = static_cast<int>(azar.bounded(s.size()));
+            switch (azar.bounded(3)) {
+            case 0: s.remove(pos, 1 + static_cast<int>(azar.bounded(5))); break;
+            case 1: s.insert(pos, alfabeto[static_cast<int>(azar.bounded(alfabeto.size()))]); break;
+            default: s.insert(pos, s.mid(static_cast<int>(azar.bounded(s.size())), static_cast<int>(azar.bounded(30)))); break;
+            }
+        }
+        SCOPED_TRACE(s.toStdString());
+        enPiezas += compara(s);
+    }
+    EXPECT_GE(enPiezas, 1000);
+}

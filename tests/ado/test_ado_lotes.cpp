@@ -1,0 +1,209 @@
+// Batches run as pieces kept translated and prepared, their literals bound as parameters:
+// statements of one shape with other literals, long batches, failures and schema changes.
+#include "ado/proveedorsqlite.h"
+#include "basededatosprueba.h"
+
+#include <sqlite3.h>
+
+using namespace ADODB;
+using plataforma::ErrorVB;
+
+namespace {
+
+class Lotes : public BaseDeDatosPrueba {
+protected:
+    QVariant Valor(const QString &sql) { return m_cnn.Execute(sql)->Fields(0).Value(); }
+    ProveedorSqlite &Proveedor() { return *dynamic_cast<ProveedorSqlite *>(m_cnn.provider()); }
+};
+
+ErrorVB Falla(Connection &cnn, const QString &sql)
+{
+    try {
+        cnn.Execute(sql);
+    } catch (const ErrorVB &e) {
+        return e;
+    }
+    ADD_FAILURE() << "sin error: " << sql.toStdString();
+    return ErrorVB(0, QString());
+}
+
+// The update-or-insert a diagram save sends for one box.
+QString Caja(const QString &codigo, int x, const QString &color)
+{
+    return QStringLiteral(
+               "\r\nif exists (select idposicion from ma_posiciones where idposicion='%1' and iddeposito='D1')\r\n"
+               "UPDATE ma_POSICIONES SET POSX=%2,POSy=1,Width=2,height=3,Imagen='',color='%3' where idposicion='%1' and iddeposito='D1'\r\n"
+               " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D1','%1','%2','1','2','3','%3','')")
+        .arg(codigo)
+        .arg(x)
+        .arg(color);
+}
+
+struct Paso {
+    const char *sql;
+    const char *consulta;   // gives the value the statement left
+    const char *esperado;
+};
+
+// Each row runs after the one before on the same connection; rows of one shape differ only in literals.
+TEST_F(Lotes, MismaFormaConOtrosLiterales)
+{
+    Abre();
+    const Paso pasos[] = {
+        {"UPDATE MA_POSICIONES SET DESCRIPCION='O''Brien' WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", "O'Brien"},
+        {"UPDATE MA_POSICIONES SET DESCRIPCION='dos '' comillas ''' WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", "dos ' comillas '"},
+        {"UPDATE MA_POSICIONES SET DESCRIPCION=N'Depósito ñandú' WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", "Depósito ñandú"},
+        {"UPDATE MA_POSICIONES SET DESCRIPCION=N'' WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", ""},
+        {"UPDATE MA_POSICIONES SET POSY=-5 WHERE IDPOSICION='A'", "SELECT POSY FROM MA_POSICIONES WHERE IDPOSICION='A'", "-5"},
+        {"UPDATE MA_POSICIONES SET POSY=+7 WHERE IDPOSICION='A'", "SELECT POSY FROM MA_POSICIONES WHERE IDPOSICION='A'", "7"},
+        {"UPDATE MA_POSICIONES SET POSY=- 12 WHERE IDPOSICION='A'", "SELECT POSY FROM MA_POSICIONES WHERE IDPOSICION='A'", "-12"},
+        // '+' joins texts and adds numbers: the lifted literals keep their types.
+        {"UPDATE MA_POSICIONES SET DESCRIPCION='10' + '5' WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", "105"},
+        {"UPDATE MA_POSICIONES SET DESCRIPCION=10 + 5 WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", "15"},
+        // Comparisons keep the server's collation: case and trailing blanks ignored.
+        {"UPDATE MA_POSICIONES SET POSX=3 WHERE IDPOSICION='a01  ' AND IDDEPOSITO='d1'",
+         "SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A01'", "3"},
+        {"UPDATE MA_POSICIONES SET POSX=4 WHERE IDPOSICION IN ('a', 'b ')",
+         "SELECT SUM(POSX) FROM MA_POSICIONES", "11"},
+        {"UPDATE MA_POSICIONES SET POSX=6 WHERE IDPOSICION IN ('A01', 'zz')",
+         "SELECT SUM(POSX) FROM MA_POSICIONES", "14"},
+        // TOP n and ORDER BY n keep their numbers.
+        {"UPDATE MA_POSICIONES SET POSX=1 WHERE IDPOSICION IN (SELECT TOP 1 IDPOSICION FROM MA_POSICIONES ORDER BY 1 DESC)",
+         "SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='B'", "1"},
+        {"UPDATE MA_POSICIONES SET POSX=2 WHERE IDPOSICION IN (SELECT TOP 2 IDPOSICION FROM MA_POSICIONES ORDER BY 1 DESC)",
+         "SELECT SUM(POSX) FROM MA_POSICIONES", "8"},
+        {"UPDATE MA_POSICIONES SET DESCRIPCION=CONVERT(varchar(3), 'abcdef') WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", "abc"},
+        {"UPDATE MA_POSICIONES SET DESCRIPCION=CONVERT(varchar(4), 'abcdef') WHERE IDPOSICION='A'",
+         "SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A'", "abcd"},
+        // A quoted name stays a name.
+        {"INSERT INTO MA_POSICIONES_NOTAS ('IDDEPOSITO', 'IDPOSICION', NOTA) VALUES ('D1', 'A', 'n1')",
+         "SELECT NOTA FROM MA_POSICIONES_NOTAS WHERE IDPOSICION='A'", "n1"},
+    };
+    for (const Paso &p : pasos) {
+        SCOPED_TRACE(p.sql);
+        m_cnn.Execute(QString::fromUtf8(p.sql));
+        EXPECT_EQ(Valor(QString::fromUtf8(p.consulta)).toString().toStdString(), p.esperado);
+    }
+    // A query's column names are its own text, literals included.
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT 'x', 5 FROM TA_DEPOSITO WHERE IDDEPOSITO='D1'"));
+    EXPECT_EQ(rs->Fields(0).Name(), QStringLiteral("'x'"));
+    EXPECT_EQ(rs->Fields(1).Name(), QStringLiteral("5"));
+}
+
+// 2,000 boxes, half already stored: one shape kept, and a second save with other values.
+TEST_F(Lotes, LoteLargoDeUnaForma)
+{
+    Abre();
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        QString lote = QStringLiteral("BEGIN TRANSACTION\r\n");
+        for (int k = 0; k < 2000; ++k)
+            lote += Caja(QStringLiteral("C%1").arg(k, 4, 10, QLatin1Char('0')), k + vuelta, QString::number(k % 7));
+        if (vuelta == 0) {   // the first save finds half of them stored
+            QString previas = QStringLiteral("BEGIN TRANSACTION ");
+            for (int k = 0; k < 2000; k += 2)
+                previas += QStringLiteral("INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION) VALUES ('D1','C%1') ")
+                               .arg(k, 4, 10, QLatin1Char('0'));
+            m_cnn.Execute(previas + QStringLiteral("COMMIT"));
+        }
+        long filas = 0;
+        m_cnn.Execute(lote, &filas);
+        m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+        EXPECT_EQ(filas, 2000);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION LIKE 'C%'")).toInt(), 2000);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT SUM(POSX) FROM MA_POSICIONES WHERE IDPOSICION LIKE 'C%'")).toLongLong(),
+                  1999LL * 2000 / 2 + 2000LL * vuelta);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COLOR FROM MA_POSICIONES WHERE IDPOSICION='C1234'")).toString(),
+                  QString::number(1234 % 7));
+    }
+    EXPECT_GE(Proveedor().PiezasEnCache(), 3);
+    EXPECT_LE(Proveedor().PiezasEnCache(), 12);
+}
+
+// The failing statement deep in a batch is the one reported; what ran before stays inside the open transaction.
+TEST_F(Lotes, ErrorEnLaSentencia1500)
+{
+    Abre();
+    QString lote = QStringLiteral("BEGIN TRANSACTION\r\n");
+    for (int k = 1; k <= 2000; ++k) {
+        const QString codigo = k == 1500 ? QStringLiteral("DEMASIADO_LARGO") : QStringLiteral("N%1").arg(k);
+        lote += QStringLiteral("INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION,POSX) VALUES('D1','%1',%2)\r\n").arg(codigo).arg(k);
+    }
+    const ErrorVB e = Falla(m_cnn, lote);
+    EXPECT_EQ(e.Number, adErrTruncation);
+    ASSERT_EQ(m_cnn.Errors().Count(), 1);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeTruncation);
+    EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3 + 1499);
+    m_cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3);
+
+    // A duplicate key in the same place gives its own error.
+    lote.replace(QLatin1String("'DEMASIADO_LARGO'"), QLatin1String("'n1 '"));
+    Falla(m_cnn, lote);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
+    EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3 + 1499);
+    m_cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
+}
+
+// A batch that cannot be translated runs none of its statements, wherever the fault is.
+TEST_F(Lotes, LoteIntraducibleNoEjecutaNada)
+{
+    Abre();
+    const QString lote = QStringLiteral(
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','A','uno')\r\n"
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','B','dos')\r\n"
+        "DECLARE @x int");
+    for (int vez = 0; vez < 2; ++vez) {
+        const ErrorVB e = Falla(m_cnn, lote);
+        EXPECT_EQ(e.Number, adErrSyntax);
+        EXPECT_TRUE(e.Description.contains(QLatin1String("DECLARE"))) << e.Description.toStdString();
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")).toInt(), 0);
+    }
+    // Blocks and nested conditions still run as written.
+    const QString bloques = QStringLiteral(
+        "IF EXISTS (SELECT * FROM MA_POSICIONES WHERE IDPOSICION='%1') BEGIN UPDATE MA_POSICIONES SET POSX=%2 WHERE IDPOSICION='%1' "
+        "UPDATE MA_POSICIONES SET POSY=%2 WHERE IDPOSICION='%1' END ELSE IF '%1' = 'Z' INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION,POSX) "
+        "VALUES ('D1','%1',%2) ELSE INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','%1','no')");
+    m_cnn.Execute(bloques.arg(QStringLiteral("A")).arg(40) + bloques.arg(QStringLiteral("Z")).arg(41)
+                  + bloques.arg(QStringLiteral("Y")).arg(42));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT POSX + POSY FROM MA_POSICIONES WHERE IDPOSICION='A'")).toInt(), 80);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='Z'")).toInt(), 41);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT IDPOSICION FROM MA_POSICIONES_NOTAS")).toString(), QStringLiteral("Y"));
+}
+
+// Kept statements follow schema changes made by another connection.
+TEST_F(Lotes, SentenciaGuardadaTrasCambioDeEsquema)
+{
+    Abre();
+    const QString guarda = QStringLiteral("UPDATE MA_POSICIONES_NOTAS SET NOTA='%1' WHERE IDDEPOSITO='D1'");
+    m_cnn.Execute(QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','A','x')"));
+    m_cnn.Execute(guarda.arg(QStringLiteral("antes")));
+    EXPECT_EQ(Valor(QStringLiteral("SELECT * FROM MA_POSICIONES_NOTAS")).toString(), QStringLiteral("D1"));
+
+    // The table again with its columns in another order and one more.
+    sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral(
+        "DROP TABLE MA_POSICIONES_NOTAS; CREATE TABLE MA_POSICIONES_NOTAS (NOTA varchar(255) COLLATE SQLSRV, "
+        "EXTRA int, IDDEPOSITO varchar(10) COLLATE SQLSRV NOT NULL, IDPOSICION varchar(10) COLLATE SQLSRV);"
+        "INSERT INTO MA_POSICIONES_NOTAS VALUES ('x', 7, 'D1', 'A');"));
+    m_cnn.Execute(guarda.arg(QStringLiteral("despues")));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT * FROM MA_POSICIONES_NOTAS"));
+    ASSERT_EQ(rs->FieldCount(), 4);
+    EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("despues"));
+    EXPECT_EQ(rs->Fields(1).Value().toInt(), 7);
+
+    sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral("DROP TABLE MA_POSICIONES_NOTAS;"));
+    const ErrorVB e = Falla(m_cnn, guarda.arg(QStringLiteral("sin tabla")));
+    EXPECT_EQ(e.Number, adErrNoObject);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 208);
+    EXPECT_EQ(e.Description, QStringLiteral("Invalid object name 'MA_POSICIONES_NOTAS'."));
+}
+
+} // namespace
