@@ -54,12 +54,6 @@ void cStringBuilder::Append(QStringView sThis)
     m_texto.append(sThis);
 }
 
-void cStringBuilder::Append(QChar c)
-{
-    Crece(qint64(m_texto.size()) + 1);
-    m_texto.append(c);
-}
-
 void cStringBuilder::Insert(int iIndex, const QString &sThis)
 {
     if (iIndex < 0 || iIndex > m_texto.size())

@@ -23,7 +23,12 @@ public:
     void AppendNL(const QString &sThis);
     void Append(const QString &sThis);
     void Append(QStringView sThis);
-    void Append(QChar c);
+    void Append(QChar c)
+    {
+        if (m_texto.size() >= m_capacidad)
+            Crece(qint64(m_texto.size()) + 1);
+        m_texto.append(c);
+    }
     void AppendByVal(QString sThis) { Append(sThis); }
     // Inserts before character iIndex (0-based); iIndex outside 0..Length raises 9.
     void Insert(int iIndex, const QString &sThis);

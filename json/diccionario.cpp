@@ -16,8 +16,8 @@ void Diccionario::Add(const QString &clave, Variante &&item)
         LanzaError(errClaveDuplicada);
     if (m_claves.isEmpty()) {
         // Most objects have a few members: room for them at once instead of growing step by step.
-        m_claves.reserve(HastaSinIndice);
-        m_items.reserve(HastaSinIndice);
+        m_claves.reserve(8);
+        m_items.reserve(8);
     }
     m_claves.append(clave);
     m_items.append(std::move(item));

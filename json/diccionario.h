@@ -29,7 +29,7 @@ public:
 
 private:
     // Small dictionaries are searched in order; the index by key is built once they grow past this.
-    static constexpr int HastaSinIndice = 8;
+    static constexpr int HastaSinIndice = 32;
 
     // 0-based index of the key, or -1.
     int Indice(const QString &clave) const;

@@ -381,7 +381,10 @@ QString ClaveCompartida(const QChar *p, int n)
 {
     if (n > ClaveCompartidaMaxima)
         return QString(p, n);
-    QString &hueco = tClaves[qHash(QStringView(p, n)) % HuecosDeClaves];
+    quint32 h = 2166136261u; // FNV-1a over the code units: cheap for short keys
+    for (int i = 0; i < n; ++i)
+        h = (h ^ p[i].unicode()) * 16777619u;
+    QString &hueco = tClaves[h % HuecosDeClaves];
     if (hueco.size() != n || std::memcmp(hueco.constData(), p, sizeof(QChar) * size_t(n)) != 0)
         hueco = QString(p, n);
     return hueco;

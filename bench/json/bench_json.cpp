@@ -351,10 +351,10 @@ int main(int argc, char **argv)
         {"one 10 MB string", [&](int k) { return CadenaLarga(k * 10 * MB); }},
     };
 
-    // The C library otherwise switches between heap and fresh mappings by block size and history,
-    // which would make the larger inputs pay page faults the smaller ones do not; fix one policy.
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    // The C library otherwise moves its heap/mapping threshold with the history of frees (up to
+    // 32 MB), so a 1x input could reuse heap blocks while its 2x twin pays fresh pages. One fixed
+    // policy for every size and reader: blocks of 1 MB and more are always fresh mappings.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
     // "bench_json NAME": only our reader, once on the named input (for a profiler).
     if (argc > 1) {
@@ -373,9 +373,9 @@ int main(int argc, char **argv)
                 "The real-world-like inputs are generated here with a fixed seed (no downloads): a GeoJSON\n"
                 "FeatureCollection, a product catalogue and a social feed of the usual sizes.\n"
                 "'ours' starts from the UTF-8 bytes like the others; 'decode' is its UTF-8 to text share.\n"
-                "Memory blocks of every size come from the heap (fixed malloc policy), for all three readers.\n\n");
-    std::printf("%-21s %8s %9s %9s %9s %8s %9s %8s %9s  %s\n", "input", "MB", "Qt", "nlohmann", "ours", "decode",
-                "ours/nl", "ours 2x", "2x/1x", "targets");
+                "Fixed malloc policy for all three readers: blocks of 1 MB and more are always fresh mappings.\n\n");
+    std::printf("%-21s %8s %9s %9s %9s %8s %9s %8s %9s %8s  %s\n", "input", "MB", "Qt", "nlohmann", "ours", "decode",
+                "ours/nl", "ours 2x", "2x/1x", "nl 2x/1x", "targets");
     bool todo = true;
     for (const Entrada &en : entradas) {
         const std::string uno = en.generar(1);
@@ -384,13 +384,15 @@ int main(int argc, char **argv)
         const Medida m2 = Medir(dos);
         const double relacion = m1.nuestro / m1.nlohmann;
         const double relacion2 = m2.nuestro / m2.nlohmann;
-        const double crecimiento = m2.nuestro / m1.nuestro * (double(uno.size()) * 2 / double(dos.size()));
+        const double escala = double(uno.size()) * 2 / double(dos.size());
+        const double crecimiento = m2.nuestro / m1.nuestro * escala;
+        const double crecimientoNl = m2.nlohmann / m1.nlohmann * escala;
         const bool rapido = Marca(relacion <= 1.0 && relacion2 <= 1.0, todo);
         const bool lineal = Marca(crecimiento <= 2.2, todo);
         const bool iguales = Marca(m1.iguales && m2.iguales, todo);
-        std::printf("%-21s %8.2f %9.2f %9.2f %9.2f %8.2f %9.2f %8.2f %9.2f  speed %s (2x: %.2f), linear %s%s\n",
+        std::printf("%-21s %8.2f %9.2f %9.2f %9.2f %8.2f %9.2f %8.2f %9.2f %8.2f  speed %s (2x: %.2f), linear %s%s\n",
                     en.nombre, double(uno.size()) / MB, m1.qt, m1.nlohmann, m1.nuestro, m1.decodificar, relacion,
-                    m2.nuestro, crecimiento, rapido ? "PASS" : "FAIL", relacion2, lineal ? "PASS" : "FAIL",
+                    m2.nuestro, crecimiento, crecimientoNl, rapido ? "PASS" : "FAIL", relacion2, lineal ? "PASS" : "FAIL",
                     iguales ? "" : ", SAME TREE FAIL");
     }
     std::printf("(2x/1x is scaled to exactly twice the bytes of the 1x input.)\n\n");
