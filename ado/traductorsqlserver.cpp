@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cstring>
 
 namespace ADODB {
@@ -23,7 +24,7 @@ struct Nodo {
     Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
 };
 
-enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16 };
+enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16, kNoAscii = 32 };
 
 // Upper-cased form of a word the translator knows, shared from one table, and its classes;
 // "" and 0 for any other word. One hash look-up per word, when it is read.
@@ -215,9 +216,13 @@ private:
 
 // ---- helpers over nodes -------------------------------------------------------------------
 
+// p is always one of the known words, upper-cased.
 bool EsPalabra(const Nodo &n, const char *p)
 {
-    return n.tipo == Palabra && n.texto.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
+    if (n.tipo != Palabra) return false;
+    if (!n.mayus.isEmpty()) return n.mayus == QLatin1String(p);
+    if (!(n.banderas & kNoAscii)) return false;   // an unknown ASCII word is none of them
+    return n.texto.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
 }
 bool EsPalabraEn(const Lista &l, size_t i, const char *p) { return i < l.size() && EsPalabra(l[i], p); }
 bool EsSimbolo(const Nodo &n, const char *p) { return n.tipo == Simbolo && n.texto == QLatin1String(p); }
@@ -641,9 +646,17 @@ const QSet<QString> &OpcionesSet()
     return o;
 }
 
+// The known words by length, each list sorted, looked up with no hashing.
+struct Conocida {
+    QByteArray clave;
+    QString mayus;
+    int banderas = 0;
+};
+
 void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
 {
-    static const QHash<QString, int> conocidas = [] {
+    constexpr int kLargoMaximo = 32;
+    static const std::vector<std::vector<Conocida>> conocidas = [] {
         QHash<QString, int> c;
         auto agrega = [&](const QSet<QString> &conjunto, int clase) {
             for (const QString &w : conjunto) c[w] |= clase;
@@ -657,22 +670,41 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
                               "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
                               "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
             c[QString::fromLatin1(w)] |= 0;
-        return c;
+        std::vector<std::vector<Conocida>> t(kLargoMaximo + 1);
+        for (auto it = c.cbegin(); it != c.cend(); ++it) {
+            if (it.key().size() > kLargoMaximo) continue;
+            t[static_cast<size_t>(it.key().size())].push_back({it.key().toLatin1(), it.key(), it.value()});
+        }
+        for (auto &l : t)
+            std::sort(l.begin(), l.end(), [](const Conocida &a, const Conocida &b) { return a.clave < b.clave; });
+        return t;
     }();
     mayus.clear();
     banderas = 0;
-    static thread_local QString clave;
-    clave.resize(palabra.size());
-    QChar *d = clave.data();
-    for (qsizetype k = 0; k < palabra.size(); ++k) {
+    const qsizetype n = palabra.size();
+    char clave[kLargoMaximo];
+    for (qsizetype k = 0; k < n; ++k) {
         const char16_t u = palabra[k].unicode();
-        if (u >= 128) return;   // no known word has such letters
-        d[k] = QChar(u >= 'a' && u <= 'z' ? u - 32 : u);
+        if (u >= 128) {   // no known word has such letters
+            banderas = kNoAscii;
+            return;
+        }
+        if (k < kLargoMaximo) clave[k] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
     }
-    const auto it = conocidas.constFind(clave);
-    if (it == conocidas.cend()) return;
-    mayus = it.key();
-    banderas = it.value();
+    if (n > kLargoMaximo) return;
+    const std::vector<Conocida> &lista = conocidas[static_cast<size_t>(n)];
+    size_t lo = 0, hi = lista.size();
+    while (lo < hi) {
+        const size_t m = (lo + hi) / 2;
+        const int r = std::memcmp(lista[m].clave.constData(), clave, static_cast<size_t>(n));
+        if (r == 0) {
+            mayus = lista[m].mayus;
+            banderas = lista[m].banderas;
+            return;
+        }
+        if (r < 0) lo = m + 1;
+        else hi = m;
+    }
 }
 
 class Analizador {
