@@ -96,6 +96,25 @@ TEST(JSONDiccionario, LeerClaveAusenteLaAgregaVacia)
     EXPECT_EQ(d.Count(), 1);
 }
 
+// Past a few dozen keys the dictionary looks keys up through its index: the same rules hold.
+TEST(JSONDiccionario, GrandeConservaOrdenYReglas)
+{
+    Diccionario d;
+    for (int i = 0; i < 40; ++i)
+        d.Add(QStringLiteral("k%1").arg(i), Variante(QString::number(i)));
+    EXPECT_EQ(d.Count(), 40);
+    EXPECT_EQ(d.ClaveEn(39), QStringLiteral("k39"));
+    EXPECT_TRUE(d.Exists(QStringLiteral("k35")));
+    EXPECT_FALSE(d.Exists(QStringLiteral("K35")));
+    EXPECT_EQ(d.Item(QStringLiteral("k33")).ComoCadena(), QStringLiteral("33"));
+    EXPECT_EQ(NumeroDeError([&] { d.Add(QStringLiteral("k34"), Variante(QStringLiteral("otra"))); }), 457);
+    EXPECT_EQ(NumeroDeError([&] { d.Add(QStringLiteral("k2"), Variante(QStringLiteral("otra"))); }), 457);
+    EXPECT_TRUE(d.Item(QStringLiteral("nueva")).EsVacio());
+    EXPECT_EQ(d.Count(), 41);
+    EXPECT_EQ(d.ClaveEn(40), QStringLiteral("nueva"));
+    EXPECT_EQ(d.Busca(QStringLiteral("k0"))->ComoCadena(), QStringLiteral("0"));
+}
+
 TEST(JSONColeccion, IndicesDesdeUno)
 {
     Coleccion c;
