@@ -690,10 +690,11 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
             const Conversion k = conv[static_cast<size_t>(c)];
-            switch (sqlite3_column_type(st, c)) {
+            sqlite3_value *valor = sqlite3_column_value(st, c);   // one engine call per cell
+            switch (sqlite3_value_type(valor)) {
             case SQLITE_NULL: celdas.emplace_back(); break;
             case SQLITE_INTEGER: {
-                const qint64 v = sqlite3_column_int64(st, c);
+                const qint64 v = sqlite3_value_int64(valor);
                 switch (k) {
                 case CEntero: celdas.emplace_back(static_cast<int>(v)); break;
                 case CBool: celdas.emplace_back(v != 0); break;
@@ -709,14 +710,14 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
                 break;
             }
             case SQLITE_FLOAT: {
-                const double v = sqlite3_column_double(st, c);
+                const double v = sqlite3_value_double(valor);
                 if (k == CTexto) celdas.emplace_back(QString::number(v, 'g', 15));
                 else celdas.emplace_back(v);
                 break;
             }
             case SQLITE_TEXT: {
-                const char *p = reinterpret_cast<const char *>(sqlite3_column_text(st, c));
-                const int bytes = sqlite3_column_bytes(st, c);
+                const char *p = reinterpret_cast<const char *>(sqlite3_value_text(valor));
+                const int bytes = sqlite3_value_bytes(valor);
                 if (k == CFecha) {
                     QDateTime f = LeeFecha(p, bytes);
                     if (f.isValid()) { celdas.emplace_back(std::move(f)); break; }
@@ -725,8 +726,8 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
                 break;
             }
             default: {
-                const char *p = static_cast<const char *>(sqlite3_column_blob(st, c));
-                celdas.emplace_back(QByteArray(p, sqlite3_column_bytes(st, c)));
+                const char *p = static_cast<const char *>(sqlite3_value_blob(valor));
+                celdas.emplace_back(QByteArray(p, sqlite3_value_bytes(valor)));
             }
             }
         }
