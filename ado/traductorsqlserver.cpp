@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace ADODB {
 
@@ -1000,51 +1001,51 @@ constexpr quint64 Resto(const char *w) { return Empaqueta(w, Largo(w), 8, 11) | 
 PalabraTrozo ClasificaTrozo(const QChar *p, int n)
 {
     if (n < 2 || n > 11) return POtra;
-    char b[12] = {};
+    quint64 clave = 0, resto = static_cast<quint64>(n) << 40;
     for (int k = 0; k < n; ++k) {
         const char16_t u = p[k].unicode();
         if (u >= 128) return POtra;
-        b[k] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
+        const char c = static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
+        if (k < 8) clave |= static_cast<quint64>(static_cast<unsigned char>(c)) << (8 * k);
+        else resto |= static_cast<quint64>(static_cast<unsigned char>(c)) << (8 * (k - 8));
     }
-    const quint64 resto = Resto(b);
-    auto si = [&](const char *w, PalabraTrozo p) { return resto == Resto(w) ? p : POtra; };
-    switch (Clave(b)) {
-    case Clave("IF"): return si("IF", PIf);
-    case Clave("IN"): return si("IN", PIn);
-    case Clave("IS"): return si("IS", PIs);
-    case Clave("ON"): return si("ON", POn);
-    case Clave("OR"): return si("OR", POr);
-    case Clave("AND"): return si("AND", PAnd);
-    case Clave("END"): return si("END", PEnd);
-    case Clave("NOT"): return si("NOT", PNot);
-    case Clave("TOP"): return si("TOP", PTop);
-    case Clave("CASE"): return si("CASE", PCase);
-    case Clave("CAST"): return si("CAST", PCast);
-    case Clave("DROP"): return si("DROP", PDrop);
-    case Clave("ELSE"): return si("ELSE", PElse);
-    case Clave("EXEC"): return si("EXEC", PExec);
-    case Clave("LIKE"): return si("LIKE", PLike);
-    case Clave("THEN"): return si("THEN", PThen);
-    case Clave("TRAN"): return si("TRAN", PTran);
-    case Clave("WHEN"): return si("WHEN", PWhen);
-    case Clave("ALTER"): return si("ALTER", PAlter);
-    case Clave("BEGIN"): return si("BEGIN", PBegin);
-    case Clave("GROUP"): return si("GROUP", PGroup);
-    case Clave("ORDER"): return si("ORDER", POrder);
-    case Clave("COMMIT"): return si("COMMIT", PCommit);
-    case Clave("CREATE"): return si("CREATE", PCreate);
-    case Clave("DELETE"): return si("DELETE", PDelete);
-    case Clave("ESCAPE"): return si("ESCAPE", PEscape);
-    case Clave("INSERT"): return si("INSERT", PInsert);
-    case Clave("SELECT"): return si("SELECT", PSelect);
-    case Clave("UPDATE"): return si("UPDATE", PUpdate);
-    case Clave("VALUES"): return si("VALUES", PValues);
-    case Clave("BETWEEN"): return si("BETWEEN", PBetween);
-    case Clave("CONVERT"): return si("CONVERT", PConvert);
-    case Clave("EXECUTE"): return si("EXECUTE", PExec);
-    case Clave("ROLLBACK"): return si("ROLLBACK", PRollback);
-    case Clave("TRANSACTION"): return si("TRANSACTION", PTransaction);
-    case Clave("TRY_CONVERT"): return si("TRY_CONVERT", PConvert);
+    switch (clave) {
+    case Clave("IF"): return resto == std::integral_constant<quint64, Resto("IF")>::value ? PIf : POtra;
+    case Clave("IN"): return resto == std::integral_constant<quint64, Resto("IN")>::value ? PIn : POtra;
+    case Clave("IS"): return resto == std::integral_constant<quint64, Resto("IS")>::value ? PIs : POtra;
+    case Clave("ON"): return resto == std::integral_constant<quint64, Resto("ON")>::value ? POn : POtra;
+    case Clave("OR"): return resto == std::integral_constant<quint64, Resto("OR")>::value ? POr : POtra;
+    case Clave("AND"): return resto == std::integral_constant<quint64, Resto("AND")>::value ? PAnd : POtra;
+    case Clave("END"): return resto == std::integral_constant<quint64, Resto("END")>::value ? PEnd : POtra;
+    case Clave("NOT"): return resto == std::integral_constant<quint64, Resto("NOT")>::value ? PNot : POtra;
+    case Clave("TOP"): return resto == std::integral_constant<quint64, Resto("TOP")>::value ? PTop : POtra;
+    case Clave("CASE"): return resto == std::integral_constant<quint64, Resto("CASE")>::value ? PCase : POtra;
+    case Clave("CAST"): return resto == std::integral_constant<quint64, Resto("CAST")>::value ? PCast : POtra;
+    case Clave("DROP"): return resto == std::integral_constant<quint64, Resto("DROP")>::value ? PDrop : POtra;
+    case Clave("ELSE"): return resto == std::integral_constant<quint64, Resto("ELSE")>::value ? PElse : POtra;
+    case Clave("EXEC"): return resto == std::integral_constant<quint64, Resto("EXEC")>::value ? PExec : POtra;
+    case Clave("LIKE"): return resto == std::integral_constant<quint64, Resto("LIKE")>::value ? PLike : POtra;
+    case Clave("THEN"): return resto == std::integral_constant<quint64, Resto("THEN")>::value ? PThen : POtra;
+    case Clave("TRAN"): return resto == std::integral_constant<quint64, Resto("TRAN")>::value ? PTran : POtra;
+    case Clave("WHEN"): return resto == std::integral_constant<quint64, Resto("WHEN")>::value ? PWhen : POtra;
+    case Clave("ALTER"): return resto == std::integral_constant<quint64, Resto("ALTER")>::value ? PAlter : POtra;
+    case Clave("BEGIN"): return resto == std::integral_constant<quint64, Resto("BEGIN")>::value ? PBegin : POtra;
+    case Clave("GROUP"): return resto == std::integral_constant<quint64, Resto("GROUP")>::value ? PGroup : POtra;
+    case Clave("ORDER"): return resto == std::integral_constant<quint64, Resto("ORDER")>::value ? POrder : POtra;
+    case Clave("COMMIT"): return resto == std::integral_constant<quint64, Resto("COMMIT")>::value ? PCommit : POtra;
+    case Clave("CREATE"): return resto == std::integral_constant<quint64, Resto("CREATE")>::value ? PCreate : POtra;
+    case Clave("DELETE"): return resto == std::integral_constant<quint64, Resto("DELETE")>::value ? PDelete : POtra;
+    case Clave("ESCAPE"): return resto == std::integral_constant<quint64, Resto("ESCAPE")>::value ? PEscape : POtra;
+    case Clave("INSERT"): return resto == std::integral_constant<quint64, Resto("INSERT")>::value ? PInsert : POtra;
+    case Clave("SELECT"): return resto == std::integral_constant<quint64, Resto("SELECT")>::value ? PSelect : POtra;
+    case Clave("UPDATE"): return resto == std::integral_constant<quint64, Resto("UPDATE")>::value ? PUpdate : POtra;
+    case Clave("VALUES"): return resto == std::integral_constant<quint64, Resto("VALUES")>::value ? PValues : POtra;
+    case Clave("BETWEEN"): return resto == std::integral_constant<quint64, Resto("BETWEEN")>::value ? PBetween : POtra;
+    case Clave("CONVERT"): return resto == std::integral_constant<quint64, Resto("CONVERT")>::value ? PConvert : POtra;
+    case Clave("EXECUTE"): return resto == std::integral_constant<quint64, Resto("EXECUTE")>::value ? PExec : POtra;
+    case Clave("ROLLBACK"): return resto == std::integral_constant<quint64, Resto("ROLLBACK")>::value ? PRollback : POtra;
+    case Clave("TRANSACTION"): return resto == std::integral_constant<quint64, Resto("TRANSACTION")>::value ? PTransaction : POtra;
+    case Clave("TRY_CONVERT"): return resto == std::integral_constant<quint64, Resto("TRY_CONVERT")>::value ? PConvert : POtra;
     default: return POtra;
     }
 }
@@ -1144,7 +1145,7 @@ inline bool EsParte(QChar q) { return Es(q, kParte, EsParteDePalabra); }
 
 } // namespace
 
-bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
+bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool conModelo)
 {
     lote.trozos.clear();
     lote.literales.clear();
@@ -1156,7 +1157,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
     const int n = static_cast<int>(texto.size());
     std::vector<Nivel> niveles(1);
     std::vector<Candidato> candidatos;
-    std::vector<bool> levanta;
+    std::vector<char> levanta;
     Previo previo, antes;
     int inicioTrozo = 0;
     int tokensTrozo = 0;
@@ -1165,6 +1166,17 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
     bool beginSinTipo = false;  // a BEGIN whose next word says whether it opens a block
     int bloques = 0;            // open BEGIN ... END and CASE ... END at the top level
 
+    struct Modelo {
+        bool valido = false;
+        QString forma;
+        std::vector<int> marcas;   // where its literals stand in the form
+        Nivel raiz;
+        Previo previo, antes;
+        int tokens = 0;
+        bool pendiente = false, beginSinTipo = false;
+        int bloques = 0;
+    } modelo;
+    int i = 0;
     std::vector<int> elegidos;
     auto cierraTrozo = [&](int fin) {
         TrozoLote t;
@@ -1225,20 +1237,102 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
             t.forma.append(QStringView(s + desde, fin - desde));
         }
         t.literales = static_cast<int>(lote.literales.size()) - t.primerLiteral;
+        // The piece as a model for the next: every literal lifted, and the cutter's state at its end.
+        modelo.valido = conModelo && !vetado && elegidos.size() == candidatos.size() && niveles.size() == 1;
+        if (modelo.valido) {
+            if (modelo.forma.constData() != t.forma.constData() || modelo.forma.size() != t.forma.size()) {
+                modelo.forma = t.forma;
+                modelo.marcas.clear();
+                for (qsizetype k = 0; k < t.forma.size(); ++k)
+                    if (t.forma[k].unicode() == kMarcaTexto || t.forma[k].unicode() == kMarcaNumero)
+                        modelo.marcas.push_back(static_cast<int>(k));
+            }
+            modelo.raiz = niveles[0];
+            modelo.previo = previo;
+            modelo.antes = antes;
+            modelo.tokens = tokensTrozo;
+            modelo.pendiente = pendiente;
+            modelo.beginSinTipo = beginSinTipo;
+            modelo.bloques = bloques;
+        }
         lote.trozos.push_back(std::move(t));
         candidatos.clear();
         levanta.clear();
         inicioTrozo = fin;
         tokensTrozo = 0;
         vetado = false;
+        niveles[0] = Nivel();
     };
     auto pasa = [&](const Previo &p) {
         antes = previo;
         previo = p;
         ++tokensTrozo;
     };
+    // A piece starting at desde that repeats the model's text, literals aside: the cutter skips to its
+    // end with the state it would reach token by token. False, changing nothing, when it differs.
+    auto comoModelo = [&](int desde) {
+        if (!modelo.valido) return false;
+        const QString &f = modelo.forma;
+        int j = desde;
+        qsizetype fpos = 0;
+        auto igualHasta = [&](qsizetype hasta) {
+            const qsizetype largo = hasta - fpos;
+            if (j + largo > n || QStringView(s + j, largo) != QStringView(f).mid(fpos, largo)) return false;
+            j += static_cast<int>(largo);
+            return true;
+        };
+        bool bien = true;
+        for (size_t m = 0; m < modelo.marcas.size() && bien; ++m) {
+            const int marca = modelo.marcas[m];
+            if (!igualHasta(marca)) { bien = false; break; }
+            fpos = marca + 1;
+            const int ini = j;
+            if (f[marca].unicode() == kMarcaTexto) {
+                const bool prefijoN = j + 1 < n && (s[j] == QLatin1Char('N') || s[j] == QLatin1Char('n')) && s[j + 1] == QLatin1Char('\'');
+                if (!prefijoN && (j >= n || s[j] != QLatin1Char('\''))) { bien = false; break; }
+                j += prefijoN ? 2 : 1;
+                const int contenido = j;
+                for (;;) {
+                    if (j >= n || s[j].unicode() == 0) { bien = false; break; }
+                    if (s[j] == QLatin1Char('\'')) {
+                        if (j + 1 < n && s[j + 1] == QLatin1Char('\'')) { j += 2; continue; }
+                        break;
+                    }
+                    ++j;
+                }
+                if (!bien) break;
+                candidatos.push_back({ini, j + 1, contenido, j - contenido, true});
+                ++j;
+            } else {
+                while (j < n && s[j].unicode() >= '0' && s[j].unicode() <= '9') ++j;
+                // Exactly a number the cutter lifts: plain digits, no more of a number after them.
+                if (j == ini || j - ini > 18 || (j < n && (EsDigito(s[j]) || s[j] == QLatin1Char('.')))) { bien = false; break; }
+                if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
+                    int k = j + 1;
+                    if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-'))) ++k;
+                    if (k < n && EsDigito(s[k])) { bien = false; break; }
+                }
+                candidatos.push_back({ini, j, 0, 0, false});
+            }
+            levanta.push_back(1);
+        }
+        if (bien) bien = igualHasta(f.size());
+        if (!bien) {
+            candidatos.clear();
+            levanta.clear();
+            return false;
+        }
+        niveles[0] = modelo.raiz;
+        previo = modelo.previo;
+        antes = modelo.antes;
+        tokensTrozo = modelo.tokens;
+        pendiente = modelo.pendiente;
+        beginSinTipo = modelo.beginSinTipo;
+        bloques = modelo.bloques;
+        i = j;
+        return true;
+    };
 
-    int i = 0;
     while (i < n) {
         const QChar c = s[i];
         const char16_t u = c.unicode();
@@ -1364,7 +1458,10 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote)
             if (niveles.size() == 1) {
                 const bool corte = w == PIf || w == PBegin || w == PCommit || w == PRollback || w == PInsert
                     || w == PUpdate || w == PDelete;
-                if (corte && tokensTrozo > 0 && !pendiente && bloques == 0 && !previo.EsPal(POn)) cierraTrozo(ini);
+                if (corte && tokensTrozo > 0 && !pendiente && bloques == 0 && !previo.EsPal(POn)) {
+                    cierraTrozo(ini);
+                    if (comoModelo(ini)) continue;
+                }
                 if (corte || w == PSelect || w == PExec) pendiente = false;
                 if (w == PIf) pendiente = true;
                 if (w == PElse && bloques == 0) pendiente = true;

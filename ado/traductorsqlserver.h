@@ -51,8 +51,9 @@ class TraductorSqlServer {
 public:
     // Cuts a batch into pieces and lifts their literals; false when the batch must be translated
     // whole. Translating every piece's form gives the batch's program, literal n of a piece being
-    // the parameter ?n.
-    static bool Trocea(const QString &texto, LoteTroceado &lote);
+    // the parameter ?n. conModelo: a piece repeating the one before is matched against it, not read
+    // token by token (the outcome is the same either way).
+    static bool Trocea(const QString &texto, LoteTroceado &lote, bool conModelo = true);
     // A piece's form (see Trocea); throws ErrorTraduccion.
     static std::vector<Instruccion> TraduceForma(const QString &forma);
     // The whole batch; throws ErrorTraduccion.

@@ -148,7 +148,7 @@ lote:
     ADODB::sqlite::RegistraExtensiones(db);
     ADODB::Connection cnn;
     cnn.Open(QStringLiteral("Server=sqlite:") + archivo + QLatin1Char(';'));
-    std::vector<double> preparado, ado;
+    std::vector<double> preparado, ado, corte;
     const int cajas = 2000;
     for (int k = 0; k < (soloLote ? 40 : 9); ++k) {
         preparado.push_back(LotePreparado(db, cajas, 2 * k));
@@ -158,11 +158,16 @@ lote:
         cnn.Execute(texto);
         cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
         ado.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+        ADODB::LoteTroceado lote;
+        t.restart();
+        ADODB::TraductorSqlServer::Trocea(texto, lote);
+        corte.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
     sqlite3_close_v2(db);
     const double mPreparado = Mediana(preparado), mAdo = Mediana(ado);
-    std::printf("Lote de %d cajas: %.2f ms (primera vez %.2f ms); sentencias preparadas: %.2f ms; razon %.2f (objetivo <= 2)\n",
-                cajas, mAdo, ado.front(), mPreparado, mAdo / mPreparado);
+    std::printf("Lote de %d cajas: %.2f ms (primera vez %.2f ms, corte en piezas %.2f ms); sentencias preparadas: %.2f ms; "
+                "razon %.2f (objetivo <= 2)\n",
+                cajas, mAdo, ado.front(), Mediana(corte), mPreparado, mAdo / mPreparado);
     if (soloLote) return 0;
     }
 traduccion:

@@ -256,12 +256,33 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         "CREATE TABLE x (a int DEFAULT 0, b varchar(10) DEFAULT 'q', FOREIGN KEY (a) REFERENCES y ON DELETE CASCADE) INSERT INTO x VALUES (1, 'b')",
         "SET NOCOUNT ON UPDATE t SET a = 1 WHERE b = 99999999999999999999 AND c = 1.5 AND d = 70",
         "UPDATE t SET a = 1 WHERE b = 'sin cerrar",
+        "INSERT INTO t (a, b) VALUES (1, 'x') INSERT INTO t (a, b) VALUES (22, N'y''z') INSERT INTO t (a, b) VALUES (3e1, 'w') "
+        "INSERT INTO t (a, b) VALUES (4, 'v') INSERT INTO t (a, b) VALUES (5, 'u'), (6, 't') INSERT INTO t (a, b) VALUES (7, 's')",
+        "IF EXISTS (SELECT * FROM t WHERE a = 'p') UPDATE t SET b = 1 WHERE a = 'p' ELSE INSERT INTO t VALUES ('p', 1)\r\n"
+        "IF EXISTS (SELECT * FROM t WHERE a = 'q') UPDATE t SET b = 12 WHERE a = 'q' ELSE INSERT INTO t VALUES ('q', 12)\r\n"
+        "IF EXISTS (SELECT * FROM t WHERE a = 'r') UPDATE t SET b = 13 WHERE a = 'r' ELSE INSERT INTO t VALUES ('r', 13.5)\r\n"
+        "IF EXISTS (SELECT * FROM t WHERE a = 's') UPDATE t SET b = 14 WHERE a = 's' ELSE INSERT INTO t VALUES ('s', 14)",
         "UPDATE t SET a = 1 WHERE b = ?",
     };
     // True when the batch was cut into pieces that all translate.
     auto compara = [](const QString &texto) {
-        ADODB::LoteTroceado lote;
-        if (!TraductorSqlServer::Trocea(texto, lote)) return false;
+        ADODB::LoteTroceado lote, leido;
+        const bool troceado = TraductorSqlServer::Trocea(texto, lote);
+        // Matching a piece against the one before cuts exactly as reading it token by token.
+        EXPECT_EQ(TraductorSqlServer::Trocea(texto, leido, false), troceado);
+        if (!troceado) return false;
+        EXPECT_EQ(lote.bytes, leido.bytes);
+        EXPECT_EQ(lote.literales.size(), leido.literales.size());
+        for (size_t k = 0; k < std::min(lote.literales.size(), leido.literales.size()); ++k) {
+            const ADODB::LiteralLote &a = lote.literales[k], &b = leido.literales[k];
+            EXPECT_TRUE(a.esTexto == b.esTexto && a.entero == b.entero && a.desde == b.desde && a.largo == b.largo) << k;
+        }
+        EXPECT_EQ(lote.trozos.size(), leido.trozos.size());
+        for (size_t k = 0; k < std::min(lote.trozos.size(), leido.trozos.size()); ++k) {
+            EXPECT_EQ(lote.trozos[k].forma, leido.trozos[k].forma) << k;
+            EXPECT_EQ(lote.trozos[k].primerLiteral, leido.trozos[k].primerLiteral) << k;
+            EXPECT_EQ(lote.trozos[k].literales, leido.trozos[k].literales) << k;
+        }
         std::vector<Instruccion> porPiezas;
         for (const ADODB::TrozoLote &t : lote.trozos) {
             try {
