@@ -1243,9 +1243,9 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             if (modelo.forma.constData() != t.forma.constData() || modelo.forma.size() != t.forma.size()) {
                 modelo.forma = t.forma;
                 modelo.marcas.clear();
-                for (qsizetype k = 0; k < t.forma.size(); ++k)
-                    if (t.forma[k].unicode() == kMarcaTexto || t.forma[k].unicode() == kMarcaNumero)
-                        modelo.marcas.push_back(static_cast<int>(k));
+                const QChar *f = modelo.forma.constData();
+                for (qsizetype k = 0; k < modelo.forma.size(); ++k)
+                    if (f[k].unicode() == kMarcaTexto || f[k].unicode() == kMarcaNumero) modelo.marcas.push_back(static_cast<int>(k));
             }
             modelo.raiz = niveles[0];
             modelo.previo = previo;
