@@ -184,12 +184,11 @@ private:
             }
             // Operators of two characters first.
             if (i + 1 < n) {
-                const QString dos = s.mid(i, 2);
-                if (dos == QLatin1String("<>") || dos == QLatin1String("!=") || dos == QLatin1String("<=")
-                    || dos == QLatin1String(">=") || dos == QLatin1String("!<") || dos == QLatin1String("!>")
-                    || dos == QLatin1String("||")) {
+                const char16_t a = c.unicode(), b = s[i + 1].unicode();
+                if ((a == '<' && (b == '>' || b == '=')) || (a == '!' && (b == '=' || b == '<' || b == '>'))
+                    || (a == '>' && b == '=') || (a == '|' && b == '|')) {
+                    destino.push_back(Nodo{Simbolo, s.mid(i, 2), {}});
                     i += 2;
-                    destino.push_back(Nodo{Simbolo, dos, {}});
                     continue;
                 }
             }
@@ -217,17 +216,32 @@ private:
 
 // ---- helpers over nodes -------------------------------------------------------------------
 
+// Whether t holds exactly the ASCII text p of N - 1 characters.
+template <size_t N>
+bool Iguales(const QString &t, const char (&p)[N])
+{
+    if (t.size() != static_cast<qsizetype>(N - 1)) return false;
+    const QChar *c = t.constData();
+    for (size_t k = 0; k + 1 < N; ++k)
+        if (c[k].unicode() != static_cast<unsigned char>(p[k])) return false;
+    return true;
+}
+
 // p is always one of the known words, upper-cased.
-bool EsPalabra(const Nodo &n, const char *p)
+template <size_t N>
+bool EsPalabra(const Nodo &n, const char (&p)[N])
 {
     if (n.tipo != Palabra) return false;
-    if (!n.mayus.isEmpty()) return n.mayus == QLatin1String(p);
+    if (!n.mayus.isEmpty()) return Iguales(n.mayus, p);
     if (!(n.banderas & kNoAscii)) return false;   // an unknown ASCII word is none of them
     return n.texto.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
 }
-bool EsPalabraEn(const Lista &l, size_t i, const char *p) { return i < l.size() && EsPalabra(l[i], p); }
-bool EsSimbolo(const Nodo &n, const char *p) { return n.tipo == Simbolo && n.texto == QLatin1String(p); }
-bool EsSimboloEn(const Lista &l, size_t i, const char *p) { return i < l.size() && EsSimbolo(l[i], p); }
+template <size_t N>
+bool EsPalabraEn(const Lista &l, size_t i, const char (&p)[N]) { return i < l.size() && EsPalabra(l[i], p); }
+template <size_t N>
+bool EsSimbolo(const Nodo &n, const char (&p)[N]) { return n.tipo == Simbolo && Iguales(n.texto, p); }
+template <size_t N>
+bool EsSimboloEn(const Lista &l, size_t i, const char (&p)[N]) { return i < l.size() && EsSimbolo(l[i], p); }
 
 void Renombra(Nodo &n, const QString &texto)
 {
@@ -419,9 +433,9 @@ void ReescribeSumas(Lista &l)
 bool EsComparacion(const Nodo &n)
 {
     if (n.tipo != Simbolo) return false;
-    return n.texto == QLatin1String("=") || n.texto == QLatin1String("<>") || n.texto == QLatin1String("!=")
-        || n.texto == QLatin1String("<") || n.texto == QLatin1String(">") || n.texto == QLatin1String("<=")
-        || n.texto == QLatin1String(">=") || n.texto == QLatin1String("!<") || n.texto == QLatin1String("!>");
+    return Iguales(n.texto, "=") || Iguales(n.texto, "<>") || Iguales(n.texto, "!=")
+        || Iguales(n.texto, "<") || Iguales(n.texto, ">") || Iguales(n.texto, "<=")
+        || Iguales(n.texto, ">=") || Iguales(n.texto, "!<") || Iguales(n.texto, "!>");
 }
 
 // Literals compared with something compare as SQL Server's collation does.
@@ -492,11 +506,11 @@ void TraduceNivel(Lista &l, int profundidad)
         }
         if (n.tipo == Variable) {
             const QString v = n.texto.toUpper();
-            if (v == QLatin1String("@@IDENTITY")) { n = Nodo{Palabra, QStringLiteral("last_insert_rowid"), {}};
+            if (Iguales(v, "@@IDENTITY")) { n = Nodo{Palabra, QStringLiteral("last_insert_rowid"), {}};
                 l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
-            if (v == QLatin1String("@@ROWCOUNT")) { n = Nodo{Palabra, QStringLiteral("changes"), {}};
+            if (Iguales(v, "@@ROWCOUNT")) { n = Nodo{Palabra, QStringLiteral("changes"), {}};
                 l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
-            if (v == QLatin1String("@@TRANCOUNT"))
+            if (Iguales(v, "@@TRANCOUNT"))
                 throw ErrorTraduccion(QStringLiteral("variable @@TRANCOUNT"));
             throw ErrorTraduccion(QStringLiteral("variable ") + n.texto);
         }
@@ -511,27 +525,27 @@ void TraduceNivel(Lista &l, int profundidad)
         const QString w = n.mayus;
 
         // "dbo." in front of a name.
-        if ((w == QLatin1String("DBO")) && EsSimboloEn(l, k + 1, ".")) {
+        if ((Iguales(w, "DBO")) && EsSimboloEn(l, k + 1, ".")) {
             l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
             --k;
             continue;
         }
         // Table hints: WITH (NOLOCK) and the bare (NOLOCK).
-        if (w == QLatin1String("WITH") && llamada && EsGrupoDeSugerencias(l[k + 1])) {
+        if (Iguales(w, "WITH") && llamada && EsGrupoDeSugerencias(l[k + 1])) {
             l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
             --k;
             continue;
         }
         if (!llamada) continue;
         Lista &args = l[k + 1].hijos;
-        if (w == QLatin1String("ISNULL")) {
+        if (Iguales(w, "ISNULL")) {
             Renombra(n, QStringLiteral("IFNULL"));
-        } else if (w == QLatin1String("LEFT") || w == QLatin1String("RIGHT")) {
-            Renombra(n, w == QLatin1String("LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
-        } else if (w == QLatin1String("SCOPE_IDENTITY") || w == QLatin1String("IDENT_CURRENT")) {
+        } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
+            Renombra(n, Iguales(w, "LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
+        } else if (Iguales(w, "SCOPE_IDENTITY") || Iguales(w, "IDENT_CURRENT")) {
             Renombra(n, QStringLiteral("last_insert_rowid"));
             args.clear();
-        } else if (w == QLatin1String("CONVERT") || w == QLatin1String("TRY_CONVERT")) {
+        } else if (Iguales(w, "CONVERT") || Iguales(w, "TRY_CONVERT")) {
             // CONVERT(type, value[, style]) → SQLSRV_CONVERT('type', value[, style])
             std::vector<Lista> a = Argumentos(args);
             if (a.size() < 2 || a.size() > 3 || a[0].empty())
@@ -544,7 +558,7 @@ void TraduceNivel(Lista &l, int profundidad)
             }
             args = std::move(nuevos);
             Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
-        } else if (w == QLatin1String("CAST")) {
+        } else if (Iguales(w, "CAST")) {
             // CAST(value AS type) → SQLSRV_CONVERT('type', value)
             long as = -1;
             for (size_t m = 0; m < args.size(); ++m)
@@ -558,14 +572,14 @@ void TraduceNivel(Lista &l, int profundidad)
             for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
             args = std::move(nuevos);
             Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
-        } else if (w == QLatin1String("DATEADD") || w == QLatin1String("DATEDIFF") || w == QLatin1String("DATEPART")
-                   || w == QLatin1String("DATENAME")) {
+        } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")
+                   || Iguales(w, "DATENAME")) {
             if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
                 throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
             args[0] = TextoLiteral(args[0].mayus);
             Renombra(n, QStringLiteral("SQLSRV_") + w);
-        } else if (w == QLatin1String("GETDATE") || w == QLatin1String("CURRENT_TIMESTAMP")
-                   || w == QLatin1String("SYSDATETIME")) {
+        } else if (Iguales(w, "GETDATE") || Iguales(w, "CURRENT_TIMESTAMP")
+                   || Iguales(w, "SYSDATETIME")) {
             Renombra(n, QStringLiteral("GETDATE"));
         }
     }
@@ -741,22 +755,22 @@ private:
         const QString &w = n.mayus;
         const QString &cabeza = t[ini].mayus;
         const QString previa = k > ini ? Mayus(t[k - 1]) : QString();
-        if (w == QLatin1String("END") || w == QLatin1String("ELSE")) return casos == 0;
-        if (previa == QLatin1String("ON")) return false;                       // ON DELETE CASCADE
-        if (w == QLatin1String("SELECT")) {
-            if (previa == QLatin1String("UNION") || previa == QLatin1String("ALL") || previa == QLatin1String("EXCEPT")
-                || previa == QLatin1String("INTERSECT"))
+        if (Iguales(w, "END") || Iguales(w, "ELSE")) return casos == 0;
+        if (Iguales(previa, "ON")) return false;                       // ON DELETE CASCADE
+        if (Iguales(w, "SELECT")) {
+            if (Iguales(previa, "UNION") || Iguales(previa, "ALL") || Iguales(previa, "EXCEPT")
+                || Iguales(previa, "INTERSECT"))
                 return false;
-            if (cabeza == QLatin1String("INSERT") && !vistoValues && !vistoSelect) return false;
-            if (cabeza == QLatin1String("CREATE") || cabeza == QLatin1String("ALTER")) return false;
-            if (cabeza == QLatin1String("WITH") && !vistoSelect) return false;   // the query after a CTE
+            if (Iguales(cabeza, "INSERT") && !vistoValues && !vistoSelect) return false;
+            if (Iguales(cabeza, "CREATE") || Iguales(cabeza, "ALTER")) return false;
+            if (Iguales(cabeza, "WITH") && !vistoSelect) return false;   // the query after a CTE
             return true;
         }
-        if (w == QLatin1String("SET")) return !(cabeza == QLatin1String("UPDATE") && !vistoSet);
-        if (w == QLatin1String("DROP") || w == QLatin1String("ALTER") || w == QLatin1String("CREATE"))
+        if (Iguales(w, "SET")) return !(Iguales(cabeza, "UPDATE") && !vistoSet);
+        if (Iguales(w, "DROP") || Iguales(w, "ALTER") || Iguales(w, "CREATE"))
             return cabeza != QLatin1String("ALTER");
-        if (w == QLatin1String("OPEN") || w == QLatin1String("CLOSE") || w == QLatin1String("FETCH")
-            || w == QLatin1String("SAVE") || w == QLatin1String("USE") || w == QLatin1String("GRANT"))
+        if (Iguales(w, "OPEN") || Iguales(w, "CLOSE") || Iguales(w, "FETCH")
+            || Iguales(w, "SAVE") || Iguales(w, "USE") || Iguales(w, "GRANT"))
             return false;   // only statements of their own at the start
         return true;
     }
@@ -792,8 +806,8 @@ private:
                 return Ordinaria();
             throw ErrorTraduccion(QStringLiteral("instrucción que empieza por ") + (n.tipo == Grupo ? QStringLiteral("(") : n.texto));
         }
-        if (w == QLatin1String("IF")) return Condicional(profundidad);
-        if (w == QLatin1String("BEGIN")) {
+        if (Iguales(w, "IF")) return Condicional(profundidad);
+        if (Iguales(w, "BEGIN")) {
             if (EsPalabraEn(t, i + 1, "TRAN") || EsPalabraEn(t, i + 1, "TRANSACTION")) {
                 i += 2;
                 SaltaNombreTransaccion();
@@ -814,16 +828,16 @@ private:
             }
             return r;
         }
-        if (w == QLatin1String("COMMIT") || w == QLatin1String("ROLLBACK")) {
+        if (Iguales(w, "COMMIT") || Iguales(w, "ROLLBACK")) {
             ++i;
             if (EsPalabraEn(t, i, "TRAN") || EsPalabraEn(t, i, "TRANSACTION") || EsPalabraEn(t, i, "WORK")) ++i;
             SaltaNombreTransaccion();
             Instruccion r;
-            r.tipo = w == QLatin1String("COMMIT") ? Instruccion::ConfirmaTransaccion : Instruccion::RevierteTransaccion;
+            r.tipo = Iguales(w, "COMMIT") ? Instruccion::ConfirmaTransaccion : Instruccion::RevierteTransaccion;
             return r;
         }
-        if (w == QLatin1String("EXEC") || w == QLatin1String("EXECUTE")) return Llamada();
-        if (w == QLatin1String("SET")) {
+        if (Iguales(w, "EXEC") || Iguales(w, "EXECUTE")) return Llamada();
+        if (Iguales(w, "SET")) {
             if (i + 1 < t.size() && t[i + 1].tipo == Palabra && (t[i + 1].banderas & kOpcion)) {
                 if (EsPalabra(t[i + 1], "IMPLICIT_TRANSACTIONS") && EsPalabraEn(t, i + 2, "ON"))
                     throw ErrorTraduccion(QStringLiteral("SET IMPLICIT_TRANSACTIONS ON"));
@@ -835,11 +849,11 @@ private:
             }
             throw ErrorTraduccion(QStringLiteral("SET ") + (i + 1 < t.size() ? t[i + 1].texto : QString()));
         }
-        if (w == QLatin1String("DECLARE") || w == QLatin1String("PRINT") || w == QLatin1String("RAISERROR")
-            || w == QLatin1String("RETURN") || w == QLatin1String("WHILE") || w == QLatin1String("GOTO")
-            || w == QLatin1String("WAITFOR") || w == QLatin1String("USE") || w == QLatin1String("GRANT")
-            || w == QLatin1String("SAVE") || w == QLatin1String("OPEN") || w == QLatin1String("CLOSE")
-            || w == QLatin1String("FETCH") || w == QLatin1String("DEALLOCATE"))
+        if (Iguales(w, "DECLARE") || Iguales(w, "PRINT") || Iguales(w, "RAISERROR")
+            || Iguales(w, "RETURN") || Iguales(w, "WHILE") || Iguales(w, "GOTO")
+            || Iguales(w, "WAITFOR") || Iguales(w, "USE") || Iguales(w, "GRANT")
+            || Iguales(w, "SAVE") || Iguales(w, "OPEN") || Iguales(w, "CLOSE")
+            || Iguales(w, "FETCH") || Iguales(w, "DEALLOCATE"))
             throw ErrorTraduccion(w);
         return Ordinaria();
     }
@@ -934,28 +948,28 @@ private:
         Lista s(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(fin)));
         Instruccion r;
         r.tipo = Instruccion::Sentencia;
-        if (cabeza == QLatin1String("TRUNCATE")) {
+        if (Iguales(cabeza, "TRUNCATE")) {
             if (!EsPalabraEn(s, 1, "TABLE")) throw ErrorTraduccion(QStringLiteral("TRUNCATE"));
             Renombra(s[0], QStringLiteral("DELETE"));
             Renombra(s[1], QStringLiteral("FROM"));
         }
-        if (cabeza == QLatin1String("DELETE") && !EsPalabraEn(s, 1, "FROM")) {
+        if (Iguales(cabeza, "DELETE") && !EsPalabraEn(s, 1, "FROM")) {
             // DELETE t WHERE ... ; DELETE t FROM t JOIN ... has no SQLite form.
             for (size_t m = 2; m < s.size(); ++m)
                 if (EsPalabra(s[m], "FROM")) throw ErrorTraduccion(QStringLiteral("DELETE con FROM y JOIN"));
             s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("FROM"), {}});
         }
-        if (cabeza == QLatin1String("INSERT") && !EsPalabraEn(s, 1, "INTO"))
+        if (Iguales(cabeza, "INSERT") && !EsPalabraEn(s, 1, "INTO"))
             s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});
-        if (cabeza == QLatin1String("SELECT")) {
+        if (Iguales(cabeza, "SELECT")) {
             for (size_t m = 1; m < s.size(); ++m) {
                 if (EsPalabra(s[m], "FROM")) break;
                 if (EsPalabra(s[m], "INTO")) throw ErrorTraduccion(QStringLiteral("SELECT INTO"));
             }
         }
         TraduceExpresiones(s, 0);
-        r.esDml = cabeza == QLatin1String("INSERT") || cabeza == QLatin1String("UPDATE") || cabeza == QLatin1String("DELETE")
-            || cabeza == QLatin1String("TRUNCATE");
+        r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
+            || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);
         return r;
     }
