@@ -349,7 +349,8 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     piezas.reserve(lote.trozos.size());
     const QString *formaPrevia = nullptr;
     for (const TrozoLote &t : lote.trozos) {
-        if (formaPrevia && (formaPrevia->constData() == t.forma.constData() || *formaPrevia == t.forma)) {   // batches repeat one shape row after row
+        // Batches repeat one shape row after row.
+        if (formaPrevia && (formaPrevia->constData() == t.forma.constData() || *formaPrevia == t.forma)) {
             piezas.push_back(piezas.back());
             continue;
         }
