@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ADODB {
@@ -51,6 +52,7 @@ int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const unsigned char *>(v1);
     const auto *b = static_cast<const unsigned char *>(v2);
+    if (n1 == n2 && std::memcmp(a, b, static_cast<size_t>(n1)) == 0) return 0;   // keys mostly meet their equal
     n1 = SinBlancosFinales(reinterpret_cast<const char *>(a), n1);
     n2 = SinBlancosFinales(reinterpret_cast<const char *>(b), n2);
     const int m = std::min(n1, n2);
