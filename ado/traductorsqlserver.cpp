@@ -71,6 +71,7 @@ public:
     Lista LeeTodo()
     {
         Lista raiz;
+        raiz.reserve(std::min<size_t>(static_cast<size_t>(s.size() / 6) + 4, 4096));   // about one token in six characters
         LeeLista(raiz, 0);
         if (i < s.size())
             throw ErrorTraduccion(QStringLiteral("paréntesis de cierre sin apertura"));

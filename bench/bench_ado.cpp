@@ -176,7 +176,7 @@ traduccion:
         "UPDATE ma_POSICIONES SET POSX=10,POSy=20,Width=40,height=20,Imagen='',color='255' where idposicion='A01' and iddeposito='D1'\r\n"
         " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D1','A01','10','20','40','20','255','')");
     std::vector<double> traduccion;
-    for (int k = 0; k < (soloTraduccion ? 200000 : 2000); ++k) {
+    for (int k = 0; k < (soloTraduccion ? 200000 : 20000); ++k) {
         QElapsedTimer t;
         t.start();
         const auto p = ADODB::TraductorSqlServer::Traduce(sentencia);
