@@ -1135,16 +1135,20 @@ constexpr int kParametrosMaximos = 999;
 enum : unsigned char { kEspacio = 1, kInicio = 2, kParte = 4, kDigito = 8 };
 struct ClasesAscii {
     unsigned char c[128] = {};
-    ClasesAscii()
+    constexpr ClasesAscii()
     {
         for (int k = 0; k < 128; ++k) {
-            const QChar q(k);
-            c[k] = static_cast<unsigned char>((q.isSpace() ? kEspacio : 0) | (EsInicioPalabra(q) ? kInicio : 0)
-                                              | (EsParteDePalabra(q) ? kParte : 0) | (q.isDigit() ? kDigito : 0));
+            const bool letra = (k >= 'A' && k <= 'Z') || (k >= 'a' && k <= 'z');
+            const bool digito = k >= '0' && k <= '9';
+            const bool espacio = k == ' ' || (k >= 9 && k <= 13);
+            const bool inicio = letra || k == '_' || k == '#';
+            const bool parte = letra || digito || k == '_' || k == '#' || k == '$' || k == '@';
+            c[k] = static_cast<unsigned char>((espacio ? kEspacio : 0) | (inicio ? kInicio : 0) | (parte ? kParte : 0)
+                                              | (digito ? kDigito : 0));
         }
     }
 };
-const ClasesAscii kClases;
+constexpr ClasesAscii kClases;
 
 inline bool Es(QChar q, unsigned char clase, bool (*otro)(QChar))
 {
