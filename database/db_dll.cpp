@@ -291,6 +291,17 @@ void DB_Dll::ReintentaConectar()
     gOpenFlag = gOpenFlag && gCnn.State() == ADODB::adStateOpen;
 }
 
+bool DB_Dll::InsisteReconexion(int &contador)
+{
+    do {
+        ReintentaConectar();
+        if (gOpenFlag)
+            return true;
+        ++contador;
+    } while (contador < 3);
+    return PreguntaConexionPerdida();
+}
+
 bool DB_Dll::PreguntaConexionPerdida()
 {
     const QString mensaje = CRLF + CRLF + CRLF + QStringLiteral("Se perdio la conexion con la base de datos ") + gDBName
@@ -371,16 +382,7 @@ void DB_Dll::EjecutaConsultaSQL(QString &SentenciaSQL, long &RecordsAffected, st
                     RestauraErrores(gCnn.Errors(), copia);
                     return;
                 }
-                bool reconectado = false;
-                do {
-                    ReintentaConectar();
-                    if (gOpenFlag) {
-                        reconectado = true;
-                        break;
-                    }
-                    ++contador;
-                } while (contador < 3);
-                if (reconectado || PreguntaConexionPerdida())
+                if (InsisteReconexion(contador))
                     continue;
                 RestauraErrores(gCnn.Errors(), copia);
                 return;
@@ -445,16 +447,7 @@ void DB_Dll::AbrirRecordset(QString &SentenciaSQL, ADODB::Recordset &Lrcs, ADODB
                     if (contador < 3)
                         continue;
                 } else {
-                    bool reconectado = false;
-                    do {
-                        ReintentaConectar();
-                        if (gOpenFlag) {
-                            reconectado = true;
-                            break;
-                        }
-                        ++contador;
-                    } while (contador < 3);
-                    if (reconectado || PreguntaConexionPerdida())
+                    if (InsisteReconexion(contador))
                         continue;
                     return;
                 }

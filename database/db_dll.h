@@ -134,6 +134,8 @@ private:
     // The connection-error box; true when the user retries with new login data.
     bool MuestraErrorConexion();
     bool PreguntaConexionPerdida();
+    // Reconnects until the counter reaches 3, then asks; true when the statement is to run again.
+    bool InsisteReconexion(int &contador);
     void EjecutaUnaVez(const QString &sentencia, long &registros, std::shared_ptr<ADODB::Recordset> *Lrcs);
     void EjecutaLoteOracle(QString &Sentencia, long &RecordsAffected);
     void AbreRecordset(const QString &sentencia, ADODB::Recordset &Lrcs, ADODB::Connection *conexion,
