@@ -884,10 +884,7 @@ std::shared_ptr<RecordsetData> OdbcProveedor::EsquemaTablas(const QVariantList &
     st.Comprueba(SQLNumResultCols(st.h, &columnas));
     const auto origen = st.LeeConjunto(columnas);
 
-    auto d = std::make_shared<RecordsetData>();
-    for (const char *c : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
-        d->AgregaColumna(QLatin1String(c), adVarWChar, 128);
-    d->EnlazaCampos();
+    auto d = RowsetTablas();
     // Catalog arguments are patterns ("_" matches any character): keep exact matches only.
     for (long f = 0; f < origen->filas; ++f) {
         if (!tabla.Acepta(origen->Celda(f, 2)) || !tipo.Acepta(origen->Celda(f, 3)))
@@ -914,16 +911,7 @@ std::shared_ptr<RecordsetData> OdbcProveedor::EsquemaColumnas(const QVariantList
     st.Comprueba(SQLNumResultCols(st.h, &columnas));
     const auto origen = st.LeeConjunto(columnas);
 
-    auto d = std::make_shared<RecordsetData>();
-    d->AgregaColumna(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("TABLE_NAME"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("COLUMN_NAME"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("ORDINAL_POSITION"), adInteger, 4);
-    d->AgregaColumna(QStringLiteral("DATA_TYPE"), adUnsignedTinyInt, 2);
-    d->AgregaColumna(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), adInteger, 4);
-    d->AgregaColumna(QStringLiteral("IS_NULLABLE"), adBoolean, 2);
-    d->EnlazaCampos();
+    auto d = RowsetColumnas();
     for (long f = 0; f < origen->filas; ++f) {
         if (!tabla.Acepta(origen->Celda(f, 2)) || !columna.Acepta(origen->Celda(f, 3)))
             continue;

@@ -760,10 +760,7 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
 
 std::shared_ptr<RecordsetData> ProveedorSqlite::EsquemaTablas(const QVariantList &restricciones)
 {
-    auto d = std::make_shared<RecordsetData>();
-    for (const char *nombre : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
-        d->AgregaColumna(QString::fromLatin1(nombre), adVarWChar, 128);
-    d->EnlazaCampos();
+    auto d = RowsetTablas();
     auto restriccion = [&](int k) { return k < restricciones.size() && !restricciones[k].isNull() ? restricciones[k].toString() : QString(); };
     const QString esquema = restriccion(1), tabla = restriccion(2), tipo = restriccion(3);
     if (!esquema.isEmpty() && esquema.compare(QLatin1String("dbo"), Qt::CaseInsensitive) != 0) return d;
@@ -793,16 +790,7 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::EsquemaTablas(const QVariantList
 std::shared_ptr<RecordsetData> ProveedorSqlite::EsquemaColumnas(const QVariantList &restricciones)
 {
     auto tablas = EsquemaTablas(QVariantList{QVariant(), restricciones.value(1), restricciones.value(2)});
-    auto d = std::make_shared<RecordsetData>();
-    d->AgregaColumna(QStringLiteral("TABLE_CATALOG"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("TABLE_SCHEMA"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("TABLE_NAME"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("COLUMN_NAME"), adVarWChar, 128);
-    d->AgregaColumna(QStringLiteral("ORDINAL_POSITION"), adInteger, 4);
-    d->AgregaColumna(QStringLiteral("DATA_TYPE"), adInteger, 4);
-    d->AgregaColumna(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), adInteger, 4);
-    d->AgregaColumna(QStringLiteral("IS_NULLABLE"), adBoolean, 2);
-    d->EnlazaCampos();
+    auto d = RowsetColumnas();
     const QVariant columna = restricciones.value(3);
     Sentencia s;
     if (sqlite3_prepare_v2(m_db, "SELECT cid, name, type, \"notnull\", pk FROM pragma_table_info(?)", -1, &s.st, nullptr) != SQLITE_OK)

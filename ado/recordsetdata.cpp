@@ -40,4 +40,26 @@ int RecordsetData::IndiceDe(const QString &nombre) const
     return m_indices.value(nombre.trimmed().toLower(), -1);
 }
 
+std::shared_ptr<RecordsetData> RowsetTablas()
+{
+    auto d = std::make_shared<RecordsetData>();
+    for (const char *c : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"})
+        d->AgregaColumna(QLatin1String(c), adVarWChar, 128);
+    d->EnlazaCampos();
+    return d;
+}
+
+std::shared_ptr<RecordsetData> RowsetColumnas()
+{
+    auto d = std::make_shared<RecordsetData>();
+    for (const char *c : {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"})
+        d->AgregaColumna(QLatin1String(c), adVarWChar, 128);
+    d->AgregaColumna(QStringLiteral("ORDINAL_POSITION"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("DATA_TYPE"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("CHARACTER_MAXIMUM_LENGTH"), adInteger, 4);
+    d->AgregaColumna(QStringLiteral("IS_NULLABLE"), adBoolean, 2);
+    d->EnlazaCampos();
+    return d;
+}
+
 } // namespace ADODB

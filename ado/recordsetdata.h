@@ -69,4 +69,8 @@ private:
     mutable QHash<QString, int> m_indices;
 };
 
+// Empty rowsets with the columns of the schema queries (see Connection::OpenSchema), fields bound.
+std::shared_ptr<RecordsetData> RowsetTablas();
+std::shared_ptr<RecordsetData> RowsetColumnas();
+
 } // namespace ADODB
