@@ -1,4 +1,5 @@
 #include "database/db_dll.h"
+#include "database/db_dll_interno.h"
 
 #include "database/reescrituraoracle.h"
 #include "database/registroerrores.h"
@@ -40,20 +41,8 @@ QString NumeroVB(long numero)
     return QString::number(static_cast<qint32>(numero));
 }
 
-ErrorVB ComoErrorVB(const std::exception &e)
-{
-    if (const auto *vbe = dynamic_cast<const ErrorVB *>(&e))
-        return *vbe;
-    return ErrorVB(ADODB::adErrProvider, QString::fromLocal8Bit(e.what()));
-}
-
-// An ADO type code held as a number or its text; -1 when it is neither.
-int CodigoTipo(const QVariant &tipo)
-{
-    bool ok = false;
-    const int codigo = vb::Trim(tipo.toString()).toInt(&ok);
-    return ok ? codigo : -1;
-}
+using dbinterno::CodigoTipo;
+using dbinterno::ComoErrorVB;
 
 std::vector<ADODB::Error> CopiaErrores(ADODB::Errors &errores)
 {

@@ -1,5 +1,6 @@
 // DB_Dll: single-row lookups and schema queries.
 #include "database/db_dll.h"
+#include "database/db_dll_interno.h"
 
 #include "database/textosql.h"
 #include "platform/dialogos.h"
@@ -14,19 +15,8 @@ namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 
-ErrorVB ComoErrorVB(const std::exception &e)
-{
-    if (const auto *vbe = dynamic_cast<const ErrorVB *>(&e))
-        return *vbe;
-    return ErrorVB(ADODB::adErrProvider, QString::fromLocal8Bit(e.what()));
-}
-
-int CodigoTipo(const QVariant &tipo)
-{
-    bool ok = false;
-    const int codigo = vb::Trim(tipo.toString()).toInt(&ok);
-    return ok ? codigo : -1;
-}
+using dbinterno::CodigoTipo;
+using dbinterno::ComoErrorVB;
 
 bool EsNumeroTipo(int codigo)
 {
