@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace ADODB {
 namespace sqlite {
@@ -79,9 +81,19 @@ QString SinFinales(QString s)
     return s;
 }
 
+bool EsAscii(const unsigned char *p, int n)
+{
+    for (int k = 0; k < n; ++k)
+        if (p[k] & 0x80) return false;
+    return true;
+}
+
 void FnLen(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const auto *p = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    if (EsAscii(p, n)) { sqlite3_result_int(ctx, SinBlancosFinales(reinterpret_cast<const char *>(p), n)); return; }
     sqlite3_result_int(ctx, SinFinales(Texto(argv[0])).size());
 }
 
@@ -188,31 +200,36 @@ std::vector<ElementoPatron> CompilaPatron(const QString &p, QChar escape)
     return r;
 }
 
-bool CoincideUno(const ElementoPatron &e, QChar x)
+template <typename Caracter>
+bool EnConjunto(const QString &conjunto, bool niega, Caracter x)
+{
+    bool dentro = false;
+    for (int k = 0; k + 1 < conjunto.size(); k += 2)
+        if (x >= conjunto[k].unicode() && x <= conjunto[k + 1].unicode()) { dentro = true; break; }
+    return dentro != niega;
+}
+
+template <typename Caracter>
+bool CoincideUno(const ElementoPatron &e, Caracter x)
 {
     switch (e.tipo) {
     case ElementoPatron::Uno: return true;
-    case ElementoPatron::Literal: return e.c == x;
-    case ElementoPatron::Conjunto: {
-        bool dentro = false;
-        for (int k = 0; k + 1 < e.conjunto.size(); k += 2)
-            if (x >= e.conjunto[k] && x <= e.conjunto[k + 1]) { dentro = true; break; }
-        return dentro != e.niega;
-    }
+    case ElementoPatron::Literal: return e.c.unicode() == x;
+    case ElementoPatron::Conjunto: return EnConjunto(e.conjunto, e.niega, x);
     default: return false;
     }
 }
 
 // Greedy match with back-tracking to the last %: linear in practice, never exponential.
-bool Coincide(const QString &patron, const QString &texto, QChar escape)
+// The text comes already folded: UTF-16 units, or ASCII bytes lowered.
+template <typename Caracter>
+bool Coincide(const std::vector<ElementoPatron> &p, const Caracter *s, int largo)
 {
-    const std::vector<ElementoPatron> p = CompilaPatron(patron, escape);
-    const QString s = texto.toCaseFolded();
     size_t i = 0;
     int j = 0;
     long estrella = -1;
     int marca = 0;
-    while (j < s.size()) {
+    while (j < largo) {
         if (i < p.size() && p[i].tipo != ElementoPatron::Cualquiera && CoincideUno(p[i], s[j])) {
             ++i; ++j;
         } else if (i < p.size() && p[i].tipo == ElementoPatron::Cualquiera) {
@@ -229,6 +246,59 @@ bool Coincide(const QString &patron, const QString &texto, QChar escape)
     return i == p.size();
 }
 
+// A pattern compiled once, with the text it came from.
+struct PatronCompilado {
+    QByteArray texto;
+    QChar escape;
+    std::vector<ElementoPatron> elementos;
+    bool ascii = false;   // pattern and escape plain ASCII: ASCII texts are matched byte by byte
+};
+
+void BorraPatron(void *p)
+{
+    delete static_cast<PatronCompilado *>(p);
+}
+
+bool MismoPatron(const PatronCompilado &patron, sqlite3_value *v, QChar escape)
+{
+    const auto *p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    return patron.escape == escape && patron.texto.size() == n
+           && (n == 0 || std::memcmp(patron.texto.constData(), p, static_cast<size_t>(n)) == 0);
+}
+
+std::unique_ptr<PatronCompilado> CompilaPatronDe(sqlite3_value *v, QChar escape)
+{
+    auto patron = std::make_unique<PatronCompilado>();
+    const auto *p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    patron->texto = QByteArray(reinterpret_cast<const char *>(p), n);
+    patron->escape = escape;
+    patron->elementos = CompilaPatron(QString::fromUtf8(patron->texto), escape);
+    patron->ascii = EsAscii(p, n) && escape.unicode() < 0x80;
+    return patron;
+}
+
+bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
+{
+    const auto *t = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    if (patron.ascii && EsAscii(t, n)) {
+        unsigned char corto[256];
+        std::vector<unsigned char> largo;
+        unsigned char *s = corto;
+        if (n > static_cast<int>(sizeof corto)) {
+            largo.resize(static_cast<size_t>(n));
+            s = largo.data();
+        }
+        for (int k = 0; k < n; ++k)
+            s[k] = t[k] >= 'A' && t[k] <= 'Z' ? static_cast<unsigned char>(t[k] + 32) : t[k];
+        return Coincide(patron.elementos, s, n);
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(t), n).toCaseFolded();
+    return Coincide(patron.elementos, s.utf16(), s.size());
+}
+
 void FnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
@@ -238,7 +308,15 @@ void FnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         if (e.size() != 1) { DevuelveError(ctx, QStringLiteral("The invalid escape character \"") + e + QStringLiteral("\" was specified in a LIKE predicate.")); return; }
         escape = e[0];
     }
-    sqlite3_result_int(ctx, Coincide(Texto(argv[0]), Texto(argv[1]), escape) ? 1 : 0);
+    // SQLite keeps the compiled pattern on its argument while that stays the same.
+    const auto *guardado = static_cast<const PatronCompilado *>(sqlite3_get_auxdata(ctx, 0));
+    if (guardado && MismoPatron(*guardado, argv[0], escape)) {
+        sqlite3_result_int(ctx, CoincideValor(*guardado, argv[1]) ? 1 : 0);
+        return;
+    }
+    std::unique_ptr<PatronCompilado> nuevo = CompilaPatronDe(argv[0], escape);
+    sqlite3_result_int(ctx, CoincideValor(*nuevo, argv[1]) ? 1 : 0);
+    sqlite3_set_auxdata(ctx, 0, nuevo.release(), &BorraPatron);
 }
 
 bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero)

@@ -15,15 +15,22 @@ QStringList PosicionesAsistente(const QStringList &argumentos)
                            "'@IdDeposito', que no se ha especificado."),
             201, QStringLiteral("42000")));
     }
-    // Codes are compared as the server does: trimmed, without regard to case.
+    // Codes are compared as the server does: trimmed, without regard to case. The collation
+    // ignores case and trailing blanks, so the index on the depot code finds the equal codes;
+    // codes with leading blanks all sort below '!' and are trimmed one by one, apart.
     const QString deposito = textosql::ComillaSQL(argumentos.first().trimmed()) + QLatin1String(" COLLATE SQLSRV");
+    const QString iguales = QStringLiteral(" WHERE IDDEPOSITO = ") + deposito;
+    const QString conBlancos = QStringLiteral(" WHERE IDDEPOSITO < '!' COLLATE SQLSRV AND trim(IDDEPOSITO) = ") + deposito +
+                               QStringLiteral(" AND NOT (IDDEPOSITO = ") + deposito + QStringLiteral(")");
+    const QString columnas = QStringLiteral(
+        "SELECT trim(IDDEPOSITO), trim(IDPOSICION), DESCRIPCION, WIDTH, HEIGHT, POSX, POSY, COLOR, IMAGEN FROM MA_POSICIONES");
     return {
-        QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE WHERE trim(IDDEPOSITO) = ") + deposito,
+        QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE") + iguales + QStringLiteral("; DELETE FROM TMP_POSICIONES_ASISTENTE") +
+            conBlancos,
         QStringLiteral("INSERT INTO TMP_POSICIONES_ASISTENTE "
-                       "(IDDEPOSITO, IDPOSICION, DESCRIPCION, WIDTH, HEIGHT, POSX, POSY, COLOR, IMAGEN) "
-                       "SELECT trim(IDDEPOSITO), trim(IDPOSICION), DESCRIPCION, WIDTH, HEIGHT, POSX, POSY, COLOR, IMAGEN "
-                       "FROM MA_POSICIONES WHERE trim(IDDEPOSITO) = ")
-            + deposito + QStringLiteral(" ORDER BY trim(IDPOSICION) COLLATE SQLSRV"),
+                       "(IDDEPOSITO, IDPOSICION, DESCRIPCION, WIDTH, HEIGHT, POSX, POSY, COLOR, IMAGEN) ")
+            + columnas + iguales + QStringLiteral(" UNION ALL ") + columnas + conBlancos
+            + QStringLiteral(" ORDER BY 2 COLLATE SQLSRV"),
     };
 }
 
