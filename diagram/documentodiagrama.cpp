@@ -1,17 +1,16 @@
 #include "diagram/documentodiagrama.h"
 
-#include "database/textosql.h"
 #include "platform/carpetaprograma.h"
 #include "platform/vb.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 
-using textosql::ComillaSQL;
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 
 namespace {
-
-const QString CRLF = QStringLiteral("\r\n");
 
 // Design places of element 0 and note element 0: they decide where the spares lie.
 ElementoDiagrama ElementoDeDisenio()
@@ -32,15 +31,65 @@ NotaDiagrama NotaDeDisenio()
     return n;
 }
 
-// A number of the batch: single precision, "." decimals.
-QString Numero(double valor)
+// A number of the batch, written in place: single precision, "." decimals, as vb::NumeroSQL
+// writes it; a colour as a signed 32-bit value.
+class NumeroLote {
+public:
+    QLatin1String Numero(double valor)
+    {
+        const double simple = double(float(valor));
+        if (!std::isfinite(simple)) {
+            vb::NumeroSQL(simple);   // raises the overflow error
+            mLargo = 0;
+        } else if (simple == 0) {
+            mTexto[0] = '0';
+            mLargo = 1;
+        } else if (simple == std::trunc(simple) && std::fabs(simple) < 1e15) {
+            mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, static_cast<long long>(simple)).ptr - mTexto);
+        } else {
+            const double absoluto = std::fabs(simple);
+            const auto formato = (absoluto >= 1e-10 && absoluto < 1e21) ? std::chars_format::fixed : std::chars_format::scientific;
+            mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, simple, formato).ptr - mTexto);
+            std::replace(mTexto, mTexto + mLargo, 'e', 'E');
+        }
+        return Texto();
+    }
+
+    QLatin1String Color(long color)
+    {
+        mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, qint32(color)).ptr - mTexto);
+        return Texto();
+    }
+
+    QLatin1String Texto() const { return QLatin1String(mTexto, mLargo); }
+
+private:
+    char mTexto[400];
+    int mLargo = 0;
+};
+
+// Appends the value between quotes, its quotes doubled (as textosql::ComillaSQL).
+template <typename Texto>
+void AgregaComillado(QString &lote, const Texto &valor)
 {
-    return vb::NumeroSQL(double(float(valor)));
+    lote += QLatin1Char('\'');
+    lote += valor;
+    lote += QLatin1Char('\'');
 }
 
-QString Color(long color)
+void AgregaComillado(QString &lote, const QString &valor)
 {
-    return QString::number(qint32(color));
+    lote += QLatin1Char('\'');
+    if (!valor.contains(QLatin1Char('\''))) {
+        lote += valor;
+    } else {
+        for (const QChar c : valor) {
+            if (c == QLatin1Char('\''))
+                lote += QLatin1Char('\'');
+            lote += c;
+        }
+    }
+    lote += QLatin1Char('\'');
 }
 
 double ValorOPorDefecto(double guardado, double porDefecto)
@@ -409,59 +458,120 @@ void DocumentoDiagrama::NotasAlFrente()
 QString DocumentoDiagrama::ArmaLote() const
 {
     const ParametrosDiagrama &p = Parametros;
-    const QString dep = ComillaSQL(Contexto.lgDeposito);
-    QString lote = QStringLiteral("BEGIN TRANSACTION") + CRLF;
+    const QString &dep = Contexto.lgDeposito;
+    const QString colorLote = p.TextoColorLote.chopped(1);
+    const int cajas = Elementos.UBound() - Elementos.LBound();
+    // Room for every box at once: the fixed text, the codes and paths twice, the numbers.
+    qsizetype largo = 64 + 512 + 8 * dep.size();
+    for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i)
+        largo += 2 * (Elementos[i].Tag.size() + Elementos[i].RutaImagen.size());
+    largo += qsizetype(cajas) * (400 + 4 * dep.size() + p.TextoAltoLote.size() + colorLote.size());
+    for (int i = Notas.LBound(); i < Notas.UBound(); ++i)
+        largo += 200 + 2 * dep.size() + Contexto.Codigo.size() + Notas[i].ToolTipText.size();
+    QString lote;
+    lote.reserve(largo);
+    lote += QLatin1String("BEGIN TRANSACTION\r\n");
+    NumeroLote x, y, w, h, color;
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
         const ElementoDiagrama &e = Elementos[i];
-        const QString codigo = ComillaSQL(e.Tag);
-        const QString x = Numero(e.Left), y = Numero(e.Top), w = Numero(e.Width), h = Numero(e.Height);
-        const QString color = Color(e.BackColor), ruta = ComillaSQL(e.RutaImagen);
-        lote += CRLF;
+        lote += QLatin1String("\r\n");
         if (e.Visible) {
-            lote += QStringLiteral("if exists (select idposicion from ma_posiciones where idposicion=") + codigo +
-                    QStringLiteral(" and iddeposito=") + dep + QStringLiteral(")") + CRLF +
-                    QStringLiteral("UPDATE ma_POSICIONES SET POSX=") + x + QStringLiteral(",POSy=") + y +
-                    QStringLiteral(",Width=") + w + p.TextoAltoLote + h + QStringLiteral(",Imagen=") + ruta +
-                    p.TextoColorLote.chopped(1) + ComillaSQL(color) + QStringLiteral(" where idposicion=") + codigo +
-                    QStringLiteral(" and iddeposito=") + dep + CRLF +
-                    QStringLiteral(" else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(") +
-                    dep + QLatin1Char(',') + codigo + QLatin1Char(',') + ComillaSQL(x) + QLatin1Char(',') + ComillaSQL(y) +
-                    QLatin1Char(',') + ComillaSQL(w) + QLatin1Char(',') + ComillaSQL(h) + QLatin1Char(',') +
-                    ComillaSQL(color) + QLatin1Char(',') + ruta + QLatin1Char(')');
+            x.Numero(e.Left);
+            y.Numero(e.Top);
+            w.Numero(e.Width);
+            h.Numero(e.Height);
+            color.Color(e.BackColor);
+            lote += QLatin1String("if exists (select idposicion from ma_posiciones where idposicion=");
+            AgregaComillado(lote, e.Tag);
+            lote += QLatin1String(" and iddeposito=");
+            AgregaComillado(lote, dep);
+            lote += QLatin1String(")\r\nUPDATE ma_POSICIONES SET POSX=");
+            lote += x.Texto();
+            lote += QLatin1String(",POSy=");
+            lote += y.Texto();
+            lote += QLatin1String(",Width=");
+            lote += w.Texto();
+            lote += p.TextoAltoLote;
+            lote += h.Texto();
+            lote += QLatin1String(",Imagen=");
+            AgregaComillado(lote, e.RutaImagen);
+            lote += colorLote;
+            AgregaComillado(lote, color.Texto());
+            lote += QLatin1String(" where idposicion=");
+            AgregaComillado(lote, e.Tag);
+            lote += QLatin1String(" and iddeposito=");
+            AgregaComillado(lote, dep);
+            lote += QLatin1String("\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(");
+            AgregaComillado(lote, dep);
+            lote += QLatin1Char(',');
+            AgregaComillado(lote, e.Tag);
+            for (const NumeroLote *n : {&x, &y, &w, &h, &color}) {
+                lote += QLatin1Char(',');
+                AgregaComillado(lote, n->Texto());
+            }
+            lote += QLatin1Char(',');
+            AgregaComillado(lote, e.RutaImagen);
+            lote += QLatin1Char(')');
         } else {
-            lote += QStringLiteral("DELETE FROM ma_POSICIONES  where idposicion=") + codigo +
-                    QStringLiteral(" and iddeposito=") + dep;
+            lote += QLatin1String("DELETE FROM ma_POSICIONES  where idposicion=");
+            AgregaComillado(lote, e.Tag);
+            lote += QLatin1String(" and iddeposito=");
+            AgregaComillado(lote, dep);
         }
     }
     if (p.ConContorno) {
         const ElementoDiagrama &c = Contorno;
-        lote += CRLF + QStringLiteral("UPDATE v_ta_deposito SET POSX=") + Numero(c.Left) + QStringLiteral(",POSy=") +
-                Numero(c.Top) + QStringLiteral(",Width=") + Numero(c.Width) + QStringLiteral(",height=") +
-                Numero(c.Height) + QStringLiteral(",Imagen=") + ComillaSQL(c.RutaImagen) + QStringLiteral(",color=") +
-                ComillaSQL(Color(c.BackColor)) + QStringLiteral(" where iddeposito=") + dep;
+        lote += QLatin1String("\r\nUPDATE v_ta_deposito SET POSX=");
+        lote += x.Numero(c.Left);
+        lote += QLatin1String(",POSy=");
+        lote += y.Numero(c.Top);
+        lote += QLatin1String(",Width=");
+        lote += w.Numero(c.Width);
+        lote += QLatin1String(",height=");
+        lote += h.Numero(c.Height);
+        lote += QLatin1String(",Imagen=");
+        AgregaComillado(lote, c.RutaImagen);
+        lote += QLatin1String(",color=");
+        AgregaComillado(lote, color.Color(c.BackColor));
+        lote += QLatin1String(" where iddeposito=");
+        AgregaComillado(lote, dep);
     }
-    const QString dueno = ComillaSQL(Contexto.Codigo);
-    if (p.NotasSinDueno)
-        lote += CRLF + QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS  where idposicion is null and iddeposito=") + dep;
-    else
-        lote += CRLF + QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS  where iddeposito=") + dep +
-                QStringLiteral(" and idposicion=") + dueno;
+    if (p.NotasSinDueno) {
+        lote += QLatin1String("\r\nDELETE FROM MA_POSICIONES_NOTAS  where idposicion is null and iddeposito=");
+        AgregaComillado(lote, dep);
+    } else {
+        lote += QLatin1String("\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito=");
+        AgregaComillado(lote, dep);
+        lote += QLatin1String(" and idposicion=");
+        AgregaComillado(lote, Contexto.Codigo);
+    }
     for (int i = Notas.LBound(); i < Notas.UBound(); ++i) {
         const NotaDiagrama &n = Notas[i];
         if (!n.Visible)
             continue;
-        const QString x = ComillaSQL(Numero(n.Left)), y = ComillaSQL(Numero(n.Top));
-        const QString w = ComillaSQL(Numero(n.Width)), h = ComillaSQL(Numero(n.Height));
-        const QString texto = ComillaSQL(n.ToolTipText), color = ComillaSQL(Color(n.BackColor));
-        lote += CRLF + QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS ");
-        if (p.NotasSinDueno)
-            lote += QStringLiteral("(IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(") + dep + QLatin1Char(',') +
-                    x + QLatin1Char(',') + y + QLatin1Char(',') + texto + QLatin1Char(',') + w + QLatin1Char(',') + h +
-                    QLatin1Char(',') + color + QLatin1Char(')');
-        else
-            lote += QStringLiteral("(IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(") + dep +
-                    QLatin1Char(',') + dueno + QLatin1Char(',') + x + QLatin1Char(',') + y + QLatin1Char(',') + texto +
-                    QLatin1Char(',') + w + QLatin1Char(',') + h + QLatin1Char(',') + color + QLatin1Char(')');
+        lote += QLatin1String("\r\nINSERT INTO MA_POSICIONES_NOTAS ");
+        if (p.NotasSinDueno) {
+            lote += QLatin1String("(IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(");
+            AgregaComillado(lote, dep);
+        } else {
+            lote += QLatin1String("(IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(");
+            AgregaComillado(lote, dep);
+            lote += QLatin1Char(',');
+            AgregaComillado(lote, Contexto.Codigo);
+        }
+        lote += QLatin1Char(',');
+        AgregaComillado(lote, x.Numero(n.Left));
+        lote += QLatin1Char(',');
+        AgregaComillado(lote, y.Numero(n.Top));
+        lote += QLatin1Char(',');
+        AgregaComillado(lote, n.ToolTipText);
+        lote += QLatin1Char(',');
+        AgregaComillado(lote, w.Numero(n.Width));
+        lote += QLatin1Char(',');
+        AgregaComillado(lote, h.Numero(n.Height));
+        lote += QLatin1Char(',');
+        AgregaComillado(lote, color.Color(n.BackColor));
+        lote += QLatin1Char(')');
     }
     return lote;
 }
