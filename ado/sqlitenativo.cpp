@@ -220,17 +220,22 @@ bool CoincideUno(const ElementoPatron &e, Caracter x)
     }
 }
 
+unsigned char MinusculaAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
 // Greedy match with back-tracking to the last %: linear in practice, never exponential.
-// The text comes already folded: UTF-16 units, or ASCII bytes lowered.
-template <typename Caracter>
-bool Coincide(const std::vector<ElementoPatron> &p, const Caracter *s, int largo)
+// The text is folded as it is read: UTF-16 units already folded, or ASCII bytes lowered.
+template <typename Caracter, typename Pliega>
+bool Coincide(const std::vector<ElementoPatron> &p, const Caracter *s, int largo, Pliega pliega)
 {
     size_t i = 0;
     int j = 0;
     long estrella = -1;
     int marca = 0;
     while (j < largo) {
-        if (i < p.size() && p[i].tipo != ElementoPatron::Cualquiera && CoincideUno(p[i], s[j])) {
+        if (i < p.size() && p[i].tipo != ElementoPatron::Cualquiera && CoincideUno(p[i], pliega(s[j]))) {
             ++i; ++j;
         } else if (i < p.size() && p[i].tipo == ElementoPatron::Cualquiera) {
             estrella = static_cast<long>(i++);
@@ -251,7 +256,10 @@ struct PatronCompilado {
     QByteArray texto;
     QChar escape;
     std::vector<ElementoPatron> elementos;
-    bool ascii = false;   // pattern and escape plain ASCII: ASCII texts are matched byte by byte
+    bool ascii = false;      // pattern plain ASCII: ASCII texts are matched byte by byte
+    bool literal = false;    // ASCII literals only, maybe closed by one %: "code%" or "code"
+    bool abierto = false;    // the literals are followed by %
+    QByteArray letras;       // those literals, folded
 };
 
 void BorraPatron(void *p)
@@ -275,28 +283,52 @@ std::unique_ptr<PatronCompilado> CompilaPatronDe(sqlite3_value *v, QChar escape)
     patron->texto = QByteArray(reinterpret_cast<const char *>(p), n);
     patron->escape = escape;
     patron->elementos = CompilaPatron(QString::fromUtf8(patron->texto), escape);
-    patron->ascii = EsAscii(p, n) && escape.unicode() < 0x80;
+    patron->ascii = EsAscii(p, n);
+    if (patron->ascii) {
+        patron->literal = true;
+        for (size_t k = 0; k < patron->elementos.size(); ++k) {
+            const ElementoPatron &e = patron->elementos[k];
+            if (e.tipo == ElementoPatron::Literal) {
+                patron->letras += static_cast<char>(e.c.unicode());
+            } else if (e.tipo == ElementoPatron::Cualquiera && k + 1 == patron->elementos.size()) {
+                patron->abierto = true;
+            } else {
+                patron->literal = false;
+                break;
+            }
+        }
+    }
     return patron;
+}
+
+// 1 or 0 when ASCII literals decide it on the bytes alone; -1 when the text needs folding
+// first (a non-ASCII character may fold to an ASCII one). A character never folds to nothing,
+// so a text longer than a closed pattern never matches it.
+int CoincideLiteral(const PatronCompilado &patron, const unsigned char *t, int n)
+{
+    const int largo = patron.letras.size();
+    const auto *letras = reinterpret_cast<const unsigned char *>(patron.letras.constData());
+    const int mirados = std::min(n, largo);
+    for (int k = 0; k < mirados; ++k) {
+        if (t[k] & 0x80) return -1;
+        if (MinusculaAscii(t[k]) != letras[k]) return 0;
+    }
+    if (n < largo) return 0;
+    return patron.abierto || n == largo ? 1 : 0;
 }
 
 bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
 {
     const auto *t = sqlite3_value_text(v);
     const int n = sqlite3_value_bytes(v);
-    if (patron.ascii && EsAscii(t, n)) {
-        unsigned char corto[256];
-        std::vector<unsigned char> largo;
-        unsigned char *s = corto;
-        if (n > static_cast<int>(sizeof corto)) {
-            largo.resize(static_cast<size_t>(n));
-            s = largo.data();
-        }
-        for (int k = 0; k < n; ++k)
-            s[k] = t[k] >= 'A' && t[k] <= 'Z' ? static_cast<unsigned char>(t[k] + 32) : t[k];
-        return Coincide(patron.elementos, s, n);
+    if (patron.literal) {
+        const int r = CoincideLiteral(patron, t, n);
+        if (r >= 0) return r != 0;
+    } else if (patron.ascii && EsAscii(t, n)) {
+        return Coincide(patron.elementos, t, n, MinusculaAscii);
     }
     const QString s = QString::fromUtf8(reinterpret_cast<const char *>(t), n).toCaseFolded();
-    return Coincide(patron.elementos, s.utf16(), s.size());
+    return Coincide(patron.elementos, s.utf16(), s.size(), [](char16_t c) { return c; });
 }
 
 void FnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)

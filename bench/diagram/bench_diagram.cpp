@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -103,7 +104,7 @@ double Ms(QElapsedTimer &t)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-constexpr int Rondas = 7;
+int Rondas = 7;   // the first argument changes it (one round under a profiler)
 
 double Mediana(std::vector<double> v)
 {
@@ -157,6 +158,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1)
+        Rondas = std::max(1, std::atoi(argv[1]));
     QTemporaryDir dir;
     plataforma::EstableceCarpetaPrograma(dir.path());
     plataforma::DialogosFalsos dialogos;

@@ -78,6 +78,16 @@ TEST_F(ConsultasDiagrama, LikeSinDistinguirMayusculas)
         {"\xE2\x84\xAA" "elvin", "kelvin", "1"},   // KELVIN SIGN folds to k
         {"Stra\xC3\x9F" "e", "STRA_E", "1"},
         {"12345", "1%5", "1"},
+        // literals, closed or followed by one %
+        {"", "", "1"},
+        {"", "a%", "0"},
+        {"a", "ab%", "0"},
+        {"abc", "AB%", "1"},
+        {"abc", "ab", "0"},
+        {"ab\xC3\x91", "ab", "0"},
+        {"ab\xC3\x91", "AB%", "1"},
+        {"\xE2\x84\xAA" "elvin", "kel%", "1"},
+        {"x\xE2\x84\xAA", "k%", "0"},
     };
     for (const auto &caso : casos) {
         SCOPED_TRACE(std::string(caso.texto) + " LIKE " + caso.patron);
@@ -88,6 +98,8 @@ TEST_F(ConsultasDiagrama, LikeSinDistinguirMayusculas)
     EXPECT_EQ(Uno(QStringLiteral("SELECT NULL LIKE 'a'")), QStringLiteral("NULL"));
     EXPECT_EQ(Uno(QStringLiteral("SELECT 'a_b' LIKE 'a!_b' ESCAPE '!'")), QStringLiteral("1"));
     EXPECT_EQ(Uno(QStringLiteral("SELECT 'axb' LIKE 'a!_b' ESCAPE '!'")), QStringLiteral("0"));
+    EXPECT_EQ(Uno(QStringLiteral("SELECT 'A%B' LIKE 'a!%b' ESCAPE '!'")), QStringLiteral("1"));
+    EXPECT_EQ(Uno(QStringLiteral("SELECT 'a%bc' LIKE 'a!%b' ESCAPE '!'")), QStringLiteral("0"));
     const QString largo = QString(300, QLatin1Char('a')) + QStringLiteral("Z");
     EXPECT_EQ(Uno(QStringLiteral("SELECT ? LIKE '%z'"), {largo}), QStringLiteral("1"));
     EXPECT_EQ(Uno(QStringLiteral("SELECT ? LIKE '%y'"), {largo}), QStringLiteral("0"));
