@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -68,29 +69,92 @@ private:
     int mLargo = 0;
 };
 
-// Appends the value between quotes, its quotes doubled (as textosql::ComillaSQL).
-template <typename Texto>
-void AgregaComillado(QString &lote, const Texto &valor)
-{
-    lote += QLatin1Char('\'');
-    lote += valor;
-    lote += QLatin1Char('\'');
-}
-
-void AgregaComillado(QString &lote, const QString &valor)
-{
-    lote += QLatin1Char('\'');
-    if (!valor.contains(QLatin1Char('\''))) {
-        lote += valor;
-    } else {
-        for (const QChar c : valor) {
-            if (c == QLatin1Char('\''))
-                lote += QLatin1Char('\'');
-            lote += c;
-        }
+// The batch text written straight into its buffer, which grows when a piece would not fit.
+// Values go between quotes with their quotes doubled (as textosql::ComillaSQL).
+class TextoLote {
+public:
+    explicit TextoLote(qsizetype reserva)
+    {
+        mTexto.resize(std::max<qsizetype>(reserva, 64));
+        Apunta(0);
     }
-    lote += QLatin1Char('\'');
-}
+
+    template <size_t N>
+    TextoLote &operator<<(const char16_t (&literal)[N])
+    {
+        Copia(literal, qsizetype(N - 1));
+        return *this;
+    }
+    TextoLote &operator<<(QStringView s)
+    {
+        Copia(s.utf16(), s.size());
+        return *this;
+    }
+    TextoLote &operator<<(char16_t c)
+    {
+        Lugar(1);
+        *mP++ = c;
+        return *this;
+    }
+    TextoLote &operator<<(QLatin1String s)
+    {
+        Lugar(s.size());
+        for (const char c : s)
+            *mP++ = char16_t(uchar(c));
+        return *this;
+    }
+
+    void Comillado(QStringView valor)
+    {
+        Lugar(2 * valor.size() + 2);
+        *mP++ = u'\'';
+        for (const QChar c : valor) {
+            if (c == u'\'')
+                *mP++ = u'\'';
+            *mP++ = c.unicode();
+        }
+        *mP++ = u'\'';
+    }
+    void Comillado(QLatin1String numero)   // never holds a quote
+    {
+        *this << u'\'' << numero << u'\'';
+    }
+
+    QString Termina()
+    {
+        mTexto.truncate(mP - reinterpret_cast<char16_t *>(mTexto.data()));
+        return std::move(mTexto);
+    }
+
+private:
+    void Copia(const char16_t *p, qsizetype n)
+    {
+        Lugar(n);
+        std::memcpy(mP, p, size_t(n) * sizeof(char16_t));
+        mP += n;
+    }
+    void Lugar(qsizetype n)
+    {
+        if (mFin - mP < n)
+            Crece(n);
+    }
+    void Crece(qsizetype n)
+    {
+        const qsizetype usado = mP - reinterpret_cast<char16_t *>(mTexto.data());
+        mTexto.resize(std::max(2 * mTexto.size(), usado + n));
+        Apunta(usado);
+    }
+    void Apunta(qsizetype usado)
+    {
+        auto *inicio = reinterpret_cast<char16_t *>(mTexto.data());
+        mP = inicio + usado;
+        mFin = inicio + mTexto.size();
+    }
+
+    QString mTexto;
+    char16_t *mP = nullptr;
+    char16_t *mFin = nullptr;
+};
 
 double ValorOPorDefecto(double guardado, double porDefecto)
 {
@@ -459,121 +523,106 @@ QString DocumentoDiagrama::ArmaLote() const
 {
     const ParametrosDiagrama &p = Parametros;
     const QString &dep = Contexto.lgDeposito;
-    const QString colorLote = p.TextoColorLote.chopped(1);
-    const int cajas = Elementos.UBound() - Elementos.LBound();
+    const QStringView alto = p.TextoAltoLote;
+    const QStringView colorLote = QStringView(p.TextoColorLote).chopped(p.TextoColorLote.isEmpty() ? 0 : 1);
     // Room for every box at once: the fixed text, the codes and paths twice, the numbers.
-    qsizetype largo = 64 + 512 + 8 * dep.size();
+    qsizetype largo = 600 + 8 * dep.size();
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i)
-        largo += 2 * (Elementos[i].Tag.size() + Elementos[i].RutaImagen.size());
-    largo += qsizetype(cajas) * (400 + 4 * dep.size() + p.TextoAltoLote.size() + colorLote.size());
+        largo += 400 + 4 * dep.size() + alto.size() + colorLote.size() +
+                 2 * (Elementos[i].Tag.size() + Elementos[i].RutaImagen.size());
     for (int i = Notas.LBound(); i < Notas.UBound(); ++i)
         largo += 200 + 2 * dep.size() + Contexto.Codigo.size() + Notas[i].ToolTipText.size();
-    QString lote;
-    lote.reserve(largo);
-    lote += QLatin1String("BEGIN TRANSACTION\r\n");
+    TextoLote lote(largo);
+    lote << u"BEGIN TRANSACTION\r\n";
     NumeroLote x, y, w, h, color;
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
         const ElementoDiagrama &e = Elementos[i];
-        lote += QLatin1String("\r\n");
+        lote << u"\r\n";
         if (e.Visible) {
             x.Numero(e.Left);
             y.Numero(e.Top);
             w.Numero(e.Width);
             h.Numero(e.Height);
             color.Color(e.BackColor);
-            lote += QLatin1String("if exists (select idposicion from ma_posiciones where idposicion=");
-            AgregaComillado(lote, e.Tag);
-            lote += QLatin1String(" and iddeposito=");
-            AgregaComillado(lote, dep);
-            lote += QLatin1String(")\r\nUPDATE ma_POSICIONES SET POSX=");
-            lote += x.Texto();
-            lote += QLatin1String(",POSy=");
-            lote += y.Texto();
-            lote += QLatin1String(",Width=");
-            lote += w.Texto();
-            lote += p.TextoAltoLote;
-            lote += h.Texto();
-            lote += QLatin1String(",Imagen=");
-            AgregaComillado(lote, e.RutaImagen);
-            lote += colorLote;
-            AgregaComillado(lote, color.Texto());
-            lote += QLatin1String(" where idposicion=");
-            AgregaComillado(lote, e.Tag);
-            lote += QLatin1String(" and iddeposito=");
-            AgregaComillado(lote, dep);
-            lote += QLatin1String("\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(");
-            AgregaComillado(lote, dep);
-            lote += QLatin1Char(',');
-            AgregaComillado(lote, e.Tag);
+            lote << u"if exists (select idposicion from ma_posiciones where idposicion=";
+            lote.Comillado(e.Tag);
+            lote << u" and iddeposito=";
+            lote.Comillado(dep);
+            lote << u")\r\nUPDATE ma_POSICIONES SET POSX=" << x.Texto() << u",POSy=" << y.Texto() << u",Width=" << w.Texto()
+                 << alto << h.Texto() << u",Imagen=";
+            lote.Comillado(e.RutaImagen);
+            lote << colorLote;
+            lote.Comillado(color.Texto());
+            lote << u" where idposicion=";
+            lote.Comillado(e.Tag);
+            lote << u" and iddeposito=";
+            lote.Comillado(dep);
+            lote << u"\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(";
+            lote.Comillado(dep);
+            lote << u',';
+            lote.Comillado(e.Tag);
             for (const NumeroLote *n : {&x, &y, &w, &h, &color}) {
-                lote += QLatin1Char(',');
-                AgregaComillado(lote, n->Texto());
+                lote << u',';
+                lote.Comillado(n->Texto());
             }
-            lote += QLatin1Char(',');
-            AgregaComillado(lote, e.RutaImagen);
-            lote += QLatin1Char(')');
+            lote << u',';
+            lote.Comillado(e.RutaImagen);
+            lote << u')';
         } else {
-            lote += QLatin1String("DELETE FROM ma_POSICIONES  where idposicion=");
-            AgregaComillado(lote, e.Tag);
-            lote += QLatin1String(" and iddeposito=");
-            AgregaComillado(lote, dep);
+            lote << u"DELETE FROM ma_POSICIONES  where idposicion=";
+            lote.Comillado(e.Tag);
+            lote << u" and iddeposito=";
+            lote.Comillado(dep);
         }
     }
     if (p.ConContorno) {
         const ElementoDiagrama &c = Contorno;
-        lote += QLatin1String("\r\nUPDATE v_ta_deposito SET POSX=");
-        lote += x.Numero(c.Left);
-        lote += QLatin1String(",POSy=");
-        lote += y.Numero(c.Top);
-        lote += QLatin1String(",Width=");
-        lote += w.Numero(c.Width);
-        lote += QLatin1String(",height=");
-        lote += h.Numero(c.Height);
-        lote += QLatin1String(",Imagen=");
-        AgregaComillado(lote, c.RutaImagen);
-        lote += QLatin1String(",color=");
-        AgregaComillado(lote, color.Color(c.BackColor));
-        lote += QLatin1String(" where iddeposito=");
-        AgregaComillado(lote, dep);
+        lote << u"\r\nUPDATE v_ta_deposito SET POSX=" << x.Numero(c.Left) << u",POSy=" << y.Numero(c.Top) << u",Width="
+             << w.Numero(c.Width) << u",height=" << h.Numero(c.Height) << u",Imagen=";
+        lote.Comillado(c.RutaImagen);
+        lote << u",color=";
+        lote.Comillado(color.Color(c.BackColor));
+        lote << u" where iddeposito=";
+        lote.Comillado(dep);
     }
     if (p.NotasSinDueno) {
-        lote += QLatin1String("\r\nDELETE FROM MA_POSICIONES_NOTAS  where idposicion is null and iddeposito=");
-        AgregaComillado(lote, dep);
+        lote << u"\r\nDELETE FROM MA_POSICIONES_NOTAS  where idposicion is null and iddeposito=";
+        lote.Comillado(dep);
     } else {
-        lote += QLatin1String("\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito=");
-        AgregaComillado(lote, dep);
-        lote += QLatin1String(" and idposicion=");
-        AgregaComillado(lote, Contexto.Codigo);
+        lote << u"\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito=";
+        lote.Comillado(dep);
+        lote << u" and idposicion=";
+        lote.Comillado(Contexto.Codigo);
     }
     for (int i = Notas.LBound(); i < Notas.UBound(); ++i) {
         const NotaDiagrama &n = Notas[i];
         if (!n.Visible)
             continue;
-        lote += QLatin1String("\r\nINSERT INTO MA_POSICIONES_NOTAS ");
+        lote << u"\r\nINSERT INTO MA_POSICIONES_NOTAS ";
         if (p.NotasSinDueno) {
-            lote += QLatin1String("(IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(");
-            AgregaComillado(lote, dep);
+            lote << u"(IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(";
+            lote.Comillado(dep);
         } else {
-            lote += QLatin1String("(IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(");
-            AgregaComillado(lote, dep);
-            lote += QLatin1Char(',');
-            AgregaComillado(lote, Contexto.Codigo);
+            lote << u"(IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(";
+            lote.Comillado(dep);
+            lote << u',';
+            lote.Comillado(Contexto.Codigo);
         }
-        lote += QLatin1Char(',');
-        AgregaComillado(lote, x.Numero(n.Left));
-        lote += QLatin1Char(',');
-        AgregaComillado(lote, y.Numero(n.Top));
-        lote += QLatin1Char(',');
-        AgregaComillado(lote, n.ToolTipText);
-        lote += QLatin1Char(',');
-        AgregaComillado(lote, w.Numero(n.Width));
-        lote += QLatin1Char(',');
-        AgregaComillado(lote, h.Numero(n.Height));
-        lote += QLatin1Char(',');
-        AgregaComillado(lote, color.Color(n.BackColor));
-        lote += QLatin1Char(')');
+        lote << u',';
+        lote.Comillado(x.Numero(n.Left));
+        lote << u',';
+        lote.Comillado(y.Numero(n.Top));
+        lote << u',';
+        lote.Comillado(n.ToolTipText);
+        lote << u',';
+        lote.Comillado(w.Numero(n.Width));
+        lote << u',';
+        lote.Comillado(h.Numero(n.Height));
+        lote << u',';
+        lote.Comillado(color.Color(n.BackColor));
+        lote << u')';
     }
-    return lote;
+    return lote.Termina();
 }
 
 // ---- pictures ----
