@@ -247,7 +247,8 @@ int main(int argc, char **argv)
         nave = std::make_unique<frmLayoutNave_Detallado>(c, n);
         nave->Form_Load();
         vistaNave.push_back(Ms(t));
-        memoriaVistas = MemoriaKB();
+        if (ronda == 0)
+            memoriaVistas = MemoriaKB();   // later rounds add what the allocator keeps of the ones before
 
         // ---- an aisle of 100 positions, over the hall view ----
         t.restart();
