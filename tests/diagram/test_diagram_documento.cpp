@@ -249,6 +249,23 @@ TEST(DiagramaDocumento, ValoresEscritosEntreComillasDobladas)
     EXPECT_EQ(lote.count("BEGIN TRANSACTION"), 1);
 }
 
+// Fractions, huge values and a text far longer than the room first set aside for the batch.
+TEST(DiagramaDocumento, LoteConFraccionesYTextosLargos)
+{
+    auto v = Nave({F("1'2", 1, 1, 1, 1, 255)});
+    v->CambiaGeometria(DocumentoDiagrama::Arreglo::Elementos, 0, QRectF(12.5, 0.1, 1e30, -3));
+    const QString comillas(3000, QLatin1Char('\''));
+    v->InsertaNota(comillas, QPointF(0, 0));
+    v->CambiaGeometria(DocumentoDiagrama::Arreglo::Notas, 0, QRectF(0.25, 7, 80, 30));
+    const QString lote = v->ArmaLote();
+    EXPECT_TRUE(lote.contains("UPDATE ma_POSICIONES SET POSX=12.5,POSy=0.10000000149011612,Width=1.0000000150474662E+30,"
+                              "height=-3,Imagen='',color='255' where idposicion='1''2' and iddeposito='D001'"))
+        << lote.toStdString();
+    EXPECT_TRUE(lote.contains("VALUES('D001','1''2','12.5','0.10000000149011612','1.0000000150474662E+30','-3','255','')"));
+    EXPECT_TRUE(lote.endsWith(",'0.25','7','" + QString(6000, QLatin1Char('\'')) + "','80','30','12648447')"))
+        << lote.right(200).toStdString();
+}
+
 TEST(DiagramaDocumento, VistaVaciaSoloBorraNotas)
 {
     auto v = Nave({});
