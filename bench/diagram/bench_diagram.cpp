@@ -293,6 +293,8 @@ int main(int argc, char **argv)
     std::printf("Guardar %d cajas: %.1f ms, sentencias preparadas (existe + UPDATE por caja) %.1f ms, razon %.2f (meta <= 2)\n",
                 grande->Documento().Elementos.UBound(), g, rg, g / rg);
     std::printf("  (contra solo UPDATE preparado, sin la consulta de existencia: %.1f ms, razon %.2f)\n", ru, g / ru);
+    std::printf("  (primer guardado de la sesion: %.1f ms, razon %.2f; contra solo UPDATE %.2f)\n", guardado[0],
+                guardado[0] / crudoGuardado[0], guardado[0] / crudoGuardadoSoloUpdate[0]);
     std::printf("Memoria: %ld KB antes de abrir las vistas, %ld KB con la vista del deposito y la de 500 calles abiertas\n",
                 memoriaInicial, memoriaVistas);
     sqlite3_close(db);
