@@ -25,8 +25,8 @@ QStringList PosicionesAsistente(const QStringList &argumentos)
     const QString columnas = QStringLiteral(
         "SELECT trim(IDDEPOSITO), trim(IDPOSICION), DESCRIPCION, WIDTH, HEIGHT, POSX, POSY, COLOR, IMAGEN FROM MA_POSICIONES");
     return {
-        QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE") + iguales + QStringLiteral("; DELETE FROM TMP_POSICIONES_ASISTENTE") +
-            conBlancos,
+        QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE") + iguales,
+        QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE") + conBlancos,
         QStringLiteral("INSERT INTO TMP_POSICIONES_ASISTENTE "
                        "(IDDEPOSITO, IDPOSICION, DESCRIPCION, WIDTH, HEIGHT, POSX, POSY, COLOR, IMAGEN) ")
             + columnas + iguales + QStringLiteral(" UNION ALL ") + columnas + conBlancos

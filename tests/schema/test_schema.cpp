@@ -193,7 +193,7 @@ TEST_F(Esquema, EscrituraPorVistasLlegaASusTablas)
 TEST(PosicionesAsistente, ComillasDelDepositoDuplicadas)
 {
     const QStringList sentencias = schema::PosicionesAsistente({QStringLiteral(" 0'1 ")});
-    ASSERT_EQ(sentencias.size(), 2);
+    ASSERT_EQ(sentencias.size(), 3);
     for (const QString &s : sentencias) {
         EXPECT_TRUE(s.contains(QStringLiteral("'0''1' COLLATE SQLSRV"))) << s.toStdString();
         EXPECT_FALSE(s.contains(QStringLiteral("'0'1'")));
