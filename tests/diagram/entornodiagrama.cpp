@@ -10,6 +10,8 @@
 #include "ado/sqlitenativo.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QMenu>
 #include <sqlite3.h>
 
@@ -124,4 +126,24 @@ QVariant EntornoDiagrama::Valor(const QString &sql)
 {
     const QStringList f = Filas(sql);
     return f.isEmpty() ? QVariant() : QVariant(f.first());
+}
+
+void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
+{
+    QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), boton, botones, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void Arrastra(QWidget *w, QPoint desde, QPoint delta)
+{
+    Raton(w, QEvent::MouseButtonPress, desde, Qt::LeftButton, Qt::LeftButton);
+    // The box moves under the pointer: the pointer stays at the same place inside it.
+    Raton(w, QEvent::MouseMove, desde + delta, Qt::NoButton, Qt::LeftButton);
+    Raton(w, QEvent::MouseButtonRelease, desde + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+void Derecho(QWidget *w, QPoint p)
+{
+    Raton(w, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
+    Raton(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
 }

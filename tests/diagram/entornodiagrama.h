@@ -5,6 +5,8 @@
 #include "platform/dialogosfalsos.h"
 #include "platform/finprograma.h"
 
+#include <QEvent>
+#include <QPoint>
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
@@ -34,3 +36,12 @@ protected:
     QStringList mEntradas;                 // entries to choose, in order
     QList<QMap<QString, bool>> mMenus;     // offered state of each entry, per popup
 };
+
+class QWidget;
+
+// Pointer events sent straight to a widget, at points in its own coordinates.
+void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones);
+// Presses the left button at desde, moves by delta and releases.
+void Arrastra(QWidget *w, QPoint desde, QPoint delta);
+// A right click (press and release).
+void Derecho(QWidget *w, QPoint p = QPoint(5, 5));

@@ -26,25 +26,6 @@ void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
-{
-    QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), boton, botones, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void Arrastra(QWidget *w, QPoint desde, QPoint delta)
-{
-    Raton(w, QEvent::MouseButtonPress, desde, Qt::LeftButton, Qt::LeftButton);
-    Raton(w, QEvent::MouseMove, desde + delta, Qt::NoButton, Qt::LeftButton);
-    Raton(w, QEvent::MouseButtonRelease, desde + delta, Qt::LeftButton, Qt::NoButton);
-}
-
-void Derecho(QWidget *w, QPoint p = QPoint(5, 5))
-{
-    Raton(w, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
-    Raton(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
-}
-
 int IndiceDe(frmLayout_Detallado &v, const QString &tag)
 {
     const auto &e = v.Documento().Elementos;

@@ -16,27 +16,6 @@ using plataforma::TipoDialogo;
 
 namespace {
 
-void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
-{
-    QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), boton, botones, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-// Presses the left button at desde, moves by delta and releases.
-void Arrastra(QWidget *w, QPoint desde, QPoint delta)
-{
-    Raton(w, QEvent::MouseButtonPress, desde, Qt::LeftButton, Qt::LeftButton);
-    // The box moves under the pointer: the pointer stays at the same place inside it.
-    Raton(w, QEvent::MouseMove, desde + delta, Qt::NoButton, Qt::LeftButton);
-    Raton(w, QEvent::MouseButtonRelease, desde + delta, Qt::LeftButton, Qt::NoButton);
-}
-
-void Derecho(QWidget *w, QPoint p = QPoint(5, 5))
-{
-    Raton(w, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
-    Raton(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
-}
-
 class Ventanas : public EntornoDiagrama {
 protected:
     std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito(const QString &dep = "0001")
