@@ -109,6 +109,9 @@ bool ValidaUsuario(QString &usuario, const QString &clave)
             plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Password")).Value()).toString();
         // The stored form is a salted one-way hash: the password is checked, never read back.
         valido = !clave.isEmpty() && plataforma::gUtilidades().VerificaCredencial(clave, guardada);
+    } else {
+        // An unknown user costs one hash too, so the answer's time does not tell which names exist.
+        plataforma::gUtilidades().VerificaCredencial(clave, plataforma::gUtilidades().CredencialFicticia());
     }
     CierraSinError(rs);
     return valido;

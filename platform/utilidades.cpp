@@ -2,16 +2,18 @@
 #include "platform/dialogos.h"
 #include "platform/vb.h"
 
-#include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QStringList>
 #include <cmath>
+
+#include <openssl/evp.h>
 
 namespace plataforma {
 
 namespace {
 
-constexpr int kIteraciones = 100000;
+// New hashes; stored ones carry their own count, so older counts still verify.
+constexpr int kIteraciones = 600000;
 constexpr int kLongitudSal = 16;
 constexpr int kLongitudClave = 32;
 constexpr int kMaximoIteraciones = 10000000;
@@ -186,6 +188,20 @@ QString Utilidades::CifraCredencial(const QString &plano) const
         .arg(QString::fromLatin1(sal.toBase64()), QString::fromLatin1(clave.toBase64()));
 }
 
+QString Utilidades::CredencialFicticia() const
+{
+    static const QString ficticia = [] {
+        quint32 palabras[(kLongitudSal + kLongitudClave) / 4];
+        QRandomGenerator::system()->fillRange(palabras);
+        const QByteArray azar(reinterpret_cast<const char *>(palabras), sizeof palabras);
+        return QStringLiteral("PBKDF2$sha256$%1$%2$%3")
+            .arg(kIteraciones)
+            .arg(QString::fromLatin1(azar.left(kLongitudSal).toBase64()),
+                 QString::fromLatin1(azar.mid(kLongitudSal).toBase64()));
+    }();
+    return ficticia;
+}
+
 bool Utilidades::VerificaCredencial(const QString &plano, const QString &guardado) const
 {
     const QStringList partes = guardado.trimmed().split(QLatin1Char('$'));
@@ -215,31 +231,14 @@ QString Utilidades::AgregaBarra(const QString &carpeta) const
 
 QByteArray DerivaClavePbkdf2(const QByteArray &clave, const QByteArray &sal, int iteraciones, int longitud)
 {
-    QByteArray resultado;
     if (iteraciones < 1 || longitud < 1)
-        return resultado;
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, clave);
-    for (quint32 bloque = 1; resultado.size() < longitud; ++bloque) {
-        QByteArray indice(4, '\0');
-        indice[0] = char((bloque >> 24) & 0xFF);
-        indice[1] = char((bloque >> 16) & 0xFF);
-        indice[2] = char((bloque >> 8) & 0xFF);
-        indice[3] = char(bloque & 0xFF);
-        mac.reset();
-        mac.addData(sal);
-        mac.addData(indice);
-        QByteArray u = mac.result();
-        QByteArray t = u;
-        for (int i = 1; i < iteraciones; ++i) {
-            mac.reset();
-            mac.addData(u);
-            u = mac.result();
-            for (qsizetype k = 0; k < t.size(); ++k)
-                t[k] = char(t[k] ^ u[k]);
-        }
-        resultado += t;
-    }
-    return resultado.left(longitud);
+        return QByteArray();
+    QByteArray resultado(longitud, Qt::Uninitialized);
+    const int ok = PKCS5_PBKDF2_HMAC(clave.constData(), int(clave.size()),
+                                     reinterpret_cast<const unsigned char *>(sal.constData()), int(sal.size()),
+                                     iteraciones, EVP_sha256(), longitud,
+                                     reinterpret_cast<unsigned char *>(resultado.data()));
+    return ok == 1 ? resultado : QByteArray();
 }
 
 } // namespace plataforma

@@ -59,6 +59,9 @@ public:
     QString CifraCredencial(const QString &plano) const;
     // Whether the plain text matches the stored form; false for any malformed stored text.
     bool VerificaCredencial(const QString &plano, const QString &guardado) const;
+    // A well-formed stored form that no password matches: checking a password against it
+    // costs what checking a real one costs, so an unknown user answers as slowly as a known one.
+    QString CredencialFicticia() const;
 
     // The folder ending in exactly one "\" (trailing "\" and "/" are replaced by one "\");
     // an empty folder stays empty. Paths are normalised where files are opened.

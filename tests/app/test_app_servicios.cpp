@@ -10,6 +10,7 @@
 #include "platform/cp1252.h"
 #include "schema/basedemo.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 
 using plataforma::TipoDialogo;
@@ -342,6 +343,24 @@ TEST_F(Usuarios, Validacion)
     QString usuario = "OPERADOR";
     EXPECT_FALSE(ModGlobal::ValidaUsuario(usuario, "mala"));
     EXPECT_EQ(gUsuarioActual, "OPERADOR") << "the typed name goes into the audit row";
+}
+
+TEST_F(Usuarios, UsuarioDesconocidoTardaComoClaveErronea)
+{
+    CreaBase();
+    Conecta();
+    auto mide = [](const QString &nombre) {
+        QString usuario = nombre;
+        QElapsedTimer reloj;
+        reloj.start();
+        EXPECT_FALSE(ModGlobal::ValidaUsuario(usuario, "mala"));
+        return reloj.nsecsElapsed();
+    };
+    mide("DEMO");  // warms the statement and the dummy form
+    const qint64 conocido = std::min(mide("DEMO"), mide("DEMO"));
+    const qint64 desconocido = std::min(mide("NADIE"), mide("NADIE"));
+    // Both pay one hash at the stored count; without the dummy the unknown name costs almost nothing.
+    EXPECT_GT(desconocido, conocido / 3) << conocido << " ns against " << desconocido << " ns";
 }
 
 TEST_F(Usuarios, IngresoYEgresoDeEstaSesion)

@@ -135,7 +135,7 @@ TEST(Utilidades, CredencialesNoReversibles)
 {
     auto &u = gUtilidades();
     const QString guardada = u.CifraCredencial(QStringLiteral("Clave Ñ1"));
-    EXPECT_TRUE(guardada.startsWith(QLatin1String("PBKDF2$sha256$100000$")));
+    EXPECT_TRUE(guardada.startsWith(QLatin1String("PBKDF2$sha256$600000$")));
     EXPECT_FALSE(guardada.contains(QLatin1String("Clave")));
     EXPECT_TRUE(u.VerificaCredencial(QStringLiteral("Clave Ñ1"), guardada));
     EXPECT_FALSE(u.VerificaCredencial(QStringLiteral("clave ñ1"), guardada));
@@ -155,12 +155,16 @@ TEST(Utilidades, CredencialesNoReversibles)
     for (const QString &m : malformadas)
         EXPECT_FALSE(u.VerificaCredencial(QStringLiteral("Clave Ñ1"), m)) << m.toStdString();
 
-    // A stored form of another iteration count still verifies.
+    // Stored forms of other iteration counts (the earlier 100,000 among them) still verify.
     const QByteArray sal("0123456789abcdef");
-    const QString otra = QStringLiteral("PBKDF2$sha256$3$%1$%2")
-                             .arg(QString::fromLatin1(sal.toBase64()),
-                                  QString::fromLatin1(DerivaClavePbkdf2("x", sal, 3, 32).toBase64()));
-    EXPECT_TRUE(u.VerificaCredencial(QStringLiteral("x"), otra));
+    for (int cuenta : {3, 100000}) {
+        const QString otra = QStringLiteral("PBKDF2$sha256$%1$%2$%3")
+                                 .arg(cuenta)
+                                 .arg(QString::fromLatin1(sal.toBase64()),
+                                      QString::fromLatin1(DerivaClavePbkdf2("x", sal, cuenta, 32).toBase64()));
+        EXPECT_TRUE(u.VerificaCredencial(QStringLiteral("x"), otra)) << cuenta;
+        EXPECT_FALSE(u.VerificaCredencial(QStringLiteral("y"), otra)) << cuenta;
+    }
 }
 
 } // namespace
