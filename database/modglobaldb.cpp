@@ -19,6 +19,8 @@ namespace {
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 // SQL Server's "Lock request time out period exceeded".
 constexpr long kNativoEsperaBloqueo = 1222;
+// Longest wait for an AUX_ERR row; one that takes longer goes to the error log.
+constexpr int kSegundosFilaError = 3;
 const QString CR = QStringLiteral("\r");
 
 ModGlobal::FuncionTrataError &TrataErrorInstalado()
@@ -212,11 +214,14 @@ void RegistraErrorSQL(const QString &sentencia, QString &proceso, long numero, c
     bool escrita = false;
     if (!EsEsperaAgotada(numero)) {
         DB_Dll &base = gBaseDatos();
-        // A row that cannot be written at once is not waited for.
+        // A row that cannot be written at once is not waited for: a few seconds at most.
         struct EsperaCorta {
             ADODB::Connection &cnn;
             const int antes;
-            explicit EsperaCorta(ADODB::Connection &c) : cnn(c), antes(c.CommandTimeout()) { cnn.setCommandTimeout(1); }
+            explicit EsperaCorta(ADODB::Connection &c) : cnn(c), antes(c.CommandTimeout())
+            {
+                cnn.setCommandTimeout(antes > 0 ? qMin(antes, kSegundosFilaError) : kSegundosFilaError);
+            }
             ~EsperaCorta() { cnn.setCommandTimeout(antes); }
         } esperaCorta(base.gCnn);
         ADODB::Recordset rs;
