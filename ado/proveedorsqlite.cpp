@@ -569,7 +569,6 @@ void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool c
 long ProveedorSqlite::EvaluaCondicion(const QString &sql)
 {
     const QByteArray b = sql.toUtf8();
-    GuardaEspera guarda{[this] { FinEspera(); }};
     Sentencia s;
     int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
     if (rc != SQLITE_OK) Falla(rc);
