@@ -639,7 +639,10 @@ QStringList ProveedorSqlite::ClavePrimaria(const QString &tabla)
 long ProveedorSqlite::IniciaTransaccion()
 {
     SincronizaNivel();
-    if (m_nivel == 0) Simple("BEGIN");
+    // The write lock is taken at the start, where a busy wait is allowed: a deferred
+    // transaction that has read would be refused at once when another connection writes.
+    GuardaEspera guarda{[this] { FinEspera(); }};
+    if (m_nivel == 0) Simple("BEGIN IMMEDIATE");
     return ++m_nivel;
 }
 

@@ -39,7 +39,7 @@ void AvisaEspera(qint64 msEsperados)
     Lbf_CtrlDisplay *ventana = cartel.Ventana();
     if (!ventana)
         return;
-    ventana->LblCtrol[0]->setText(QStringLiteral("Otro usuario o programa tiene bloqueada la base de datos"));
+    ventana->LblCtrol[0]->setText(QStringLiteral("La base de datos está ocupada por otro usuario"));
     ventana->LblCtrol[1]->setText(QStringLiteral("Esperando... %1 s").arg(msEsperados / 1000));
     ventana->LblCtrol[2]->setText(QStringLiteral("Espere por favor"));
     // The statement is still running on the connection: no user input may start another.

@@ -205,7 +205,7 @@ TEST_F(Configuracion, EsperaPorUnBloqueoMuestraElCartel)
 
     EXPECT_FALSE(vistos.isEmpty()) << "the notice showed while the save waited";
     if (!vistos.isEmpty()) {
-        EXPECT_EQ(vistos.front(), "Base de datos ocupada|Otro usuario o programa tiene bloqueada la base de datos");
+        EXPECT_EQ(vistos.front(), "Base de datos ocupada|La base de datos está ocupada por otro usuario");
     }
     EXPECT_GE(reloj.elapsed(), 1000);
     EXPECT_EQ(gCartelEspera().Ventana(), nullptr) << "closed once the save went on";
