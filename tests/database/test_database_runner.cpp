@@ -213,44 +213,59 @@ TEST_F(Guion, ErrorLargoDejaSuFilaCortadaASusColumnas)
 // same statements are saved.
 TEST_F(Guion, LoteBajoUnBloqueoAjenoSeInformaUnaVez)
 {
-    ADODB::Connection otra;
-    otra.Open(QStringLiteral("Server=") + ServidorDemo());
-    otra.BeginTrans();
-    otra.Execute(Alta(QStringLiteral("OTRA"), QStringLiteral("1")));
-    std::vector<qint64> avisos;
-    ADODB::EstableceAvisoEspera([&](qint64 ms) { avisos.push_back(ms); });
+    const QString existe = QStringLiteral("IF EXISTS (SELECT 1 FROM TA_CONFIGURACION WHERE Clave = 'PRUEBA_M') "
+                                          "UPDATE TA_CONFIGURACION SET Valor = '2' WHERE Clave = 'PRUEBA_M' ELSE ")
+                           + Alta(QStringLiteral("PRUEBA_M"), QStringLiteral("2"));
+    const struct Caso {
+        const char *nombre;
+        QStringList sentencias;
+    } casos[] = {
+        {"solo altas", {Alta(QStringLiteral("PRUEBA_L"), QStringLiteral("1")), Alta(QStringLiteral("PRUEBA_M"), QStringLiteral("2"))}},
+        // A batch that reads before it writes waits all the same.
+        {"lee y luego escribe", {existe, Alta(QStringLiteral("PRUEBA_L"), QStringLiteral("1"))}},
+    };
     gBaseDatos().gCnn.setCommandTimeout(2);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Columna(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE Clave LIKE 'PRUEBA%'"));
+        QFile::remove(carpeta.filePath(QStringLiteral("KQERR.LOG")));
+        dialogos.Limpia();
+        ADODB::Connection otra;
+        otra.Open(QStringLiteral("Server=") + ServidorDemo());
+        otra.BeginTrans();
+        otra.Execute(Alta(QStringLiteral("OTRA"), QStringLiteral("1")));
+        std::vector<qint64> avisos;
+        ADODB::EstableceAvisoEspera([&](qint64 ms) { avisos.push_back(ms); });
 
-    const QStringList sentencias = {Alta(QStringLiteral("PRUEBA_L"), QStringLiteral("1")),
-                                    Alta(QStringLiteral("PRUEBA_M"), QStringLiteral("2"))};
-    QElapsedTimer reloj;
-    reloj.start();
-    const Resultado r = Ejecuta(sentencias);
-    const qint64 ms = reloj.elapsed();
-    ADODB::EstableceAvisoEspera(nullptr);
+        QElapsedTimer reloj;
+        reloj.start();
+        const Resultado r = Ejecuta(c.sentencias);
+        const qint64 ms = reloj.elapsed();
+        ADODB::EstableceAvisoEspera(nullptr);
 
-    EXPECT_TRUE(r.fallo);
-    EXPECT_GE(ms, 1900);
-    EXPECT_LT(ms, 3500) << "one wait, not one per statement and error row";
-    ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
-    const QString mensaje = dialogos.LlamadasDe(TipoDialogo::MsgBox)[0].mensaje;
-    EXPECT_TRUE(mensaje.contains(QStringLiteral("bloqueada por otro usuario"))) << mensaje.toStdString();
-    EXPECT_FALSE(mensaje.contains(QStringLiteral("Lock request")));
-    ASSERT_GT(avisos.size(), 2u);
-    EXPECT_EQ(avisos.front(), 0);
-    EXPECT_GE(*std::max_element(avisos.begin(), avisos.end()), 1800);
-    EXPECT_EQ(avisos.back(), -1) << "the waiting is over";
-    EXPECT_TRUE(Errores().isEmpty());
-    const QString log = plataforma::LeeArchivoTexto1252(carpeta.filePath(QStringLiteral("KQERR.LOG")));
-    EXPECT_TRUE(log.contains(QStringLiteral("RegistraErrorSQL"))) << log.toStdString();
-    EXPECT_TRUE(log.contains(QStringLiteral("PRUEBA_M")));
+        EXPECT_TRUE(r.fallo);
+        EXPECT_GE(ms, 1900);
+        EXPECT_LT(ms, 3500) << "one wait, not one per statement and error row";
+        ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+        const QString mensaje = dialogos.LlamadasDe(TipoDialogo::MsgBox)[0].mensaje;
+        EXPECT_TRUE(mensaje.contains(QStringLiteral("bloqueada por otro usuario"))) << mensaje.toStdString();
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("Lock request")));
+        ASSERT_GT(avisos.size(), 2u);
+        EXPECT_EQ(avisos.front(), 0);
+        EXPECT_GE(*std::max_element(avisos.begin(), avisos.end()), 1800);
+        EXPECT_EQ(avisos.back(), -1) << "the waiting is over";
+        EXPECT_TRUE(Errores().isEmpty());
+        const QString log = plataforma::LeeArchivoTexto1252(carpeta.filePath(QStringLiteral("KQERR.LOG")));
+        EXPECT_TRUE(log.contains(QStringLiteral("RegistraErrorSQL"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("PRUEBA_M")));
 
-    otra.RollbackTrans();
-    dialogos.Limpia();
-    const Resultado otraVez = Ejecuta(sentencias);
-    EXPECT_FALSE(otraVez.fallo);
-    EXPECT_EQ(Claves(), (QStringList{QStringLiteral("PRUEBA_L"), QStringLiteral("PRUEBA_M")}));
-    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+        otra.RollbackTrans();
+        dialogos.Limpia();
+        const Resultado otraVez = Ejecuta(c.sentencias);
+        EXPECT_FALSE(otraVez.fallo);
+        EXPECT_EQ(Claves(), (QStringList{QStringLiteral("PRUEBA_L"), QStringLiteral("PRUEBA_M")}));
+        EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+    }
 }
 
 // ---------------------------------------------------------------- server date, shell, Oracle select
