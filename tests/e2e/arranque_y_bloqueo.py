@@ -1,17 +1,22 @@
 #!/usr/bin/env python3
-"""The real program's start-up on a virtual display, driven with the keyboard:
+"""The real program's start-up and a save under a lock, on a virtual display, driven with the
+keyboard and the mouse:
 - Esc in the start-up window leaves it open; closing it ends with status 0;
 - the first login typed into the dialog on a fresh program folder (no BASES.TXT) opens the
   start-up window at once and registers the connection;
-- a zero-length database file gives one message and a non-zero exit status.
+- a zero-length database file gives one message and a non-zero exit status;
+- a diagram saved while another program holds the database locked: the busy notice while it
+  waits, one message after the command time-out, the error line in KQERR.LOG, the diagram
+  kept open with its change, and the same close saves it once the lock is gone.
 Screenshots are kept in the artefact folder.
 
-Usage: arranque.py --programa BIN --crea-base BIN --salida DIR
+Usage: arranque_y_bloqueo.py --programa BIN --crea-base BIN --salida DIR
 Needs Xvfb, xdotool, sqlite3 and libX11."""
 import argparse
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -19,7 +24,11 @@ import time
 
 sys.dont_write_bytecode = True   # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from recorrido_deposito import ESPERA, Escritorio, Fallo, _muere_con_padre, _termina, paso, sql  # noqa: E402
+from recorrido_deposito import (  # noqa: E402
+    ALTO, ANCHO, DESCRIPCION, DESPLAZAMIENTO, ESPERA, NAVE, Escritorio, Fallo, _muere_con_padre, _termina,
+    color_rgb, geometria_nave, paso, sql, zona_color)
+
+ESPERA_COMANDO = 3   # seconds: the command time-out the program reads from the statistics database
 
 
 class Programa:
@@ -42,6 +51,13 @@ class Programa:
         except subprocess.TimeoutExpired:
             raise Fallo("el programa no termino")
 
+    def cierre_normal(self, inicio):
+        """Closes the start-up window as the window manager's close button does: status 0."""
+        self.escritorio.pantalla.pide_cierre(inicio)
+        codigo = self.espera_fin()
+        if codigo != 0:
+            raise Fallo("el cierre normal termino con codigo %d" % codigo)
+
     def termina(self):
         _termina(self.proceso)
         self.registro.close()
@@ -63,10 +79,7 @@ def esc_en_la_ventana_de_inicio(args, escritorio, carpeta, salida):
         if inicio not in escritorio.ventanas("^Quivera - "):
             raise Fallo("Esc cerro la ventana de inicio")
         escritorio.captura().guarda_png(os.path.join(salida, "esc_ventana_abierta.png"))
-        escritorio.pantalla.pide_cierre(inicio)
-        codigo = programa.espera_fin()
-        if codigo != 0:
-            raise Fallo("el cierre normal termino con codigo %d" % codigo)
+        programa.cierre_normal(inicio)
     finally:
         programa.termina()
 
@@ -102,10 +115,7 @@ def primer_acceso_sin_bases_txt(args, escritorio, carpeta, salida):
         usuario = sql(base, "SELECT Usuario FROM CONTROL_ACCESO ORDER BY Id DESC LIMIT 1")
         if usuario != [["DEMO"]]:
             raise Fallo("la sesion registrada es %r" % usuario)
-        escritorio.pantalla.pide_cierre(inicio)
-        codigo = programa.espera_fin()
-        if codigo != 0:
-            raise Fallo("el cierre normal termino con codigo %d" % codigo)
+        programa.cierre_normal(inicio)
     finally:
         programa.termina()
 
@@ -130,6 +140,111 @@ def base_vacia(args, escritorio, carpeta, salida):
         programa.termina()
 
 
+def _sqlsrv(a, b):
+    a, b = a.rstrip().lower(), b.rstrip().lower()
+    return (a > b) - (a < b)
+
+
+def conexion(base):
+    c = sqlite3.connect(base, timeout=10, isolation_level=None)
+    c.create_collation("SQLSRV", _sqlsrv)
+    return c
+
+
+def guardado_bajo_bloqueo(args, escritorio, carpeta, salida):
+    base = os.path.join(carpeta, "demo.db")
+    subprocess.run([args.crea_base, base], check=True, capture_output=True, timeout=60)
+    # The command time-out lives in the statistics database beside the main one.
+    estadisticas = os.path.join(carpeta, "KQ_ESTADISTICAS.db")
+    subprocess.run([args.crea_base, estadisticas], check=True, capture_output=True, timeout=60)
+    c = conexion(estadisticas)
+    c.execute("DELETE FROM TA_CONFIGURACION WHERE Clave = 'TIMEOUT'")
+    c.execute("INSERT INTO TA_CONFIGURACION (Grupo, Clave, Valor) VALUES ('BaseDeDatos', 'TIMEOUT', ?)",
+              (str(ESPERA_COMANDO),))
+    c.close()
+    x_orig, y_orig, _, _, color = geometria_nave(base)
+    rgb = color_rgb(color)
+
+    bloqueo = None
+    parametros = "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=demo;" % base
+    programa = Programa(args, escritorio, carpeta, salida, "bloqueo", [parametros])
+    try:
+        paso("diagrama del segundo deposito")
+        inicio = escritorio.espera_ventana("^Quivera - ")
+        escritorio.enfoca(inicio)
+        escritorio.tecla("Down")
+        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - " + DESCRIPCION, "segundo deposito")
+        escritorio.tecla("Tab")
+        escritorio.tecla("space")
+        diagrama = escritorio.espera_ventana("^Diagrama del Deposito " + DESCRIPCION + "$")
+
+        paso("arrastre de la nave %s" % NAVE)
+        rect = escritorio.geometria(diagrama)
+        antes = escritorio.captura()
+        (agarre, lado), esquina_antes = zona_color(antes, rect, rgb)
+        if agarre is None or lado < 12:
+            raise Fallo("la nave %s no se ve en el diagrama" % NAVE)
+        escritorio.arrastra(agarre, (agarre[0] + DESPLAZAMIENTO[0], agarre[1] + DESPLAZAMIENTO[1]))
+        escritorio.xdotool("mousemove", ANCHO - 1, ALTO - 1)
+        esperada = (esquina_antes[0] + DESPLAZAMIENTO[0], esquina_antes[1] + DESPLAZAMIENTO[1])
+        escritorio.espera(lambda: zona_color(escritorio.captura(), rect, rgb)[1] == esperada, "la nave movida")
+
+        paso("otro programa bloquea la base; cerrar y guardar")
+        bloqueo = conexion(base)
+        bloqueo.execute("BEGIN IMMEDIATE")
+        escritorio.enfoca(diagrama)
+        escritorio.tecla("Escape")
+        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
+        escritorio.enfoca(pregunta)
+        comienzo = time.monotonic()
+        escritorio.xdotool("key", "s")
+
+        cartel = escritorio.espera_ventana("^Base de datos ocupada$")
+        escritorio.captura().guarda_png(os.path.join(salida, "bloqueo_cartel_de_espera.png"))
+        aviso = escritorio.espera_ventana("^Aviso al operador$")
+        demora = time.monotonic() - comienzo
+        if demora > ESPERA_COMANDO + 3:
+            raise Fallo("el aviso llego a los %.1f s; el tiempo de espera es %d s" % (demora, ESPERA_COMANDO))
+        if cartel in escritorio.ventanas("^Base de datos ocupada$"):
+            raise Fallo("el cartel de espera sigue en pantalla con el aviso")
+        escritorio.captura().guarda_png(os.path.join(salida, "bloqueo_aviso.png"))
+        escritorio.enfoca(aviso)
+        escritorio.tecla("Return")
+        escritorio.espera_cierre(aviso)
+        time.sleep(1.0)
+        if escritorio.ventanas("^Aviso al operador$"):
+            raise Fallo("un segundo aviso por el mismo bloqueo")
+        if diagrama not in escritorio.ventanas("^Diagrama del Deposito "):
+            raise Fallo("el diagrama se cerro sin guardar")
+        if (x_orig, y_orig) != geometria_nave(base)[:2]:
+            raise Fallo("la nave se guardo a pesar del bloqueo")
+        with open(os.path.join(carpeta, "KQERR.LOG"), encoding="cp1252") as log:
+            if "RegistraErrorSQL" not in log.read():
+                raise Fallo("el error no quedo en KQERR.LOG")
+        escritorio.captura().guarda_png(os.path.join(salida, "bloqueo_diagrama_conservado.png"))
+
+        paso("el bloqueo termina; cerrar y guardar otra vez")
+        bloqueo.execute("ROLLBACK")
+        bloqueo.close()
+        bloqueo = None
+        escritorio.enfoca(diagrama)
+        escritorio.tecla("Escape")
+        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
+        escritorio.enfoca(pregunta)
+        escritorio.tecla("s")
+        escritorio.espera_cierre(diagrama)
+        x, y = geometria_nave(base)[:2]
+        if (x, y) != (x_orig + DESPLAZAMIENTO[0], y_orig + DESPLAZAMIENTO[1]):
+            raise Fallo("la nave no se guardo: %d,%d" % (x, y))
+        print("aviso a los %.1f s; nave %s: %d,%d -> %d,%d" % (demora, NAVE, x_orig, y_orig, x, y))
+
+        programa.cierre_normal(inicio)
+    finally:
+        if bloqueo:
+            bloqueo.close()
+        programa.termina()
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--programa", required=True)
@@ -147,7 +262,7 @@ def main():
     paso("display virtual")
     escritorio = Escritorio()
     try:
-        for caso in (esc_en_la_ventana_de_inicio, primer_acceso_sin_bases_txt, base_vacia):
+        for caso in (esc_en_la_ventana_de_inicio, primer_acceso_sin_bases_txt, base_vacia, guardado_bajo_bloqueo):
             paso(caso.__name__)
             try:
                 with tempfile.TemporaryDirectory(prefix="e2e_") as carpeta:
