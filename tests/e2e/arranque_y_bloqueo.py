@@ -63,11 +63,18 @@ class Programa:
         self.registro.close()
 
 
+def base_demo(args, carpeta, nombre="demo.db"):
+    ruta = os.path.join(carpeta, nombre)
+    subprocess.run([args.crea_base, ruta], check=True, capture_output=True, timeout=60)
+    return ruta
+
+
+def parametros(base, clave="demo"):
+    return "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=%s;" % (base, clave)
+
+
 def esc_en_la_ventana_de_inicio(args, escritorio, carpeta, salida):
-    base = os.path.join(carpeta, "demo.db")
-    subprocess.run([args.crea_base, base], check=True, capture_output=True, timeout=60)
-    parametros = "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=demo;" % base
-    programa = Programa(args, escritorio, carpeta, salida, "esc", [parametros])
+    programa = Programa(args, escritorio, carpeta, salida, "esc", [parametros(base_demo(args, carpeta))])
     try:
         inicio = escritorio.espera_ventana("^Quivera - ")
         escritorio.enfoca(inicio)
@@ -85,13 +92,11 @@ def esc_en_la_ventana_de_inicio(args, escritorio, carpeta, salida):
 
 
 def primer_acceso_sin_bases_txt(args, escritorio, carpeta, salida):
-    base = os.path.join(carpeta, "demo.db")
-    subprocess.run([args.crea_base, base], check=True, capture_output=True, timeout=60)
+    base = base_demo(args, carpeta)
     if os.path.exists(os.path.join(carpeta, "BASES.TXT")):
         raise Fallo("la carpeta no es nueva")
     # A wrong password on the command line: the login dialog comes up with the user filled in.
-    parametros = "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=mala;" % base
-    programa = Programa(args, escritorio, carpeta, salida, "acceso", [parametros])
+    programa = Programa(args, escritorio, carpeta, salida, "acceso", [parametros(base, "mala")])
     try:
         aviso = escritorio.espera_ventana("^Atencion!$")
         escritorio.enfoca(aviso)
@@ -123,8 +128,7 @@ def primer_acceso_sin_bases_txt(args, escritorio, carpeta, salida):
 def base_vacia(args, escritorio, carpeta, salida):
     base = os.path.join(carpeta, "vacia.db")
     open(base, "wb").close()
-    parametros = "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=demo;" % base
-    programa = Programa(args, escritorio, carpeta, salida, "vacia", [parametros])
+    programa = Programa(args, escritorio, carpeta, salida, "vacia", [parametros(base)])
     try:
         aviso = escritorio.espera_ventana("^Aviso al operador$")
         escritorio.captura().guarda_png(os.path.join(salida, "vacia_aviso.png"))
@@ -152,12 +156,9 @@ def conexion(base):
 
 
 def guardado_bajo_bloqueo(args, escritorio, carpeta, salida):
-    base = os.path.join(carpeta, "demo.db")
-    subprocess.run([args.crea_base, base], check=True, capture_output=True, timeout=60)
+    base = base_demo(args, carpeta)
     # The command time-out lives in the statistics database beside the main one.
-    estadisticas = os.path.join(carpeta, "KQ_ESTADISTICAS.db")
-    subprocess.run([args.crea_base, estadisticas], check=True, capture_output=True, timeout=60)
-    c = conexion(estadisticas)
+    c = conexion(base_demo(args, carpeta, "KQ_ESTADISTICAS.db"))
     c.execute("DELETE FROM TA_CONFIGURACION WHERE Clave = 'TIMEOUT'")
     c.execute("INSERT INTO TA_CONFIGURACION (Grupo, Clave, Valor) VALUES ('BaseDeDatos', 'TIMEOUT', ?)",
               (str(ESPERA_COMANDO),))
@@ -166,8 +167,7 @@ def guardado_bajo_bloqueo(args, escritorio, carpeta, salida):
     rgb = color_rgb(color)
 
     bloqueo = None
-    parametros = "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=demo;" % base
-    programa = Programa(args, escritorio, carpeta, salida, "bloqueo", [parametros])
+    programa = Programa(args, escritorio, carpeta, salida, "bloqueo", [parametros(base)])
     try:
         paso("diagrama del segundo deposito")
         inicio = escritorio.espera_ventana("^Quivera - ")
