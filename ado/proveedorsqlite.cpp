@@ -21,6 +21,13 @@ AvisoEspera &AvisoInstalado()
     return aviso;
 }
 
+// A statement asked for while another waits on this connection (from the wait notice).
+Error ErrorEnEspera()
+{
+    return CreaError(adErrProvider, QStringLiteral("La conexión está esperando que termine otra operación."), 0,
+                     QStringLiteral("HY010"), kOrigen);
+}
+
 // Ends the wait of the statement on every way out of it.
 struct GuardaEspera {
     std::function<void()> fin;
@@ -309,12 +316,14 @@ int ProveedorSqlite::Ocupado(void *yo, int)
     if (!p->m_relojEspera.isValid()) p->m_relojEspera.start();
     const qint64 esperado = p->m_relojEspera.elapsed();
     if (esperado >= p->m_limiteEsperaMs) return 0;
-    if (AvisoInstalado()) {
+    if (AvisoInstalado() && !p->m_avisando) {
+        p->m_avisando = true;
         try {
             AvisoInstalado()(esperado);
         } catch (...) {
             // Nothing may unwind through the engine.
         }
+        p->m_avisando = false;
     }
     sqlite3_sleep(static_cast<int>(std::min<qint64>(25, p->m_limiteEsperaMs - esperado)));
     return 1;
@@ -355,6 +364,7 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
 {
     if (!m_db)
         throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    if (m_avisando) throw ErrorProveedor(ErrorEnEspera());
     m_limiteMs = segundosEspera > 0 ? static_cast<qint64>(segundosEspera) * 1000 : 0;
     m_reloj.start();
     m_limiteEsperaMs = static_cast<qint64>(segundosEspera > 0 ? segundosEspera : 30) * 1000;
@@ -608,6 +618,7 @@ ResultadoEscritura ProveedorSqlite::EjecutarParametrizado(const QString &sql, co
 {
     if (!m_db)
         throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    if (m_avisando) throw ErrorProveedor(ErrorEnEspera());
     const QByteArray b = sql.toUtf8();
     GuardaEspera guarda{[this] { FinEspera(); }};
     Sentencia s;

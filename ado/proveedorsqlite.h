@@ -60,6 +60,7 @@ private:
     qint64 m_limiteMs = 0;        // 0: no limit
     QElapsedTimer m_relojEspera;  // running while the statement waits for another connection's lock
     qint64 m_limiteEsperaMs = 30000;
+    bool m_avisando = false;      // inside the wait notice: the engine must not be re-entered
 
     void EjecutaInstrucciones(const std::vector<Instruccion> &lista, ResultadoLote &r);
     bool EjecutaEnPiezas(const QString &texto, ResultadoLote &r);

@@ -186,13 +186,24 @@ TEST_F(Configuracion, EsperaPorUnBloqueoMuestraElCartel)
     otra->Execute("UPDATE TA_CONFIGURACION SET Valor = 'x' WHERE Clave = 'NOMBRE'");
 
     QStringList vistos;
+    QString reentrada;
     QElapsedTimer reloj;
     reloj.start();
     QTimer vigia;
     QObject::connect(&vigia, &QTimer::timeout, [&] {
         const Lbf_CtrlDisplay *ventana = gCartelEspera().Ventana();
-        if (ventana && ventana->isVisible())
+        if (ventana && ventana->isVisible()) {
             vistos << ventana->windowTitle() + "|" + ventana->LblCtrol[0]->text();
+            // Whatever runs meanwhile cannot use the connection that is waiting.
+            if (reentrada.isNull()) {
+                try {
+                    gBaseDatos().gCnn.Execute("SELECT 1");
+                    reentrada = "ejecutada";
+                } catch (const plataforma::ErrorVB &e) {
+                    reentrada = e.Description;
+                }
+            }
+        }
         // The other program finishes after a second.
         if (reloj.elapsed() > 1000 && otra->State() == ADODB::adStateOpen) {
             otra->RollbackTrans();
@@ -207,6 +218,7 @@ TEST_F(Configuracion, EsperaPorUnBloqueoMuestraElCartel)
     if (!vistos.isEmpty()) {
         EXPECT_EQ(vistos.front(), "Base de datos ocupada|La base de datos está ocupada por otro usuario");
     }
+    EXPECT_EQ(reentrada, "La conexión está esperando que termine otra operación.");
     EXPECT_GE(reloj.elapsed(), 1000);
     EXPECT_EQ(gCartelEspera().Ventana(), nullptr) << "closed once the save went on";
     EXPECT_EQ(Valor("SELECT Valor FROM TA_CONFIGURACION WHERE Clave = 'CLAVE_ESPERA'").toString(), "guardada");
