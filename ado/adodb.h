@@ -198,6 +198,12 @@ private:
     FaultHook m_faultHook;
 };
 
+// Told while a statement waits for a lock that another connection holds: the milliseconds
+// waited so far on each wait step, and -1 once when that statement stops waiting. The user
+// interface shows its busy notice from here; it must not use the database meanwhile.
+using AvisoEspera = std::function<void(qint64 msEsperados)>;
+void EstableceAvisoEspera(AvisoEspera aviso);
+
 } // namespace ADODB
 
 #include "ado/conexionparametros.h"

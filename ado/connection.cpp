@@ -14,10 +14,25 @@ Connection::~Connection()
     if (m_provider) m_provider->Cerrar();
 }
 
+namespace {
+
+// A time-out reaches the user: it is told in the program's language, whatever the engine said.
+Error EnEspanol(Error e)
+{
+    if (e.Number != adErrTimeout) return e;
+    e.Description = e.NativeError == 1222
+        ? QStringLiteral("Se agotó el tiempo de espera: la base de datos está bloqueada por otro usuario o programa. "
+                         "Intente nuevamente más tarde.")
+        : QStringLiteral("Se agotó el tiempo de espera de la consulta.");
+    return e;
+}
+
+} // namespace
+
 void Connection::Lanza(const std::vector<Error> &errores)
 {
-    for (const Error &e : errores) m_errors.Add(e);
-    const Error primero = errores.empty() ? CreaError(adErrProvider, TextoErrorAdo(adErrProvider)) : errores.front();
+    for (const Error &e : errores) m_errors.Add(EnEspanol(e));
+    const Error primero = errores.empty() ? CreaError(adErrProvider, TextoErrorAdo(adErrProvider)) : EnEspanol(errores.front());
     throw plataforma::ErrorVB(primero.Number, primero.Description, primero.Source);
 }
 

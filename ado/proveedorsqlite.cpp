@@ -15,6 +15,25 @@ namespace {
 
 const QString kOrigen = QStringLiteral("Proveedor SQLite");
 
+AvisoEspera &AvisoInstalado()
+{
+    static AvisoEspera aviso;
+    return aviso;
+}
+
+// A statement asked for while another waits on this connection (from the wait notice).
+Error ErrorEnEspera()
+{
+    return CreaError(adErrProvider, QStringLiteral("La conexión está esperando que termine otra operación."), 0,
+                     QStringLiteral("HY010"), kOrigen);
+}
+
+// Ends the wait of the statement on every way out of it.
+struct GuardaEspera {
+    std::function<void()> fin;
+    ~GuardaEspera() { fin(); }
+};
+
 enum Conversion : char { CAuto, CEntero, CEntero64, CReal, CTexto, CFecha, CBool };
 
 QString Entre(const QString &msg, const QString &prefijo)
@@ -265,7 +284,8 @@ void ProveedorSqlite::Abrir(const ConexionParametros &parametros, int segundosEs
     }
     sqlite::RegistraExtensiones(db);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db, std::max(1, segundosEspera) * 1000);
+    m_limiteEsperaMs = static_cast<qint64>(std::max(1, segundosEspera)) * 1000;
+    sqlite3_busy_handler(db, &ProveedorSqlite::Ocupado, this);
     sqlite3_progress_handler(db, 4000, &ProveedorSqlite::Progreso, this);
     m_db = db;
     m_archivo = archivo;
@@ -286,6 +306,39 @@ int ProveedorSqlite::Progreso(void *yo)
 {
     auto *p = static_cast<ProveedorSqlite *>(yo);
     return p->m_limiteMs > 0 && p->m_reloj.isValid() && p->m_reloj.elapsed() > p->m_limiteMs ? 1 : 0;
+}
+
+// A lock held by another connection: wait in short steps up to the statement's time-out,
+// telling the user interface on each step.
+int ProveedorSqlite::Ocupado(void *yo, int)
+{
+    auto *p = static_cast<ProveedorSqlite *>(yo);
+    if (!p->m_relojEspera.isValid()) p->m_relojEspera.start();
+    const qint64 esperado = p->m_relojEspera.elapsed();
+    if (esperado >= p->m_limiteEsperaMs) return 0;
+    if (AvisoInstalado() && !p->m_avisando) {
+        p->m_avisando = true;
+        try {
+            AvisoInstalado()(esperado);
+        } catch (...) {
+            // Nothing may unwind through the engine.
+        }
+        p->m_avisando = false;
+    }
+    sqlite3_sleep(static_cast<int>(std::min<qint64>(25, p->m_limiteEsperaMs - esperado)));
+    return 1;
+}
+
+void ProveedorSqlite::FinEspera()
+{
+    if (!m_relojEspera.isValid()) return;
+    m_relojEspera.invalidate();
+    if (AvisoInstalado()) {
+        try {
+            AvisoInstalado()(-1);
+        } catch (...) {
+        }
+    }
 }
 
 void ProveedorSqlite::Falla(int rc, const QString &)
@@ -311,9 +364,11 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
 {
     if (!m_db)
         throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    if (m_avisando) throw ErrorProveedor(ErrorEnEspera());
     m_limiteMs = segundosEspera > 0 ? static_cast<qint64>(segundosEspera) * 1000 : 0;
     m_reloj.start();
-    sqlite3_busy_timeout(m_db, (segundosEspera > 0 ? segundosEspera : 30) * 1000);
+    m_limiteEsperaMs = static_cast<qint64>(segundosEspera > 0 ? segundosEspera : 30) * 1000;
+    GuardaEspera guarda{[this] { FinEspera(); }};
     ResultadoLote r;
     if (!EjecutaEnPiezas(texto, r)) {
         std::vector<Instruccion> programa;
@@ -563,7 +618,9 @@ ResultadoEscritura ProveedorSqlite::EjecutarParametrizado(const QString &sql, co
 {
     if (!m_db)
         throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    if (m_avisando) throw ErrorProveedor(ErrorEnEspera());
     const QByteArray b = sql.toUtf8();
+    GuardaEspera guarda{[this] { FinEspera(); }};
     Sentencia s;
     int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
     if (rc != SQLITE_OK) Falla(rc);
@@ -593,7 +650,10 @@ QStringList ProveedorSqlite::ClavePrimaria(const QString &tabla)
 long ProveedorSqlite::IniciaTransaccion()
 {
     SincronizaNivel();
-    if (m_nivel == 0) Simple("BEGIN");
+    // The write lock is taken at the start, where a busy wait is allowed: a deferred
+    // transaction that has read would be refused at once when another connection writes.
+    GuardaEspera guarda{[this] { FinEspera(); }};
+    if (m_nivel == 0) Simple("BEGIN IMMEDIATE");
     return ++m_nivel;
 }
 
@@ -820,6 +880,11 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::EsquemaColumnas(const QVariantLi
         }
     }
     return d;
+}
+
+void EstableceAvisoEspera(AvisoEspera aviso)
+{
+    AvisoInstalado() = std::move(aviso);
 }
 
 } // namespace ADODB

@@ -58,6 +58,9 @@ private:
     int m_nivel = 0;              // open BEGIN TRANSACTION levels
     QElapsedTimer m_reloj;
     qint64 m_limiteMs = 0;        // 0: no limit
+    QElapsedTimer m_relojEspera;  // running while the statement waits for another connection's lock
+    qint64 m_limiteEsperaMs = 30000;
+    bool m_avisando = false;      // inside the wait notice: the engine must not be re-entered
 
     void EjecutaInstrucciones(const std::vector<Instruccion> &lista, ResultadoLote &r);
     bool EjecutaEnPiezas(const QString &texto, ResultadoLote &r);
@@ -73,6 +76,8 @@ private:
     void SincronizaNivel();
     [[noreturn]] void Falla(int rc, const QString &sql = QString());
     static int Progreso(void *yo);
+    static int Ocupado(void *yo, int veces);
+    void FinEspera();
 };
 
 } // namespace ADODB

@@ -38,3 +38,5 @@ private:
 
 // The shared notice of the start-up sequence.
 Dll_Display &gCartel();
+// The notice shown while a statement waits for another connection's lock.
+Dll_Display &gCartelEspera();

@@ -3,6 +3,7 @@
 #include "app/dialogoacceso.h"
 #include "app/lbm_common.h"
 #include "app/modglobal.h"
+#include "database/anchoscolumnas.h"
 #include "database/modglobaldb.h"
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
@@ -116,6 +117,7 @@ frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent)
         return t;
     };
     TxtUserId = caja("TxtUserId", QStringLiteral("Ingrese el nombre de usuario"));
+    TxtUserId->setMaxLength(anchos::NombreUsuario);
     TxtUserPassword = caja("TxtUserPassword", QStringLiteral("Ingrese la contraseña"));
     TxtUserPassword->setEchoMode(QLineEdit::Password);
     TxtDbName = caja("TxtDbName", QStringLiteral("ingrese el nombre de la base de datos"));
@@ -351,7 +353,15 @@ void frmAcceso::bcAceptar_Click()
     gUsuarioActual = TxtUserId->text();
     gClaveActual = TxtUserPassword->text();
     Aceptar = true;
+    // The registration refreshes the list, which applies its first entry to the boxes: what
+    // the user typed is what the caller reads.
+    QStringList escritos;
+    const QList<QLineEdit *> cajas = {TxtUserId, TxtUserPassword, TxtDbName, TxtServidor, TxtPuerto};
+    for (const QLineEdit *t : cajas)
+        escritos << t->text();
     RegistrarBases();
+    for (int i = 0; i < cajas.size(); ++i)
+        cajas.at(i)->setText(escritos.at(i));
     done(QDialog::Accepted);
 }
 

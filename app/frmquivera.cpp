@@ -39,7 +39,7 @@ FrmQuivera::FrmQuivera(QWidget *parent) : QWidget(parent)
     UtilNet1 = new UtilNet(this);
     UtilNet1->setObjectName(QStringLiteral("UtilNet1"));
     UtilNet1->setFixedHeight(UtilNet1->sizeHint().height());
-    UtilNet1->CapturaTeclas(this);
+    // The toolbar's keys are not wired here: Esc must not end the program.
     connect(UtilNet1, &UtilNet::click, this, [this](const QString &palabra) {
         QString boton = palabra;
         UtilNet1_Click(boton);

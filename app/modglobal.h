@@ -107,7 +107,8 @@ enum class ResultadoInicio {
     SinConexion,         // the connection did not open (the gateway told why)
     Cancelado,           // the login dialog was cancelled
     DemasiadosIntentos,  // three failed logins
-    Error                // an unexpected error, shown and logged
+    Error,               // an unexpected error, shown and logged
+    BaseNoValida         // the database holds none of the product's tables (told once)
 };
 // The exit status of the program for a start-up that did not succeed (0 for Correcto).
 int CodigoSalida(ResultadoInicio resultado);
@@ -118,8 +119,11 @@ ResultadoInicio InicioAplicacion(bool desdeIni, const QString &parametros, QStri
 
 // Seeds the run's random sequence from the time of day.
 void Randomize();
-// Hands the central error handler and the configuration reader to the gateway's module.
+// Hands the central error handler and the configuration reader to the gateway's module, and
+// shows the busy notice while a statement waits for a lock.
 void InstalaServicios();
+// The busy notice (gCartelEspera) while a statement waits for another connection's lock.
+void InstalaAvisoEspera();
 
 } // namespace ModGlobal
 

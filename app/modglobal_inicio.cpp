@@ -44,6 +44,28 @@ void PreparaBase()
     CargaConfiguracion(plataforma::CarpetaPrograma());
 }
 
+// The tables every database of the product holds. A database without them (an empty file,
+// another program's database) is refused before anything reads it, with one message instead
+// of one error box per statement.
+bool EsBaseDelSistema()
+{
+    DB_Dll &base = gBaseDatos();
+    QStringList faltan;
+    for (const QString &tabla : {QStringLiteral("TA_CONFIGURACION"), QStringLiteral("TA_USUARIOS"),
+                                 QStringLiteral("MA_POSICIONES")})
+        if (!base.ExisteTablaDB(tabla))
+            faltan << tabla;
+    if (faltan.isEmpty())
+        return true;
+    plataforma::Dialogos().MsgBox(QStringLiteral("La base de datos ") + base.gDBName +
+                                      QStringLiteral(" no es una base de datos del sistema: le faltan las tablas ") +
+                                      faltan.join(QStringLiteral(", ")) + QStringLiteral(".") +
+                                      QStringLiteral("\r\n") +
+                                      QStringLiteral("Verifique el servidor y la base de datos indicados."),
+                                  plataforma::vbCritical, QStringLiteral("Aviso al operador"));
+    return false;
+}
+
 enum class Acceso { Valido, OtraBase, Cancelado, Agotado };
 
 // Up to three tries in the login dialog. The password box is never prefilled.
@@ -109,6 +131,7 @@ void InstalaServicios()
         return TrataError(error, botones, rutina);
     });
     EstableceCfg([](const QString &clave) { return Cfg(clave); });
+    InstalaAvisoEspera();
 }
 
 int CodigoSalida(ResultadoInicio resultado)
@@ -116,9 +139,10 @@ int CodigoSalida(ResultadoInicio resultado)
     switch (resultado) {
     case ResultadoInicio::Correcto: return 0;
     case ResultadoInicio::Error: return 1;
-    case ResultadoInicio::SinConexion: return 2;
+    case ResultadoInicio::SinConexion: return DB_Dll::CodigoSalidaConexionPerdida;
     case ResultadoInicio::Cancelado: return 3;
     case ResultadoInicio::DemasiadosIntentos: return 4;
+    case ResultadoInicio::BaseNoValida: return 5;
     }
     return 1;
 }
@@ -151,6 +175,8 @@ ResultadoInicio InicioAplicacion(bool /*desdeIni*/, const QString &parametros, Q
             return ResultadoInicio::SinConexion;
 
         while (true) {
+            if (!EsBaseDelSistema())
+                return ResultadoInicio::BaseNoValida;
             PreparaBase();
             // The marker only says "ask": the password given with it must still match the
             // stored credential, else the dialog is shown with the user and no password.

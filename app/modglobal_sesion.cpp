@@ -1,6 +1,7 @@
 // User validation, the session row, the audit row of an action and the company data.
 #include "app/modglobal.h"
 
+#include "database/anchoscolumnas.h"
 #include "database/sesion.h"
 #include "database/textosql.h"
 #include "platform/carpetaprograma.h"
@@ -134,13 +135,16 @@ void RegistraIngreso(QString &proceso)
     if (vb::IgualesTexto(plataforma::NombrePrograma(), QStringLiteral("QZ410MV")))
         return;
 
-    auto texto = [](const QString &v) { return ComillaSQL(vb::UCase(vb::Trim(v))); };
+    // Every value cut to its column: a long name never costs the session row.
+    auto texto = [](const QString &v, int ancho) { return ComillaSQL(vb::UCase(vb::Trim(v)).left(ancho)); };
     QString sql = QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario) "
                                  "VALUES (") +
-                  texto(plataforma::gEntorno().NombrePC()) + QStringLiteral(", ") + texto(gUsuarioActual) +
-                  QStringLiteral(", ") + texto(proceso) + QStringLiteral(", ") + texto(tarea) + QStringLiteral(", ") +
-                  ComillaSQL(vb::Format(QDateTime::currentDateTime(), FormatoFechaHora())) + QStringLiteral(", ") +
-                  ComillaSQL(gUsuarioActual) + QStringLiteral(")");
+                  texto(plataforma::gEntorno().NombrePC(), anchos::NombrePC) + QStringLiteral(", ") +
+                  texto(gUsuarioActual, anchos::NombreUsuario) + QStringLiteral(", ") +
+                  texto(proceso, anchos::SesionFormulario) + QStringLiteral(", ") +
+                  texto(tarea, anchos::SesionTarea) + QStringLiteral(", ") +
+                  ComillaSQL(vb::Format(QDateTime::currentDateTime(), FormatoFechaHora()).left(anchos::SesionFecha)) +
+                  QStringLiteral(", ") + ComillaSQL(gUsuarioActual.left(anchos::SesionNombreUsuario)) + QStringLiteral(")");
     // The identity of this very insert, read in the same batch.
     const bool conIdentidad = !base.EsOracle();
     if (conIdentidad)
@@ -203,19 +207,21 @@ void RegistraAccionComprobante(const QString &tipoComprobante, const QString &id
                                   QStringLiteral("Tipo_accion"), QStringLiteral("FECHAHORA"), QStringLiteral("Usuario"),
                                   QStringLiteral("PC"), QStringLiteral("SYSTEMUSER"), QStringLiteral("Proceso"),
                                   QStringLiteral("ProcesoLote"), QStringLiteral("Cuenta")};
+    // Every text cut to its column: the audit row of a failed login is never lost to a long name.
     const QStringList valores = {
-        ComillaSQL(u.ConvierteTexto(vb::Trim(tipoComprobante), 4)),
-        ComillaSQL(idComprobante),
+        ComillaSQL(u.AjustaLongitud(u.ConvierteTexto(vb::Trim(tipoComprobante), 4), anchos::AccionTC)),
+        ComillaSQL(u.AjustaLongitud(idComprobante, anchos::AccionIdComprobante)),
         // The complement is a number: only its numeric value reaches the statement.
         vb::NumeroSQL(vb::Val(idComplemento)),
         ComillaSQL(accion),
-        ComillaSQL(fecha),
-        ComillaSQL(gUsuarioActual),
-        ComillaSQL(plataforma::gEntorno().NombrePC()),
-        ComillaSQL(vb::Trim(u.AjustaLongitud(usuarioSistema, 255))),
-        ComillaSQL(u.AjustaLongitud(vb::Trim(plataforma::NombrePrograma()) + QLatin1Char(' ') + gParametroAdicional, 255)),
-        ComillaSQL(vb::Trim(u.AjustaLongitud(vb::Trim(gProcesoLote), 25))),
-        ComillaSQL(vb::Trim(u.AjustaLongitud(vb::Trim(cuenta), 15)))};
+        ComillaSQL(u.AjustaLongitud(fecha, anchos::AccionFechaHora)),
+        ComillaSQL(u.AjustaLongitud(gUsuarioActual, anchos::NombreUsuario)),
+        ComillaSQL(u.AjustaLongitud(plataforma::gEntorno().NombrePC(), anchos::NombrePC)),
+        ComillaSQL(vb::Trim(u.AjustaLongitud(usuarioSistema, anchos::AccionSystemUser))),
+        ComillaSQL(u.AjustaLongitud(vb::Trim(plataforma::NombrePrograma()) + QLatin1Char(' ') + gParametroAdicional,
+                                    anchos::AccionProceso)),
+        ComillaSQL(vb::Trim(u.AjustaLongitud(vb::Trim(gProcesoLote), anchos::AccionProcesoLote))),
+        ComillaSQL(vb::Trim(u.AjustaLongitud(vb::Trim(cuenta), anchos::AccionCuenta)))};
     const QString sql = QStringLiteral(" INSERT INTO V_MV_CPTEACCIONES (") + columnas.join(QStringLiteral(", ")) +
                         QStringLiteral(") VALUES (") + valores.join(QStringLiteral(", ")) + QStringLiteral(")");
     Ejecuta(sql, nullptr);

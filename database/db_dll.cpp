@@ -301,7 +301,7 @@ bool DB_Dll::PreguntaConexionPerdida()
         const int respuesta = plataforma::Dialogos().MsgBox(mensaje, plataforma::vbYesNo + plataforma::vbCritical,
                                                            QStringLiteral("AVISO AL OPERADOR"));
         if (respuesta != plataforma::vbYes) {
-            plataforma::FinalizaPrograma(0);
+            plataforma::FinalizaPrograma(CodigoSalidaConexionPerdida);
             return false;
         }
         ReintentaConectar();

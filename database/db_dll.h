@@ -49,6 +49,9 @@ public:
     static QString pSQLOLEDB() { return QStringLiteral("SQLOLEDB"); }
     static QString pORACLE() { return QStringLiteral("OraOLEDB.Oracle.1"); }
 
+    // Exit status of a program ended because its connection was lost (the user answered No).
+    static constexpr int CodigoSalidaConexionPerdida = 2;
+
     // The login dialog used by OpenServerADODB; none installed reads as cancelled.
     static void EstableceDialogoAcceso(DialogoAcceso dialogo);
     // The database login password for a database: the environment variable

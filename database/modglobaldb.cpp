@@ -1,7 +1,9 @@
 #include "database/modglobaldb.h"
 
+#include "database/anchoscolumnas.h"
 #include "database/db_dll.h"
 #include "database/reescrituraoracle.h"
+#include "database/registroerrores.h"
 #include "database/sesion.h"
 #include "database/textosql.h"
 #include "platform/carpetaprograma.h"
@@ -15,6 +17,10 @@ using plataforma::ErrorVB;
 namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+// SQL Server's "Lock request time out period exceeded".
+constexpr long kNativoEsperaBloqueo = 1222;
+// Longest wait for an AUX_ERR row; one that takes longer goes to the error log.
+constexpr int kSegundosFilaError = 3;
 const QString CR = QStringLiteral("\r");
 
 ModGlobal::FuncionTrataError &TrataErrorInstalado()
@@ -203,30 +209,81 @@ void RegistraErrorSQL(const QString &sentencia, QString &proceso, long numero, c
 {
     if (proceso.trimmed().isEmpty())
         proceso = plataforma::NombrePrograma();
-    DB_Dll &base = gBaseDatos();
-    ADODB::Recordset rs;
-    try {
-        QString consulta = QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) ");
-        base.AbrirRecordset(consulta, rs, nullptr, ADODB::adOpenDynamic, ADODB::adLockOptimistic, -1, true);
-        if (rs.State() == ADODB::adStateClosed)
-            return;
-        rs.AddNew();
-        rs.Fields(QStringLiteral("Proceso")).setValue(proceso);
-        rs.Fields(QStringLiteral("fecha")).setValue(vb::Format(QDateTime::currentDateTime(), QStringLiteral("dd/mm/yy hh:mm")));
-        rs.Fields(QStringLiteral("Error")).setValue(static_cast<qlonglong>(numero));
-        rs.Fields(QStringLiteral("Descripcion")).setValue(plataforma::gUtilidades().AjustaLongitud(descripcion, 250));
-        rs.Fields(QStringLiteral("Sql")).setValue(sentencia);
-        rs.Fields(QStringLiteral("PC")).setValue(plataforma::gEntorno().NombrePC());
-        rs.Fields(QStringLiteral("Usuario")).setValue(gUsuarioActual);
-        rs.Update();
-    } catch (const std::exception &) {
-        // A row that cannot be written is simply not written.
+    const QString fecha = vb::Format(QDateTime::currentDateTime(), QStringLiteral("dd/mm/yy hh:mm"));
+    // Behind a lock that has just made a statement time out, the row would only wait again.
+    bool escrita = false;
+    if (!EsEsperaAgotada(numero)) {
+        DB_Dll &base = gBaseDatos();
+        // A row that cannot be written at once is not waited for: a few seconds at most.
+        struct EsperaCorta {
+            ADODB::Connection &cnn;
+            const int antes;
+            explicit EsperaCorta(ADODB::Connection &c) : cnn(c), antes(c.CommandTimeout())
+            {
+                cnn.setCommandTimeout(antes > 0 ? qMin(antes, kSegundosFilaError) : kSegundosFilaError);
+            }
+            ~EsperaCorta() { cnn.setCommandTimeout(antes); }
+        } esperaCorta(base.gCnn);
+        ADODB::Recordset rs;
         try {
-            rs.CancelUpdate();
+            QString consulta = QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) ");
+            base.AbrirRecordset(consulta, rs, nullptr, ADODB::adOpenDynamic, ADODB::adLockOptimistic, -1, true);
+            if (rs.State() != ADODB::adStateClosed) {
+                // Every text cut to its column: a long message never costs the row.
+                auto texto = [&rs](const QString &campo, const QString &valor, int ancho) {
+                    ADODB::Field &f = rs.Fields(campo);
+                    const long definido = f.DefinedSize();
+                    const int limite = definido > 0 && definido < ancho ? int(definido) : ancho;
+                    f.setValue(plataforma::gUtilidades().AjustaLongitud(valor, limite));
+                };
+                rs.AddNew();
+                texto(QStringLiteral("Proceso"), proceso, anchos::ErrorProceso);
+                texto(QStringLiteral("fecha"), fecha, anchos::ErrorFecha);
+                rs.Fields(QStringLiteral("Error")).setValue(static_cast<qint32>(numero));
+                texto(QStringLiteral("Descripcion"), descripcion, anchos::ErrorDescripcion);
+                rs.Fields(QStringLiteral("Sql")).setValue(sentencia);
+                texto(QStringLiteral("PC"), plataforma::gEntorno().NombrePC(), anchos::NombrePC);
+                texto(QStringLiteral("Usuario"), gUsuarioActual, anchos::NombreUsuario);
+                rs.Update();
+                escrita = true;
+            }
         } catch (const std::exception &) {
+            try {
+                rs.CancelUpdate();
+            } catch (const std::exception &) {
+            }
         }
+        base.gCnn.Errors().Clear();
+        base.CierraRecordset(rs);
     }
-    base.CierraRecordset(rs);
+    if (!escrita)
+        RegistraErrorSQLEnArchivo(sentencia, proceso, numero, descripcion);
+}
+
+bool EsEsperaAgotada(long numero)
+{
+    return numero == ADODB::adErrTimeout || numero == kNativoEsperaBloqueo;
+}
+
+void RegistraErrorSQLEnArchivo(const QString &sentencia, const QString &proceso, long numero,
+                               const QString &descripcion)
+{
+    constexpr int kSentenciaMaxima = 4000;
+    QString texto = QStringLiteral("AUX_ERR no grabado. Proceso: ") + proceso + QStringLiteral(" Error: ") +
+                    QString::number(static_cast<qint32>(numero)) + QStringLiteral(" Descripcion: ") + descripcion +
+                    QStringLiteral(" Usuario: ") + gUsuarioActual + QStringLiteral(" Sql: ") +
+                    sentencia.left(kSentenciaMaxima);
+    // One line in the log, whatever the statement held.
+    texto.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    texto.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    texto.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    try {
+        RegistroErrores::Agrega(gBaseDatos().RutaLogErrores(),
+                                RegistroErrores::Linea(QDateTime::currentDateTime(),
+                                                       QStringLiteral("- RegistraErrorSQL"), texto, 0));
+    } catch (const std::exception &) {
+        // The log never raises errors of its own.
+    }
 }
 
 QString AdaptaSQLMotor(const QString &sentencia)

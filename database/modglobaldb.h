@@ -46,9 +46,16 @@ void ArmaValoresInsert(QString &texto, QList<CampoValor> &pares, bool limpiar);
 void GActualizarDatoScript(const QStringList &sentencias, bool &fallo, long &numeroError, bool ignoraDuplicados,
                            bool ignoraConflictos, QString &lote, QString &textoError, bool mostrarMensaje);
 
-// Adds the AUX_ERR row of a failed statement or batch. A blank proceso becomes the program's
-// name (also in the caller's variable). Never raises an error.
+// Adds the AUX_ERR row of a failed statement or batch, every text cut to its column. A blank
+// proceso becomes the program's name (also in the caller's variable). A row that cannot be
+// written at once (the failure was a lock time-out, or the insert fails) becomes a line of
+// the error log instead. Never raises an error.
 void RegistraErrorSQL(const QString &sentencia, QString &proceso, long numero, const QString &descripcion);
+// The error log line that stands for an AUX_ERR row that could not be written.
+void RegistraErrorSQLEnArchivo(const QString &sentencia, const QString &proceso, long numero,
+                               const QString &descripcion);
+// Whether an error number (ADO or native) is a statement or lock time-out.
+bool EsEsperaAgotada(long numero);
 
 // On Oracle, a "SELECT TOP n * FROM table" with ROWNUM, and LEN as LENGTH; else unchanged.
 QString AdaptaSQLMotor(const QString &sentencia);

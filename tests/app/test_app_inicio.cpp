@@ -13,8 +13,10 @@
 #include "schema/posicionesasistente.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <deque>
 
@@ -274,4 +276,118 @@ TEST_F(Ventana, ListaVaciaDeshabilitaVerDiagrama)
     ventana.CmdGenerar_Click();
     EXPECT_FALSE(abierto);
     EXPECT_TRUE(ventana.lgDeposito.isEmpty());
+}
+
+// Esc is no key of the start-up window: wherever the focus is, the window stays and the
+// session goes on.
+TEST_F(Ventana, EscNoCierraLaVentana)
+{
+    FrmQuivera ventana;
+    ASSERT_EQ(ventana.Form_Load(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    ventana.show();
+    ventana.activateWindow();
+    ventana.CmbDeposito->setFocus();
+    for (QWidget *destino : {static_cast<QWidget *>(ventana.CmbDeposito), static_cast<QWidget *>(&ventana)}) {
+        QKeyEvent pulsa(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QKeyEvent suelta(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(destino, &pulsa);
+        QApplication::sendEvent(destino, &suelta);
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(ventana.isVisible());
+    EXPECT_TRUE(Valor(QString("SELECT Egreso FROM CONTROL_ACCESO WHERE Id = %1").arg(gIdSesion)).isNull());
+    EXPECT_TRUE(Mensajes().isEmpty());
+    ventana.close();
+}
+
+// The link is lost while the start-up window lists the depots and no reconnection works:
+// answering No ends the program with a status that says it did not start.
+TEST_F(Ventana, ConexionPerdidaEnElArranqueTerminaConCodigoNoNulo)
+{
+    auto perdida = std::make_shared<bool>(false);
+    gBaseDatos().gCnn.setFaultHook([perdida](ADODB::Connection &c, const QString &operacion, const QString &texto) {
+        if (operacion == QLatin1String("Conectar") && !*perdida)
+            return true;
+        if (operacion != QLatin1String("Conectar") && !texto.contains("V_TA_DEPOSITO", Qt::CaseInsensitive) && !*perdida)
+            return true;
+        *perdida = true;
+        ADODB::Error e;
+        e.Number = ADODB::adErrProvider;
+        e.NativeError = ADODB::nativeLostLink;
+        e.SQLState = "08S01";
+        e.Description = "Error general de red";
+        c.Errors().Add(e);
+        throw plataforma::ErrorVB(e.Number, e.Description);
+    });
+    mDialogos.EncolaRespuesta(plataforma::vbNo);
+    FrmQuivera ventana;
+    int codigo = 0;
+    try {
+        ventana.Form_Load(Parametros("DEMO", "demo"));
+        ADD_FAILURE() << "the start-up went on without its connection";
+    } catch (const plataforma::FinPrograma &fin) {
+        codigo = fin.Codigo;
+    }
+    EXPECT_NE(codigo, 0);
+    EXPECT_EQ(codigo, ModGlobal::CodigoSalida(ResultadoInicio::SinConexion));
+    ASSERT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 1);
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox)[0].titulo, "AVISO AL OPERADOR");
+    gBaseDatos().gCnn.setFaultHook(nullptr);
+}
+
+// A file that holds no database of the product (empty, or another program's) is refused
+// with one message and a start-up result that ends the program with a non-zero status.
+TEST_F(Inicio, BaseAjenaSeRechazaConUnMensaje)
+{
+    const QString ajena = Ruta("ajena.db");
+    {
+        ADODB::Connection c;
+        QFile vacia(ajena);
+        ASSERT_TRUE(vacia.open(QIODevice::WriteOnly));
+        vacia.close();
+        c.Open("Server=sqlite:" + ajena);
+        c.Execute("CREATE TABLE CLIENTES (Id int, Nombre varchar(30))");
+        c.Close();
+    }
+    const QString vacia = Ruta("vacia.db");
+    {
+        QFile f(vacia);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const QString &archivo : {vacia, ajena}) {
+        SCOPED_TRACE(archivo.toStdString());
+        LiberaBaseDatos();
+        LiberaBaseEstadisticas();
+        mDialogos.Limpia();
+        mMostrados.clear();
+        mRespuestas.assign({{true, "DEMO", "demo"}});
+        QString conexion;
+        const ResultadoInicio r = ModGlobal::InicioAplicacion(
+            false, QString("@Server=sqlite:%1;@DbName=LAYOUT;@Usuario=DEMO;@Password=demo;").arg(archivo), conexion, 3);
+        EXPECT_EQ(r, ResultadoInicio::BaseNoValida);
+        EXPECT_NE(ModGlobal::CodigoSalida(r), 0);
+        ASSERT_EQ(Mensajes().size(), 1) << Mensajes().join("|").toStdString();
+        EXPECT_TRUE(Mensajes().at(0).startsWith("La base de datos LAYOUT no es una base de datos del sistema"))
+            << Mensajes().at(0).toStdString();
+        EXPECT_FALSE(Mensajes().at(0).contains("Invalid object name"));
+        EXPECT_TRUE(mMostrados.empty()) << "no login is asked on a foreign database";
+        EXPECT_EQ(gCartel().Ventana(), nullptr);
+    }
+    EXPECT_EQ(QFile(vacia).size(), 0) << "the refused file is left as it was";
+}
+
+// Names longer than their columns: the audit row of a failed login and the session row are
+// written all the same, each value cut to its column.
+TEST_F(Inicio, NombresLargosSeCortanASusColumnas)
+{
+    const QString largo = QString(300, 'U');
+    const QString conBlancos = "DEMO" + QString(60, ' ');
+    mRespuestas.assign({{true, largo, "mala"}, {true, conBlancos, "demo"}});
+    EXPECT_EQ(Arranca(Parametros("DEMO", "mala")), ResultadoInicio::Correcto);
+    EXPECT_EQ(Auditorias(), 1);
+    EXPECT_EQ(Valor("SELECT Usuario FROM MV_CPTEACCIONES").toString(), largo.left(30));
+    EXPECT_EQ(Sesiones(), 1);
+    EXPECT_EQ(Valor("SELECT Usuario FROM CONTROL_ACCESO").toString(), "DEMO");
+    EXPECT_EQ(Valor("SELECT NombreUsuario FROM CONTROL_ACCESO").toString(), conBlancos.left(50));
+    EXPECT_EQ(gIdSesion, Valor("SELECT Id FROM CONTROL_ACCESO").toLongLong());
 }

@@ -2,6 +2,8 @@
 // and audit rows, and the lookup mask file.
 #include "entornoapp.h"
 
+#include "app/dll_display.h"
+#include "app/lbf_ctrldisplay.h"
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
 #include "app/parametrosinicio.h"
@@ -12,6 +14,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
+#include <QTimer>
 
 using plataforma::TipoDialogo;
 
@@ -167,6 +171,59 @@ TEST_F(Configuracion, EscrituraAltaModificacionYBorrado)
 
     ModGlobal::GrabaDfg("NUEVA_CLAVE", "", "", false, "DATOS", true, true);
     EXPECT_EQ(ModGlobal::Cfg("NUEVA_CLAVE"), " ");
+}
+
+// A save that meets a lock another program holds: while it waits the busy notice is on
+// screen; when the lock goes the save completes and the notice is gone.
+TEST_F(Configuracion, EsperaPorUnBloqueoMuestraElCartel)
+{
+    Conecta();
+    ModGlobal::InstalaServicios();
+    gBaseDatos().gCnn.setCommandTimeout(10);
+    auto otra = std::make_shared<ADODB::Connection>();
+    otra->Open("Server=sqlite:" + mBase);
+    otra->BeginTrans();
+    otra->Execute("UPDATE TA_CONFIGURACION SET Valor = 'x' WHERE Clave = 'NOMBRE'");
+
+    QStringList vistos;
+    QString reentrada;
+    QElapsedTimer reloj;
+    reloj.start();
+    QTimer vigia;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        const Lbf_CtrlDisplay *ventana = gCartelEspera().Ventana();
+        if (ventana && ventana->isVisible()) {
+            vistos << ventana->windowTitle() + "|" + ventana->LblCtrol[0]->text();
+            // Whatever runs meanwhile cannot use the connection that is waiting.
+            if (reentrada.isNull()) {
+                try {
+                    gBaseDatos().gCnn.Execute("SELECT 1");
+                    reentrada = "ejecutada";
+                } catch (const plataforma::ErrorVB &e) {
+                    reentrada = e.Description;
+                }
+            }
+        }
+        // The other program finishes after a second.
+        if (reloj.elapsed() > 1000 && otra->State() == ADODB::adStateOpen) {
+            otra->RollbackTrans();
+            otra->Close();
+        }
+    });
+    vigia.start(20);
+    ModGlobal::GrabaDfg("CLAVE_ESPERA", "guardada", "", false, "DATOS", true, false);
+    vigia.stop();
+
+    EXPECT_FALSE(vistos.isEmpty()) << "the notice showed while the save waited";
+    if (!vistos.isEmpty()) {
+        EXPECT_EQ(vistos.front(), "Base de datos ocupada|La base de datos está ocupada por otro usuario");
+    }
+    EXPECT_EQ(reentrada, "La conexión está esperando que termine otra operación.");
+    EXPECT_GE(reloj.elapsed(), 1000);
+    EXPECT_EQ(gCartelEspera().Ventana(), nullptr) << "closed once the save went on";
+    EXPECT_EQ(Valor("SELECT Valor FROM TA_CONFIGURACION WHERE Clave = 'CLAVE_ESPERA'").toString(), "guardada");
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
+    ADODB::EstableceAvisoEspera(nullptr);
 }
 
 TEST_F(Configuracion, CargaConDefectos)

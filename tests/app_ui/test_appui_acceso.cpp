@@ -325,3 +325,58 @@ TEST_F(AccesoTest, InicioPideElUsuarioEnElDialogoHastaTresVeces)
     EXPECT_EQ(ModGlobal::InicioAplicacion(false, parametros, conexion, 3), ModGlobal::ResultadoInicio::Cancelado);
     EXPECT_EQ(DialogosVistos(), 1);
 }
+
+// On a fresh program folder (no BASES.TXT) the first Conectar registers the connection and
+// still hands back what was typed: the first login through the dialog works, whether the
+// start-up asks for the whole connection or only for the user after a wrong password.
+TEST_F(AccesoTest, PrimerAccesoSinBasesTxtConservaLoEscrito)
+{
+    const QString base = CreaBase();
+    struct Caso {
+        const char *nombre;
+        QString parametros;
+        bool escribeConexion;
+    } casos[] = {
+        {"sin parametros", " ", true},
+        {"clave equivocada", "@Server=" + base + ";@DbName=LAYOUT;@Usuario=DEMO;@Password=mala;", false},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        LiberaBaseDatos();
+        QFile::remove(Ruta("BASES.TXT"));
+        mDialogos.Limpia();
+        GuionAcceso({[&](frmAcceso &f) {
+            if (c.escribeConexion) {
+                f.TxtServidor->setText(base);
+                f.TxtDbName->setText("LAYOUT");
+            }
+            f.TxtUserId->setText("DEMO");
+            f.TxtUserPassword->setText("demo");
+            f.bcAceptar->click();
+        }});
+        QString conexion;
+        EXPECT_EQ(ModGlobal::InicioAplicacion(false, c.parametros, conexion, 3), ModGlobal::ResultadoInicio::Correcto);
+        EXPECT_EQ(DialogosVistos(), 1);
+        EXPECT_EQ(gUsuarioActual, "DEMO");
+        EXPECT_EQ(Mensajes().count("Usuario o Clave incorrecta"), 0) << Mensajes().join('|').toStdString();
+        EXPECT_EQ(LBM_Common::LeeRegistrosBases(Ruta("BASES.TXT")).size(), 1);
+        EXPECT_NE(gIdSesion, 0);
+    }
+}
+
+// The login name cannot be typed longer than its column.
+TEST_F(AccesoTest, NombreDeUsuarioLimitadoASuColumna)
+{
+    frmAcceso f;
+    f.show();
+    f.TxtUserId->setFocus();
+    for (int i = 0; i < 300; ++i) {
+        QKeyEvent tecla(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+        QCoreApplication::sendEvent(f.TxtUserId, &tecla);
+    }
+    EXPECT_EQ(f.TxtUserId->text(), QString(30, 'a'));
+    QLineEdit *pegado = f.TxtUserId;
+    pegado->clear();
+    pegado->insert(QString(300, 'b'));
+    EXPECT_EQ(pegado->text().size(), 30);
+}

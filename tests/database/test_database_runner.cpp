@@ -6,7 +6,12 @@
 #include "database/modglobaldb.h"
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
+#include "platform/cp1252.h"
 #include "platform/entorno.h"
+#include "database/textosql.h"
+
+#include <QElapsedTimer>
+#include <algorithm>
 
 #include <QDir>
 #include <QFile>
@@ -180,6 +185,87 @@ TEST_F(Guion, RegistraErrorSQL)
     EXPECT_EQ(proceso, plataforma::NombrePrograma());
     EXPECT_EQ(Columna(QStringLiteral("SELECT length(Descripcion) || '|' || Sql || '|' || length(fecha) FROM AUX_ERR")),
               QStringList{QStringLiteral("250|SELECT 1|14")});
+}
+
+// A long server error text and names longer than their columns: the AUX_ERR row is still
+// written, every text cut to its column; nothing goes to the error log.
+TEST_F(Guion, ErrorLargoDejaSuFilaCortadaASusColumnas)
+{
+    const QString tabla = QStringLiteral("T") + QString(600, QLatin1Char('x'));
+    const Resultado r = Ejecuta({QStringLiteral("INSERT INTO ") + tabla + QStringLiteral(" (a) VALUES (1)")}, false, false);
+    ASSERT_TRUE(r.fallo);
+    EXPECT_GT(r.texto.size(), 600) << "the server's text is long";
+
+    gUsuarioActual = QString(300, QLatin1Char('u'));
+    QString proceso = QStringLiteral("Quivera - GuardarDatos (ERROR:") + r.texto + QStringLiteral(")");
+    ModGlobal::RegistraErrorSQL(r.lote, proceso, 208, r.texto);
+    EXPECT_EQ(Columna(QStringLiteral("SELECT length(Proceso) || '|' || length(Descripcion) || '|' || length(Usuario) "
+                                     "|| '|' || (Sql = ") + textosql::ComillaSQL(r.lote) +
+                      QStringLiteral(") FROM AUX_ERR ORDER BY ID")),
+              (QStringList{QStringLiteral("%1|250|4|1").arg(plataforma::NombrePrograma().size()),
+                           QStringLiteral("500|250|30|1")}));
+    EXPECT_FALSE(QFile::exists(carpeta.filePath(QStringLiteral("KQERR.LOG"))));
+}
+
+// Another connection holds the database locked: the batch waits once, up to the command
+// time-out, telling the waiting on the way; the failure is reported once, in Spanish; its
+// error row, which could only wait again, goes to the error log. Once the lock is gone the
+// same statements are saved.
+TEST_F(Guion, LoteBajoUnBloqueoAjenoSeInformaUnaVez)
+{
+    const QString existe = QStringLiteral("IF EXISTS (SELECT 1 FROM TA_CONFIGURACION WHERE Clave = 'PRUEBA_M') "
+                                          "UPDATE TA_CONFIGURACION SET Valor = '2' WHERE Clave = 'PRUEBA_M' ELSE ")
+                           + Alta(QStringLiteral("PRUEBA_M"), QStringLiteral("2"));
+    const struct Caso {
+        const char *nombre;
+        QStringList sentencias;
+    } casos[] = {
+        {"solo altas", {Alta(QStringLiteral("PRUEBA_L"), QStringLiteral("1")), Alta(QStringLiteral("PRUEBA_M"), QStringLiteral("2"))}},
+        // A batch that reads before it writes waits all the same.
+        {"lee y luego escribe", {existe, Alta(QStringLiteral("PRUEBA_L"), QStringLiteral("1"))}},
+    };
+    gBaseDatos().gCnn.setCommandTimeout(2);
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        Columna(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE Clave LIKE 'PRUEBA%'"));
+        QFile::remove(carpeta.filePath(QStringLiteral("KQERR.LOG")));
+        dialogos.Limpia();
+        ADODB::Connection otra;
+        otra.Open(QStringLiteral("Server=") + ServidorDemo());
+        otra.BeginTrans();
+        otra.Execute(Alta(QStringLiteral("OTRA"), QStringLiteral("1")));
+        std::vector<qint64> avisos;
+        ADODB::EstableceAvisoEspera([&](qint64 ms) { avisos.push_back(ms); });
+
+        QElapsedTimer reloj;
+        reloj.start();
+        const Resultado r = Ejecuta(c.sentencias);
+        const qint64 ms = reloj.elapsed();
+        ADODB::EstableceAvisoEspera(nullptr);
+
+        EXPECT_TRUE(r.fallo);
+        EXPECT_GE(ms, 1900);
+        EXPECT_LT(ms, 3500) << "one wait, not one per statement and error row";
+        ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+        const QString mensaje = dialogos.LlamadasDe(TipoDialogo::MsgBox)[0].mensaje;
+        EXPECT_TRUE(mensaje.contains(QStringLiteral("bloqueada por otro usuario"))) << mensaje.toStdString();
+        EXPECT_FALSE(mensaje.contains(QStringLiteral("Lock request")));
+        ASSERT_GT(avisos.size(), 2u);
+        EXPECT_EQ(avisos.front(), 0);
+        EXPECT_GE(*std::max_element(avisos.begin(), avisos.end()), 1800);
+        EXPECT_EQ(avisos.back(), -1) << "the waiting is over";
+        EXPECT_TRUE(Errores().isEmpty());
+        const QString log = plataforma::LeeArchivoTexto1252(carpeta.filePath(QStringLiteral("KQERR.LOG")));
+        EXPECT_TRUE(log.contains(QStringLiteral("RegistraErrorSQL"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("PRUEBA_M")));
+
+        otra.RollbackTrans();
+        dialogos.Limpia();
+        const Resultado otraVez = Ejecuta(c.sentencias);
+        EXPECT_FALSE(otraVez.fallo);
+        EXPECT_EQ(Claves(), (QStringList{QStringLiteral("PRUEBA_L"), QStringLiteral("PRUEBA_M")}));
+        EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+    }
 }
 
 // ---------------------------------------------------------------- server date, shell, Oracle select
