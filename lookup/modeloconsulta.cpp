@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -33,8 +34,12 @@ QString TextoDe(const QVariant &valor)
         return QString();
     if (valor.typeId() == QMetaType::QString)
         return valor.toString();
-    if (valor.typeId() == QMetaType::Double)
-        return QString::number(valor.toDouble(), 'g', 15);
+    if (valor.typeId() == QMetaType::Double) {
+        // The shortest text that reads back as the same number, "." as decimal point.
+        char texto[32];
+        const auto fin = std::to_chars(texto, texto + sizeof texto, valor.toDouble());
+        return QString::fromLatin1(texto, fin.ptr - texto);
+    }
     return valor.toString();
 }
 
