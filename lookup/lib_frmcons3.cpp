@@ -5,6 +5,7 @@
 #include "database/db_dll.h"
 #include "database/textosql.h"
 #include "lookup/armadoconsulta.h"
+#include "lookup/controlesconsulta.h"
 #include "lookup/pasoconsulta.h"
 #include "platform/carpetaprograma.h"
 #include "platform/dialogos.h"
@@ -202,23 +203,14 @@ void Lib_FrmCons3::CreaControles()
 
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
-    cmdAceptar = new QPushButton(QStringLiteral("&Aceptar"), Frame1);
-    cmdAceptar->setObjectName(QStringLiteral("cmdAceptar"));
-    cmdAceptar->setDefault(true);
-    cmdCancelar = new QPushButton(QStringLiteral("&Cancelar"), Frame1);
-    cmdCancelar->setObjectName(QStringLiteral("cmdCancelar"));
-    cmdCancelar->setAutoDefault(false);
-    CmdNueva = new QPushButton(QStringLiteral("&Nueva Busqueda"), Frame1);
-    CmdNueva->setObjectName(QStringLiteral("CmdNueva"));
-    CmdNueva->setAutoDefault(false);
+    const ControlesConsulta::Botones botones = ControlesConsulta::CreaBotones(Frame1);
+    cmdAceptar = botones.cmdAceptar;
+    cmdCancelar = botones.cmdCancelar;
+    CmdNueva = botones.CmdNueva;
     for (QPushButton *b : {cmdAceptar, cmdCancelar, CmdNueva})
         b->resize(1215 / kTwips + 20, 28);
 
-    MNU_Emergente = new QMenu(QStringLiteral("MNU_Emergente"), this);
-    MNU_Emergente->setObjectName(QStringLiteral("MNU_Emergente"));
-    MNU_Emergente->addAction(QStringLiteral("Llenar Con Posibles Valores"))->setObjectName(QStringLiteral("MNU_Llena"));
-    MNU_Emergente->addSeparator()->setObjectName(QStringLiteral("MNU_Separador"));
-    MNU_Emergente->addAction(QStringLiteral("Cancelar"))->setObjectName(QStringLiteral("MNU_Cancelar"));
+    MNU_Emergente = ControlesConsulta::CreaMenuEmergente(this);
 
     connect(cmdAceptar, &QPushButton::clicked, this, [this] { cmdAceptar_Click(); });
     connect(cmdCancelar, &QPushButton::clicked, this, [this] { cmdCancelar_Click(); });
@@ -238,11 +230,7 @@ void Lib_FrmCons3::CreaControles()
 
 QComboBox *Lib_FrmCons3::CreaCaja(int indice)
 {
-    auto *caja = new QComboBox(picFields);
-    caja->setObjectName(QStringLiteral("CmbSearch_%1").arg(indice));
-    caja->setEditable(true);
-    caja->setInsertPolicy(QComboBox::NoInsert);
-    caja->setToolTip(QStringLiteral("F5 realiza nueva busqueda"));
+    QComboBox *caja = ControlesConsulta::CreaCajaBusqueda(picFields, indice);
     caja->resize(caja->width(), kAltoCaja);
     caja->lineEdit()->installEventFilter(this);
     caja->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "app/modglobal.h"
 #include "database/db_dll.h"
 #include "lookup/armadoconsulta.h"
+#include "lookup/controlesconsulta.h"
 #include "lookup/pasoconsulta.h"
 #include "platform/utilidades.h"
 #include "platform/vb.h"
@@ -40,11 +41,7 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget *parent) : QDialog(parent)
     picFields->setObjectName(QStringLiteral("picFields"));
     auto *fila = new QHBoxLayout(picFields);
     fila->setContentsMargins(0, 0, 0, 0);
-    auto *caja = new QComboBox(picFields);
-    caja->setObjectName(QStringLiteral("CmbSearch_0"));
-    caja->setEditable(true);
-    caja->setInsertPolicy(QComboBox::NoInsert);
-    caja->setToolTip(QStringLiteral("F5 realiza nueva busqueda"));
+    QComboBox *caja = ControlesConsulta::CreaCajaBusqueda(picFields, 0);
     caja->lineEdit()->installEventFilter(this);
     CmbSearch.append(caja);
     fila->addWidget(caja);
@@ -62,26 +59,17 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget *parent) : QDialog(parent)
     Frame1 = new QFrame(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     auto *botones = new QHBoxLayout(Frame1);
-    cmdAceptar = new QPushButton(QStringLiteral("&Aceptar"), Frame1);
-    cmdAceptar->setObjectName(QStringLiteral("cmdAceptar"));
-    cmdAceptar->setDefault(true);
-    cmdCancelar = new QPushButton(QStringLiteral("&Cancelar"), Frame1);
-    cmdCancelar->setObjectName(QStringLiteral("cmdCancelar"));
-    cmdCancelar->setAutoDefault(false);
-    CmdNueva = new QPushButton(QStringLiteral("&Nueva Busqueda"), Frame1);
-    CmdNueva->setObjectName(QStringLiteral("CmdNueva"));
-    CmdNueva->setAutoDefault(false);
+    const ControlesConsulta::Botones b = ControlesConsulta::CreaBotones(Frame1);
+    cmdAceptar = b.cmdAceptar;
+    cmdCancelar = b.cmdCancelar;
+    CmdNueva = b.CmdNueva;
     botones->addWidget(cmdAceptar);
     botones->addStretch();
     botones->addWidget(cmdCancelar);
     botones->addStretch();
     botones->addWidget(CmdNueva);
     columna->addWidget(Frame1);
-    MNU_Emergente = new QMenu(QStringLiteral("MNU_Emergente"), this);
-    MNU_Emergente->setObjectName(QStringLiteral("MNU_Emergente"));
-    MNU_Emergente->addAction(QStringLiteral("Llenar Con Posibles Valores"))->setObjectName(QStringLiteral("MNU_Llena"));
-    MNU_Emergente->addSeparator()->setObjectName(QStringLiteral("MNU_Separador"));
-    MNU_Emergente->addAction(QStringLiteral("Cancelar"))->setObjectName(QStringLiteral("MNU_Cancelar"));
+    MNU_Emergente = ControlesConsulta::CreaMenuEmergente(this);
     resize(480, 520);
 
     connect(caja, &QComboBox::editTextChanged, this, [this] { CmbSearch_Change(0); });

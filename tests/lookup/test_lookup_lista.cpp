@@ -163,6 +163,8 @@ TEST_F(Lista, F5NuevaBusquedaYComillas)
 TEST_F(Lista, F12InformaElFaltanteConComillas)
 {
     mDialogos.EncolaRespuesta(plataforma::vbYes);
+    Ejecuta("UPDATE MA_ARTICULOS SET IdArticulo = 'A''2' WHERE IdArticulo = 'A2'");
+    gBaseDatos().gUsuario = "O'Neil";
     AlMostrarLista([&](Lib_FrmCons3 &d) {
         Escribe(d.CmbSearch[0]->lineEdit(), "Queso");
         Tecla(d.CmbSearch[0]->lineEdit(), Qt::Key_F12);
@@ -170,11 +172,11 @@ TEST_F(Lista, F12InformaElFaltanteConComillas)
     gConsultas().ConsultaSearch("V_MA_ARTICULOS");
     ASSERT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 1);
     const auto pregunta = mDialogos.LlamadasDe(TipoDialogo::MsgBox).first();
-    EXPECT_EQ(pregunta.mensaje, "Desea informar el articulo A2 Queso D'Oro\r\ncomo un faltante de stock?");
+    EXPECT_EQ(pregunta.mensaje, "Desea informar el articulo A'2 Queso D'Oro\r\ncomo un faltante de stock?");
     EXPECT_EQ(pregunta.titulo, "Atención!");
     const QStringList filas = Filas("SELECT IdArticulo, Descripcion, Usuario, FechaHora FROM MV_FALTANTES");
     ASSERT_EQ(filas.size(), 1);
-    EXPECT_TRUE(filas[0].startsWith("A2|Queso D'Oro|demo|20")) << filas[0].toStdString();
+    EXPECT_TRUE(filas[0].startsWith("A'2|Queso D'Oro|O'Neil|20")) << filas[0].toStdString();
     EXPECT_TRUE(filas[0].contains(QRegularExpression("\\|\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")));
 
     // Not an article lookup: F12 does nothing.
