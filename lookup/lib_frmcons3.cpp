@@ -283,6 +283,9 @@ void Lib_FrmCons3::Form_Load()
     // translation happens below it.
     if (!Paso(rutina, [&] { Gateway().AbrirRecordset(Sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true); }))
         return;
+    // A rejected statement has been reported by the gateway: the list stays empty.
+    if (rs.State() != ADODB::adStateOpen)
+        return;
     mTabla->checks = CheckBoxes;
     mModelo.StkNivel[0] = StkNivel1;
     mModelo.StkNivel[1] = StkNivel2;

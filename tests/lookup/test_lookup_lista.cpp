@@ -277,6 +277,23 @@ TEST_F(Lista, ConsultaSinConfigurarTerminaComoCancelar)
     EXPECT_EQ(gConsultas().CampoDevuelto, "");
 }
 
+TEST_F(Lista, SentenciaRechazadaDejaLaListaVaciaYNuevaBusquedaLaRecupera)
+{
+    AlMostrarLista([&](Lib_FrmCons3 &d) {
+        EXPECT_EQ(Filas(d), 3);
+        d.Sql = "select IdRubro from NO_EXISTE";   // as a re-query the database rejects
+        d.Form_Load();
+        EXPECT_EQ(Filas(d), 0);
+        EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 1);   // the gateway's error box, once
+        QTest::mouseClick(d.CmdNueva, Qt::LeftButton);
+        EXPECT_EQ(Filas(d), 3);
+        d.cmdAceptar->click();
+    });
+    gConsultas().CampoDevuelto = "IdRubro";
+    gConsultas().ConsultaSearch("select IdRubro, Descripcion from V_TA_RUBROS order by IdRubro");
+    EXPECT_EQ(gConsultas().ValorDevuelto, "01");
+}
+
 TEST_F(Lista, AnchosNuevoYSegundaPasarela)
 {
     plataforma::EscribeArchivoTexto1252(plataforma::CarpetaPrograma() + "CONSULTASLEN.VRT",
