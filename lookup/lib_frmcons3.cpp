@@ -654,6 +654,12 @@ void Lib_FrmCons3::Form_KeyDown(int &KeyCode, int)
 
 // ---------------------------------------------------------------- events
 
+void Lib_FrmCons3::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    CmbSearch[0]->setFocus();
+}
+
 bool Lib_FrmCons3::eventFilter(QObject *objeto, QEvent *evento)
 {
     int indiceCaja = -1;

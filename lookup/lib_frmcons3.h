@@ -107,6 +107,8 @@ public:
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
+    // The user starts in the first search box.
+    void showEvent(QShowEvent *evento) override;
     void resizeEvent(QResizeEvent *evento) override;
 
 private:

@@ -318,6 +318,12 @@ void Lib_FrmCons3Tree::Form_Unload()
     });
 }
 
+void Lib_FrmCons3Tree::showEvent(QShowEvent *evento)
+{
+    QDialog::showEvent(evento);
+    CmbSearch[0]->setFocus();
+}
+
 bool Lib_FrmCons3Tree::eventFilter(QObject *objeto, QEvent *evento)
 {
     if (evento->type() == QEvent::KeyPress && objeto == CmbSearch[0]->lineEdit()) {

@@ -64,6 +64,8 @@ public:
 
 protected:
     bool eventFilter(QObject *objeto, QEvent *evento) override;
+    // The user starts in the first search box.
+    void showEvent(QShowEvent *evento) override;
 
 private:
     // Builds the widget items from the nodes, detached from the tree until the end.
