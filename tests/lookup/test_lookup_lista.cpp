@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeView>
 
@@ -84,6 +85,10 @@ TEST_F(Lista, TipeaEnLaListaYAceptaConEnter)
         Tecla(d.ListView1, Qt::Key_B);   // goes to the first search box
         EXPECT_EQ(d.CmbSearch[0]->currentText(), "B");
         EXPECT_EQ(Celda(d, d.FilaSeleccionada(), 0), "Bebidas");
+        // The arrows of a box only hand the focus to the list.
+        Tecla(d.CmbSearch[0]->lineEdit(), Qt::Key_Down);
+        EXPECT_EQ(Celda(d, d.FilaSeleccionada(), 0), "Bebidas");
+        EXPECT_EQ(d.CmbSearch[0]->currentText(), "B");
         Tecla(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);   // the default button
     });
     gConsultas().CampoDevuelto = "IdRubro";
@@ -321,6 +326,15 @@ TEST_F(Lista, AnchosNuevoYSegundaPasarela)
         EXPECT_EQ(d.CmbSearch[1]->width(), 197);   // each box over its column
         d.ListView1->header()->resizeSection(1, 150);
         EXPECT_EQ(d.CmbSearch[1]->width(), 147);
+        // The scroll bar pans the boxes and the list together.
+        d.show();
+        d.resize(200, d.height());
+        ASSERT_GT(d.HScroll1->maximum(), 0);
+        const int caja = d.CmbSearch[1]->x();
+        d.HScroll1->setValue(d.HScroll1->maximum());
+        EXPECT_EQ(d.picFields->x(), -d.HScroll1->maximum());
+        EXPECT_EQ(d.CmbSearch[1]->x(), caja);
+        EXPECT_EQ(d.CmbSearch[1]->x(), d.ListView1->header()->sectionPosition(1) + d.ListView1->frameWidth());
         QTest::mouseClick(d.CmdNuevo, Qt::LeftButton);
         d.Form_Unload();
         EXPECT_FALSE(d.UsarUDBC);
