@@ -76,6 +76,18 @@ TEST_F(Lista, SentenciasQueElDriverMuestra)
     EXPECT_TRUE(sqlMostrado.startsWith("SELECT TOP 50 Descripcion"));
 }
 
+TEST_F(Lista, CadaMascaraPorDefectoCorreEnLaBase)
+{
+    AlMostrarLista([](Lib_FrmCons3 &d) { EXPECT_GE(d.ListView1->model()->columnCount(), 2) << d.Sql.toStdString(); });
+    for (const char *tabla : {"V_MA_ARTICULOS", "VT_CLIENTES", "VT_PROVEEDORES", "MA_CONTACTOS", "V_TA_VENDEDORES",
+                              "V_TA_TECNICOS", "V_MA_MANTENIMIENTOS", "MA_CUENTAS", "V_TA_Tareas", "V_TA_UnidadNegocio",
+                              "V_TA_DEPOSITO", "V_TA_STATUS", "V_TA_Unidad"}) {
+        gConsultas().ConsultaSearch(tabla);
+        EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0) << tabla;
+    }
+    EXPECT_EQ(mostrados, 13);
+}
+
 TEST_F(Lista, TipeaEnLaListaYAceptaConEnter)
 {
     AlMostrarLista([&](Lib_FrmCons3 &d) {
