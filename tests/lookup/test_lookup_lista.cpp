@@ -74,6 +74,14 @@ TEST_F(Lista, SentenciasQueElDriverMuestra)
     gConsultas().gUsarMascarasConsultas = true;
     gConsultas().ConsultaSearch("V_TA_RUBROS");
     EXPECT_TRUE(sqlMostrado.startsWith("SELECT TOP 50 Descripcion"));
+    // Without a mask file a table takes the way of a table without a record.
+    QFile::remove(gConsultas().gRutaMascaraConsultas);
+    gConsultas().ConsultaSearch("V_MA_ARTICULOS");
+    // The table's own columns in reverse order, searched by the description.
+    EXPECT_TRUE(sqlMostrado.startsWith("SELECT TOP 50 ")) << sqlMostrado.toStdString();
+    EXPECT_TRUE(sqlMostrado.endsWith(",Descripcion,IdArticulo FROM V_MA_ARTICULOS  ORDER BY Descripcion"))
+        << sqlMostrado.toStdString();
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
 }
 
 TEST_F(Lista, CadaMascaraPorDefectoCorreEnLaBase)
