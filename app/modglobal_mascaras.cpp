@@ -1,5 +1,6 @@
-// Writer of the lookup mask file consultas.vrt: fixed records of 1202 bytes in code page 1252
-// (title 100, table 100, columns 500, extra condition 500, CR LF).
+// The lookup mask file consultas.vrt: its record layout, the writer of the default records
+// and the reader of the lookup driver, in one place.
+#include "app/cargaconsultaregistro.h"
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
 
@@ -9,17 +10,29 @@
 
 #include <QFile>
 
-namespace ModGlobal {
-
 namespace {
-
-constexpr int kLongitudRegistro = 1202;
 
 QByteArray Campo(const QString &texto, int ancho)
 {
     QByteArray bytes = plataforma::CodificaCp1252(texto).left(ancho);
     bytes.append(QByteArray(ancho - bytes.size(), ' '));
     return bytes;
+}
+
+QString LeeCampo(const QByteArray &bytes, int desde, int ancho)
+{
+    QByteArray campo = bytes.mid(desde, ancho);
+    campo.append(QByteArray(ancho - campo.size(), ' '));
+    return plataforma::DecodificaCp1252(campo);
+}
+
+// Bytes 0 and 255 of a field never written, removed; then trimmed.
+QString Limpia(const QString &campo)
+{
+    QString limpio = campo;
+    limpio.remove(QChar(0));
+    limpio.remove(QChar(0xFF));
+    return vb::Trim(limpio);
 }
 
 struct MascaraPorDefecto {
@@ -44,6 +57,48 @@ const MascaraPorDefecto kMascaras[] = {
 
 } // namespace
 
+QByteArray CargaConsultaRegistro::Codifica() const
+{
+    QByteArray registro;
+    registro.reserve(kLongitud);
+    registro += Campo(Titulo, 100);
+    registro += Campo(Tabla, 100);
+    registro += Campo(Columnas, 500);
+    registro += Campo(Extra, 500);
+    registro += "\r\n";
+    return registro;
+}
+
+CargaConsultaRegistro CargaConsultaRegistro::Decodifica(const QByteArray &bytes)
+{
+    CargaConsultaRegistro r;
+    r.Titulo = LeeCampo(bytes, 0, 100);
+    r.Tabla = LeeCampo(bytes, 100, 100);
+    r.Columnas = LeeCampo(bytes, 200, 500);
+    r.Extra = LeeCampo(bytes, 700, 500);
+    return r;
+}
+
+namespace ModGlobal {
+
+bool BuscaMascaraConsultas(const QString &ruta, const QString &tabla, CargaConsultaRegistro &registro)
+{
+    QFile archivo(plataforma::NormalizaRuta(ruta));
+    if (!archivo.open(QIODevice::ReadOnly))
+        return false;
+    const QString buscada = vb::Trim(tabla);
+    for (;;) {
+        const QByteArray bytes = archivo.read(CargaConsultaRegistro::kLongitud);
+        if (bytes.size() < CargaConsultaRegistro::kLongitud)
+            return false;
+        // Only the table field is decoded until the record matches.
+        if (vb::IgualesTexto(Limpia(LeeCampo(bytes, 100, 100)), buscada)) {
+            registro = CargaConsultaRegistro::Decodifica(bytes);
+            return true;
+        }
+    }
+}
+
 void CreaMascaraConsultas()
 {
     const QString ruta = plataforma::NormalizaRuta(gParametrosConsultas().gRutaMascaraConsultas);
@@ -53,15 +108,13 @@ void CreaMascaraConsultas()
                                   plataforma::NombrePrograma());
     for (const MascaraPorDefecto &m : kMascaras) {
         // After the last whole record: a trailing partial record is overwritten.
-        const qint64 numero = archivo.size() / kLongitudRegistro;
-        QByteArray registro;
-        registro.reserve(kLongitudRegistro);
-        registro += Campo(vb::Trim(QLatin1String(m.titulo)), 100);
-        registro += Campo(QLatin1String(m.tabla), 100);
-        registro += Campo(vb::Trim(QLatin1String(m.columnas)), 500);
-        registro += Campo(QString(), 500);
-        registro += "\r\n";
-        if (!archivo.seek(numero * kLongitudRegistro) || archivo.write(registro) != registro.size())
+        const qint64 numero = archivo.size() / CargaConsultaRegistro::kLongitud;
+        CargaConsultaRegistro r;
+        r.Titulo = vb::Trim(QLatin1String(m.titulo));
+        r.Tabla = QLatin1String(m.tabla);
+        r.Columnas = vb::Trim(QLatin1String(m.columnas));
+        const QByteArray registro = r.Codifica();
+        if (!archivo.seek(numero * CargaConsultaRegistro::kLongitud) || archivo.write(registro) != registro.size())
             throw plataforma::ErrorVB(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta,
                                       plataforma::NombrePrograma());
     }

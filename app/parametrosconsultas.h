@@ -1,7 +1,8 @@
 #pragma once
 // The settings of the lookup driver that the start-up sequence prepares: the connection
 // string the lookups use, whether they read the mask file, and the mask file's path.
-// The lookup driver reads them from here.
+// The driver's members gConnString, gUsarMascarasConsultas and gRutaMascaraConsultas are
+// these very variables, so setting them here sets up gConsultas.
 #include <QString>
 
 struct ParametrosConsultas {

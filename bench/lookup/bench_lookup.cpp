@@ -1,0 +1,214 @@
+// The lookup dialogs on generated tables, each timed against the fastest honest way to do
+// the same work in the same run (median of rounds, each timed whole):
+// - a list lookup of 100,000 article rows with stock colours, ready and shown, against
+//   running the same statement in SQLite and copying every cell to text (target: 2x);
+// - type-ahead over those rows against a bare prefix scan of the same column (target: 2x);
+// - the tree of 20,000 and of 40,000 nested codes (target: twice the nodes in 2.3x the time).
+#include "ado/sqlitenativo.h"
+#include "app/modglobal.h"
+#include "app/parametrosconsultas.h"
+#include "database/db_dll.h"
+#include "database/sesion.h"
+#include "lookup/lib_frmcons3.h"
+#include "lookup/lib_frmcons3tree.h"
+#include "platform/carpetaprograma.h"
+#include "platform/dialogosfalsos.h"
+#include "schema/basedemo.h"
+#include "schema/posicionesasistente.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+#include <sqlite3.h>
+
+namespace {
+
+void Exec(sqlite3 *db, const QString &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n%s\n", error, qPrintable(sql));
+        std::exit(1);
+    }
+}
+
+double Mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double Mide(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Branching 20: the first 20 codes at the top, then the children of each node in order.
+void GeneraArbol(sqlite3 *db, const QString &tabla, int nodos)
+{
+    Exec(db, QStringLiteral("CREATE TABLE %1 (IdFamilia varchar(20) COLLATE SQLSRV, Descripcion varchar(60))").arg(tabla));
+    Exec(db, "BEGIN");
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(tabla).toUtf8().constData(), -1, &st, nullptr);
+    std::vector<QString> codigos;
+    for (int i = 0; i < nodos; ++i) {
+        const QString propio = QStringLiteral("%1").arg(i % 20 + 1, 2, 10, QLatin1Char('0'));
+        codigos.push_back(i < 20 ? propio : codigos[size_t((i - 20) / 20)] + propio);
+        const QByteArray c = codigos.back().toUtf8();
+        const QByteArray d = ("Familia " + codigos.back()).toUtf8();
+        sqlite3_bind_text(st, 1, c.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, d.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    Exec(db, "COMMIT");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rondas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    QTemporaryDir dir;
+    plataforma::EstableceCarpetaPrograma(dir.path());
+    const QString archivo = dir.filePath("bench.db");
+    schema::CreaBaseDemo(archivo);
+    schema::RegistraProcedimientos();
+    plataforma::DialogosFalsos dialogos;
+    plataforma::GuardaDialogos guarda(dialogos);
+
+    sqlite3 *db = nullptr;
+    sqlite3_open(archivo.toUtf8().constData(), &db);
+    ADODB::sqlite::RegistraExtensiones(db);
+    Exec(db, "DELETE FROM MA_ARTICULOS");
+    Exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+             "INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, IdRubro, PUNTOPEDIDO, Stock, SUSPENDIDO, PRECIO1) "
+             "SELECT printf('X%06d', i), printf('Articulo %06d de prueba', i), '01', i % 7, i % 11, 0, i * 1.5 FROM n");
+    GeneraArbol(db, "BENCH_ARBOL1", 20000);
+    GeneraArbol(db, "BENCH_ARBOL2", 40000);
+
+    gUsuarioActual = QStringLiteral("DEMO");
+    DB_Dll &base = gBaseDatos();
+    base.gServidor = QStringLiteral("sqlite:") + archivo;
+    base.gDBName = QStringLiteral("demo");
+    base.gUsuario = QStringLiteral("demo");
+    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
+    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
+    if (!base.gOpenFlag) {
+        std::fprintf(stderr, "no connection\n");
+        return 1;
+    }
+
+    // ---- list of 100,000 rows ----
+    const QString sentencia = QStringLiteral(
+        "SELECT TOP 200000 IdArticulo, Descripcion, IdRubro, PUNTOPEDIDO, Stock, PRECIO1 FROM VT_MA_ARTICULOS  with(nolock)  "
+        "WHERE SUSPENDIDO = 0 ORDER BY IdArticulo");
+    const QString nativa = QStringLiteral(
+        "SELECT IdArticulo, Descripcion, IdRubro, PUNTOPEDIDO, Stock, PRECIO1 FROM VT_MA_ARTICULOS "
+        "WHERE SUSPENDIDO = 0 ORDER BY IdArticulo LIMIT 200000");
+    std::vector<double> crudo, lista, escaneo, tipeo;
+    std::vector<QString> columna;
+    long filasLista = 0;
+    const QStringList buscados = {"articulo 099999", "ARTICULO 05", "articulo 100000 de prueba", "zz", "Articulo 07777",
+                                  "articulo 1", "x"};
+    for (int r = 0; r < rondas; ++r) {
+        std::vector<QString> celdas;
+        crudo.push_back(Mide([&] {
+            sqlite3_stmt *st = nullptr;
+            sqlite3_prepare_v2(db, nativa.toUtf8().constData(), -1, &st, nullptr);
+            const int n = sqlite3_column_count(st);
+            celdas.reserve(600000);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                for (int i = 0; i < n; ++i)
+                    celdas.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                                       sqlite3_column_bytes(st, i)));
+            sqlite3_finalize(st);
+        }));
+        columna.clear();
+        for (size_t i = 1; i < celdas.size(); i += 6)
+            columna.push_back(celdas[i]);
+
+        Lib_FrmCons3 d;
+        lista.push_back(Mide([&] {
+            d.StkNivel1 = 255;
+            d.StkNivel2 = 65280;
+            d.StkNivel3 = 16711680;
+            d.StkNivel4 = 0;
+            d.MuestraStock = QStringLiteral("SI");
+            d.Sql = sentencia;
+            d.CampoDevuelto = QStringLiteral("IdArticulo");
+            d.Form_Load();
+            d.show();
+            QCoreApplication::processEvents();
+        }));
+        filasLista = d.ListView1->model()->rowCount();
+
+        // A bare scan: the first cell of the column that starts with each text.
+        long hallados = 0;
+        escaneo.push_back(Mide([&] {
+            for (const QString &b : buscados)
+                for (const QString &c : columna)
+                    if (c.startsWith(b, Qt::CaseInsensitive)) {
+                        ++hallados;
+                        break;
+                    }
+        }));
+        tipeo.push_back(Mide([&] {
+            for (const QString &b : buscados)
+                d.CmbSearch[1]->setEditText(b);
+        }));
+        d.hide();
+        d.Form_Unload();
+    }
+
+    // ---- trees ----
+    std::vector<double> arbol1, arbol2;
+    int nodos1 = 0, nodos2 = 0;
+    for (int r = 0; r < rondas; ++r) {
+        for (int k = 1; k <= 2; ++k) {
+            Lib_FrmCons3Tree t;
+            t.CampoDevuelto = QStringLiteral("IDFAMILIA");
+            t.Sql = QStringLiteral("select IdFamilia, Descripcion from BENCH_ARBOL%1 order by IdFamilia").arg(k);
+            const double ms = Mide([&] {
+                t.Form_Load();
+                t.show();
+                QCoreApplication::processEvents();
+            });
+            (k == 1 ? arbol1 : arbol2).push_back(ms);
+            (k == 1 ? nodos1 : nodos2) = t.Arbol().Cantidad() - 1;
+            t.hide();
+        }
+    }
+    sqlite3_close(db);
+
+    const double rCrudo = Mediana(crudo), rLista = Mediana(lista);
+    const double rEscaneo = Mediana(escaneo), rTipeo = Mediana(tipeo);
+    const double rA1 = Mediana(arbol1), rA2 = Mediana(arbol2);
+    const double q1 = rLista / rCrudo, q2 = rTipeo / rEscaneo, q3 = rA2 / rA1;
+    bool ok = true;
+    auto linea = [&](const char *nombre, double a, double b, double q, double meta) {
+        const bool pasa = q <= meta;
+        ok = ok && pasa;
+        std::printf("%-44s %9.1f ms vs %9.1f ms  ratio %.2f (target <= %.1f)  %s\n", nombre, a, b, q, meta,
+                    pasa ? "PASS" : "FAIL");
+    };
+    std::printf("rounds: %d; list rows: %ld; tree nodes: %d and %d; errors shown: %d\n", rondas, filasLista, nodos1,
+                nodos2, dialogos.Cuenta(plataforma::TipoDialogo::MsgBox));
+    linea("list lookup, 100,000 rows vs raw run+copy", rLista, rCrudo, q1, 2.0);
+    linea("type-ahead, 7 searches vs bare prefix scan", rTipeo, rEscaneo, q2, 2.0);
+    linea("tree, 40,000 vs 20,000 nested codes", rA2, rA1, q3, 2.3);
+    return ok ? 0 : 1;
+}

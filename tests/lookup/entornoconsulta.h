@@ -1,0 +1,48 @@
+#pragma once
+// A demo database in a temporary program folder with the lookup mask file, the gateway
+// connected to it, the scripted dialog service, and the lookup dialogs driven by a function
+// the test gives (instead of a modal loop).
+#include "lookup/lib_clscons3.h"
+#include "platform/dialogosfalsos.h"
+#include "platform/finprograma.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+class Lib_FrmCons3;
+class Lib_FrmCons3Tree;
+
+class EntornoConsulta : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Native statements on the file, outside the gateway.
+    void Ejecuta(const QString &sql);
+    QStringList Filas(const QString &sql);   // every row, columns joined by "|"
+    // A setting of the configuration table (before gConsultas() is first used).
+    void Ajuste(const QString &clave, const QString &valor);
+
+    // What the next list or tree dialog does while it is shown; the dialog seen is kept.
+    void AlMostrarLista(std::function<void(Lib_FrmCons3 &)> accion);
+    void AlMostrarArbol(std::function<void(Lib_FrmCons3Tree &)> accion);
+    int mostrados = 0;
+    QString sqlMostrado;   // the list's first statement, or the tree's statement, as shown
+
+    QTemporaryDir mDir;
+    QString mArchivo;
+    plataforma::DialogosFalsos mDialogos;
+    std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
+    std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
+};
+
+// Key presses as the user makes them (press and release through the event system).
+void Tecla(QWidget *w, int tecla, Qt::KeyboardModifiers mods = Qt::NoModifier);
+void Escribe(QWidget *w, const QString &texto);
