@@ -60,6 +60,10 @@ void GrabaCfgKQ(const QString &clave, const QVariant &valor, const QString &valo
                 const QString &grupo, bool recortar);
 // The start-up load of the product-wide settings (ruta: the program folder).
 void CargaConfiguracion(const QString &ruta);
+// The settings of the validated user gUsuarioActual: its row of the user table (business
+// unit, proforma, article classes) and its unit's company data. Read only after the
+// credential check.
+void CargaDatosUsuario();
 // The settings of the start-up load that have no global of their own, by key name
 // (case-insensitive): flags as bool, numbers as int or double, texts as QString.
 QVariant Ajuste(const QString &clave);

@@ -180,6 +180,7 @@ ResultadoInicio InicioAplicacion(bool /*desdeIni*/, const QString &parametros, Q
             if (!ConectaOtraBase(datos, connString, cursorLocation))
                 return ResultadoInicio::SinConexion;
         }
+        CargaDatosUsuario();
         RegistraIngreso();
         return ResultadoInicio::Correcto;
     } catch (const plataforma::FinPrograma &) {

@@ -92,6 +92,8 @@ QString NombreTarea(const QString &proceso)
 bool ValidaUsuario(QString &usuario, const QString &clave)
 {
     DB_Dll &base = gBaseDatos();
+    // Administrator rights belong to a verified user only.
+    base.gEsAdmin = false;
     const QString sistema = vb::IgualesTexto(plataforma::NombrePrograma(), QStringLiteral("TORQEN"))
                                 ? QStringLiteral("SISTEMA = 'TORQEN'")
                                 : QStringLiteral("(SISTEMA = 'qz410mv' OR SISTEMA = 'RUMA')");
@@ -109,6 +111,9 @@ bool ValidaUsuario(QString &usuario, const QString &clave)
             plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Password")).Value()).toString();
         // The stored form is a salted one-way hash: the password is checked, never read back.
         valido = !clave.isEmpty() && plataforma::gUtilidades().VerificaCredencial(clave, guardada);
+        if (valido)
+            base.gEsAdmin = vb::Val(plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Administrador")).Value())
+                                        .toString()) == 1.0;
     }
     CierraSinError(rs);
     return valido;

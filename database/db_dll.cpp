@@ -232,15 +232,14 @@ bool DB_Dll::MuestraErrorConexion()
 
 void DB_Dll::ValidaAdministrador(bool MuestraError)
 {
-    if (!ExisteTablaDB(QStringLiteral("TA_USUARIOS")))
-        return;
-    if (!MuestraError) {
-        gEsAdmin = true;
+    // The user named so far has not proved who it is: nobody is an administrator until a
+    // credential check passes, and then the verified user's own row decides.
+    if (MuestraError) {
+        gEsAdmin = false;
         return;
     }
-    const QVariant valor = DatosTabla(QStringLiteral("ta_usuarios"), gUsuarioActual, QStringLiteral("Administrador"),
-                                      QStringLiteral("nombre"), 8, QString(), true, false);
-    gEsAdmin = vb::Val(valor.toString()) == 1.0;
+    if (ExisteTablaDB(QStringLiteral("TA_USUARIOS")))
+        gEsAdmin = true;
 }
 
 void DB_Dll::ReintentaConectar()

@@ -38,7 +38,7 @@ public:
     QString gServidor;            // server as typed; "#" marks Oracle
     QString gDBName;              // database (SQL Server) or data source (Oracle)
     QString gUsuario;             // database login user
-    bool gEsAdmin = false;        // administrator: no restricted views
+    bool gEsAdmin = false;        // administrator: no restricted views; set by a verified login
     QString gUserPassWord;        // database login password; never shown or logged
     QString gConnString;          // connection string in use
     QString gExtended;            // appended to the SQL Server connection string

@@ -126,6 +126,44 @@ TEST_F(Inicio, Escenarios)
     }
 }
 
+TEST_F(Inicio, AdministradorSoloTrasValidar)
+{
+    // The restricted depot view hides one depot; DEMO (an administrator) has its own unit.
+    Ejecuta("DROP VIEW SS_V_TA_DEPOSITO");
+    Ejecuta("CREATE VIEW SS_V_TA_DEPOSITO AS SELECT * FROM V_TA_DEPOSITO "
+            "WHERE IDDEPOSITO <> (SELECT MIN(IDDEPOSITO) FROM TA_DEPOSITO)");
+    Ejecuta("UPDATE TA_USUARIOS SET UNegocio = '   2' WHERE NOMBRE = 'DEMO'");
+    const int todos = Valor("SELECT COUNT(*) FROM V_TA_DEPOSITO").toInt();
+    ASSERT_GT(todos, 1);
+    struct Caso {
+        const char *nombre;
+        QString usuario, clave;
+        std::vector<RespuestaAcceso> respuestas;
+        bool admin;
+        QString unidad;
+    } casos[] = {
+        {"parametros, administrador", "DEMO", "demo", {}, true, "   2"},
+        {"parametros, operador", "OPERADOR", "operador", {}, false, "   1"},
+        {"administrador con clave mala, luego operador", "DEMO", "mala", {{true, "OPERADOR", "operador"}}, false, "   1"},
+        {"operador con clave mala, luego administrador", "OPERADOR", "x", {{true, "DEMO", "demo"}}, true, "   2"},
+        {"nombre desconocido, luego operador", "NADIE", "x", {{true, "OPERADOR", "operador"}}, false, "   1"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        LiberaBaseDatos();
+        mRespuestas.assign(c.respuestas.begin(), c.respuestas.end());
+        ASSERT_EQ(Arranca(Parametros(c.usuario, c.clave)), ResultadoInicio::Correcto);
+        EXPECT_EQ(gBaseDatos().gEsAdmin, c.admin);
+        EXPECT_EQ(ModGlobal::gUnidadNegocio, c.unidad) << "the validated user's own row";
+        QString sql = "SELECT COUNT(*) FROM V_TA_DEPOSITO ";
+        ADODB::Recordset rs;
+        gBaseDatos().AbrirRecordset(sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly);
+        ASSERT_EQ(rs.State(), ADODB::adStateOpen);
+        EXPECT_EQ(rs.Fields(0).Value().toInt(), c.admin ? todos : todos - 1);
+        rs.Close();
+    }
+}
+
 TEST_F(Inicio, MarcaDeClave)
 {
     // The password equal to the database name is still checked: right for the demo user.

@@ -178,6 +178,7 @@ TEST_F(Configuracion, CargaConDefectos)
     Conecta();
     gUsuarioActual = "OPERADOR";
     ModGlobal::CargaConfiguracion(Ruta("") + "/");
+    ModGlobal::CargaDatosUsuario();
     EXPECT_EQ(ModGlobal::gColorFondo, 16776960);
     EXPECT_EQ(ModGlobal::gColorLetra, 255);
     EXPECT_EQ(ModGlobal::gTopDefault, "1000");
@@ -317,26 +318,29 @@ TEST_F(Usuarios, Validacion)
     CreaUsuario("AJENO", "ajeno", "OTRO");
     CreaUsuario("O'Brien", "clave'1");
     Conecta();
+    // Each check leaves the administrator flag of the user it verified, false when it failed.
     struct Caso {
         QString usuario, clave;
-        bool valido;
+        bool valido, admin;
     } casos[] = {
-        {"DEMO", "demo", true},
-        {"demo", "demo", true},
-        {" DEMO ", "demo", true},
-        {"DEMO", "DEMO", false},
-        {"DEMO", "otra", false},
-        {"DEMO", "", false},
-        {"OPERADOR", "operador", true},
-        {"AJENO", "ajeno", false},
-        {"NADIE", "demo", false},
-        {"LAYOUT", "LAYOUT", false},
-        {"O'Brien", "clave'1", true},
-        {"x' OR '1'='1", "demo", false},
+        {"DEMO", "demo", true, true},
+        {"demo", "demo", true, true},
+        {" DEMO ", "demo", true, true},
+        {"DEMO", "DEMO", false, false},
+        {"DEMO", "otra", false, false},
+        {"DEMO", "", false, false},
+        {"OPERADOR", "operador", true, false},
+        {"DEMO", "demo", true, true},
+        {"AJENO", "ajeno", false, false},
+        {"NADIE", "demo", false, false},
+        {"LAYOUT", "LAYOUT", false, false},
+        {"O'Brien", "clave'1", true, false},
+        {"x' OR '1'='1", "demo", false, false},
     };
     for (Caso &c : casos) {
         QString usuario = c.usuario;
         EXPECT_EQ(ModGlobal::ValidaUsuario(usuario, c.clave), c.valido) << c.usuario.toStdString();
+        EXPECT_EQ(gBaseDatos().gEsAdmin, c.admin) << c.usuario.toStdString();
     }
     gUsuarioActual.clear();
     QString usuario = "OPERADOR";

@@ -63,14 +63,15 @@ TEST(CadenaConexion, ClaveLoginDesdeAjuste)
 
 class Conexion : public BaseDemoTest {};
 
-TEST_F(Conexion, AbreYDecideAdministrador)
+TEST_F(Conexion, AbreSinAdministradorHastaValidar)
 {
-    const std::pair<const char *, bool> casos[] = {{"DEMO", true}, {"operador", false}};
-    for (const auto &c : casos) {
+    // The name known when the connection opens has proved nothing: not even an
+    // administrator's name turns the restricted views off.
+    for (const char *nombre : {"DEMO", "operador"}) {
         LiberaBaseDatos();
-        gUsuarioActual = QString::fromUtf8(c.first);
+        gUsuarioActual = QString::fromUtf8(nombre);
         Conecta(true);
-        EXPECT_EQ(gBaseDatos().gEsAdmin, c.second) << c.first;
+        EXPECT_FALSE(gBaseDatos().gEsAdmin) << nombre;
         EXPECT_EQ(gBaseDatos().gCnn.State(), ADODB::adStateOpen);
     }
     // Without the administrator test every connection is an administrator's.
