@@ -21,7 +21,12 @@ extern int gTiempoEspera;             // command time-out of the main connection
 extern QString gSeccionIni;           // machine and system user, "PC|USER"
 extern double gBarrasPlanas;          // FlatToolbars of qz410mv.ini
 
-// The process command line without the program's own name, arguments joined by blanks.
+// The environment variable that may hold the parameter text (read once, then removed).
+constexpr const char *kVariableParametros = "LD_PARAMETROS";
+// The parameter text of the process: the text of LD_PARAMETROS, then the command-line
+// arguments without the program's own name, joined by blanks; an argument "-" stands for
+// the whole text read from standard input. So a parent can hand a password without it
+// showing in the process list.
 QString LineaComando();
 // The server name to connect to: the part after the first "/", cut before the first ":".
 // A server that names a SQLite file is returned whole.

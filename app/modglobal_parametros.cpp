@@ -9,6 +9,7 @@
 #include "platform/vb.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -69,12 +70,32 @@ QString TomaClaveParametros()
 
 QString LineaComando()
 {
-    if (!QCoreApplication::instance())
-        return QString();
-    QStringList argumentos = QCoreApplication::arguments();
+    // Read once: the variable is removed and standard input is consumed on the first call.
+    static bool leida = false;
+    static QString texto;
+    if (leida)
+        return texto;
+    leida = true;
+    QStringList partes;
+    if (qEnvironmentVariableIsSet(kVariableParametros)) {
+        partes << qEnvironmentVariable(kVariableParametros);
+        // Programs started from this one get items of their own, never these.
+        qunsetenv(kVariableParametros);
+    }
+    QStringList argumentos = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
     if (!argumentos.isEmpty())
         argumentos.removeFirst();
-    return argumentos.join(QLatin1Char(' '));
+    for (const QString &argumento : argumentos) {
+        if (argumento == QLatin1String("-")) {
+            QFile entrada;
+            if (entrada.open(stdin, QIODevice::ReadOnly))
+                partes << QString::fromUtf8(entrada.readAll());
+        } else {
+            partes << argumento;
+        }
+    }
+    texto = partes.join(QLatin1Char(' '));
+    return texto;
 }
 
 QString ExtraeNombreServidor(const QString &texto)

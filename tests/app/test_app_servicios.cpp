@@ -69,6 +69,39 @@ TEST(Parametros, ValoresPorDefectoYTodasLasEtiquetas)
     EXPECT_TRUE(p.EsOracle());
 }
 
+TEST(Parametros, ValoresEscapadosVuelvenComoSeEscribieron)
+{
+    // Every value survives the round trip and stays one item among the others.
+    const QString valores[] = {"a;b", "@UsuarioLogeado=root;", "100% seguro", "%3B literal", " borde ", "ñandú=€",
+                               "línea\r\nnueva", "", "c\"l ave"};
+    for (const QString &v : valores) {
+        const QString texto = ParametrosInicio::Item("@Password", v) + ParametrosInicio::Item("@UsuarioLogeado", "ana") +
+                              ParametrosInicio::Item("@Usuario", "U");
+        const ParametrosInicio p = ParametrosInicio::Analiza(texto);
+        EXPECT_EQ(p.Clave, v) << texto.toStdString();
+        EXPECT_EQ(p.UsuarioLogeado, "ana") << texto.toStdString();
+        EXPECT_EQ(p.Usuario, "U") << texto.toStdString();
+        const QString escrito = ParametrosInicio::EscapaValor(v);
+        for (const char *prohibido : {";", "@", "=", "\r", "\n"})
+            EXPECT_FALSE(escrito.contains(QLatin1String(prohibido))) << escrito.toStdString();
+    }
+    // Unescaped text of older programs reads as before; a "%" without two hex digits stays.
+    EXPECT_EQ(ParametrosInicio::LeeEtiqueta("@Password=50%;", "@Password"), "50%");
+    EXPECT_EQ(ParametrosInicio::LeeEtiqueta("@Password=a%zz;", "@Password"), "a%zz");
+}
+
+TEST(Parametros, TextoDesdeLaVariableDeEntorno)
+{
+    // The program's first read takes the variable and removes it, so no program it starts
+    // inherits the password; later reads give the same text.
+    qputenv("LD_PARAMETROS", "@Usuario=U;@Password=p%3Bq;");
+    const QString texto = ModGlobal::LineaComando();
+    EXPECT_TRUE(texto.startsWith("@Usuario=U;@Password=p%3Bq;")) << texto.toStdString();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LD_PARAMETROS"));
+    EXPECT_EQ(ModGlobal::LineaComando(), texto);
+    EXPECT_EQ(ParametrosInicio::Analiza(texto).Clave, "p;q");
+}
+
 TEST(Parametros, NombreDelServidor)
 {
     const std::pair<QString, QString> casos[] = {
