@@ -6,6 +6,7 @@
 #include "ado/provider.h"
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
+#include "platform/dialogos.h"
 #include "platform/vb.h"
 
 #include <QCoreApplication>
@@ -133,10 +134,21 @@ bool ConectaDesdeParametros(const QString &texto, QString &connString, int curso
     if (p.EsOracle()) {
         servidor = vb::Trim(servidor).mid(1);
         base.gProveedor = DB_Dll::pORACLE();
-        if (connString.isEmpty())
+        if (connString.isEmpty()) {
+            // The values stand in a ";"-separated text: one holding ";" would add attributes.
+            for (const QString &valor : {p.BaseDatos, p.Usuario, p.Clave}) {
+                if (!ADODB::ConexionParametros::ValorAdmitido(valor)) {
+                    plataforma::Dialogos().MsgBox(
+                        QStringLiteral("La base de datos, el usuario o la contraseña contienen \";\" o un carácter "
+                                       "de control, que la conexión no admite."),
+                        plataforma::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
+                    return false;
+                }
+            }
             connString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + p.BaseDatos +
                          QStringLiteral(";User Id=") + p.Usuario + QStringLiteral(";Password=") + p.Clave +
                          QStringLiteral(";");
+        }
     }
     base.gUsuario = p.BaseDatos;
     base.gDBName = p.BaseDatos;

@@ -95,16 +95,31 @@ bool DB_Dll::EsOracle() const
 
 QString DB_Dll::ArmaCadenaConexion()
 {
+    mParametros = ADODB::ConexionParametros();
     if (gServidor.contains(QLatin1Char('#'))) {
         gProveedor = pORACLE();
+        mParametros.Establece(QStringLiteral("Provider"), pORACLE());
+        mParametros.Establece(QStringLiteral("Data Source"), gDBName);
+        mParametros.Establece(QStringLiteral("User Id"), gUsuario);
+        mParametros.Establece(QStringLiteral("Password"), gUserPassWord);
         gConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + gDBName + QStringLiteral(";User Id=")
                       + gUsuario + QStringLiteral(";Password=") + gUserPassWord + QStringLiteral(";");
     } else {
         gProveedor = pSQLOLEDB();
+        mParametros.Establece(QStringLiteral("PROVIDER"), pSQLOLEDB());
+        mParametros.Establece(QStringLiteral("Server"), gServidor);
+        mParametros.Establece(QStringLiteral("Database"), gDBName);
+        mParametros.Establece(QStringLiteral("UId"), gUsuario);
+        mParametros.Establece(QStringLiteral("Pwd"), gUserPassWord);
+        // Extra attributes are the program's own text, not values typed by anyone.
+        const ADODB::ConexionParametros extendidos(gExtended);
+        for (const auto &par : extendidos.Pares())
+            mParametros.Establece(par.first, par.second);
         gConnString = QStringLiteral("PROVIDER=") + pSQLOLEDB() + QStringLiteral(";Server=") + gServidor
                       + QStringLiteral(";Database =") + gDBName + QStringLiteral(";UId=") + gUsuario
                       + QStringLiteral(";Pwd=") + gUserPassWord + QStringLiteral(";") + gExtended;
     }
+    mCadenaArmada = true;
     return gConnString;
 }
 
@@ -147,6 +162,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
         ArmaCadenaConexion();
     } else {
         gConnString = ConnString;
+        mCadenaArmada = false;
         // The dialect follows the provider the given string names.
         const QString proveedor = ADODB::ConexionParametros(ConnString).Proveedor();
         if (!proveedor.isEmpty())
@@ -165,7 +181,10 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             if (paso == 0) {
                 gCnn.setCursorLocation(static_cast<int>(lCursor));
                 gCnn.Errors().Clear();
-                gCnn.Open(gConnString, QString(), QString(), -1);
+                if (mCadenaArmada)
+                    gCnn.Open(mParametros, QString(), QString(), -1);
+                else
+                    gCnn.Open(gConnString, QString(), QString(), -1);
             } else if (paso == 1) {
                 if (!ValidaAdmin) {
                     gEsAdmin = true;

@@ -63,7 +63,10 @@ public:
                          bool MuestraError);
     void ReintentaConectar();
     // The SQL Server or Oracle connection string from the variables (and gProveedor to match).
+    // The connection itself is opened from the same values one by one (ParametrosConexion),
+    // so no value is ever split again at a ";".
     QString ArmaCadenaConexion();
+    const ADODB::ConexionParametros &ParametrosConexion() const { return mParametros; }
 
     // ---- statements and recordsets ----
     // Runs a statement or batch; failures are left in gCnn.Errors() for the caller to read.
@@ -128,6 +131,9 @@ public:
 
 private:
     enum class Accion { Reintentar, Ignorar, Abandonar };
+
+    ADODB::ConexionParametros mParametros;   // the attributes of gConnString when built here
+    bool mCadenaArmada = false;              // gConnString was built from the variables
 
     bool LoginDialogo();
     void ValidaAdministrador(bool MuestraError);

@@ -121,6 +121,46 @@ TEST_F(Conexion, DialogoCanceladoNoToca)
     EXPECT_FALSE(base.gOpenFlag);
 }
 
+// Each value reaches the connection on its own: one holding ";" or a control character
+// cannot add or change an attribute; the connection is refused with a message naming the
+// attribute, never its value. A value the text form could hold opens as given.
+TEST_F(Conexion, ValoresDeConexionSeparados)
+{
+    struct Caso {
+        const char *nombre;
+        QString servidor, clave;
+        const char *atributo;   // nullptr: it opens
+    } casos[] = {
+        {"clave con punto y coma", ServidorDemo(), "a;b", "Pwd"},
+        {"servidor que agrega un usuario", ServidorDemo() + ";UId=sa", "clave-secreta", "Server"},
+        {"clave con salto de linea", ServidorDemo(), "a\nUId=sa", "Pwd"},
+        {"clave con llaves y blancos", ServidorDemo(), " {a}=b ", nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        LiberaBaseDatos();
+        dialogos.Limpia();
+        dialogos.EncolaRespuesta(plataforma::vbNo);
+        DB_Dll &base = gBaseDatos();
+        base.gServidor = c.servidor;
+        base.gDBName = QStringLiteral("demo");
+        base.gUsuario = QStringLiteral("demo");
+        base.gUserPassWord = c.clave;
+        base.OpenServerADODB(false, ADODB::adUseClient, QString(), true, true);
+        EXPECT_EQ(base.gOpenFlag, c.atributo == nullptr);
+        EXPECT_EQ(base.ParametrosConexion().Clave(), c.clave) << "the value is kept whole, never split";
+        if (!c.atributo) {
+            EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+            continue;
+        }
+        ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+        const QString caja = dialogos.Llamadas().at(0).mensaje;
+        EXPECT_TRUE(caja.contains(QStringLiteral("El valor de %1 contiene").arg(QLatin1String(c.atributo))))
+            << caja.toStdString();
+        EXPECT_FALSE(caja.contains(c.clave)) << "no password in the box";
+    }
+}
+
 TEST_F(Conexion, CajaDeErrorDeConexion)
 {
     qputenv("LD_CLAVE_LOGIN_BASE", "clave-de-prueba");
