@@ -76,7 +76,8 @@ QHash<QString, QVariant> &gAjustes();
 
 // ---- central error handler ----
 // The error box "Ha ocurrido el Siguiente Error (n) ..." and one KQERR.LOG line in the
-// temporary folder; returns the answer (0, with nothing shown, for an error numbered 0).
+// folder named by TMP (when TEMP or TMP is set), else in the user's data folder; returns the
+// answer (0, with nothing shown, for an error numbered 0).
 int TrataError(const plataforma::ErrorVB &error, int botones = 18, const QString &rutina = QString());
 int TrataError(const std::exception &error, int botones = 18, const QString &rutina = QString());
 // The log file TrataError writes.
@@ -109,6 +110,10 @@ bool ExisteArchivo(const QString &ruta);
 // Appends the eleven default lookup records (1202 bytes each, code page 1252) to the file
 // named by gParametrosConsultas().gRutaMascaraConsultas. Throws ErrorVB when it cannot.
 void CreaMascaraConsultas();
+// Sets gRutaMascaraConsultas to the mask file in use: the program folder's, else the one in
+// the user's data folder; when there is none it is created in the program folder or, when
+// that folder cannot be written, in the user's data folder. Throws ErrorVB when neither can.
+void PreparaMascaraConsultas();
 
 // ---- start-up sequence ----
 enum class ResultadoInicio {

@@ -38,9 +38,7 @@ void PreparaBase()
     ParametrosConsultas &consultas = gParametrosConsultas();
     consultas.gConnString = base.gConnString;
     consultas.gUsarMascarasConsultas = true;
-    consultas.gRutaMascaraConsultas = plataforma::CarpetaPrograma() + QStringLiteral("consultas.vrt");
-    if (!plataforma::ExisteArchivo(consultas.gRutaMascaraConsultas))
-        CreaMascaraConsultas();
+    PreparaMascaraConsultas();
     CargaConfiguracion(plataforma::CarpetaPrograma());
 }
 

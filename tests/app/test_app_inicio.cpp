@@ -6,6 +6,7 @@
 #include "app/dll_display.h"
 #include "app/frmquivera.h"
 #include "app/modglobal.h"
+#include "app/parametrosconsultas.h"
 #include "app/qtr_rtlocator.h"
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
@@ -208,6 +209,7 @@ TEST_F(Inicio, ErrorDeArranqueSeMuestraYRegistra)
     ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
     archivo.close();
     plataforma::EstableceCarpetaPrograma(Ruta("archivo/sub"));
+    qputenv("XDG_DATA_HOME", Ruta("archivo/datos").toUtf8());   // nor in the user's data folder
     const ResultadoInicio r = Arranca(Parametros("DEMO", "demo"));
     EXPECT_EQ(r, ResultadoInicio::Error);
     EXPECT_NE(ModGlobal::CodigoSalida(r), 0);
@@ -215,6 +217,31 @@ TEST_F(Inicio, ErrorDeArranqueSeMuestraYRegistra)
     EXPECT_TRUE(Mensajes().at(0).startsWith("Ha ocurrido el Siguiente Error (75)"));
     EXPECT_TRUE(plataforma::LeeArchivoTexto1252(Ruta("KQERR.LOG")).contains("InicioAplicacion"));
     EXPECT_EQ(Sesiones(), 0);
+}
+
+// An installed program's folder cannot be written: the mask file goes to the user's data
+// folder, and the next start-up reads it from there instead of writing it again.
+TEST_F(Inicio, CarpetaDelProgramaDeSoloLectura)
+{
+    QFile archivo(Ruta("archivo"));
+    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+    archivo.close();
+    plataforma::EstableceCarpetaPrograma(Ruta("archivo/programa"));   // nobody can write there
+    ASSERT_EQ(Arranca(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    const QString mascara = Ruta("datos/layoutdepositos/consultas.vrt");
+    EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, mascara);
+    EXPECT_EQ(QFile(mascara).size(), 11 * 1202);
+    EXPECT_EQ(QFile(mascara).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('|').toStdString();
+
+    QFile vacio(mascara);
+    ASSERT_TRUE(vacio.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    vacio.close();
+    LiberaBaseDatos();
+    gParametrosConsultas() = ParametrosConsultas();
+    ASSERT_EQ(Arranca(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, mascara);
+    EXPECT_EQ(QFile(mascara).size(), 0) << "read where it was written, not written again";
 }
 
 TEST_F(Inicio, SinConexion)

@@ -3,6 +3,9 @@
 #include "entornoapp.h"
 
 #include "app/modglobal.h"
+#include "platform/carpetaprograma.h"
+#include "database/registroerrores.h"
+#include "app/lbm_common.h"
 #include "app/parametrosconsultas.h"
 #include "app/parametrosinicio.h"
 #include "app/qtr_rtlocator.h"
@@ -10,7 +13,10 @@
 #include "platform/cp1252.h"
 #include "schema/basedemo.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <functional>
 
 using plataforma::TipoDialogo;
 
@@ -462,4 +468,89 @@ TEST_F(EntornoApp, MascaraDeConsultas)
 
     gParametrosConsultas().gRutaMascaraConsultas = Ruta("no/existe/consultas.vrt");
     EXPECT_THROW(ModGlobal::CreaMascaraConsultas(), plataforma::ErrorVB);
+}
+
+// ---- files the program writes for itself ----
+
+// A link planted where the program writes its log, its known connections or its mask file
+// is not followed: the file it points at is neither created nor changed. Files the program
+// creates are readable by the user only.
+TEST_F(EntornoApp, EnlacesSimbolicosNoSeSiguen)
+{
+    struct Caso {
+        const char *archivo;
+        std::function<void()> escribe;
+    };
+    const QString victima = Ruta("victima.txt");
+    const Caso casos[] = {
+        {"KQERR.LOG",
+         [] { RegistroErrores::Agrega(plataforma::CarpetaPrograma() + "KQERR.LOG", "linea de prueba"); }},
+        {"KQERR.LOG", [] { ModGlobal::TrataError(plataforma::ErrorVB(5, "x"), 0, "Prueba"); }},
+        {"BASES.TXT", [] { LBM_Common::AgregarConexionBases("S / B", "B", "B", QString(), "S"); }},
+        {"consultas.vrt", [] { ModGlobal::PreparaMascaraConsultas(); }},
+    };
+    for (const bool existe : {false, true}) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.archivo) + (existe ? " (existing target)" : " (dangling)"));
+            QFile::remove(victima);
+            QFile::remove(Ruta(c.archivo));
+            QDir(Ruta("datos")).removeRecursively();
+            if (existe) {
+                QFile v(victima);
+                ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+                v.write("original");
+                v.close();
+            }
+            ASSERT_TRUE(QFile::link(victima, Ruta(c.archivo)));
+            try {
+                c.escribe();
+            } catch (const plataforma::ErrorVB &) {
+                // Refusing to write is a sound outcome too.
+            }
+            EXPECT_TRUE(QFileInfo(Ruta(c.archivo)).isSymLink());
+            if (QLatin1String(c.archivo) == QLatin1String("consultas.vrt")) {
+                EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, Ruta("datos/layoutdepositos/consultas.vrt"));
+            }
+            if (existe) {
+                QFile v(victima);
+                ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+                EXPECT_EQ(v.readAll(), QByteArray("original"));
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(victima));
+            }
+        }
+    }
+    // What was written instead went to the user's own folder, readable by the user only.
+    QDir(Ruta("datos")).removeRecursively();
+    QFile::remove(Ruta("KQERR.LOG"));
+    QFile::remove(Ruta("BASES.TXT"));
+    QFile::remove(Ruta("consultas.vrt"));
+    RegistroErrores::Agrega(Ruta("KQERR.LOG"), "linea");
+    LBM_Common::AgregarConexionBases("S / B", "B", "B", QString(), "S");
+    gParametrosConsultas() = ParametrosConsultas();
+    ModGlobal::PreparaMascaraConsultas();
+    for (const char *nombre : {"KQERR.LOG", "BASES.TXT", "consultas.vrt"}) {
+        const QFileInfo info(Ruta(nombre));
+        ASSERT_TRUE(info.isFile()) << nombre;
+        EXPECT_EQ(int(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther)),
+                  0)
+            << nombre;
+    }
+}
+
+// Without TMP or TEMP the central handler's log is in the user's data folder, never in the
+// temporary folder all users share.
+TEST_F(EntornoApp, LogSinTmpEnLaCarpetaDelUsuario)
+{
+    qunsetenv("TMP");
+    qunsetenv("TEMP");
+    qunsetenv("tmp");
+    qunsetenv("temp");
+    EXPECT_EQ(ModGlobal::RutaLogTrataError(), Ruta("datos/layoutdepositos/KQERR.LOG"));
+    ModGlobal::TrataError(plataforma::ErrorVB(5, "x"), 0, "Prueba");
+    const QFileInfo info(Ruta("datos/layoutdepositos/KQERR.LOG"));
+    EXPECT_TRUE(info.isFile());
+    EXPECT_EQ(int(QFileInfo(Ruta("datos/layoutdepositos")).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)),
+              0);
 }
