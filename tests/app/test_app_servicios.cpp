@@ -11,6 +11,7 @@
 #include "app/qtr_rtlocator.h"
 #include "database/sesion.h"
 #include "platform/cp1252.h"
+#include "platform/vb.h"
 #include "schema/basedemo.h"
 
 #include <QDir>
@@ -468,6 +469,32 @@ TEST_F(EntornoApp, MascaraDeConsultas)
 
     gParametrosConsultas().gRutaMascaraConsultas = Ruta("no/existe/consultas.vrt");
     EXPECT_THROW(ModGlobal::CreaMascaraConsultas(), plataforma::ErrorVB);
+}
+
+// ---- known-connections file ----
+
+// Every field the writer accepts reads back as it was written (trimmed of blanks), also one
+// that starts or ends with a TAB or holds a comma.
+TEST_F(EntornoApp, BasesTxtSeLeeComoSeEscribio)
+{
+    const QString campos[] = {"\tSRV", "SRV\t", " \t SRV ", "a,b", "\t,x", "ñandú", "", "a\tb"};
+    QList<LBM_Common::RegistroBases> escritos;
+    for (const QString &c : campos) {
+        const LBM_Common::RegistroBases r{c, c, "U", QString(), c};
+        LBM_Common::AgregarConexionBases(r.Clave, r.BaseDatos, r.Usuario, r.Password, r.Servidor);
+        escritos << r;
+    }
+    bool ok = false;
+    const QList<LBM_Common::RegistroBases> leidos = LBM_Common::LeeRegistrosBases(LBM_Common::RutaBases(), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(leidos.size(), escritos.size());
+    for (int i = 0; i < leidos.size(); ++i) {
+        const QString esperado = vb::Trim(escritos[i].Clave);
+        EXPECT_EQ(leidos[i].Clave, esperado) << i;
+        EXPECT_EQ(leidos[i].BaseDatos, esperado) << i;
+        EXPECT_EQ(leidos[i].Usuario, "U") << i;
+        EXPECT_EQ(leidos[i].Servidor, esperado) << i;
+    }
 }
 
 // ---- files the program writes for itself ----
