@@ -12,8 +12,12 @@
 #include "platform/vb.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cmath>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using plataforma::ErrorVB;
 
@@ -81,6 +85,20 @@ void DB_Dll::EstableceDialogoAcceso(DialogoAcceso dialogo)
 
 QString DB_Dll::ClaveLoginBase(const QString &baseDatos)
 {
+    const QString archivo = qEnvironmentVariable("LD_CLAVE_LOGIN_BASE_ARCHIVO").trimmed();
+    if (!archivo.isEmpty()) {
+        // Only a regular file of the user's own that nobody else can read holds a secret.
+        struct stat datos {};
+        const QByteArray nombre = QFile::encodeName(archivo);
+        if (::lstat(nombre.constData(), &datos) == 0 && S_ISREG(datos.st_mode) && datos.st_uid == ::geteuid()
+            && (datos.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
+            QFile f(archivo);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QString linea = QString::fromUtf8(f.readLine());
+                return QString(linea).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+            }
+        }
+    }
     if (qEnvironmentVariableIsSet("LD_CLAVE_LOGIN_BASE"))
         return qEnvironmentVariable("LD_CLAVE_LOGIN_BASE");
     return baseDatos;

@@ -51,8 +51,10 @@ public:
 
     // The login dialog used by OpenServerADODB; none installed reads as cancelled.
     static void EstableceDialogoAcceso(DialogoAcceso dialogo);
-    // The database login password for a database: the environment variable
-    // LD_CLAVE_LOGIN_BASE when set, else the database name.
+    // The database login password for a database: the first line of the file named by
+    // LD_CLAVE_LOGIN_BASE_ARCHIVO when it is a regular file of the user's that no one else
+    // can read; else the environment variable LD_CLAVE_LOGIN_BASE when set; else the
+    // database name (the product's existing databases are set up so).
     static QString ClaveLoginBase(const QString &baseDatos);
 
     // True when the provider in use is Oracle's.

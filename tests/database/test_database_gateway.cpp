@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using plataforma::TipoDialogo;
 
@@ -55,9 +56,36 @@ TEST(CadenaConexion, ServidorYOracle)
 TEST(CadenaConexion, ClaveLoginDesdeAjuste)
 {
     qunsetenv("LD_CLAVE_LOGIN_BASE");
+    qunsetenv("LD_CLAVE_LOGIN_BASE_ARCHIVO");
     EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QStringLiteral("KQ_DEMO"));
     qputenv("LD_CLAVE_LOGIN_BASE", "otra");
     EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QStringLiteral("otra"));
+
+    // From a file: only one that group and others cannot read, and never through a link.
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("clave"));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("secreto del archivo\nsegunda linea\n");
+    f.close();
+    ASSERT_TRUE(QFile::link(archivo, dir.filePath(QStringLiteral("enlace"))));
+    struct Caso {
+        QFileDevice::Permissions permisos;
+        const char *ruta;
+        const char *esperada;
+    } casos[] = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, "clave", "secreto del archivo"},
+        {QFileDevice::ReadOwner | QFileDevice::ReadGroup, "clave", "otra"},
+        {QFileDevice::ReadOwner | QFileDevice::ReadOther, "clave", "otra"},
+        {QFileDevice::ReadOwner, "enlace", "otra"},
+        {QFileDevice::ReadOwner, "no-existe", "otra"},
+    };
+    for (const Caso &c : casos) {
+        QFile::setPermissions(archivo, c.permisos);
+        qputenv("LD_CLAVE_LOGIN_BASE_ARCHIVO", dir.filePath(QLatin1String(c.ruta)).toUtf8());
+        EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QLatin1String(c.esperada)) << c.ruta;
+    }
+    qunsetenv("LD_CLAVE_LOGIN_BASE_ARCHIVO");
     qunsetenv("LD_CLAVE_LOGIN_BASE");
 }
 
