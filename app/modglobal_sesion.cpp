@@ -104,18 +104,18 @@ bool ValidaUsuario(QString &usuario, const QString &clave)
     if (rs.State() != ADODB::adStateOpen)
         return false;
     bool valido = false;
+    bool administrador = false;
     if (!rs.EOF_()) {
         rs.MoveFirst();
         gUsuarioActual = usuario;
         const QString guardada =
             plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Password")).Value()).toString();
+        administrador = vb::Val(plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Administrador")).Value()).toString()) == 1.0;
         // The stored form is a salted one-way hash: the password is checked, never read back.
         valido = !clave.isEmpty() && plataforma::gUtilidades().VerificaCredencial(clave, guardada);
-        if (valido)
-            base.gEsAdmin = vb::Val(plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Administrador")).Value())
-                                        .toString()) == 1.0;
     }
     CierraSinError(rs);
+    base.gEsAdmin = valido && administrador;
     return valido;
 }
 

@@ -2,20 +2,20 @@
 // and audit rows, and the lookup mask file.
 #include "entornoapp.h"
 
-#include "app/modglobal.h"
-#include "platform/carpetaprograma.h"
-#include "database/registroerrores.h"
 #include "app/lbm_common.h"
+#include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
 #include "app/parametrosinicio.h"
 #include "app/qtr_rtlocator.h"
+#include "database/registroerrores.h"
 #include "database/sesion.h"
+#include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
 #include "platform/vb.h"
 #include "schema/basedemo.h"
 
-#include <QDir>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <functional>
 
