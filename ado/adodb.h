@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "ado/conexionparametros.h"
 #include "platform/errorvb.h"
 
 namespace ADODB {
@@ -138,11 +139,16 @@ public:
     // Opens with connectionString (or the stored ConnectionString when empty).
     void Open(const QString &connectionString = QString(), const QString &user = QString(),
               const QString &password = QString(), long options = -1);
+    // Opens with attributes given one by one, never pasted into a text and split again; a
+    // later Open with an empty string, or with ConnectionString(), reopens with them. A value
+    // holding ";" or a control character is refused with a clear message.
+    void Open(const ConexionParametros &parametros, const QString &user = QString(),
+              const QString &password = QString(), long options = -1);
     void Close();                       // throws 3704 when already closed
     int State() const;
 
     QString ConnectionString() const { return m_connectionString; }  // exactly as given
-    void setConnectionString(const QString &s) { m_connectionString = s; }
+    void setConnectionString(const QString &s) { m_connectionString = s; m_parametros = ConexionParametros(s); }
     QString DefaultDatabase() const { return m_defaultDatabase; }
     void setDefaultDatabase(const QString &db);
     int CommandTimeout() const { return m_commandTimeout; }
@@ -187,8 +193,11 @@ public:
     // Internal: runs the fault hook for operacion ("Conectar", "Execute" or "Open"); false skips the call.
     bool PasaGancho(const QString &operacion, const QString &texto);
 private:
+    void AbreCon(ConexionParametros parametros, const QString &user, const QString &password);
+
     std::shared_ptr<Connection *> m_vida;
     QString m_connectionString;
+    ConexionParametros m_parametros;   // the attributes m_connectionString stands for
     QString m_defaultDatabase;
     int m_commandTimeout = 30;
     int m_connectionTimeout = 15;

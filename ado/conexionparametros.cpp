@@ -77,4 +77,29 @@ QString ConexionParametros::TextoSeguro() const
     return r;
 }
 
+QString ConexionParametros::Texto() const
+{
+    QString r;
+    for (const auto &p : m_pares)
+        r += p.first + QLatin1Char('=') + p.second + QLatin1Char(';');
+    return r;
+}
+
+bool ConexionParametros::ValorAdmitido(const QString &valor)
+{
+    for (const QChar c : valor)
+        if (c == QLatin1Char(';') || c.category() == QChar::Other_Control)
+            return false;
+    return true;
+}
+
+QString ConexionParametros::ValorNoAdmitido() const
+{
+    for (const auto &p : m_pares)
+        if (!ValorAdmitido(p.second))
+            return QStringLiteral("El valor de %1 contiene \";\" o un carácter de control, que la conexión no admite.")
+                .arg(p.first.trimmed());
+    return QString();
+}
+
 } // namespace ADODB

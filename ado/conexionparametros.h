@@ -28,6 +28,15 @@ public:
 
     // The string with every password value replaced by "****", for messages and logs.
     QString TextoSeguro() const;
+    // "KEY=value;" for every pair, as given.
+    QString Texto() const;
+
+    // Whether a value can stand in a connection: no ";" (it would end the value and start
+    // another attribute) and no control character.
+    static bool ValorAdmitido(const QString &valor);
+    // "" when every value is admitted; else a message naming the first attribute refused
+    // (never its value, which may be a password).
+    QString ValorNoAdmitido() const;
 
     const std::vector<std::pair<QString, QString>> &Pares() const { return m_pares; }
 private:

@@ -51,11 +51,31 @@ bool Connection::PasaGancho(const QString &operacion, const QString &texto)
 void Connection::Open(const QString &connectionString, const QString &user, const QString &password, long)
 {
     if (State() == adStateOpen) LanzaErrorAdo(adErrObjectOpen, kOrigen);
-    if (!connectionString.isEmpty()) m_connectionString = connectionString;
-    ConexionParametros parametros(m_connectionString);
+    if (!connectionString.isEmpty() && connectionString != m_connectionString) {
+        m_connectionString = connectionString;
+        m_parametros = ConexionParametros(connectionString);
+    } else if (m_parametros.Pares().empty()) {
+        m_parametros = ConexionParametros(m_connectionString);
+    }
+    AbreCon(m_parametros, user, password);
+}
+
+void Connection::Open(const ConexionParametros &parametros, const QString &user, const QString &password, long)
+{
+    if (State() == adStateOpen) LanzaErrorAdo(adErrObjectOpen, kOrigen);
+    m_parametros = parametros;
+    m_connectionString = parametros.Texto();
+    AbreCon(parametros, user, password);
+}
+
+void Connection::AbreCon(ConexionParametros parametros, const QString &user, const QString &password)
+{
     if (!user.isEmpty()) parametros.Establece(QStringLiteral("UId"), user);
     if (!password.isEmpty()) parametros.Establece(QStringLiteral("Pwd"), password);
     m_errors.Clear();
+    const QString rechazo = parametros.ValorNoAdmitido();
+    if (!rechazo.isEmpty())
+        Lanza({CreaError(adErrProvider, rechazo, 0, QStringLiteral("08001"), kOrigen)});
     if (!PasaGancho(QStringLiteral("Conectar"), parametros.TextoSeguro())) return;
     const QString nombre = EligeProveedor(parametros);
     std::unique_ptr<Provider> proveedor = CreaProveedor(nombre);

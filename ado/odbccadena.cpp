@@ -90,6 +90,16 @@ QString OdbcCadena::ModuloSqlite()
 
 void OdbcCadena::Agrega(const QString &clave, const QString &valor, bool secreto)
 {
+    // Drivers differ on braces inside a value (FreeTDS before 1.4 ends a braced value at the
+    // first "};" and keeps "}}" doubled), so a value that needs them is refused, never guessed.
+    if (clave != QLatin1String("DRIVER")) {
+        for (const QChar c : valor)
+            if (c == QLatin1Char(';') || c == QLatin1Char('{') || c == QLatin1Char('}')
+                || c.category() == QChar::Other_Control)
+                Rechaza(QStringLiteral("El valor de %1 contiene \";\", llaves o un carácter de control, que el "
+                                       "controlador ODBC no admite.")
+                            .arg(clave));
+    }
     const QString par = clave + QLatin1Char('=') + CitaValor(valor) + QLatin1Char(';');
     m_texto += par;
     m_seguro += secreto ? clave + QLatin1String("=****;") : par;
@@ -151,6 +161,37 @@ OdbcCadena::OdbcCadena(const ConexionParametros &p)
     Agrega(QStringLiteral("PWD"), p.Clave(), true);
     AgregaLiteral(QStringLiteral("TDS_Version"), Ajuste("LD_ODBC_TDS_VERSION", QStringLiteral("7.4")).remove(QRegularExpression(QStringLiteral("[^0-9.]"))));
     AgregaLiteral(QStringLiteral("ClientCharset"), QStringLiteral("UTF-8"));
+    // Encrypted unless the setting says the server cannot: FreeTDS names it Encryption
+    // (off/request/require), Microsoft's driver Encrypt (yes/no).
+    const bool exigido = CifradoExigido();
+    if (EsFreeTds(Driver(m_destino)))
+        AgregaLiteral(QStringLiteral("Encryption"), exigido ? QStringLiteral("require") : QStringLiteral("request"));
+    else
+        AgregaLiteral(QStringLiteral("Encrypt"), exigido ? QStringLiteral("yes") : QStringLiteral("no"));
+}
+
+bool OdbcCadena::CifradoExigido()
+{
+    const QString ajuste = qEnvironmentVariable("LD_ODBC_CIFRADO").trimmed().toLower();
+    return !(ajuste == QLatin1String("no") || ajuste == QLatin1String("0") || ajuste == QLatin1String("off")
+             || ajuste == QLatin1String("opcional"));
+}
+
+bool OdbcCadena::EsFreeTds(const QString &driver)
+{
+    return driver.contains(QLatin1String("freetds"), Qt::CaseInsensitive)
+        || driver.contains(QLatin1String("tdsodbc"), Qt::CaseInsensitive);
+}
+
+bool OdbcCadena::EnlaceCifrado(const ConexionParametros &parametros)
+{
+    if (EligeProveedor(parametros).compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0)
+        return true;   // a local file: nothing travels
+    if (parametros.Servidor().trimmed().startsWith(PrefijoSqlite(), Qt::CaseInsensitive))
+        return true;
+    if (EsOracle(parametros))
+        return false;  // Oracle's encryption is the client's own configuration, unknown here
+    return CifradoExigido();
 }
 
 } // namespace ADODB

@@ -13,7 +13,12 @@
 // program, else the one of the build tree.
 //
 // Only the known keys are carried over and every value is quoted, so no typed value can
-// add an attribute of its own.
+// add an attribute of its own; a value holding ";", "{", "}" or a control character is
+// refused, since drivers do not agree on how to read it.
+//
+// SQL Server links ask for encryption: "Encryption=require" with FreeTDS, "Encrypt=yes" with
+// any other driver. LD_ODBC_CIFRADO=no (for old servers that cannot encrypt) asks for it
+// only where the server offers it ("request" / "no").
 #include "ado/conexionparametros.h"
 
 #include <QString>
@@ -36,6 +41,12 @@ public:
     // either end. Throws ErrorProveedor for a value holding a NUL.
     static QString CitaValor(const QString &valor);
     static QString Driver(DestinoOdbc destino);
+    // Encryption is required (LD_ODBC_CIFRADO is not "no").
+    static bool CifradoExigido();
+    static bool EsFreeTds(const QString &driver);
+    // Whether what such parameters send can only travel encrypted (or does not travel at
+    // all: a local file). A password of the application is sent nowhere else.
+    static bool EnlaceCifrado(const ConexionParametros &parametros);
     static QString ModuloSqlite();
     static const QString &PrefijoSqlite();   // "odbc-sqlite:"
 

@@ -1,6 +1,7 @@
 #include "app/frmacceso.h"
 
 #include "app/dialogoacceso.h"
+#include "ado/odbccadena.h"
 #include "app/lbm_common.h"
 #include "app/modglobal.h"
 #include "database/anchoscolumnas.h"
@@ -14,6 +15,8 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +38,12 @@ QString &CarpetaEscritorioFijada()
 {
     static QString carpeta;
     return carpeta;
+}
+
+frmAcceso::ObservadorPrueba &Observador()
+{
+    static frmAcceso::ObservadorPrueba observador;
+    return observador;
 }
 
 // Error numbers the registration passes over without a word.
@@ -71,11 +80,17 @@ QString ClaveConexion(const QString &servidor, const QString &baseDatos)
     return parte + QStringLiteral(" / ") + vb::UCase(vb::Trim(baseDatos));
 }
 
-QString CadenaPrueba(const QString &proveedor, const QString &servidor, const QString &base, const QString &usuario,
-                     const QString &clave)
+// The attributes of a test connection, one by one.
+ADODB::ConexionParametros ParametrosPrueba(const QString &proveedor, const QString &servidor, const QString &base,
+                                           const QString &usuario, const QString &clave)
 {
-    return QStringLiteral("PROVIDER=") + proveedor + QStringLiteral(";Server=") + servidor + QStringLiteral(";Database =")
-           + base + QStringLiteral(";UId=") + usuario + QStringLiteral(";Pwd=") + clave + QStringLiteral(";");
+    ADODB::ConexionParametros p;
+    p.Establece(QStringLiteral("PROVIDER"), proveedor);
+    p.Establece(QStringLiteral("Server"), servidor);
+    p.Establece(QStringLiteral("Database"), base);
+    p.Establece(QStringLiteral("UId"), usuario);
+    p.Establece(QStringLiteral("Pwd"), clave);
+    return p;
 }
 
 // One argument of a launcher file's Exec line, quoted and escaped as the desktop entry
@@ -250,6 +265,11 @@ void frmAcceso::Instala()
     ModGlobal::EstableceDialogoAcceso(&frmAcceso::Muestra);
 }
 
+void frmAcceso::EstableceObservadorPrueba(ObservadorPrueba observador)
+{
+    Observador() = std::move(observador);
+}
+
 void frmAcceso::EstableceCarpetaEscritorio(const QString &carpeta)
 {
     CarpetaEscritorioFijada() = carpeta;
@@ -264,8 +284,13 @@ QString frmAcceso::CarpetaEscritorio()
 
 QString frmAcceso::DireccionProveedor()
 {
-    const QString direccion = qEnvironmentVariable("LD_DIRECCION_PROVEEDOR");
-    return direccion.isEmpty() ? QStringLiteral("https://www.example.com/soporte") : direccion;
+    // Only a web address: the link is handed to the desktop's URL handler, never run.
+    const QUrl direccion(qEnvironmentVariable("LD_DIRECCION_PROVEEDOR").trimmed(), QUrl::StrictMode);
+    const QString esquema = direccion.scheme().toLower();
+    if (direccion.isValid() && !direccion.host().isEmpty()
+        && (esquema == QLatin1String("https") || esquema == QLatin1String("http")))
+        return direccion.toString();
+    return QStringLiteral("https://www.example.com/soporte");
 }
 
 // ---------------------------------------------------------------- hints and keys
@@ -406,7 +431,11 @@ void frmAcceso::CmdRegistrar_Click()
     // connection and the gateway's values stay as they are.
     const QString d = vb::UCase(base);
     bool abierta = ExisteBaseDeDatos(servidor, d, d, DB_Dll::ClaveLoginBase(d), DB_Dll::pSQLOLEDB());
-    if (!abierta)
+    // The typed application password goes to the server as a login only over a link that
+    // cannot fall back to clear text.
+    if (!abierta
+        && ADODB::OdbcCadena::EnlaceCifrado(
+            ParametrosPrueba(DB_Dll::pSQLOLEDB(), servidor, base, TxtUserId->text(), QString())))
         abierta = ExisteBaseDeDatos(servidor, base, TxtUserId->text(), TxtUserPassword->text(), DB_Dll::pSQLOLEDB());
     if (!abierta) {
         plataforma::Dialogos().MsgBox(QStringLiteral("NO SE PUDO CONECTAR AL SERVIDOR ") + servidor +
@@ -441,8 +470,11 @@ bool frmAcceso::ExisteBaseDeDatos(const QString &Servidor, const QString &Dbname
                                   const QString &Password, const QString &Proveedor)
 {
     try {
+        const ADODB::ConexionParametros parametros = ParametrosPrueba(Proveedor, Servidor, Dbname, Usuario, Password);
+        if (Observador())
+            Observador()(parametros);
         ADODB::Connection prueba;
-        prueba.Open(CadenaPrueba(Proveedor, Servidor, Dbname, Usuario, Password), QString(), QString(), -1);
+        prueba.Open(parametros, QString(), QString(), -1);
         prueba.Close();
         return true;
     } catch (const std::exception &) {
@@ -489,7 +521,7 @@ QString frmAcceso::CreaAccesoDirecto(const QString &carpeta)
 
 void frmAcceso::Label8_Click()
 {
-    ModGlobal::EjecutaComando(DireccionProveedor(), true);
+    QDesktopServices::openUrl(QUrl(DireccionProveedor()));
 }
 
 // ---------------------------------------------------------------- known connections

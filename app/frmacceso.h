@@ -6,6 +6,7 @@
 #include "database/db_dll.h"
 
 #include <QDialog>
+#include <functional>
 #include <QVariant>
 
 class QComboBox;
@@ -31,8 +32,12 @@ public:
     static QString CarpetaEscritorio();
     // Writes the program's launcher file into the folder; its path, or "" when it failed.
     static QString CreaAccesoDirecto(const QString &carpeta);
-    // The web address that Label8 shows and opens.
+    // The web address that Label8 shows and opens: LD_DIRECCION_PROVEEDOR when it is an
+    // http or https address, else the default one.
     static QString DireccionProveedor();
+    // Tests: sees the attributes of each registration test connection before it is tried.
+    using ObservadorPrueba = std::function<void(const ADODB::ConexionParametros &)>;
+    static void EstableceObservadorPrueba(ObservadorPrueba observador);
 
     bool Aceptar = false;
 

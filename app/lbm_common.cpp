@@ -21,7 +21,9 @@ QString CampoEscrito(const QString &campo)
         throw plataforma::ErrorVB(5, QStringLiteral("Un dato de la conexion contiene un salto de linea."));
     if (texto.contains(QLatin1Char('"')))
         throw plataforma::ErrorVB(5, QStringLiteral("Un dato de la conexion contiene comillas."));
-    if (texto.contains(QLatin1Char(',')))
+    // The reader skips blanks and TABs before a field: a field that starts with a TAB, like
+    // one holding a comma, is quoted so that it reads back as written.
+    if (texto.contains(QLatin1Char(',')) || texto.startsWith(QLatin1Char('\t')))
         return QLatin1Char('"') + texto + QLatin1Char('"');
     return texto;
 }

@@ -21,7 +21,7 @@ struct RegistroBases {
 QString RutaBases();
 
 // Appends one record. The password is accepted for the record's shape but not written.
-// A field holding a comma is written between quotes; a field that the format cannot hold
+// A field holding a comma or starting with a TAB is written between quotes; a field that the format cannot hold
 // (a double quote, a line break) raises error 5.
 // Failures to read or write raise ErrorVB and leave the file as it was.
 void AgregarConexionBases(const QString &claveConexion, const QString &baseDatos, const QString &usuario,

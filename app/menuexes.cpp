@@ -1,6 +1,7 @@
 #include "app/menuexes.h"
 
 #include "app/modglobal.h"
+#include "app/parametrosinicio.h"
 #include "database/db_dll.h"
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
@@ -32,23 +33,17 @@ QString ResuelveArchivo(const QString &ruta)
     return QString();
 }
 
-// One argument for the shell's splitting: quoted, with quotes written as three.
-QString ArgumentoUnico(const QString &texto)
-{
-    QString citado = texto;
-    citado.replace(QLatin1Char('"'), QStringLiteral("\"\"\""));
-    return QLatin1Char('"') + citado + QLatin1Char('"');
-}
-
 } // namespace
 
 QString ParametrosMenuExes(const QString &parametro)
 {
+    // Every value escaped: a ";" or "@" inside one can neither end it nor add an item.
     const DB_Dll &base = gBaseDatos();
-    return QStringLiteral(" ; @server=") + base.gServidor + QStringLiteral("; @dbname=") + base.gDBName
-           + QStringLiteral("; @usuario=") + gUsuarioActual + QStringLiteral("; @Password=") + gClaveActual
-           + QStringLiteral("; @ParametroAdicional=") + parametro + QStringLiteral("; ruma@ ; @UsuarioLogeado = ")
-           + gUsuarioActual + QStringLiteral("; @Caja=") + gCaja + QStringLiteral(";");
+    auto v = [](const QString &valor) { return ParametrosInicio::EscapaValor(valor); };
+    return QStringLiteral(" ; @server=") + v(base.gServidor) + QStringLiteral("; @dbname=") + v(base.gDBName)
+           + QStringLiteral("; @usuario=") + v(gUsuarioActual) + QStringLiteral("; @Password=") + v(gClaveActual)
+           + QStringLiteral("; @ParametroAdicional=") + v(parametro) + QStringLiteral("; ruma@ ; @UsuarioLogeado = ")
+           + v(gUsuarioActual) + QStringLiteral("; @Caja=") + v(gCaja) + QStringLiteral(";");
 }
 
 QString ProgramaMenuExes(const QString &programa)
@@ -78,8 +73,11 @@ void MenuExes(QString &programa, QString &parametro, long &idTarea)
             const QString archivo = ResuelveArchivo(ruta);
             if (archivo.isEmpty())
                 throw plataforma::ErrorVB(53, QStringLiteral("No se encontró el programa ") + ruta);
-            if (!plataforma::gEntorno().EjecutaDocumento(1, QString(), archivo, ArgumentoUnico(parametros),
-                                                         QString(), 1))
+            // The items travel in the child's environment, never on its command line, where
+            // every local user could read the password.
+            if (!plataforma::gEntorno().EjecutaDocumento(
+                    1, QString(), archivo, QString(), QString(), 1,
+                    {QString::fromLatin1(kVariableParametros) + QLatin1Char('=') + parametros}))
                 throw plataforma::ErrorVB(5, QStringLiteral("No se pudo iniciar el programa ") + archivo);
             idTarea = 1;
             return;

@@ -21,7 +21,12 @@ extern int gTiempoEspera;             // command time-out of the main connection
 extern QString gSeccionIni;           // machine and system user, "PC|USER"
 extern double gBarrasPlanas;          // FlatToolbars of qz410mv.ini
 
-// The process command line without the program's own name, arguments joined by blanks.
+// The environment variable that may hold the parameter text (read once, then removed).
+constexpr const char *kVariableParametros = "LD_PARAMETROS";
+// The parameter text of the process: the text of LD_PARAMETROS, then the command-line
+// arguments without the program's own name, joined by blanks; an argument "-" stands for
+// the whole text read from standard input. So a parent can hand a password without it
+// showing in the process list.
 QString LineaComando();
 // The server name to connect to: the part after the first "/", cut before the first ":".
 // A server that names a SQLite file is returned whole.
@@ -60,6 +65,10 @@ void GrabaCfgKQ(const QString &clave, const QVariant &valor, const QString &valo
                 const QString &grupo, bool recortar);
 // The start-up load of the product-wide settings (ruta: the program folder).
 void CargaConfiguracion(const QString &ruta);
+// The settings of the validated user gUsuarioActual: its row of the user table (business
+// unit, proforma, article classes) and its unit's company data. Read only after the
+// credential check.
+void CargaDatosUsuario();
 // The settings of the start-up load that have no global of their own, by key name
 // (case-insensitive): flags as bool, numbers as int or double, texts as QString.
 QVariant Ajuste(const QString &clave);
@@ -67,7 +76,8 @@ QHash<QString, QVariant> &gAjustes();
 
 // ---- central error handler ----
 // The error box "Ha ocurrido el Siguiente Error (n) ..." and one KQERR.LOG line in the
-// temporary folder; returns the answer (0, with nothing shown, for an error numbered 0).
+// folder named by TMP (when TEMP or TMP is set), else in the user's data folder; returns the
+// answer (0, with nothing shown, for an error numbered 0).
 int TrataError(const plataforma::ErrorVB &error, int botones = 18, const QString &rutina = QString());
 int TrataError(const std::exception &error, int botones = 18, const QString &rutina = QString());
 // The log file TrataError writes.
@@ -100,6 +110,10 @@ bool ExisteArchivo(const QString &ruta);
 // Appends the eleven default lookup records (1202 bytes each, code page 1252) to the file
 // named by gParametrosConsultas().gRutaMascaraConsultas. Throws ErrorVB when it cannot.
 void CreaMascaraConsultas();
+// Sets gRutaMascaraConsultas to the mask file in use: the program folder's, else the one in
+// the user's data folder; when there is none it is created in the program folder or, when
+// that folder cannot be written, in the user's data folder. Throws ErrorVB when neither can.
+void PreparaMascaraConsultas();
 
 // ---- start-up sequence ----
 enum class ResultadoInicio {

@@ -223,6 +223,41 @@ void CargaConfiguracion(const QString &ruta)
     for (const char *clave : {"UsaMultilesMonedas", "UsaFacturaProforma", "USACCOSTO", "USA_STK_STOCK_UDKG"})
         Guarda(QLatin1String(clave), FlagSi(Cfg(QLatin1String(clave))));
 
+    gUnidadNegocio = QStringLiteral("   1");
+    Guarda(QStringLiteral("CONDIVAEMPRESA"), 1);
+
+    for (const char *clave : {"UNIDADDEMEDIDA_M3", "UNIDADDEMEDIDA_BL", "UNIDADDEMEDIDA_KG"})
+        Guarda(QLatin1String(clave), vb::Trim(Cfg(QLatin1String(clave))));
+    Guarda(QStringLiteral("PERIODO"), Numero(Cfg(QStringLiteral("PERIODO"))));
+    for (const char *clave : {"RazonSocialPorUneg", "VALIDACODIGOBARRA"})
+        Guarda(QLatin1String(clave), FlagSi(vb::Trim(Cfg(QLatin1String(clave)))));
+    gColorFondo = std::lround(Importe(Cfg(QStringLiteral("CFondo"))));
+    if (gColorFondo == 0)
+        gColorFondo = 16776960;
+    gColorLetra = std::lround(Importe(Cfg(QStringLiteral("CLetra"))));
+    Guarda(QStringLiteral("ModuloOrdenDeTrabajo"),
+           !vb::IgualesTexto(vb::Trim(Cfg(QStringLiteral("ModuloOrdenDeTrabajo"))), QStringLiteral("NO")));
+    for (const char *clave : {"V_ModificaCPrecio", "C_ModificaCPrecio", "MADERERA"})
+        Guarda(QLatin1String(clave), FlagNo(Cfg(QLatin1String(clave))));
+    for (const char *clave : {"MAD_TIRAS", "MAD_P2", "MAD_ML", "MAD_M2", "MAD_HOJAS", "MAD_ML_P2", "MAD_M2_P2",
+                              "MAD_ML_M2", "CuentaCtroDist"})
+        Guarda(QLatin1String(clave), vb::Trim(Cfg(QLatin1String(clave))));
+    for (const char *clave : {"MaxDto", "MaxDtoProforma"})
+        Guarda(QLatin1String(clave), Importe(vb::Trim(Cfg(QLatin1String(clave)))));
+    for (const char *clave : {"PideClave_StockNeg", "PideClave_MarkUpBase", "PideClave_LimiteCredito"})
+        Guarda(QLatin1String(clave), FlagNo(Cfg(QLatin1String(clave))));
+    Guarda(QStringLiteral("SS_BloqueoActivo"), FlagSi(Cfg(QStringLiteral("SS_BloqueoActivo"))));
+    gUtilizarFechaDia = FlagSi(Cfg(QStringLiteral("UTILIZARFECHADIA")));
+    for (const char *clave : {"AsignacionAutomaticaDeLoteING", "AsignacionAutomaticaDeLoteINGOP"})
+        Guarda(QLatin1String(clave), FlagSi(Cfg(QLatin1String(clave))));
+
+    gTopDefault = Cfg(QStringLiteral("Top_Default"));
+    if (vb::Trim(gTopDefault).isEmpty())
+        gTopDefault = QStringLiteral("1000");
+}
+
+void CargaDatosUsuario()
+{
     // The user's own row: business unit, proforma and the article classes it uses.
     gUnidadNegocio.clear();
     {
@@ -250,31 +285,6 @@ void CargaConfiguracion(const QString &ruta)
     if (gUnidadNegocio.isEmpty())
         gUnidadNegocio = QStringLiteral("   1");
 
-    for (const char *clave : {"UNIDADDEMEDIDA_M3", "UNIDADDEMEDIDA_BL", "UNIDADDEMEDIDA_KG"})
-        Guarda(QLatin1String(clave), vb::Trim(Cfg(QLatin1String(clave))));
-    Guarda(QStringLiteral("PERIODO"), Numero(Cfg(QStringLiteral("PERIODO"))));
-    for (const char *clave : {"RazonSocialPorUneg", "VALIDACODIGOBARRA"})
-        Guarda(QLatin1String(clave), FlagSi(vb::Trim(Cfg(QLatin1String(clave)))));
-    gColorFondo = std::lround(Importe(Cfg(QStringLiteral("CFondo"))));
-    if (gColorFondo == 0)
-        gColorFondo = 16776960;
-    gColorLetra = std::lround(Importe(Cfg(QStringLiteral("CLetra"))));
-    Guarda(QStringLiteral("ModuloOrdenDeTrabajo"),
-           !vb::IgualesTexto(vb::Trim(Cfg(QStringLiteral("ModuloOrdenDeTrabajo"))), QStringLiteral("NO")));
-    for (const char *clave : {"V_ModificaCPrecio", "C_ModificaCPrecio", "MADERERA"})
-        Guarda(QLatin1String(clave), FlagNo(Cfg(QLatin1String(clave))));
-    for (const char *clave : {"MAD_TIRAS", "MAD_P2", "MAD_ML", "MAD_M2", "MAD_HOJAS", "MAD_ML_P2", "MAD_M2_P2",
-                              "MAD_ML_M2", "CuentaCtroDist"})
-        Guarda(QLatin1String(clave), vb::Trim(Cfg(QLatin1String(clave))));
-    for (const char *clave : {"MaxDto", "MaxDtoProforma"})
-        Guarda(QLatin1String(clave), Importe(vb::Trim(Cfg(QLatin1String(clave)))));
-    for (const char *clave : {"PideClave_StockNeg", "PideClave_MarkUpBase", "PideClave_LimiteCredito"})
-        Guarda(QLatin1String(clave), FlagNo(Cfg(QLatin1String(clave))));
-    Guarda(QStringLiteral("SS_BloqueoActivo"), FlagSi(Cfg(QStringLiteral("SS_BloqueoActivo"))));
-    gUtilizarFechaDia = FlagSi(Cfg(QStringLiteral("UTILIZARFECHADIA")));
-    for (const char *clave : {"AsignacionAutomaticaDeLoteING", "AsignacionAutomaticaDeLoteINGOP"})
-        Guarda(QLatin1String(clave), FlagSi(Cfg(QLatin1String(clave))));
-
     int condicionIva = Numero(Cfg(QStringLiteral("CONDIVAEMPRESA")));
     if (condicionIva == 0)
         Cfg(QStringLiteral("CONDIVA"));
@@ -285,10 +295,6 @@ void CargaConfiguracion(const QString &ruta)
     } catch (...) {
     }
     Guarda(QStringLiteral("CONDIVAEMPRESA"), condicionIva == 0 ? 1 : condicionIva);
-
-    gTopDefault = Cfg(QStringLiteral("Top_Default"));
-    if (vb::Trim(gTopDefault).isEmpty())
-        gTopDefault = QStringLiteral("1000");
 }
 
 } // namespace ModGlobal

@@ -2,6 +2,7 @@
 #include "app/modglobal.h"
 
 #include "database/registroerrores.h"
+#include "platform/archivopropio.h"
 #include "platform/carpetaprograma.h"
 #include "platform/dialogos.h"
 #include "platform/entorno.h"
@@ -24,8 +25,12 @@ QString RutaLogTrataError()
     if (!qEnvironmentVariable("temp").isEmpty() || !qEnvironmentVariable("TEMP").isEmpty())
         carpeta = qEnvironmentVariable("tmp", qEnvironmentVariable("TMP"));
     carpeta = vb::Trim(carpeta);
-    if (carpeta.isEmpty())
-        carpeta = plataforma::gEntorno().CarpetaTemporal();
+    // Without a folder of the user's own choosing, the log stays in the user's data folder,
+    // never in the temporary folder every user shares.
+    if (carpeta.isEmpty()) {
+        carpeta = RegistroErrores::CarpetaAlternativa();
+        plataforma::CreaCarpetaPropia(carpeta);
+    }
     carpeta = plataforma::NormalizaRuta(plataforma::gUtilidades().AgregaBarra(carpeta));
     if (!carpeta.endsWith(QLatin1Char('/')))
         carpeta += QLatin1Char('/');
@@ -37,8 +42,8 @@ int TrataError(const plataforma::ErrorVB &error, int botones, const QString &rut
     const QString ruta = RutaLogTrataError();
     if (error.Number == 0) {
         // The log is opened before the number is looked at: an absent one is left created.
-        QFile archivo(ruta);
-        if (archivo.open(QIODevice::Append))
+        QFile archivo;
+        if (plataforma::AbreArchivoPropio(archivo, ruta, QIODevice::WriteOnly | QIODevice::Append))
             archivo.close();
         return 0;
     }

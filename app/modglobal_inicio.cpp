@@ -38,9 +38,7 @@ void PreparaBase()
     ParametrosConsultas &consultas = gParametrosConsultas();
     consultas.gConnString = base.gConnString;
     consultas.gUsarMascarasConsultas = true;
-    consultas.gRutaMascaraConsultas = plataforma::CarpetaPrograma() + QStringLiteral("consultas.vrt");
-    if (!plataforma::ExisteArchivo(consultas.gRutaMascaraConsultas))
-        CreaMascaraConsultas();
+    PreparaMascaraConsultas();
     CargaConfiguracion(plataforma::CarpetaPrograma());
 }
 
@@ -206,6 +204,7 @@ ResultadoInicio InicioAplicacion(bool /*desdeIni*/, const QString &parametros, Q
             if (!ConectaOtraBase(datos, connString, cursorLocation))
                 return ResultadoInicio::SinConexion;
         }
+        CargaDatosUsuario();
         RegistraIngreso();
         return ResultadoInicio::Correcto;
     } catch (const plataforma::FinPrograma &) {

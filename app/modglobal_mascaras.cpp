@@ -4,11 +4,14 @@
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
 
+#include "database/registroerrores.h"
+#include "platform/archivopropio.h"
 #include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
 #include "platform/vb.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -102,8 +105,8 @@ bool BuscaMascaraConsultas(const QString &ruta, const QString &tabla, CargaConsu
 void CreaMascaraConsultas()
 {
     const QString ruta = plataforma::NormalizaRuta(gParametrosConsultas().gRutaMascaraConsultas);
-    QFile archivo(ruta);
-    if (!archivo.open(QIODevice::ReadWrite))
+    QFile archivo;
+    if (!plataforma::AbreArchivoPropio(archivo, ruta, QIODevice::ReadWrite))
         throw plataforma::ErrorVB(75, QStringLiteral("Error de acceso a la ruta o el archivo: ") + ruta,
                                   plataforma::NombrePrograma());
     for (const MascaraPorDefecto &m : kMascaras) {
@@ -119,6 +122,35 @@ void CreaMascaraConsultas()
                                       plataforma::NombrePrograma());
     }
     archivo.close();
+}
+
+void PreparaMascaraConsultas()
+{
+    ParametrosConsultas &consultas = gParametrosConsultas();
+    const QString programa = plataforma::CarpetaPrograma() + QStringLiteral("consultas.vrt");
+    const QString usuario = RegistroErrores::CarpetaAlternativa() + QStringLiteral("consultas.vrt");
+    for (const QString &ruta : {programa, usuario}) {
+        // A link planted in its place is not the program's file.
+        const QString real = plataforma::BuscaArchivoSinMayusculas(QString(), ruta);
+        const QFileInfo info(real);
+        if (info.isSymLink())
+            continue;
+        if (info.isFile()) {
+            consultas.gRutaMascaraConsultas = real;
+            return;
+        }
+    }
+    consultas.gRutaMascaraConsultas = programa;
+    try {
+        CreaMascaraConsultas();
+        return;
+    } catch (const plataforma::ErrorVB &) {
+        // An installed program's folder cannot be written: the user's data folder, as the
+        // error log does.
+    }
+    consultas.gRutaMascaraConsultas = usuario;
+    plataforma::CreaCarpetaPropia(RegistroErrores::CarpetaAlternativa());
+    CreaMascaraConsultas();
 }
 
 } // namespace ModGlobal

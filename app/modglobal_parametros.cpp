@@ -6,9 +6,11 @@
 #include "ado/provider.h"
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
+#include "platform/dialogos.h"
 #include "platform/vb.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <memory>
 
@@ -69,12 +71,32 @@ QString TomaClaveParametros()
 
 QString LineaComando()
 {
-    if (!QCoreApplication::instance())
-        return QString();
-    QStringList argumentos = QCoreApplication::arguments();
+    // Read once: the variable is removed and standard input is consumed on the first call.
+    static bool leida = false;
+    static QString texto;
+    if (leida)
+        return texto;
+    leida = true;
+    QStringList partes;
+    if (qEnvironmentVariableIsSet(kVariableParametros)) {
+        partes << qEnvironmentVariable(kVariableParametros);
+        // Programs started from this one get items of their own, never these.
+        qunsetenv(kVariableParametros);
+    }
+    QStringList argumentos = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
     if (!argumentos.isEmpty())
         argumentos.removeFirst();
-    return argumentos.join(QLatin1Char(' '));
+    for (const QString &argumento : argumentos) {
+        if (argumento == QLatin1String("-")) {
+            QFile entrada;
+            if (entrada.open(stdin, QIODevice::ReadOnly))
+                partes << QString::fromUtf8(entrada.readAll());
+        } else {
+            partes << argumento;
+        }
+    }
+    texto = partes.join(QLatin1Char(' '));
+    return texto;
 }
 
 QString ExtraeNombreServidor(const QString &texto)
@@ -112,10 +134,21 @@ bool ConectaDesdeParametros(const QString &texto, QString &connString, int curso
     if (p.EsOracle()) {
         servidor = vb::Trim(servidor).mid(1);
         base.gProveedor = DB_Dll::pORACLE();
-        if (connString.isEmpty())
+        if (connString.isEmpty()) {
+            // The values stand in a ";"-separated text: one holding ";" would add attributes.
+            for (const QString &valor : {p.BaseDatos, p.Usuario, p.Clave}) {
+                if (!ADODB::ConexionParametros::ValorAdmitido(valor)) {
+                    plataforma::Dialogos().MsgBox(
+                        QStringLiteral("La base de datos, el usuario o la contraseña contienen \";\" o un carácter "
+                                       "de control, que la conexión no admite."),
+                        plataforma::vbCritical, QStringLiteral(" Error de Conexion a Base de Datos"));
+                    return false;
+                }
+            }
             connString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + p.BaseDatos +
                          QStringLiteral(";User Id=") + p.Usuario + QStringLiteral(";Password=") + p.Clave +
                          QStringLiteral(";");
+        }
     }
     base.gUsuario = p.BaseDatos;
     base.gDBName = p.BaseDatos;

@@ -93,6 +93,8 @@ QString NombreTarea(const QString &proceso)
 bool ValidaUsuario(QString &usuario, const QString &clave)
 {
     DB_Dll &base = gBaseDatos();
+    // Administrator rights belong to a verified user only.
+    base.gEsAdmin = false;
     const QString sistema = vb::IgualesTexto(plataforma::NombrePrograma(), QStringLiteral("TORQEN"))
                                 ? QStringLiteral("SISTEMA = 'TORQEN'")
                                 : QStringLiteral("(SISTEMA = 'qz410mv' OR SISTEMA = 'RUMA')");
@@ -103,11 +105,13 @@ bool ValidaUsuario(QString &usuario, const QString &clave)
     if (rs.State() != ADODB::adStateOpen)
         return false;
     bool valido = false;
+    bool administrador = false;
     if (!rs.EOF_()) {
         rs.MoveFirst();
         gUsuarioActual = usuario;
         const QString guardada =
             plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Password")).Value()).toString();
+        administrador = vb::Val(plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Administrador")).Value()).toString()) == 1.0;
         // The stored form is a salted one-way hash: the password is checked, never read back.
         valido = !clave.isEmpty() && plataforma::gUtilidades().VerificaCredencial(clave, guardada);
     } else {
@@ -115,6 +119,7 @@ bool ValidaUsuario(QString &usuario, const QString &clave)
         plataforma::gUtilidades().VerificaCredencial(clave, plataforma::gUtilidades().CredencialFicticia());
     }
     CierraSinError(rs);
+    base.gEsAdmin = valido && administrador;
     return valido;
 }
 

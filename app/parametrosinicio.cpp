@@ -2,6 +2,8 @@
 
 #include "platform/vb.h"
 
+#include <cctype>
+
 namespace {
 
 bool EsCaracterDeNombre(QChar c)
@@ -41,7 +43,58 @@ QString ParametrosInicio::LeeEtiqueta(const QString &texto, const QString &etiqu
     else if (etiqueta.compare(QLatin1String("@ParametroAdicional"), Qt::CaseInsensitive) == 0)
         valor = texto.mid(inicio, etiqueta.size());
     valor.remove(QLatin1Char('='));
-    return vb::Trim(valor);
+    return DesescapaValor(vb::Trim(valor));
+}
+
+QString ParametrosInicio::EscapaValor(const QString &valor)
+{
+    static const QByteArray especiales("%;@=");
+    const QByteArray bytes = valor.toUtf8();
+    QString r;
+    r.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes.at(i));
+        const bool extremo = b == ' ' && (i == 0 || i == bytes.size() - 1);
+        if (b < 0x20 || b == 0x7F || especiales.contains(char(b)) || extremo) {
+            r += QLatin1Char('%') + QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+            continue;
+        }
+        // The other bytes of a character pass whole.
+        if (b < 0x80) {
+            r += QLatin1Char(char(b));
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < bytes.size() && (static_cast<unsigned char>(bytes.at(j)) & 0xC0) == 0x80)
+            ++j;
+        r += QString::fromUtf8(bytes.mid(i, j - i));
+        i = j - 1;
+    }
+    return r;
+}
+
+QString ParametrosInicio::DesescapaValor(const QString &valor)
+{
+    if (!valor.contains(QLatin1Char('%')))
+        return valor;
+    const QByteArray bytes = valor.toUtf8();
+    QByteArray r;
+    r.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes.at(i) == '%' && i + 2 < bytes.size() && isxdigit(static_cast<unsigned char>(bytes.at(i + 1)))
+            && isxdigit(static_cast<unsigned char>(bytes.at(i + 2)))) {
+            r.append(char(QByteArray(bytes.mid(i + 1, 2)).toInt(nullptr, 16)));
+            i += 2;
+            continue;
+        }
+        r.append(bytes.at(i));
+    }
+    return QString::fromUtf8(r);
+}
+
+QString ParametrosInicio::Item(const QString &etiqueta, const QString &valor)
+{
+    return etiqueta + QLatin1Char('=') + EscapaValor(valor) + QLatin1Char(';');
 }
 
 ParametrosInicio ParametrosInicio::Analiza(const QString &texto)

@@ -12,8 +12,12 @@
 #include "platform/vb.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <cmath>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using plataforma::ErrorVB;
 
@@ -81,6 +85,20 @@ void DB_Dll::EstableceDialogoAcceso(DialogoAcceso dialogo)
 
 QString DB_Dll::ClaveLoginBase(const QString &baseDatos)
 {
+    const QString archivo = qEnvironmentVariable("LD_CLAVE_LOGIN_BASE_ARCHIVO").trimmed();
+    if (!archivo.isEmpty()) {
+        // Only a regular file of the user's own that nobody else can read holds a secret.
+        struct stat datos {};
+        const QByteArray nombre = QFile::encodeName(archivo);
+        if (::lstat(nombre.constData(), &datos) == 0 && S_ISREG(datos.st_mode) && datos.st_uid == ::geteuid()
+            && (datos.st_mode & (S_IRWXG | S_IRWXO)) == 0) {
+            QFile f(archivo);
+            if (f.open(QIODevice::ReadOnly)) {
+                const QString linea = QString::fromUtf8(f.readLine());
+                return QString(linea).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+            }
+        }
+    }
     if (qEnvironmentVariableIsSet("LD_CLAVE_LOGIN_BASE"))
         return qEnvironmentVariable("LD_CLAVE_LOGIN_BASE");
     return baseDatos;
@@ -95,16 +113,31 @@ bool DB_Dll::EsOracle() const
 
 QString DB_Dll::ArmaCadenaConexion()
 {
+    mParametros = ADODB::ConexionParametros();
     if (gServidor.contains(QLatin1Char('#'))) {
         gProveedor = pORACLE();
+        mParametros.Establece(QStringLiteral("Provider"), pORACLE());
+        mParametros.Establece(QStringLiteral("Data Source"), gDBName);
+        mParametros.Establece(QStringLiteral("User Id"), gUsuario);
+        mParametros.Establece(QStringLiteral("Password"), gUserPassWord);
         gConnString = QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=") + gDBName + QStringLiteral(";User Id=")
                       + gUsuario + QStringLiteral(";Password=") + gUserPassWord + QStringLiteral(";");
     } else {
         gProveedor = pSQLOLEDB();
+        mParametros.Establece(QStringLiteral("PROVIDER"), pSQLOLEDB());
+        mParametros.Establece(QStringLiteral("Server"), gServidor);
+        mParametros.Establece(QStringLiteral("Database"), gDBName);
+        mParametros.Establece(QStringLiteral("UId"), gUsuario);
+        mParametros.Establece(QStringLiteral("Pwd"), gUserPassWord);
+        // Extra attributes are the program's own text, not values typed by anyone.
+        const ADODB::ConexionParametros extendidos(gExtended);
+        for (const auto &par : extendidos.Pares())
+            mParametros.Establece(par.first, par.second);
         gConnString = QStringLiteral("PROVIDER=") + pSQLOLEDB() + QStringLiteral(";Server=") + gServidor
                       + QStringLiteral(";Database =") + gDBName + QStringLiteral(";UId=") + gUsuario
                       + QStringLiteral(";Pwd=") + gUserPassWord + QStringLiteral(";") + gExtended;
     }
+    mCadenaArmada = true;
     return gConnString;
 }
 
@@ -147,6 +180,7 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
         ArmaCadenaConexion();
     } else {
         gConnString = ConnString;
+        mCadenaArmada = false;
         // The dialect follows the provider the given string names.
         const QString proveedor = ADODB::ConexionParametros(ConnString).Proveedor();
         if (!proveedor.isEmpty())
@@ -165,7 +199,10 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
             if (paso == 0) {
                 gCnn.setCursorLocation(static_cast<int>(lCursor));
                 gCnn.Errors().Clear();
-                gCnn.Open(gConnString, QString(), QString(), -1);
+                if (mCadenaArmada)
+                    gCnn.Open(mParametros, QString(), QString(), -1);
+                else
+                    gCnn.Open(gConnString, QString(), QString(), -1);
             } else if (paso == 1) {
                 if (!ValidaAdmin) {
                     gEsAdmin = true;
@@ -232,15 +269,14 @@ bool DB_Dll::MuestraErrorConexion()
 
 void DB_Dll::ValidaAdministrador(bool MuestraError)
 {
-    if (!ExisteTablaDB(QStringLiteral("TA_USUARIOS")))
-        return;
-    if (!MuestraError) {
-        gEsAdmin = true;
+    // The user named so far has not proved who it is: nobody is an administrator until a
+    // credential check passes, and then the verified user's own row decides.
+    if (MuestraError) {
+        gEsAdmin = false;
         return;
     }
-    const QVariant valor = DatosTabla(QStringLiteral("ta_usuarios"), gUsuarioActual, QStringLiteral("Administrador"),
-                                      QStringLiteral("nombre"), 8, QString(), true, false);
-    gEsAdmin = vb::Val(valor.toString()) == 1.0;
+    if (ExisteTablaDB(QStringLiteral("TA_USUARIOS")))
+        gEsAdmin = true;
 }
 
 void DB_Dll::ReintentaConectar()

@@ -38,7 +38,7 @@ public:
     QString gServidor;            // server as typed; "#" marks Oracle
     QString gDBName;              // database (SQL Server) or data source (Oracle)
     QString gUsuario;             // database login user
-    bool gEsAdmin = false;        // administrator: no restricted views
+    bool gEsAdmin = false;        // administrator: no restricted views; set by a verified login
     QString gUserPassWord;        // database login password; never shown or logged
     QString gConnString;          // connection string in use
     QString gExtended;            // appended to the SQL Server connection string
@@ -54,8 +54,10 @@ public:
 
     // The login dialog used by OpenServerADODB; none installed reads as cancelled.
     static void EstableceDialogoAcceso(DialogoAcceso dialogo);
-    // The database login password for a database: the environment variable
-    // LD_CLAVE_LOGIN_BASE when set, else the database name.
+    // The database login password for a database: the first line of the file named by
+    // LD_CLAVE_LOGIN_BASE_ARCHIVO when it is a regular file of the user's that no one else
+    // can read; else the environment variable LD_CLAVE_LOGIN_BASE when set; else the
+    // database name (the product's existing databases are set up so).
     static QString ClaveLoginBase(const QString &baseDatos);
 
     // True when the provider in use is Oracle's.
@@ -66,7 +68,10 @@ public:
                          bool MuestraError);
     void ReintentaConectar();
     // The SQL Server or Oracle connection string from the variables (and gProveedor to match).
+    // The connection itself is opened from the same values one by one (ParametrosConexion),
+    // so no value is ever split again at a ";".
     QString ArmaCadenaConexion();
+    const ADODB::ConexionParametros &ParametrosConexion() const { return mParametros; }
 
     // ---- statements and recordsets ----
     // Runs a statement or batch; failures are left in gCnn.Errors() for the caller to read.
@@ -131,6 +136,9 @@ public:
 
 private:
     enum class Accion { Reintentar, Ignorar, Abandonar };
+
+    ADODB::ConexionParametros mParametros;   // the attributes of gConnString when built here
+    bool mCadenaArmada = false;              // gConnString was built from the variables
 
     bool LoginDialogo();
     void ValidaAdministrador(bool MuestraError);

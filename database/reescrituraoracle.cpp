@@ -11,85 +11,25 @@ namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
 
-// String literals are swapped for markers made of private-use characters, so that no pass
-// sees their content; the markers hold neither blanks, digits, letters nor brackets.
-const QChar kInicio(0xE000);
-const QChar kFin(0xE001);
-
-struct Enmascarado {
-    QString texto;
-    QStringList literales;
-
-    QString Marca(const QString &literal)
-    {
-        literales.append(literal);
-        QString m(kInicio);
-        for (QChar d : QString::number(literales.size() - 1))
-            m.append(QChar(0xE010 + d.digitValue()));
-        m.append(kFin);
-        return m;
-    }
-};
+// String literals are masked (textosql::EnmascaraLiterales), so that no pass sees their content.
+using Enmascarado = textosql::TextoEnmascarado;
+const QChar kInicio(Enmascarado::kInicio);
 
 Enmascarado Enmascara(const QString &sql)
 {
-    Enmascarado e;
-    e.texto.reserve(sql.size());
-    for (int i = 0; i < sql.size(); ++i) {
-        if (sql.at(i) != QLatin1Char('\'')) {
-            e.texto.append(sql.at(i));
-            continue;
-        }
-        int j = i + 1;
-        for (;;) {
-            if (j >= sql.size())
-                throw plataforma::ErrorVB(ADODB::adErrSyntax,
-                                          QStringLiteral("Falta la comilla de cierre de un texto en la sentencia"));
-            if (sql.at(j) == QLatin1Char('\'')) {
-                if (j + 1 < sql.size() && sql.at(j + 1) == QLatin1Char('\'')) {
-                    j += 2;
-                    continue;
-                }
-                break;
-            }
-            ++j;
-        }
-        const QString literal = sql.mid(i, j - i + 1);
-        // The empty literal stays in the text: the IS NULL pass looks for it.
-        e.texto.append(literal == QLatin1String("''") ? literal : e.Marca(literal));
-        i = j;
-    }
-    return e;
+    return textosql::EnmascaraLiterales(sql);
 }
 
-// Index of the marker that starts at position i, and its length.
 int LeeMarca(const QString &t, int i, int *largo)
 {
-    int indice = 0;
-    int j = i + 1;
-    while (j < t.size() && t.at(j) != kFin) {
-        indice = indice * 10 + (t.at(j).unicode() - 0xE010);
-        ++j;
-    }
-    *largo = j - i + 1;
-    return indice;
+    return Enmascarado::LeeMarca(t, i, largo);
 }
 
 QString Desenmascara(const QString &t, const QStringList &literales)
 {
-    QString r;
-    r.reserve(t.size());
-    for (int i = 0; i < t.size(); ++i) {
-        if (t.at(i) != kInicio) {
-            r.append(t.at(i));
-            continue;
-        }
-        int largo = 0;
-        const int indice = LeeMarca(t, i, &largo);
-        r.append(literales.value(indice));
-        i += largo - 1;
-    }
-    return r;
+    Enmascarado e;
+    e.literales = literales;
+    return e.Restaura(t);
 }
 
 bool PrecedidoDeToDate(const QString &t, int i)

@@ -1,5 +1,6 @@
 #include "database/registroerrores.h"
 
+#include "platform/archivopropio.h"
 #include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
 #include "platform/dialogos.h"
@@ -45,7 +46,7 @@ QString RegistroErrores::Agrega(const QString &ruta, const QString &linea)
     if (plataforma::EscribeArchivoTexto1252(rutaNormal, texto, true))
         return rutaNormal;
     const QString carpeta = CarpetaAlternativa();
-    QDir().mkpath(carpeta);
+    plataforma::CreaCarpetaPropia(carpeta);
     const QString alternativa = carpeta + QFileInfo(rutaNormal).fileName();
     if (alternativa != rutaNormal && plataforma::EscribeArchivoTexto1252(alternativa, texto, true))
         return alternativa;

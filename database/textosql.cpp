@@ -1,5 +1,8 @@
 #include "database/textosql.h"
 
+#include "ado/adodb.h"
+#include "platform/errorvb.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -62,6 +65,80 @@ int CuentaPalabras(const QString &texto)
 bool EsBlanco(const QString &texto)
 {
     return texto.trimmed().isEmpty();
+}
+
+QString TextoEnmascarado::Marca(const QString &literal)
+{
+    literales.append(literal);
+    QString m{QChar(kInicio)};
+    for (QChar d : QString::number(literales.size() - 1))
+        m.append(QChar(0xE010 + d.digitValue()));
+    m.append(QChar(kFin));
+    return m;
+}
+
+int TextoEnmascarado::LeeMarca(const QString &t, int i, int *largo)
+{
+    int indice = 0;
+    int j = i + 1;
+    while (j < t.size() && t.at(j) != QChar(kFin)) {
+        indice = indice * 10 + (t.at(j).unicode() - 0xE010);
+        ++j;
+    }
+    *largo = j - i + 1;
+    return indice;
+}
+
+QString TextoEnmascarado::Restaura(const QString &t) const
+{
+    QString r;
+    r.reserve(t.size());
+    for (int i = 0; i < t.size(); ++i) {
+        if (t.at(i) != QChar(kInicio)) {
+            r.append(t.at(i));
+            continue;
+        }
+        int largo = 0;
+        const int indice = LeeMarca(t, i, &largo);
+        r.append(literales.value(indice));
+        i += largo - 1;
+    }
+    return r;
+}
+
+TextoEnmascarado EnmascaraLiterales(const QString &sql, bool exigeCierre)
+{
+    TextoEnmascarado e;
+    e.texto.reserve(sql.size());
+    for (int i = 0; i < sql.size(); ++i) {
+        if (sql.at(i) != QLatin1Char('\'')) {
+            e.texto.append(sql.at(i));
+            continue;
+        }
+        int j = i + 1;
+        for (;;) {
+            if (j >= sql.size()) {
+                if (exigeCierre)
+                    throw plataforma::ErrorVB(ADODB::adErrSyntax,
+                                              QStringLiteral("Falta la comilla de cierre de un texto en la sentencia"));
+                j = sql.size() - 1;
+                break;
+            }
+            if (sql.at(j) == QLatin1Char('\'')) {
+                if (j + 1 < sql.size() && sql.at(j + 1) == QLatin1Char('\'')) {
+                    j += 2;
+                    continue;
+                }
+                break;
+            }
+            ++j;
+        }
+        const QString literal = sql.mid(i, j - i + 1);
+        // The empty literal stays in the text: the Oracle IS NULL pass looks for it.
+        e.texto.append(literal == QLatin1String("''") ? literal : e.Marca(literal));
+        i = j;
+    }
+    return e;
 }
 
 } // namespace textosql

@@ -3,6 +3,7 @@
 // form, and the loose date reading of the Oracle rewrite. Numbers use vb::NumeroSQL.
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 namespace textosql {
@@ -22,5 +23,27 @@ int CuentaPalabras(const QString &texto);
 
 // True when the text is empty or only blanks.
 bool EsBlanco(const QString &texto);
+
+// A statement with every string literal swapped for a marker made of private-use
+// characters (no blank, digit, letter, quote or bracket), so that text passes never see
+// nor change what the literals hold. The empty literal '' stays as it is.
+struct TextoEnmascarado {
+    static constexpr char16_t kInicio = 0xE000;
+    static constexpr char16_t kFin = 0xE001;
+
+    QString texto;
+    QStringList literales;
+
+    // Keeps a literal (quotes included) and returns its marker.
+    QString Marca(const QString &literal);
+    // The index of the marker starting at position i of t, and its length.
+    static int LeeMarca(const QString &t, int i, int *largo);
+    // t with its markers replaced by the literals again.
+    QString Restaura(const QString &t) const;
+};
+
+// Masks the literals of sql. An unclosed literal throws plataforma::ErrorVB when
+// exigeCierre, else it runs to the end of the text.
+TextoEnmascarado EnmascaraLiterales(const QString &sql, bool exigeCierre = true);
 
 } // namespace textosql

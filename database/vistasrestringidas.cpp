@@ -1,5 +1,7 @@
 #include "database/vistasrestringidas.h"
 
+#include "database/textosql.h"
+
 namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
@@ -37,14 +39,18 @@ QStringList VistasRestringidas::ProgramasSinFamiliasRestringidas()
 
 QString VistasRestringidas::QuitaMarca(const QString &sql)
 {
-    QString t = sql;
+    const textosql::TextoEnmascarado e = textosql::EnmascaraLiterales(sql, false);
+    QString t = e.texto;
     t.replace(QLatin1String("@Admin_"), QString(), CI);
-    return t;
+    return e.Restaura(t);
 }
 
+// Names, markers and MV_ASIENTOS are looked for outside string literals only: a value that
+// holds one of them reaches the database as it was written.
 QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
 {
-    QString t = sql;
+    const textosql::TextoEnmascarado e = textosql::EnmascaraLiterales(sql, false);
+    QString t = e.texto;
     if (!c.esAdmin && (!t.contains(QLatin1String("MV_ASIENTOS"), CI) || c.confidencialidad)) {
         Reescribe(t, QStringLiteral("MA_CUENTAS"), QStringLiteral("SS_MA_CUENTAS"), true);
         if (t.contains(QLatin1String("@admin_"), CI)) {
@@ -61,13 +67,15 @@ QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
         Reescribe(t, QStringLiteral("AC_CUENTASDIARIO"), QStringLiteral("SS_AC_CUENTASDIARIO"), false);
         Reescribe(t, QStringLiteral("AC_CUENTASDIARIO_CCOSTO"), QStringLiteral("SS_AC_CUENTAS_DIARIO_CCOSTO"), false);
     }
-    return QuitaMarca(t);
+    t.replace(QLatin1String("@Admin_"), QString(), CI);
+    return e.Restaura(t);
 }
 
 QString VistasRestringidas::PreparaEjecucion(const QString &sql, const Contexto &c)
 {
-    const bool creaYBorra = sql.contains(QLatin1String("CREATE"), CI) && sql.contains(QLatin1String("DROP"), CI);
-    if (!creaYBorra || sql.contains(QLatin1String("DELETE"), CI) || sql.contains(QLatin1String("@ADMIN_"), CI))
+    const QString codigo = textosql::EnmascaraLiterales(sql, false).texto;
+    const bool creaYBorra = codigo.contains(QLatin1String("CREATE"), CI) && codigo.contains(QLatin1String("DROP"), CI);
+    if (!creaYBorra || codigo.contains(QLatin1String("DELETE"), CI) || codigo.contains(QLatin1String("@ADMIN_"), CI))
         return QuitaMarca(sql);
     return SS_TSinonimos(sql, c);
 }

@@ -1,4 +1,5 @@
 #include "platform/cp1252.h"
+#include "platform/archivopropio.h"
 #include "platform/carpetaprograma.h"
 
 #include <QFile>
@@ -78,10 +79,10 @@ QString LeeArchivoTexto1252(const QString &ruta, bool *ok)
 
 bool EscribeArchivoTexto1252(const QString &ruta, const QString &texto, bool agregar)
 {
-    QFile archivo(BuscaArchivoSinMayusculas(QString(), ruta));
+    QFile archivo;
     QIODevice::OpenMode modo = QIODevice::WriteOnly;
     modo |= agregar ? QIODevice::Append : QIODevice::Truncate;
-    if (!archivo.open(modo))
+    if (!AbreArchivoPropio(archivo, BuscaArchivoSinMayusculas(QString(), ruta), modo))
         return false;
     const QByteArray bytes = CodificaCp1252(texto);
     return archivo.write(bytes) == bytes.size() && archivo.flush();

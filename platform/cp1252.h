@@ -14,7 +14,8 @@ QByteArray CodificaCp1252(const QString &texto);
 
 // Whole file as text; an empty string when the file cannot be read (ok tells which).
 QString LeeArchivoTexto1252(const QString &ruta, bool *ok = nullptr);
-// Writes (or appends) the text; false when the file cannot be written.
+// Writes (or appends) the text; false when the file cannot be written. The file is opened
+// as AbreArchivoPropio opens it: no symbolic link followed, a new file 0600.
 bool EscribeArchivoTexto1252(const QString &ruta, const QString &texto, bool agregar = false);
 
 } // namespace plataforma

@@ -13,9 +13,21 @@ namespace plataforma {
 
 namespace {
 
-bool EjecutorReal(const QString &programa, const QStringList &argumentos, const QString &carpeta)
+bool EjecutorReal(const QString &programa, const QStringList &argumentos, const QString &carpeta,
+                  const QStringList &variables)
 {
-    return QProcess::startDetached(programa, argumentos, carpeta);
+    QProcess proceso;
+    proceso.setProgram(programa);
+    proceso.setArguments(argumentos);
+    proceso.setWorkingDirectory(carpeta);
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    for (const QString &variable : variables) {
+        const qsizetype igual = variable.indexOf(QLatin1Char('='));
+        if (igual > 0)
+            entorno.insert(variable.left(igual), variable.mid(igual + 1));
+    }
+    proceso.setProcessEnvironment(entorno);
+    return proceso.startDetached();
 }
 
 // The program as a real path: in the folder given (else the program folder), letter case
@@ -71,7 +83,7 @@ QString Entorno::CarpetaTemporal() const
 void Entorno::EstiloFormulario(QObject *) const {}
 
 bool Entorno::EjecutaDocumento(long, const QString &, const QString &archivo, const QString &parametros,
-                               const QString &carpeta, int) const
+                               const QString &carpeta, int, const QStringList &variables) const
 {
     QString comando = archivo.trimmed();
     if (comando.size() >= 2 && comando.startsWith(QLatin1Char('"')) && comando.endsWith(QLatin1Char('"'))
@@ -114,7 +126,7 @@ bool Entorno::EjecutaDocumento(long, const QString &, const QString &archivo, co
         ruta = QStringLiteral("xdg-open");
     }
     const QString trabajo = QFileInfo(base).isDir() ? base : QString();
-    return mEjecutor ? mEjecutor(ruta, argumentos, trabajo) : EjecutorReal(ruta, argumentos, trabajo);
+    return mEjecutor ? mEjecutor(ruta, argumentos, trabajo, variables) : EjecutorReal(ruta, argumentos, trabajo, variables);
 }
 
 void Entorno::EstableceEjecutor(Ejecutor ejecutor)

@@ -8,8 +8,10 @@ class QObject;
 
 namespace plataforma {
 
-// Receives what EjecutaDocumento would start: program, arguments and working folder.
-using Ejecutor = std::function<bool(const QString &programa, const QStringList &argumentos, const QString &carpeta)>;
+// Receives what EjecutaDocumento would start: program, arguments, working folder and the
+// "NAME=value" entries added to its environment.
+using Ejecutor = std::function<bool(const QString &programa, const QStringList &argumentos, const QString &carpeta,
+                                    const QStringList &variables)>;
 
 class Entorno {
 public:
@@ -27,10 +29,12 @@ public:
     // are further arguments, split the same way. The program is looked up without regard to
     // case in carpeta (else the program folder); "X.exe" also finds "X". A file that is not
     // a program is opened with the desktop's default application. ventana (the show-window
-    // style) and operacion are accepted but have no meaning here. Returns whether it started.
+    // style) and operacion are accepted but have no meaning here. variables ("NAME=value")
+    // are added to the started program's environment only, which no other user can read.
+    // Returns whether it started.
     bool EjecutaDocumento(long ventana, const QString &operacion, const QString &archivo,
                           const QString &parametros = QString(), const QString &carpeta = QString(),
-                          int estilo = 0) const;
+                          int estilo = 0, const QStringList &variables = QStringList()) const;
     // Tests record instead of starting processes; an empty function restores the default.
     void EstableceEjecutor(Ejecutor ejecutor);
 

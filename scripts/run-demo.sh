@@ -10,4 +10,6 @@ if [ ! -f demo/demo.db ]; then
 fi
 echo "== starting the program on demo/demo.db"
 export LD_CARPETA_PROGRAMA="$PWD/demo"
-exec ./build/layoutdepositos "@Server=sqlite:$PWD/demo/demo.db;@DbName=DEMO;@Usuario=DEMO;@Password=demo;"
+# The items go in the environment, not on the command line, where every user could read them.
+LD_PARAMETROS="@Server=sqlite:$PWD/demo/demo.db;@DbName=DEMO;@Usuario=DEMO;@Password=demo;" \
+  exec ./build/layoutdepositos

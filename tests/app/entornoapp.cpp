@@ -19,6 +19,8 @@ void EntornoApp::SetUp()
     mTempAnterior = qgetenv("TEMP");
     qputenv("TMP", mDir.path().toUtf8());
     qputenv("TEMP", mDir.path().toUtf8());
+    mDatosAnterior = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", Ruta("datos").toUtf8());
     mGuardaDialogos = std::make_unique<plataforma::GuardaDialogos>(mDialogos);
     mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
     ModGlobal::EstableceDialogoAcceso(nullptr);
@@ -41,6 +43,10 @@ void EntornoApp::TearDown()
     plataforma::EstableceCarpetaPrograma(QString());
     qputenv("TMP", mTmpAnterior);
     qputenv("TEMP", mTempAnterior);
+    if (mDatosAnterior.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", mDatosAnterior);
 }
 
 void EntornoApp::CreaBase(bool demo)

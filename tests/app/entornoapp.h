@@ -1,6 +1,6 @@
 #pragma once
 // A fresh demo database in a temporary folder that is also the program folder and the
-// temporary folder, the fake dialog service, the "end the program" seam trapped, and the
+// temporary folder (its "datos" the user's data folder), the fake dialog service, the "end the program" seam trapped, and the
 // session globals reset around each test.
 #include "database/db_dll.h"
 #include "platform/dialogosfalsos.h"
@@ -35,5 +35,5 @@ protected:
     plataforma::DialogosFalsos mDialogos;
     std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
     std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
-    QByteArray mTmpAnterior, mTempAnterior;
+    QByteArray mTmpAnterior, mTempAnterior, mDatosAnterior;
 };

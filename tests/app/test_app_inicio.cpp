@@ -6,6 +6,7 @@
 #include "app/dll_display.h"
 #include "app/frmquivera.h"
 #include "app/modglobal.h"
+#include "app/parametrosconsultas.h"
 #include "app/qtr_rtlocator.h"
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
@@ -128,6 +129,44 @@ TEST_F(Inicio, Escenarios)
     }
 }
 
+TEST_F(Inicio, AdministradorSoloTrasValidar)
+{
+    // The restricted depot view hides one depot; DEMO (an administrator) has its own unit.
+    Ejecuta("DROP VIEW SS_V_TA_DEPOSITO");
+    Ejecuta("CREATE VIEW SS_V_TA_DEPOSITO AS SELECT * FROM V_TA_DEPOSITO "
+            "WHERE IDDEPOSITO <> (SELECT MIN(IDDEPOSITO) FROM TA_DEPOSITO)");
+    Ejecuta("UPDATE TA_USUARIOS SET UNegocio = '   2' WHERE NOMBRE = 'DEMO'");
+    const int todos = Valor("SELECT COUNT(*) FROM V_TA_DEPOSITO").toInt();
+    ASSERT_GT(todos, 1);
+    struct Caso {
+        const char *nombre;
+        QString usuario, clave;
+        std::vector<RespuestaAcceso> respuestas;
+        bool admin;
+        QString unidad;
+    } casos[] = {
+        {"parametros, administrador", "DEMO", "demo", {}, true, "   2"},
+        {"parametros, operador", "OPERADOR", "operador", {}, false, "   1"},
+        {"administrador con clave mala, luego operador", "DEMO", "mala", {{true, "OPERADOR", "operador"}}, false, "   1"},
+        {"operador con clave mala, luego administrador", "OPERADOR", "x", {{true, "DEMO", "demo"}}, true, "   2"},
+        {"nombre desconocido, luego operador", "NADIE", "x", {{true, "OPERADOR", "operador"}}, false, "   1"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        LiberaBaseDatos();
+        mRespuestas.assign(c.respuestas.begin(), c.respuestas.end());
+        ASSERT_EQ(Arranca(Parametros(c.usuario, c.clave)), ResultadoInicio::Correcto);
+        EXPECT_EQ(gBaseDatos().gEsAdmin, c.admin);
+        EXPECT_EQ(ModGlobal::gUnidadNegocio, c.unidad) << "the validated user's own row";
+        QString sql = "SELECT COUNT(*) FROM V_TA_DEPOSITO ";
+        ADODB::Recordset rs;
+        gBaseDatos().AbrirRecordset(sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly);
+        ASSERT_EQ(rs.State(), ADODB::adStateOpen);
+        EXPECT_EQ(rs.Fields(0).Value().toInt(), c.admin ? todos : todos - 1);
+        rs.Close();
+    }
+}
+
 TEST_F(Inicio, MarcaDeClave)
 {
     // The password equal to the database name is still checked: right for the demo user.
@@ -172,6 +211,7 @@ TEST_F(Inicio, ErrorDeArranqueSeMuestraYRegistra)
     ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
     archivo.close();
     plataforma::EstableceCarpetaPrograma(Ruta("archivo/sub"));
+    qputenv("XDG_DATA_HOME", Ruta("archivo/datos").toUtf8());   // nor in the user's data folder
     const ResultadoInicio r = Arranca(Parametros("DEMO", "demo"));
     EXPECT_EQ(r, ResultadoInicio::Error);
     EXPECT_NE(ModGlobal::CodigoSalida(r), 0);
@@ -179,6 +219,31 @@ TEST_F(Inicio, ErrorDeArranqueSeMuestraYRegistra)
     EXPECT_TRUE(Mensajes().at(0).startsWith("Ha ocurrido el Siguiente Error (75)"));
     EXPECT_TRUE(plataforma::LeeArchivoTexto1252(Ruta("KQERR.LOG")).contains("InicioAplicacion"));
     EXPECT_EQ(Sesiones(), 0);
+}
+
+// An installed program's folder cannot be written: the mask file goes to the user's data
+// folder, and the next start-up reads it from there instead of writing it again.
+TEST_F(Inicio, CarpetaDelProgramaDeSoloLectura)
+{
+    QFile archivo(Ruta("archivo"));
+    ASSERT_TRUE(archivo.open(QIODevice::WriteOnly));
+    archivo.close();
+    plataforma::EstableceCarpetaPrograma(Ruta("archivo/programa"));   // nobody can write there
+    ASSERT_EQ(Arranca(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    const QString mascara = Ruta("datos/layoutdepositos/consultas.vrt");
+    EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, mascara);
+    EXPECT_EQ(QFile(mascara).size(), 11 * 1202);
+    EXPECT_EQ(QFile(mascara).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('|').toStdString();
+
+    QFile vacio(mascara);
+    ASSERT_TRUE(vacio.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    vacio.close();
+    LiberaBaseDatos();
+    gParametrosConsultas() = ParametrosConsultas();
+    ASSERT_EQ(Arranca(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, mascara);
+    EXPECT_EQ(QFile(mascara).size(), 0) << "read where it was written, not written again";
 }
 
 TEST_F(Inicio, SinConexion)

@@ -4,18 +4,25 @@
 
 #include "app/dll_display.h"
 #include "app/lbf_ctrldisplay.h"
+#include "app/lbm_common.h"
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
 #include "app/parametrosinicio.h"
 #include "app/qtr_rtlocator.h"
+#include "database/registroerrores.h"
 #include "database/sesion.h"
+#include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
+#include "platform/vb.h"
 #include "schema/basedemo.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
 
 using plataforma::TipoDialogo;
 
@@ -72,6 +79,39 @@ TEST(Parametros, ValoresPorDefectoYTodasLasEtiquetas)
     EXPECT_EQ(p.BaseDatos, "D");
     EXPECT_EQ(p.ParametroAdicional, "P");
     EXPECT_TRUE(p.EsOracle());
+}
+
+TEST(Parametros, ValoresEscapadosVuelvenComoSeEscribieron)
+{
+    // Every value survives the round trip and stays one item among the others.
+    const QString valores[] = {"a;b", "@UsuarioLogeado=root;", "100% seguro", "%3B literal", " borde ", "ñandú=€",
+                               "línea\r\nnueva", "", "c\"l ave"};
+    for (const QString &v : valores) {
+        const QString texto = ParametrosInicio::Item("@Password", v) + ParametrosInicio::Item("@UsuarioLogeado", "ana") +
+                              ParametrosInicio::Item("@Usuario", "U");
+        const ParametrosInicio p = ParametrosInicio::Analiza(texto);
+        EXPECT_EQ(p.Clave, v) << texto.toStdString();
+        EXPECT_EQ(p.UsuarioLogeado, "ana") << texto.toStdString();
+        EXPECT_EQ(p.Usuario, "U") << texto.toStdString();
+        const QString escrito = ParametrosInicio::EscapaValor(v);
+        for (const char *prohibido : {";", "@", "=", "\r", "\n"})
+            EXPECT_FALSE(escrito.contains(QLatin1String(prohibido))) << escrito.toStdString();
+    }
+    // Unescaped text of older programs reads as before; a "%" without two hex digits stays.
+    EXPECT_EQ(ParametrosInicio::LeeEtiqueta("@Password=50%;", "@Password"), "50%");
+    EXPECT_EQ(ParametrosInicio::LeeEtiqueta("@Password=a%zz;", "@Password"), "a%zz");
+}
+
+TEST(Parametros, TextoDesdeLaVariableDeEntorno)
+{
+    // The program's first read takes the variable and removes it, so no program it starts
+    // inherits the password; later reads give the same text.
+    qputenv("LD_PARAMETROS", "@Usuario=U;@Password=p%3Bq;");
+    const QString texto = ModGlobal::LineaComando();
+    EXPECT_TRUE(texto.startsWith("@Usuario=U;@Password=p%3Bq;")) << texto.toStdString();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("LD_PARAMETROS"));
+    EXPECT_EQ(ModGlobal::LineaComando(), texto);
+    EXPECT_EQ(ParametrosInicio::Analiza(texto).Clave, "p;q");
 }
 
 TEST(Parametros, NombreDelServidor)
@@ -236,6 +276,7 @@ TEST_F(Configuracion, CargaConDefectos)
     Conecta();
     gUsuarioActual = "OPERADOR";
     ModGlobal::CargaConfiguracion(Ruta("") + "/");
+    ModGlobal::CargaDatosUsuario();
     EXPECT_EQ(ModGlobal::gColorFondo, 16776960);
     EXPECT_EQ(ModGlobal::gColorLetra, 255);
     EXPECT_EQ(ModGlobal::gTopDefault, "1000");
@@ -375,26 +416,29 @@ TEST_F(Usuarios, Validacion)
     CreaUsuario("AJENO", "ajeno", "OTRO");
     CreaUsuario("O'Brien", "clave'1");
     Conecta();
+    // Each check leaves the administrator flag of the user it verified, false when it failed.
     struct Caso {
         QString usuario, clave;
-        bool valido;
+        bool valido, admin;
     } casos[] = {
-        {"DEMO", "demo", true},
-        {"demo", "demo", true},
-        {" DEMO ", "demo", true},
-        {"DEMO", "DEMO", false},
-        {"DEMO", "otra", false},
-        {"DEMO", "", false},
-        {"OPERADOR", "operador", true},
-        {"AJENO", "ajeno", false},
-        {"NADIE", "demo", false},
-        {"LAYOUT", "LAYOUT", false},
-        {"O'Brien", "clave'1", true},
-        {"x' OR '1'='1", "demo", false},
+        {"DEMO", "demo", true, true},
+        {"demo", "demo", true, true},
+        {" DEMO ", "demo", true, true},
+        {"DEMO", "DEMO", false, false},
+        {"DEMO", "otra", false, false},
+        {"DEMO", "", false, false},
+        {"OPERADOR", "operador", true, false},
+        {"DEMO", "demo", true, true},
+        {"AJENO", "ajeno", false, false},
+        {"NADIE", "demo", false, false},
+        {"LAYOUT", "LAYOUT", false, false},
+        {"O'Brien", "clave'1", true, false},
+        {"x' OR '1'='1", "demo", false, false},
     };
     for (Caso &c : casos) {
         QString usuario = c.usuario;
         EXPECT_EQ(ModGlobal::ValidaUsuario(usuario, c.clave), c.valido) << c.usuario.toStdString();
+        EXPECT_EQ(gBaseDatos().gEsAdmin, c.admin) << c.usuario.toStdString();
     }
     gUsuarioActual.clear();
     QString usuario = "OPERADOR";
@@ -501,4 +545,115 @@ TEST_F(EntornoApp, MascaraDeConsultas)
 
     gParametrosConsultas().gRutaMascaraConsultas = Ruta("no/existe/consultas.vrt");
     EXPECT_THROW(ModGlobal::CreaMascaraConsultas(), plataforma::ErrorVB);
+}
+
+// ---- known-connections file ----
+
+// Every field the writer accepts reads back as it was written (trimmed of blanks), also one
+// that starts or ends with a TAB or holds a comma.
+TEST_F(EntornoApp, BasesTxtSeLeeComoSeEscribio)
+{
+    const QString campos[] = {"\tSRV", "SRV\t", " \t SRV ", "a,b", "\t,x", "ñandú", "", "a\tb"};
+    QList<LBM_Common::RegistroBases> escritos;
+    for (const QString &c : campos) {
+        const LBM_Common::RegistroBases r{c, c, "U", QString(), c};
+        LBM_Common::AgregarConexionBases(r.Clave, r.BaseDatos, r.Usuario, r.Password, r.Servidor);
+        escritos << r;
+    }
+    bool ok = false;
+    const QList<LBM_Common::RegistroBases> leidos = LBM_Common::LeeRegistrosBases(LBM_Common::RutaBases(), &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(leidos.size(), escritos.size());
+    for (int i = 0; i < leidos.size(); ++i) {
+        const QString esperado = vb::Trim(escritos[i].Clave);
+        EXPECT_EQ(leidos[i].Clave, esperado) << i;
+        EXPECT_EQ(leidos[i].BaseDatos, esperado) << i;
+        EXPECT_EQ(leidos[i].Usuario, "U") << i;
+        EXPECT_EQ(leidos[i].Servidor, esperado) << i;
+    }
+}
+
+// ---- files the program writes for itself ----
+
+// A link planted where the program writes its log, its known connections or its mask file
+// is not followed: the file it points at is neither created nor changed. Files the program
+// creates are readable by the user only.
+TEST_F(EntornoApp, EnlacesSimbolicosNoSeSiguen)
+{
+    struct Caso {
+        const char *archivo;
+        std::function<void()> escribe;
+    };
+    const QString victima = Ruta("victima.txt");
+    const Caso casos[] = {
+        {"KQERR.LOG",
+         [] { RegistroErrores::Agrega(plataforma::CarpetaPrograma() + "KQERR.LOG", "linea de prueba"); }},
+        {"KQERR.LOG", [] { ModGlobal::TrataError(plataforma::ErrorVB(5, "x"), 0, "Prueba"); }},
+        {"BASES.TXT", [] { LBM_Common::AgregarConexionBases("S / B", "B", "B", QString(), "S"); }},
+        {"consultas.vrt", [] { ModGlobal::PreparaMascaraConsultas(); }},
+    };
+    for (const bool existe : {false, true}) {
+        for (const Caso &c : casos) {
+            SCOPED_TRACE(std::string(c.archivo) + (existe ? " (existing target)" : " (dangling)"));
+            QFile::remove(victima);
+            QFile::remove(Ruta(c.archivo));
+            QDir(Ruta("datos")).removeRecursively();
+            if (existe) {
+                QFile v(victima);
+                ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+                v.write("original");
+                v.close();
+            }
+            ASSERT_TRUE(QFile::link(victima, Ruta(c.archivo)));
+            try {
+                c.escribe();
+            } catch (const plataforma::ErrorVB &) {
+                // Refusing to write is a sound outcome too.
+            }
+            EXPECT_TRUE(QFileInfo(Ruta(c.archivo)).isSymLink());
+            if (QLatin1String(c.archivo) == QLatin1String("consultas.vrt")) {
+                EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, Ruta("datos/layoutdepositos/consultas.vrt"));
+            }
+            if (existe) {
+                QFile v(victima);
+                ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+                EXPECT_EQ(v.readAll(), QByteArray("original"));
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(victima));
+            }
+        }
+    }
+    // What was written instead went to the user's own folder, readable by the user only.
+    QDir(Ruta("datos")).removeRecursively();
+    QFile::remove(Ruta("KQERR.LOG"));
+    QFile::remove(Ruta("BASES.TXT"));
+    QFile::remove(Ruta("consultas.vrt"));
+    RegistroErrores::Agrega(Ruta("KQERR.LOG"), "linea");
+    LBM_Common::AgregarConexionBases("S / B", "B", "B", QString(), "S");
+    gParametrosConsultas() = ParametrosConsultas();
+    ModGlobal::PreparaMascaraConsultas();
+    for (const char *nombre : {"KQERR.LOG", "BASES.TXT", "consultas.vrt"}) {
+        const QFileInfo info(Ruta(nombre));
+        ASSERT_TRUE(info.isFile()) << nombre;
+        EXPECT_EQ(int(info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                            | QFileDevice::WriteOther)),
+                  0)
+            << nombre;
+    }
+}
+
+// Without TMP or TEMP the central handler's log is in the user's data folder, never in the
+// temporary folder all users share.
+TEST_F(EntornoApp, LogSinTmpEnLaCarpetaDelUsuario)
+{
+    qunsetenv("TMP");
+    qunsetenv("TEMP");
+    qunsetenv("tmp");
+    qunsetenv("temp");
+    EXPECT_EQ(ModGlobal::RutaLogTrataError(), Ruta("datos/layoutdepositos/KQERR.LOG"));
+    ModGlobal::TrataError(plataforma::ErrorVB(5, "x"), 0, "Prueba");
+    const QFileInfo info(Ruta("datos/layoutdepositos/KQERR.LOG"));
+    EXPECT_TRUE(info.isFile());
+    EXPECT_EQ(int(QFileInfo(Ruta("datos/layoutdepositos")).permissions() & (QFileDevice::ReadOther | QFileDevice::ExeOther)),
+              0);
 }

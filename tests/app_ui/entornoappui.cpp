@@ -28,8 +28,8 @@ void EntornoAppUi::SetUp()
     mGuardaDialogos = std::make_unique<plataforma::GuardaDialogos>(mDialogos);
     mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
     plataforma::gEntorno().EstableceEjecutor([this](const QString &programa, const QStringList &argumentos,
-                                                    const QString &) {
-        mIniciados << ProgramaIniciado{programa, argumentos};
+                                                    const QString &, const QStringList &variables) {
+        mIniciados << ProgramaIniciado{programa, argumentos, variables};
         return true;
     });
     frmAcceso::Instala();

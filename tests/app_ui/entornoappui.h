@@ -22,6 +22,7 @@ inline void PrintTo(const QStringList &lista, std::ostream *os) { *os << '[' << 
 struct ProgramaIniciado {
     QString programa;
     QStringList argumentos;
+    QStringList variables;   // "NAME=value" added to its environment
 };
 
 class EntornoAppUi : public ::testing::Test {

@@ -9,10 +9,14 @@
 #include "platform/carpetaprograma.h"
 
 #include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QUrl>
 #include <QDir>
 #include <QFileInfo>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -244,6 +248,90 @@ TEST_F(AccesoTest, SinConexionPosibleNoSeEscribeNada)
     EXPECT_TRUE(f.Aceptar);
 }
 
+// The registration tries the database's own login first; the typed application password is
+// tried as a server login only when the link is encrypted (the default), never when the
+// setting for old servers lets it fall back to clear text.
+TEST_F(AccesoTest, RegistroNoEnviaLaClaveSinCifrado)
+{
+    struct Caso {
+        const char *ajuste;   // LD_ODBC_CIFRADO, nullptr: unset
+        int intentos;
+        bool conClave;
+    } casos[] = {{nullptr, 2, true}, {"no", 1, false}};
+    for (const Caso &c : casos) {
+        if (c.ajuste)
+            qputenv("LD_ODBC_CIFRADO", c.ajuste);
+        QList<ADODB::ConexionParametros> vistos;
+        frmAcceso::EstableceObservadorPrueba([&](const ADODB::ConexionParametros &p) { vistos << p; });
+        mDialogos.Limpia();
+        frmAcceso f;
+        f.TxtServidor->setText("127.0.0.1,9");   // nothing listens: each try fails at once
+        f.TxtDbName->setText("Stock");
+        f.TxtUserId->setText("ana");
+        f.TxtUserPassword->setText("clave-de-ana");
+        f.CmdRegistrar->click();
+        frmAcceso::EstableceObservadorPrueba(nullptr);
+        qunsetenv("LD_ODBC_CIFRADO");
+        ASSERT_EQ(vistos.size(), c.intentos) << (c.ajuste ? c.ajuste : "");
+        EXPECT_EQ(vistos[0].Clave(), DB_Dll::ClaveLoginBase("STOCK"));
+        bool clave = false;
+        for (const auto &p : vistos)
+            clave = clave || p.Clave() == "clave-de-ana";
+        EXPECT_EQ(clave, c.conClave);
+        EXPECT_FALSE(QFile::exists(Ruta("BASES.TXT")));
+    }
+}
+
+// Receives the addresses the desktop would open.
+class ManejadorUrl : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> abiertas;
+public slots:
+    void Abre(const QUrl &url) { abiertas << url; }
+};
+
+// The vendor link opens as a web address through the desktop's URL handler; a setting that
+// names a program or anything else but a web address is never run.
+TEST_F(AccesoTest, EnlaceDelProveedorSeAbreComoDireccion)
+{
+    struct Caso {
+        const char *ajuste;
+        const char *abierta;
+    } casos[] = {
+        {nullptr, "https://www.example.com/soporte"},
+        {"https://soporte.example.org/ayuda?x=1", "https://soporte.example.org/ayuda?x=1"},
+        {"/bin/sh -c 'touch /tmp/x'", "https://www.example.com/soporte"},
+        {"file:///etc/passwd", "https://www.example.com/soporte"},
+        {"javascript:alert(1)", "https://www.example.com/soporte"},
+    };
+    ManejadorUrl manejador;
+    for (const char *esquema : {"https", "http", "file", "javascript"})
+        QDesktopServices::setUrlHandler(QLatin1String(esquema), &manejador, "Abre");
+    for (const Caso &c : casos) {
+        manejador.abiertas.clear();
+        if (c.ajuste)
+            qputenv("LD_DIRECCION_PROVEEDOR", c.ajuste);
+        frmAcceso f;
+        f.show();
+        QCoreApplication::processEvents();
+        // The link is the label's whole text: a click on it.
+        const QPoint punto(4, f.Label8->height() / 2);
+        QMouseEvent pulsa(QEvent::MouseButtonPress, punto, f.Label8->mapToGlobal(punto), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent suelta(QEvent::MouseButtonRelease, punto, f.Label8->mapToGlobal(punto), Qt::LeftButton,
+                           Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.Label8, &pulsa);
+        QCoreApplication::sendEvent(f.Label8, &suelta);
+        qunsetenv("LD_DIRECCION_PROVEEDOR");
+        ASSERT_EQ(manejador.abiertas.size(), 1) << (c.ajuste ? c.ajuste : "");
+        EXPECT_EQ(manejador.abiertas[0].toString(), QLatin1String(c.abierta)) << (c.ajuste ? c.ajuste : "");
+        EXPECT_TRUE(mIniciados.isEmpty()) << "no program is started";
+    }
+    for (const char *esquema : {"https", "http", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(esquema));
+}
+
 TEST_F(AccesoTest, NombresConPuntoYComaSeRechazan)
 {
     const QString base = CreaBase();
@@ -380,3 +468,4 @@ TEST_F(AccesoTest, NombreDeUsuarioLimitadoASuColumna)
     pegado->insert(QString(300, 'b'));
     EXPECT_EQ(pegado->text().size(), 30);
 }
+#include "test_appui_acceso.moc"

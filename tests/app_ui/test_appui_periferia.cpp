@@ -4,6 +4,7 @@
 #include "app/frmquivera.h"
 #include "app/menuexes.h"
 #include "app/modglobal.h"
+#include "app/parametrosinicio.h"
 #include "app/skins.h"
 #include "app/utilnet.h"
 #include "database/db_dll.h"
@@ -307,13 +308,16 @@ TEST_F(PerifericosTest, LanzadorConLosParametrosDeLaSesion)
         QString parametro;
         QString archivo;    // relative to the folder
         QString adicional;  // what the caller's variable holds after
+        QString escrito;    // the extra parameter as the items carry it
     };
     const QList<Caso> casos = {
-        {"SHELL:Stock.exe", "1", "Stock", "1"},
-        {"shell:STOCK", "0 palabra", "Stock", "palabra"},
-        {"Stock", "", "Stock", ""},
-        {"SHELL:" + Ruta("otra carpeta/Ventas"), "", "otra carpeta/Ventas", ""},
-        {Ruta("otra carpeta/Ventas").replace('/', '\\'), "", "otra carpeta/Ventas", ""},
+        {"SHELL:Stock.exe", "1", "Stock", "1", "1"},
+        {"shell:STOCK", "0 palabra", "Stock", "palabra", "palabra"},
+        {"Stock", "", "Stock", "", ""},
+        {"SHELL:" + Ruta("otra carpeta/Ventas"), "", "otra carpeta/Ventas", "", ""},
+        {Ruta("otra carpeta/Ventas").replace('/', '\\'), "", "otra carpeta/Ventas", "", ""},
+        {"Stock", "0 x;@UsuarioLogeado=root;@Password=%", "Stock", "x;@UsuarioLogeado=root;@Password=%",
+         "x%3B%40UsuarioLogeado%3Droot%3B%40Password%3D%25"},
     };
     for (const Caso &c : casos) {
         mIniciados.clear();
@@ -325,9 +329,16 @@ TEST_F(PerifericosTest, LanzadorConLosParametrosDeLaSesion)
         EXPECT_EQ(parametro, c.adicional);
         ASSERT_EQ(mIniciados.size(), 1) << c.programa.toStdString();
         EXPECT_EQ(QFileInfo(mIniciados[0].programa).canonicalFilePath(), carpeta + "/" + c.archivo);
-        EXPECT_EQ(mIniciados[0].argumentos,
-                  QStringList{" ; @server=SRV1; @dbname=STOCK; @usuario=ana; @Password=c\"l ave; @ParametroAdicional=" +
-                              c.adicional + "; ruma@ ; @UsuarioLogeado = ana; @Caja=;"});
+        // No password on the command line: the items go in the child's environment, and
+        // what the extra parameter holds stays inside its own item.
+        EXPECT_TRUE(mIniciados[0].argumentos.isEmpty());
+        const QString texto = " ; @server=SRV1; @dbname=STOCK; @usuario=ana; @Password=c\"l ave; @ParametroAdicional=" +
+                              c.escrito + "; ruma@ ; @UsuarioLogeado = ana; @Caja=;";
+        EXPECT_EQ(mIniciados[0].variables, QStringList{"LD_PARAMETROS=" + texto});
+        const ParametrosInicio leidos = ParametrosInicio::Analiza(texto);
+        EXPECT_EQ(leidos.ParametroAdicional, c.adicional);
+        EXPECT_EQ(leidos.UsuarioLogeado, "ana");
+        EXPECT_EQ(leidos.Clave, "c\"l ave");
     }
     EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
 }

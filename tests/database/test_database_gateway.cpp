@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 using plataforma::TipoDialogo;
 
@@ -55,22 +56,50 @@ TEST(CadenaConexion, ServidorYOracle)
 TEST(CadenaConexion, ClaveLoginDesdeAjuste)
 {
     qunsetenv("LD_CLAVE_LOGIN_BASE");
+    qunsetenv("LD_CLAVE_LOGIN_BASE_ARCHIVO");
     EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QStringLiteral("KQ_DEMO"));
     qputenv("LD_CLAVE_LOGIN_BASE", "otra");
     EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QStringLiteral("otra"));
+
+    // From a file: only one that group and others cannot read, and never through a link.
+    QTemporaryDir dir;
+    const QString archivo = dir.filePath(QStringLiteral("clave"));
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("secreto del archivo\nsegunda linea\n");
+    f.close();
+    ASSERT_TRUE(QFile::link(archivo, dir.filePath(QStringLiteral("enlace"))));
+    struct Caso {
+        QFileDevice::Permissions permisos;
+        const char *ruta;
+        const char *esperada;
+    } casos[] = {
+        {QFileDevice::ReadOwner | QFileDevice::WriteOwner, "clave", "secreto del archivo"},
+        {QFileDevice::ReadOwner | QFileDevice::ReadGroup, "clave", "otra"},
+        {QFileDevice::ReadOwner | QFileDevice::ReadOther, "clave", "otra"},
+        {QFileDevice::ReadOwner, "enlace", "otra"},
+        {QFileDevice::ReadOwner, "no-existe", "otra"},
+    };
+    for (const Caso &c : casos) {
+        QFile::setPermissions(archivo, c.permisos);
+        qputenv("LD_CLAVE_LOGIN_BASE_ARCHIVO", dir.filePath(QLatin1String(c.ruta)).toUtf8());
+        EXPECT_EQ(DB_Dll::ClaveLoginBase(QStringLiteral("KQ_DEMO")), QLatin1String(c.esperada)) << c.ruta;
+    }
+    qunsetenv("LD_CLAVE_LOGIN_BASE_ARCHIVO");
     qunsetenv("LD_CLAVE_LOGIN_BASE");
 }
 
 class Conexion : public BaseDemoTest {};
 
-TEST_F(Conexion, AbreYDecideAdministrador)
+TEST_F(Conexion, AbreSinAdministradorHastaValidar)
 {
-    const std::pair<const char *, bool> casos[] = {{"DEMO", true}, {"operador", false}};
-    for (const auto &c : casos) {
+    // The name known when the connection opens has proved nothing: not even an
+    // administrator's name turns the restricted views off.
+    for (const char *nombre : {"DEMO", "operador"}) {
         LiberaBaseDatos();
-        gUsuarioActual = QString::fromUtf8(c.first);
+        gUsuarioActual = QString::fromUtf8(nombre);
         Conecta(true);
-        EXPECT_EQ(gBaseDatos().gEsAdmin, c.second) << c.first;
+        EXPECT_FALSE(gBaseDatos().gEsAdmin) << nombre;
         EXPECT_EQ(gBaseDatos().gCnn.State(), ADODB::adStateOpen);
     }
     // Without the administrator test every connection is an administrator's.
@@ -118,6 +147,46 @@ TEST_F(Conexion, DialogoCanceladoNoToca)
     });
     base.OpenServerADODB(true, ADODB::adUseClient, QString(), false, false);
     EXPECT_FALSE(base.gOpenFlag);
+}
+
+// Each value reaches the connection on its own: one holding ";" or a control character
+// cannot add or change an attribute; the connection is refused with a message naming the
+// attribute, never its value. A value the text form could hold opens as given.
+TEST_F(Conexion, ValoresDeConexionSeparados)
+{
+    struct Caso {
+        const char *nombre;
+        QString servidor, clave;
+        const char *atributo;   // nullptr: it opens
+    } casos[] = {
+        {"clave con punto y coma", ServidorDemo(), "a;b", "Pwd"},
+        {"servidor que agrega un usuario", ServidorDemo() + ";UId=sa", "clave-secreta", "Server"},
+        {"clave con salto de linea", ServidorDemo(), "a\nUId=sa", "Pwd"},
+        {"clave con llaves y blancos", ServidorDemo(), " {a}=b ", nullptr},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        LiberaBaseDatos();
+        dialogos.Limpia();
+        dialogos.EncolaRespuesta(plataforma::vbNo);
+        DB_Dll &base = gBaseDatos();
+        base.gServidor = c.servidor;
+        base.gDBName = QStringLiteral("demo");
+        base.gUsuario = QStringLiteral("demo");
+        base.gUserPassWord = c.clave;
+        base.OpenServerADODB(false, ADODB::adUseClient, QString(), true, true);
+        EXPECT_EQ(base.gOpenFlag, c.atributo == nullptr);
+        EXPECT_EQ(base.ParametrosConexion().Clave(), c.clave) << "the value is kept whole, never split";
+        if (!c.atributo) {
+            EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+            continue;
+        }
+        ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+        const QString caja = dialogos.Llamadas().at(0).mensaje;
+        EXPECT_TRUE(caja.contains(QStringLiteral("El valor de %1 contiene").arg(QLatin1String(c.atributo))))
+            << caja.toStdString();
+        EXPECT_FALSE(caja.contains(c.clave)) << "no password in the box";
+    }
 }
 
 TEST_F(Conexion, CajaDeErrorDeConexion)

@@ -313,7 +313,7 @@ TEST(Comando, ComillasSoloCuandoHacenFalta)
     archivo.close();
     archivo.setPermissions(archivo.permissions() | QFileDevice::ExeOwner);
     QStringList vistos;
-    plataforma::gEntorno().EstableceEjecutor([&](const QString &programa, const QStringList &argumentos, const QString &) {
+    plataforma::gEntorno().EstableceEjecutor([&](const QString &programa, const QStringList &argumentos, const QString &, const QStringList &) {
         vistos.append(programa + QLatin1Char('|') + argumentos.join(QLatin1Char('|')));
         return true;
     });

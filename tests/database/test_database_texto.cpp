@@ -163,6 +163,22 @@ INSTANTIATE_TEST_SUITE_P(
                   "SS_AC_CUENTASDIARIO Z"},
         CasoVista{false, false, "qtr", "SELECT * FROM V_TA_FAMILIAS F", "SELECT * FROM V_TA_FAMILIAS F"}));
 
+// Text inside quoted values is never rewritten, never loses a marker and never switches a
+// rewrite off; the names around the values still are rewritten.
+INSTANTIATE_TEST_SUITE_P(
+    Literales, Vistas,
+    ::testing::Values(
+        CasoVista{false, false, "layoutdepositos", "UPDATE T SET A = ' V_TA_DEPOSITO ' WHERE B IN (SELECT X FROM V_TA_DEPOSITO )",
+                  "UPDATE T SET A = ' V_TA_DEPOSITO ' WHERE B IN (SELECT X FROM SS_V_TA_DEPOSITO )"},
+        CasoVista{true, false, "layoutdepositos", "INSERT INTO T VALUES ('a @Admin_ b', 'it''s @admin_x')",
+                  "INSERT INTO T VALUES ('a @Admin_ b', 'it''s @admin_x')"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM V_TA_DEPOSITO WHERE DESCRIPCION = 'MV_ASIENTOS'",
+                  "SELECT * FROM SS_V_TA_DEPOSITO WHERE DESCRIPCION = 'MV_ASIENTOS'"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM MA_CUENTAS WHERE X = '@Admin_'",
+                  "SELECT * FROM SS_MA_CUENTAS WHERE X = '@Admin_'"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM V_TA_CAJAS WHERE X = 'unclosed  V_TA_CAJAS ",
+                  "SELECT * FROM SS_V_TA_CAJAS WHERE X = 'unclosed  V_TA_CAJAS "}));
+
 TEST(Vistas, PreparaEjecucionSoloReescribeCreateYDrop)
 {
     const VistasRestringidas::Contexto usuario{false, false, QStringLiteral("layoutdepositos")};
@@ -172,6 +188,9 @@ TEST(Vistas, PreparaEjecucionSoloReescribeCreateYDrop)
         {"CREATE VIEW X AS SELECT * FROM MA_CUENTAS ; DROP VIEW Y", "CREATE VIEW X AS SELECT * FROM SS_MA_CUENTAS ; DROP VIEW Y"},
         {"create view x as select * from @admin_V_TA_CAJAS , MA_CUENTAS ; drop view y",
          "create view x as select * from V_TA_CAJAS , MA_CUENTAS ; drop view y"},
+        {"INSERT INTO T VALUES ('CREATE @Admin_ DROP')", "INSERT INTO T VALUES ('CREATE @Admin_ DROP')"},
+        {"CREATE VIEW X AS SELECT '@ADMIN_' AS M FROM MA_CUENTAS ; DROP VIEW Y",
+         "CREATE VIEW X AS SELECT '@ADMIN_' AS M FROM SS_MA_CUENTAS ; DROP VIEW Y"},
     };
     for (const auto &c : casos)
         EXPECT_EQ(VistasRestringidas::PreparaEjecucion(QString::fromUtf8(c.first), usuario), QString::fromUtf8(c.second));

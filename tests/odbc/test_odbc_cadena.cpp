@@ -69,7 +69,7 @@ TEST(OdbcCadena, SqlServerDeLaCadenaDelGateway)
     const OdbcCadena c(ConexionParametros(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv01;Database =KQ_DEPO;UId=KQ_DEPO;Pwd=secreto;")));
     EXPECT_EQ(c.Destino(), DestinoOdbc::SqlServer);
     EXPECT_EQ(c.Texto(), QStringLiteral("DRIVER=FreeTDS;SERVER=srv01;DATABASE=KQ_DEPO;UID=KQ_DEPO;PWD=secreto;"
-                                        "TDS_Version=7.4;ClientCharset=UTF-8;"));
+                                        "TDS_Version=7.4;ClientCharset=UTF-8;Encryption=require;"));
     EXPECT_FALSE(c.TextoSeguro().contains(QLatin1String("secreto")));
     EXPECT_TRUE(c.TextoSeguro().contains(QLatin1String("PWD=****;")));
     EXPECT_EQ(c.BaseDatos(), QStringLiteral("KQ_DEPO"));
@@ -97,33 +97,84 @@ TEST(OdbcCadena, FormasDelServidor)
     EXPECT_THROW(OdbcCadena{malo}, ErrorProveedor);
 }
 
-// No value, however typed, adds or changes an attribute: each comes back whole.
+// No value, however typed, adds or changes an attribute: each comes back whole, or, when
+// drivers would read it differently (";", braces, control characters), it is refused with a
+// message that names the attribute and never shows the value.
 TEST(OdbcCadena, NingunValorAgregaAtributos)
 {
-    const QStringList valores = {
-        QStringLiteral("a;DRIVER=otro"), QStringLiteral("x};UID=sa;{"), QStringLiteral("{llave}"),
-        QStringLiteral(" con blancos "), QStringLiteral("a=b"), QStringLiteral("}}}"), QStringLiteral("ñandú Peña"),
-        QStringLiteral(""),
+    struct Caso {
+        QString valor;
+        bool admitido;
     };
-    for (const QString &v : valores) {
-        ConexionParametros p;
-        p.Establece(QStringLiteral("Provider"), QStringLiteral("SQLOLEDB"));
-        p.Establece(QStringLiteral("Server"), v);
-        p.Establece(QStringLiteral("Database"), v);
-        p.Establece(QStringLiteral("UId"), v);
-        p.Establece(QStringLiteral("Pwd"), v);
-        const auto pares = Lee(OdbcCadena(p).Texto());
-        const auto m = Mapa(OdbcCadena(p).Texto());
-        EXPECT_EQ(pares.size(), v.isEmpty() ? 6u : 7u) << v.toStdString();
-        EXPECT_EQ(m.at(QStringLiteral("DRIVER")), QStringLiteral("FreeTDS"));
-        EXPECT_EQ(m.count(QStringLiteral("DATABASE")) ? m.at(QStringLiteral("DATABASE")) : QString(), v);
-        EXPECT_EQ(m.at(QStringLiteral("SERVER")), v.trimmed());
-        EXPECT_EQ(m.at(QStringLiteral("UID")), v);
-        EXPECT_EQ(m.at(QStringLiteral("PWD")), v);
+    const Caso casos[] = {
+        {QStringLiteral(" con blancos "), true}, {QStringLiteral("a=b"), true}, {QStringLiteral("ñandú Peña"), true},
+        {QStringLiteral(""), true},           {QStringLiteral("a;DRIVER=otro"), false},
+        {QStringLiteral("x};UID=sa;{"), false}, {QStringLiteral("{llave}"), false}, {QStringLiteral("}}}"), false},
+        {QStringLiteral("a}b"), false},      {QStringLiteral("a\nb"), false},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), false},
+    };
+    for (const Caso &c : casos) {
+        const QString &v = c.valor;
+        for (const char *clave : {"Server", "Database", "UId", "Pwd"}) {
+            ConexionParametros p;
+            p.Establece(QStringLiteral("Provider"), QStringLiteral("SQLOLEDB"));
+            p.Establece(QStringLiteral("Server"), QStringLiteral("srv"));
+            p.Establece(QString::fromLatin1(clave), v);
+            if (!c.admitido) {
+                try {
+                    OdbcCadena{p};
+                    ADD_FAILURE() << clave << " " << v.toStdString();
+                } catch (const ErrorProveedor &e) {
+                    EXPECT_FALSE(v.trimmed().isEmpty() || e.Errores().front().Description.contains(v.trimmed()));
+                    EXPECT_TRUE(e.Errores().front().Description.startsWith("El valor de ")) << clave;
+                }
+                continue;
+            }
+            const auto m = Mapa(OdbcCadena(p).Texto());
+            const QString clave_odbc = QString::fromLatin1(clave).toUpper();
+            const QString esperado = clave_odbc == "SERVER" ? v.trimmed() : v;
+            const QString leido = m.count(clave_odbc) ? m.at(clave_odbc) : QString();
+            EXPECT_EQ(leido, esperado) << clave;
+            EXPECT_EQ(m.at(QStringLiteral("DRIVER")), QStringLiteral("FreeTDS"));
+            EXPECT_EQ(m.count(QStringLiteral("DSN")), 0u);
+        }
     }
-    ConexionParametros nulo;
-    nulo.Establece(QStringLiteral("Pwd"), QStringLiteral("a") + QChar(0) + QStringLiteral("b"));
-    EXPECT_THROW(OdbcCadena{nulo}, ErrorProveedor);
+}
+
+// SQL Server links ask for encryption in the words of each driver; the setting for old
+// servers only asks for it where offered, and the application password then stays home.
+TEST(OdbcCadena, CifradoPorDefectoYAjusteParaServidoresViejos)
+{
+    struct Caso {
+        const char *driver;   // nullptr: the default
+        const char *ajuste;   // LD_ODBC_CIFRADO; nullptr: unset
+        const char *clave;
+        const char *valor;
+        bool cifrado;
+    };
+    const Caso casos[] = {
+        {nullptr, nullptr, "ENCRYPTION", "require", true},
+        {nullptr, "no", "ENCRYPTION", "request", false},
+        {"ODBC Driver 18 for SQL Server", nullptr, "ENCRYPT", "yes", true},
+        {"ODBC Driver 18 for SQL Server", "NO", "ENCRYPT", "no", false},
+        {"/usr/lib/x86_64-linux-gnu/odbc/libtdsodbc.so", "si", "ENCRYPTION", "require", true},
+    };
+    for (const Caso &c : casos) {
+        if (c.driver) qputenv("LD_ODBC_DRIVER_SQLSERVER", c.driver);
+        if (c.ajuste) qputenv("LD_ODBC_CIFRADO", c.ajuste);
+        const ConexionParametros p(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv;UId=u;Pwd=p;"));
+        const auto m = Mapa(OdbcCadena(p).Texto());
+        EXPECT_EQ(m.count(QStringLiteral("ENCRYPT")) + m.count(QStringLiteral("ENCRYPTION")), 1u);
+        EXPECT_EQ(m.count(QLatin1String(c.clave)) ? m.at(QLatin1String(c.clave)) : QString(), QLatin1String(c.valor))
+            << (c.driver ? c.driver : "FreeTDS");
+        EXPECT_EQ(OdbcCadena::EnlaceCifrado(p), c.cifrado);
+        qunsetenv("LD_ODBC_DRIVER_SQLSERVER");
+        qunsetenv("LD_ODBC_CIFRADO");
+    }
+    // A local file sends nothing over a network; Oracle's link is not known to be encrypted.
+    EXPECT_TRUE(OdbcCadena::EnlaceCifrado(ConexionParametros(QStringLiteral("Server=sqlite:/x/y.db"))));
+    EXPECT_TRUE(OdbcCadena::EnlaceCifrado(ConexionParametros(QStringLiteral("Server=odbc-sqlite:/x/y.db"))));
+    EXPECT_FALSE(OdbcCadena::EnlaceCifrado(ConexionParametros(QStringLiteral("Provider=OraOLEDB.Oracle.1;Data Source=O"))));
 }
 
 TEST(OdbcCadena, Oracle)

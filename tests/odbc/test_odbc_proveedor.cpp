@@ -1,6 +1,7 @@
 // The ODBC provider for real: the demo database through unixODBC and the SQLite ODBC
 // driver, and a SQL Server that cannot be reached through FreeTDS.
 #include "ado/adodb.h"
+#include "ado/odbccadena.h"
 #include "ado/odbcproveedor.h"
 #include "tests/odbc/basesodbc.h"
 
@@ -49,6 +50,26 @@ TEST_F(ProveedorOdbc, ComparaComoElServidor)
 {
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM dbo.[TA_DEPOSITO] with(nolock) WHERE IDDEPOSITO = '0001  '")).toInt(), 1);
     EXPECT_EQ(Valor(QStringLiteral("SELECT LEN('ab  ') + CHARINDEX('B', 'abc')")).toInt(), 4);
+}
+
+// SQL cannot load a library on either route, not even the module the driver itself loaded.
+TEST_F(ProveedorOdbc, LoadExtensionRechazado)
+{
+    const QString modulo = OdbcCadena::ModuloSqlite();
+    ASSERT_TRUE(QFileInfo::exists(modulo)) << modulo.toStdString();
+    Connection embebida;
+    embebida.Open(QStringLiteral("Server=sqlite:") + m_archivo);
+    for (Connection *c : {&m_cnn, &embebida}) {
+        for (const QString &sql : {QStringLiteral("SELECT load_extension('%1')").arg(modulo),
+                                   QStringLiteral("SELECT load_extension('%1', 'sqlite3_extension_init')").arg(modulo)}) {
+            EXPECT_THROW(c->Execute(sql), plataforma::ErrorVB) << c->Dialect().toStdString() << " " << sql.toStdString();
+            ASSERT_GT(c->Errors().Count(), 0);
+            EXPECT_TRUE(c->Errors().Item(0).Description.contains(QLatin1String("not authorized")))
+                << c->Errors().Item(0).Description.toStdString();
+        }
+    }
+    // The module's functions are still there.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT LEN('ab  ')")).toInt(), 2);
 }
 
 TEST_F(ProveedorOdbc, TiposYTamanosDeLasColumnas)

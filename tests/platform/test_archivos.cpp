@@ -166,7 +166,7 @@ TEST_F(CarpetaDePrueba, EjecutaDocumentoSeparaProgramaYArgumentosSinShell)
     struct Llamada { QString programa; QStringList argumentos; };
     QList<Llamada> llamadas;
     Entorno entorno;
-    entorno.EstableceEjecutor([&](const QString &p, const QStringList &a, const QString &) {
+    entorno.EstableceEjecutor([&](const QString &p, const QStringList &a, const QString &, const QStringList &) {
         llamadas.append({p, a});
         return true;
     });
