@@ -376,3 +376,22 @@ TEST_F(Modelo, ConsultasSegunLaCaja)
     EXPECT_FALSE(m->MostrarConsulta());
     EXPECT_EQ(m->Texto(3), "KG");
 }
+
+TEST_F(Modelo, ErrorLanzadoAlGuardarEsUnFallo)
+{
+    auto m = AbreModelo("0001", "A1A");
+    m->EstableceTexto(1, "No llega");
+    gBaseDatos().gCnn.setFaultHook([](ADODB::Connection &, const QString &operacion, const QString &texto) -> bool {
+        if (operacion == "Execute" && texto.contains("UPDATE MA_Posiciones"))
+            throw std::runtime_error("enlace caido");
+        return true;
+    });
+    m->ActualizarDatos();
+    gBaseDatos().gCnn.setFaultHook(nullptr);
+    EXPECT_TRUE(m->HayError());
+    EXPECT_FALSE(m->UltimoGuardado());
+    EXPECT_TRUE(Mensajes().last().startsWith("Aviso al operador|")) << Mensajes().last().toStdString();
+    EXPECT_TRUE(Mensajes().last().contains("enlace caido"));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR WHERE Proceso LIKE '%ACTUALIZARDATOS (ERROR:%enlace caido%'").toInt(), 1);
+    EXPECT_EQ(Valor("SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A1A'").toString(), "Posicion A1A");
+}
