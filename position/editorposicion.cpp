@@ -445,14 +445,7 @@ void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
         }
     }
     if (motivo.compare(QLatin1String("Imputable"), CI) == 0) {
-        QString superior;
-        if (largo == gFinNivel2)
-            superior = texto.left(gFinNivel1);
-        else if (largo == gFinNivel3)
-            superior = texto.left(gFinNivel2);
-        else if (largo == gFinNivel4)
-            superior = texto.left(gFinNivel3);
-        superior = vb::Trim(superior);
+        const QString superior = CodigoSuperior(texto);
         // Only the level above in this depot counts.
         QString consulta = QStringLiteral("SELECT * FROM MA_POSICiones WHERE iddeposito=") +
                            textosql::ComillaSQL(eIdDeposito) + QStringLiteral(" AND RTRIM(LTRIM(IDPOSICION)) = ") +

@@ -5,13 +5,9 @@ capacity and unit typed with the keyboard, Aceptar answered Si; then the row is 
 The unit is typed, not picked from a lookup. Screenshots are kept in the artefact folder.
 
 Usage: recorrido_editor.py --programa BIN --crea-base BIN --salida DIR"""
-import argparse
 import os
-import shutil
-import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True
@@ -141,28 +137,5 @@ def recorrido(args, carpeta, salida):
         escritorio.termina()
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--programa", required=True)
-    p.add_argument("--crea-base", required=True)
-    p.add_argument("--salida", required=True)
-    args = p.parse_args()
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-    salida = os.path.abspath(args.salida)
-    shutil.rmtree(salida, ignore_errors=True)
-    os.makedirs(salida)
-    try:
-        with tempfile.TemporaryDirectory(prefix="e2e_") as carpeta:
-            recorrido(args, carpeta, salida)
-    except rd.Fallo as error:
-        print("FALLO: %s" % error)
-        resultado = 1
-    else:
-        resultado = 0
-    for nombre in sorted(os.listdir(salida)):
-        print("artefacto: " + os.path.join(salida, nombre))
-    return resultado
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(rd.main(recorrido))
