@@ -681,13 +681,11 @@ void EditorPosicion::ActualizarDatos()
                                 QStringLiteral("."));
         return;
     }
-    const int descripcion = IndiceDeCampo(QStringLiteral("Descripcion"));
-    const QString literal = ValorColumna(Campo(descripcion).DataField,
-                                         mColumnas.value(QStringLiteral("DESCRIPCION")), mTextos[descripcion]);
-    QString guardada;
-    if (literal != QLatin1String("Null"))
-        guardada = literal.mid(1, literal.size() - 2).replace(QStringLiteral("''"), QStringLiteral("'"));
-    mGuardado = Guardado{mCodigoAceptado, guardada};
+    // The description as the row now holds it: blank is Null, a long one cut to the column.
+    const QString texto = mTextos[IndiceDeCampo(QStringLiteral("Descripcion"))];
+    const long tamanio = mColumnas.value(QStringLiteral("DESCRIPCION")).Tamanio;
+    mGuardado = Guardado{mCodigoAceptado, vb::Trim(texto).isEmpty() ? QString()
+                                          : plataforma::gUtilidades().LimitaLongitud(texto, tamanio > 0 ? int(tamanio) : -1)};
 }
 
 bool EditorPosicion::Aceptar()

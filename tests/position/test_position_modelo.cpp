@@ -262,15 +262,21 @@ TEST_F(Modelo, GuardaAltaYModificacionYLasLeeDeVuelta)
     EXPECT_EQ(n->UltimoGuardado()->IdPosicion, "A1D");
     EXPECT_EQ(n->UltimoGuardado()->Descripcion, "Estante de O'Brien");
 
-    // Texts kept as typed: the word null is a text, blanks inside the column stay.
-    for (const char *texto : {"null", "  con blancos", "O'Brien"}) {
+    // Texts kept as typed: the word null is a text, blanks inside the column stay; a text
+    // longer than the column is cut to it.
+    const QString largo = QString(45, 'x') + "12345678";
+    const QList<QPair<QString, QString>> textos = {
+        {"null", "null"}, {"  con blancos", "  con blancos"}, {"O'Brien", "O'Brien"}, {largo, largo.left(50)}};
+    for (const auto &[texto, guardado] : textos) {
         auto m = AbreModelo("0001", "A1A");
         m->EstableceTexto(1, texto);
         m->EstableceTexto(2, "0");
         m->ActualizarDatos();
         EXPECT_FALSE(m->HayError());
         EXPECT_EQ(Filas("SELECT DESCRIPCION, typeof(DESCRIPCION), CAPACIDAD FROM MA_POSICIONES WHERE IDPOSICION='A1A'"),
-                  QStringList({QString(texto) + "|text|999999.0"}));
+                  QStringList({guardado + "|text|999999.0"}));
+        ASSERT_TRUE(m->UltimoGuardado());
+        EXPECT_EQ(m->UltimoGuardado()->Descripcion, guardado);
     }
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES").toInt(), 16);
     EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
