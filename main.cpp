@@ -5,6 +5,7 @@
 #include "diagram/vistasdiagrama.h"
 #include "platform/dialogos.h"
 #include "platform/dialogosqt.h"
+#include "position/frmverdatosposicion.h"
 #include "schema/posicionesasistente.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@ int main(int argc, char **argv)
     plataforma::EstableceDialogos(&dialogos);
     schema::RegistraProcedimientos();
     VistasDiagrama::InstalaVistasDiagrama();
+    frmVerDatosPosicion::Instala();
     frmAcceso::Instala();
 
     FrmQuivera ventana;

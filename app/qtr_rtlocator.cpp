@@ -101,7 +101,7 @@ bool ExisteNivelInferior(QString &codigo, const QString &deposito)
     return HayFila(sql, QStringLiteral("ExisteNivelInferior"));
 }
 
-bool ExistePosicionSuperior(const QString &codigo, const QString &deposito, QString &motivo)
+QString CodigoSuperior(const QString &codigo)
 {
     const int l = codigo.size();
     QString padre;
@@ -111,9 +111,12 @@ bool ExistePosicionSuperior(const QString &codigo, const QString &deposito, QStr
         padre = codigo.left(gFinNivel2);
     else if (l == gFinNivel4)
         padre = codigo.left(gFinNivel3);
-    else if (l == gLongitudMaxima)
-        padre = codigo.left(gFinNivel4);
-    padre = vb::Trim(padre);
+    return vb::Trim(padre);
+}
+
+bool ExistePosicionSuperior(const QString &codigo, const QString &deposito, QString &motivo)
+{
+    const QString padre = CodigoSuperior(codigo);
     motivo.clear();
     const QString sql = QStringLiteral("SELECT * FROM MA_POSICIONES WHERE iddeposito=") + textosql::ComillaSQL(deposito) +
                         QStringLiteral(" and RTRIM(LTRIM(IDPOSICION)) = ") + textosql::ComillaSQL(padre);

@@ -26,6 +26,9 @@ bool ExisteNivelInferior(QString &codigo, const QString &deposito);
 // True when the parent of codigo is stored for the depot; motivo becomes "Imputable" when
 // that parent is not a grouping position, else "".
 bool ExistePosicionSuperior(const QString &codigo, const QString &deposito, QString &motivo);
+// The code of the level above: the code cut at the end of the level before its own, trimmed;
+// "" for a code of the first level or of no level's length.
+QString CodigoSuperior(const QString &codigo);
 // True when the length of the trimmed code is the end of some level.
 bool EsLongitudValida(const QString &codigo);
 

@@ -45,14 +45,14 @@ bool AbreVista(const QString &nombreVista, const ContextoDiagrama &contexto)
     return true;
 }
 
-bool AbreEditor(const QString &eIdDeposito, const QString &eIdPosicion, const QString &eDepositoDescripcion)
+std::optional<PosicionGuardada> AbreEditor(const QString &eIdDeposito, const QString &eIdPosicion,
+                                           const QString &eDepositoDescripcion)
 {
     if (!Editor()) {
         plataforma::Dialogos().MsgBox(MensajeNoDisponible(), plataforma::vbInformation);
-        return false;
+        return std::nullopt;
     }
-    Editor()(eIdDeposito, eIdPosicion, eDepositoDescripcion);
-    return true;
+    return Editor()(eIdDeposito, eIdPosicion, eDepositoDescripcion);
 }
 
 } // namespace AbridoresDiagrama

@@ -207,9 +207,7 @@ bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     ElementoDiagrama &caja = Elementos.Reserva();
     caja.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     caja.Visible = true;
-    const QString etiqueta = p.Etiqueta(fila.idposicion);
-    caja.ToolTipText = p.TituloElemento + QStringLiteral(" ") + etiqueta + QStringLiteral(" - ") +
-                       (fila.descripcion.isNull() ? QString() : fila.descripcion.toString());
+    caja.ToolTipText = TextoAyuda(fila.idposicion, fila.descripcion.isNull() ? QString() : fila.descripcion.toString());
     const double defecto = double(numeroFila + p.DesplazaFilaElemento) * p.PasoElemento;
     const double x = ValorOPorDefecto(fila.posx, defecto);
     const double y = ValorOPorDefecto(fila.posy, defecto);
@@ -507,6 +505,23 @@ void DocumentoDiagrama::RedibujaTexto(Arreglo arreglo, int indice)
         break;
     }
     emit CajaCambiada(arreglo, indice);
+}
+
+QString DocumentoDiagrama::TextoAyuda(const QString &codigo, const QString &descripcion) const
+{
+    return Parametros.TituloElemento + QStringLiteral(" ") + Parametros.Etiqueta(codigo) + QStringLiteral(" - ") +
+           descripcion;
+}
+
+void DocumentoDiagrama::MuestraDescripcion(const QString &codigo, const QString &descripcion)
+{
+    for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
+        ElementoDiagrama &e = Elementos[i];
+        if (!e.Visible || vb::Trim(e.Tag).compare(vb::Trim(codigo), Qt::CaseInsensitive) != 0)
+            continue;
+        e.ToolTipText = TextoAyuda(e.Tag, descripcion);
+        emit CajaCambiada(Arreglo::Elementos, i);
+    }
 }
 
 void DocumentoDiagrama::NotasAlFrente()

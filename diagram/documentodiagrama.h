@@ -100,6 +100,8 @@ public:
     // an element.
     void RedibujaTexto(Arreglo arreglo, int indice);
     void NotasAlFrente();
+    // The stored description of a position shown again on the visible boxes of that code.
+    void MuestraDescripcion(const QString &codigo, const QString &descripcion);
 
     // ---- saving ----
     // The transactional batch that stores every box and note (no COMMIT in it).
@@ -117,6 +119,7 @@ signals:
 private:
     void AplicaImagenCargada(ElementoDiagrama &caja, const QString &ruta);
     double AnchoNota(const QString &texto) const;
+    QString TextoAyuda(const QString &codigo, const QString &descripcion) const;
 
     FuenteAleatoria mAleatorio;
     bool mAnchoContornoGuardado = false;

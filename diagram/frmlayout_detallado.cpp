@@ -750,7 +750,10 @@ void frmLayout_Detallado::menVerDatos_Click()
     const ElementoDiagrama *e = d.ElementoSeleccionado();
     if (!e)
         return;
-    AbridoresDiagrama::AbreEditor(d.Contexto.lgDeposito, e->Tag, d.Contexto.lgDepositoDescripcion);
+    const std::optional<AbridoresDiagrama::PosicionGuardada> guardada =
+        AbridoresDiagrama::AbreEditor(d.Contexto.lgDeposito, e->Tag, d.Contexto.lgDepositoDescripcion);
+    if (guardada)
+        d.MuestraDescripcion(guardada->IdPosicion, guardada->Descripcion);
 }
 
 // ---- closing and saving ----

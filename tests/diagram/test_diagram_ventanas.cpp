@@ -221,7 +221,10 @@ TEST_F(Ventanas, ExplorarYVerDatosUsanSusAbridores)
     ContextoDiagrama recibido;
     AbridoresDiagrama::EstableceVista("frmLayoutNave_Detallado", [&](const ContextoDiagrama &c) { recibido = c; });
     QStringList editor;
-    AbridoresDiagrama::EstableceEditor([&](const QString &d, const QString &p, const QString &desc) { editor << d << p << desc; });
+    AbridoresDiagrama::EstableceEditor([&](const QString &d, const QString &p, const QString &desc) {
+        editor << d << p << desc;
+        return std::optional<AbridoresDiagrama::PosicionGuardada>();
+    });
     auto v = AbreDeposito();
     v->Documento().Elementos[0].RutaImagen = "x.bmp";
     EligeEnMenu("menExplorar");

@@ -295,7 +295,8 @@ def recorrido(args, carpeta, salida):
         escritorio.termina()
 
 
-def main():
+def main(recorrer=None):
+    """Runs recorrer(args, carpeta, salida) (this file's run by default) in a temporary folder."""
     p = argparse.ArgumentParser()
     p.add_argument("--programa", required=True)
     p.add_argument("--crea-base", required=True)
@@ -308,7 +309,7 @@ def main():
     os.makedirs(salida)
     try:
         with tempfile.TemporaryDirectory(prefix="e2e_") as carpeta:
-            recorrido(args, carpeta, salida)
+            (recorrer or recorrido)(args, carpeta, salida)
     except Fallo as error:
         print("FALLO: %s" % error)
         resultado = 1

@@ -1,0 +1,705 @@
+#include "position/editorposicion.h"
+
+#include "app/qtr_rtlocator.h"
+#include "database/db_dll.h"
+#include "database/modglobaldb.h"
+#include "database/textosql.h"
+#include "platform/carpetaprograma.h"
+#include "platform/dialogos.h"
+#include "platform/edicioncampos.h"
+#include "platform/utilidades.h"
+#include "platform/vb.h"
+#include "position/consultasposicion.h"
+
+#include <QLocale>
+#include <cmath>
+#include <limits>
+
+using plataforma::Dialogos;
+
+namespace {
+
+constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
+const QString TituloAviso = QStringLiteral("Aviso al operador...");
+
+bool Iguales(const QString &a, const QString &b)
+{
+    return vb::Trim(a).compare(vb::Trim(b), CI) == 0;
+}
+
+// The reservation boxes: column, view looked up, column passed, message, columns emptied.
+struct Reserva {
+    const char *columna;
+    const char *vista;
+    const char *campo;
+    const char *mensaje;
+    const char *vacia[3];
+};
+const Reserva Reservas[] = {
+    {"IdRubro", "V_TA_Rubros", "IdRubro", " Codigo de Rubro Inexistente!", {"IdTipo", "IdfAMILIA", "IdArticulo"}},
+    {"IdTipo", "V_TA_TipoArticulo", "IdTipo", " Marca de Articulo Inexistente!", {"IdRubro", "IdfAMILIA", "IdArticulo"}},
+    {"IdFamilia", "V_TA_Familias", "IdFamilia", " Familia Inexistente!", {"IdRubro", "IdTipo", "IdArticulo"}},
+    {"IdArticulo", "V_MA_Articulos", "IdArticulo", " Codigo de Articulo Inexistente!", {"IdRubro", "IdTipo", "IdfAMILIA"}},
+};
+
+QString SeparadorUsuario()
+{
+    return QLocale().decimalPoint();
+}
+
+// The text with the user's decimal separator written as ".".
+QString ConPunto(const QString &texto)
+{
+    const QString separador = SeparadorUsuario();
+    if (separador == QLatin1String("."))
+        return texto;
+    QString t = texto;
+    return t.replace(separador, QStringLiteral("."));
+}
+
+bool EsEnteroTipo(int tipo)
+{
+    switch (tipo) {
+    case 2: case 3: case 16: case 17: case 18: case 19: case 20: case 21: return true;
+    default: return false;
+    }
+}
+
+bool EsVerdadero(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::QString) {
+        bool numero = false;
+        const double d = v.toString().trimmed().toDouble(&numero);
+        return numero ? d != 0 : v.toString().trimmed().compare(QLatin1String("true"), CI) == 0;
+    }
+    return v.toBool();
+}
+
+QVariant ValorDeFila(const QVariantMap &fila, const QString &columna)
+{
+    for (auto it = fila.constBegin(); it != fila.constEnd(); ++it)
+        if (Iguales(it.key(), columna))
+            return it.value().isValid() ? it.value() : QVariant(QMetaType(QMetaType::QString));
+    return QVariant();
+}
+
+} // namespace
+
+// ---- definitions ----
+
+const EditorPosicion::DefinicionCampo &EditorPosicion::Campo(int indice)
+{
+    static const DefinicionCampo campos[CantidadCampos] = {
+        {QStringLiteral("Código"), QStringLiteral("IdPosicion"), QString(), 25, -1},
+        {QStringLiteral("Descripción"), QStringLiteral("Descripcion"), QString(), 0, -1},
+        {QStringLiteral("Capacidad"), QStringLiteral("CAPACIDAD"), QString(), 0, -1},
+        {QStringLiteral("Unidad Stock"), QStringLiteral("IDUNIDAD"), QStringLiteral("V_ta_unidad"), 0, 3},
+        {QStringLiteral("Rubro"), QStringLiteral("IdRubro"), QStringLiteral("V_ta_rubros"), 0, 2},
+        {QStringLiteral("Marca"), QStringLiteral("IdTipo"), QStringLiteral("V_ta_tipoarticulo"), 0, 1},
+        {QStringLiteral("Articulo"), QStringLiteral("IdArticulo"), QStringLiteral("V_ma_articulos"), 0, 0},
+        {QStringLiteral("Familia"), QStringLiteral("Idfamilia"), QStringLiteral("V_ta_familias"), 15, 4},
+        {QStringLiteral("Orden Ingreso"), QStringLiteral("OrdenIngreso"), QString(), 0, -1},
+    };
+    return campos[indice];
+}
+
+const EditorPosicion::DefinicionMarca &EditorPosicion::Marca(int indice)
+{
+    static const DefinicionMarca marcas[CantidadMarcas] = {
+        {QStringLiteral("Habilitado"), QStringLiteral("HABILITADO"), 1},
+        {QStringLiteral("Picking"), QStringLiteral("Picking"), 0},
+        {QStringLiteral("Titulo"), QStringLiteral("Titulo"), 1},
+    };
+    return marcas[indice];
+}
+
+QString EditorPosicion::CampoDescripcion(int indice)
+{
+    static const char *const campos[CantidadDescripciones] = {"IdArticulo", "IdTipo", "IdRubro", "IdUnidad",
+                                                              "IdFamilia"};
+    return QLatin1String(campos[indice]);
+}
+
+EditorPosicion::EditorPosicion(QObject *padre) : QObject(padre)
+{
+    for (int i = 1; i < CantidadCampos; ++i)
+        mTextos[i] = QStringLiteral(" ");
+    for (int k = 0; k < CantidadMarcas; ++k)
+        mMarcas[k] = Marca(k).ValorInicial;
+    mDescripciones.fill(QStringLiteral("..."));
+    mStock = QStringLiteral("0");
+    mDisponible = QStringLiteral("0");
+}
+
+int EditorPosicion::IndiceDeCampo(const QString &columna) const
+{
+    for (int i = 0; i < CantidadCampos; ++i)
+        if (Iguales(Campo(i).DataField, columna))
+            return i;
+    return -1;
+}
+
+int EditorPosicion::IndiceMarca(const QString &columna) const
+{
+    for (int k = 0; k < CantidadMarcas; ++k)
+        if (Iguales(Marca(k).DataField, columna))
+            return k;
+    return -1;
+}
+
+// ---- state ----
+
+void EditorPosicion::EstableceTexto(int indice, const QString &texto)
+{
+    if (!CampoHabilitado(indice) || mTextos[indice] == texto)
+        return;
+    mTextos[indice] = texto;
+}
+
+bool EditorPosicion::CampoHabilitado(int indice) const
+{
+    return indice == 0 ? !mCodigoBloqueado : mDetalle;
+}
+
+void EditorPosicion::EstableceMarca(int indice, int valor)
+{
+    if (mMarcas[indice] == valor)
+        return;
+    mMarcas[indice] = valor;
+    emit Cambiado();
+}
+
+QString EditorPosicion::CaptionMarca(int indice) const
+{
+    if (indice == 0 && mMarcas[0] == 0)
+        return QStringLiteral("Bloqueado");
+    return Marca(indice).Caption;
+}
+
+QString EditorPosicion::ToolTipMarca(int indice) const
+{
+    if (indice != 2)
+        return QString();
+    return mMarcas[2] != 0 ? QStringLiteral("Es Titulo, No puede Recibir movimientos")
+                           : QStringLiteral("No Es Titulo, Recibe movimientos");
+}
+
+// ---- opening ----
+
+void EditorPosicion::Inicializa()
+{
+    mNuevo = mModifica = false;
+    mTabla = QStringLiteral("MA_Posiciones");
+    QVariantMap fila;
+    AbreRegistro(QStringLiteral("SELECT TOP 1 * FROM ") + mTabla, &fila);
+    InicializaDetalle();
+    DetalleOn(false);
+}
+
+void EditorPosicion::CargaRegistro()
+{
+    VerRelacion();
+    QVariantMap fila;
+    const QString sql = QStringLiteral("select * from ma_posiciones where iddeposito=") + textosql::ComillaSQL(eIdDeposito) +
+                        QStringLiteral(" and idposicion=") + textosql::ComillaSQL(eIdPosicion);
+    if (AbreRegistro(sql, &fila) && !fila.isEmpty()) {
+        CargarDatos(fila);
+        VerRelacion();
+        CampoValida(0);
+        // The code of a stored record is never changed here.
+        mCodigoBloqueado = true;
+    }
+    emit Cambiado();
+}
+
+bool EditorPosicion::AbreRegistro(const QString &sql, QVariantMap *fila)
+{
+    fila->clear();
+    DB_Dll &base = gBaseDatos();
+    ADODB::Recordset rs;
+    QString sentencia = sql;
+    try {
+        base.AbrirRecordset(sentencia, rs, &base.gCnn, ADODB::adOpenDynamic, ADODB::adLockOptimistic, -1, true);
+        if (rs.State() != ADODB::adStateOpen)
+            return false;
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            ADODB::Field &f = rs.Fields(i);
+            mColumnas.insert(f.Name().trimmed().toUpper(), Columna{f.Type(), f.DefinedSize()});
+            if (!rs.BOF() && !rs.EOF_())
+                fila->insert(f.Name(), f.Value());
+        }
+        base.CierraRecordset(rs);
+        return true;
+    } catch (const std::exception &) {
+        // The gateway has reported it.
+        return false;
+    }
+}
+
+// ---- rules ----
+
+void EditorPosicion::DetalleOn(bool on)
+{
+    mDetalle = on;
+    if (!on)
+        mCodigoBloqueado = false;
+    emit Cambiado();
+}
+
+void EditorPosicion::InicializaDetalle()
+{
+    for (int i = 1; i < CantidadCampos; ++i)
+        mTextos[i].clear();
+    for (int k = 0; k < CantidadMarcas; ++k)
+        mMarcas[k] = Marca(k).ValorInicial;
+    mDescripciones.fill(QStringLiteral("..."));
+    ReiniciaStock();
+    emit Cambiado();
+}
+
+void EditorPosicion::ReiniciaStock()
+{
+    mStock = QStringLiteral("0");
+    mDisponible = QStringLiteral("0");
+    mMaximoBarra = 100;
+    mValorBarra = 0;
+}
+
+void EditorPosicion::CargarDatos(const QVariantMap &fila)
+{
+    mModifica = true;
+    mNuevo = false;
+    for (int i = 0; i < CantidadCampos; ++i) {
+        const QVariant v = ValorDeFila(fila, Campo(i).DataField);
+        if (!v.isValid())
+            continue;
+        if (!v.isNull() && (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float))
+            mTextos[i] = TextoNumero(v.toDouble());
+        else
+            mTextos[i] = plataforma::EdicionCampos::TextoDeValor(v);
+    }
+    for (int k = 0; k < CantidadMarcas; ++k)
+        mMarcas[k] = EsVerdadero(ValorDeFila(fila, Marca(k).DataField)) ? 1 : 0;
+    // The figures are those of the row shown, whatever code the window was opened with.
+    LeeStock(vb::Trim(ValorDeFila(fila, QStringLiteral("IdPosicion")).toString()));
+    emit Cambiado();
+}
+
+void EditorPosicion::LeeStock(const QString &codigo)
+{
+    ReiniciaStock();
+    DB_Dll &base = gBaseDatos();
+    ADODB::Recordset rs;
+    QString sql = QStringLiteral("SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE  iddeposito=") +
+                  textosql::ComillaSQL(eIdDeposito) + QStringLiteral(" and IDPOSICION LIKE ") +
+                  textosql::ComillaSQL(codigo + QLatin1Char('%')) + QStringLiteral(" ");
+    double saldo = 0;
+    try {
+        base.AbrirRecordset(sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+        if (rs.State() != ADODB::adStateOpen || rs.BOF() || rs.EOF_())
+            return;
+        saldo = rs.Fields(QStringLiteral("Saldo")).Value().toDouble();
+        base.CierraRecordset(rs);
+    } catch (const std::exception &) {
+        return;
+    }
+    mStock = TextoNumero(saldo);
+    double capacidad = 0;
+    if (!LeeNumero(mTextos[IndiceDeCampo(QStringLiteral("capacidad"))], &capacidad))
+        return;
+    mDisponible = TextoNumero(capacidad - saldo);
+    if (capacidad <= 0)
+        return;
+    // The bar shows the share used; a stock above the capacity fills it.
+    const double escala = capacidad > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() / capacidad : 1.0;
+    mMaximoBarra = std::max(1, int(std::lround(capacidad * escala)));
+    mValorBarra = int(std::clamp<double>(std::lround(saldo * escala), 0.0, double(mMaximoBarra)));
+}
+
+void EditorPosicion::VerRelacion()
+{
+    for (int j = 0; j < CantidadDescripciones; ++j) {
+        for (int i = 0; i < CantidadCampos; ++i) {
+            const DefinicionCampo &c = Campo(i);
+            if (vb::Trim(c.DataField).isEmpty() || vb::Trim(c.Tag).isEmpty() || !Iguales(c.DataField, CampoDescripcion(j)))
+                continue;
+            const QString texto = vb::Trim(mTextos[i]);
+            if (texto.isEmpty()) {
+                mDescripciones[j] = QStringLiteral("...");
+                continue;
+            }
+            QString descripcion;
+            try {
+                descripcion = gBaseDatos()
+                                  .DatosTabla(c.Tag, texto, QStringLiteral("Descripcion"), vb::Trim(CampoDescripcion(j)),
+                                              8, QString(), true, false)
+                                  .toString();
+            } catch (const std::exception &) {
+                descripcion.clear();
+            }
+            mDescripciones[j] = descripcion;
+            if (descripcion.isEmpty()) {
+                mError = true;
+                emit Cambiado();
+                Dialogos().MsgBox(QStringLiteral("Codigo Inexistente, Tabla ") + c.Tag, plataforma::vbInformation,
+                                  TituloAviso);
+                const int actual = IndiceActual;
+                emit SeleccionaTexto(actual, 0, int(vb::Trim(mTextos[actual]).size()));
+            }
+        }
+    }
+    emit Cambiado();
+}
+
+void EditorPosicion::CampoValida(int indice)
+{
+    mError = false;
+    while (true) {
+        QString mensaje;
+        try {
+            const QString texto = vb::Trim(mTextos[indice]);
+            const QString columna = Campo(indice).DataField;
+            if (Iguales(columna, QStringLiteral("IDPosicion"))) {
+                if (!mGuardando)
+                    ValidaCodigo(texto, mensaje);
+            } else if (Iguales(columna, QStringLiteral("IdUnidad"))) {
+                const int titulo = IndiceMarca(QStringLiteral("titulo"));
+                if (titulo < 0 || mMarcas[titulo] == 0) {
+                    if (!gBaseDatos().ExisteEnTabla(QStringLiteral("V_TA_Unidad"), texto, QStringLiteral("idunidad"),
+                                                    nullptr, 8, QString(), true))
+                        mensaje = QStringLiteral(" Codigo de Unidad Inexistente!");
+                }
+                if (mensaje.isEmpty())
+                    VerRelacion();
+            } else if (Iguales(columna, QStringLiteral("IdRubro")) || Iguales(columna, QStringLiteral("IdTipo")) ||
+                       Iguales(columna, QStringLiteral("IdFamilia")) || Iguales(columna, QStringLiteral("IdArticulo"))) {
+                ValidaReserva(indice, texto, mensaje);
+            } else if (Iguales(columna, QStringLiteral("Capacidad"))) {
+                if (LeeNumeroInicial(texto) < 0)
+                    mensaje = QStringLiteral(" La capacidad debe ser Mayor o igual a 0");
+            } else if (Iguales(columna, QStringLiteral("OrdenIngreso"))) {
+                double orden = 0;
+                const Columna tipo = mColumnas.value(columna.toUpper());
+                // An entry order goes into a whole-number column: a fraction is refused, not rounded.
+                if (!texto.isEmpty() && (!LeeNumero(texto, &orden) ||
+                                         (EsEnteroTipo(tipo.Tipo) && (orden != std::floor(orden) ||
+                                                                      std::fabs(orden) > 2147483647.0))))
+                    mensaje = QStringLiteral(" Debe Ingresar un valor Numerico");
+            }
+        } catch (const std::exception &e) {
+            if (plataforma::gUtilidades().ManejaError(e, QStringLiteral("CAMPO_VALIDA")) == plataforma::vbRetry)
+                continue;
+            emit Cambiado();
+            return;
+        }
+        if (!mensaje.isEmpty()) {
+            mError = true;
+            emit Cambiado();
+            Dialogos().MsgBox(mensaje, plataforma::vbCritical + plataforma::vbOKOnly, TituloAviso);
+        }
+        emit Cambiado();
+        return;
+    }
+}
+
+void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
+{
+    using namespace QTR_RTLocator;
+    if (texto.isEmpty()) {
+        mensaje = QStringLiteral(" Debe informar el Codigo!");
+        return;
+    }
+    QVariantMap fila;
+    const QString sql = QStringLiteral("select * from ma_posiciones where iddeposito=") + textosql::ComillaSQL(eIdDeposito) +
+                        QStringLiteral(" and idposicion=") + textosql::ComillaSQL(texto);
+    if (!AbreRegistro(sql, &fila)) {
+        // The gateway told the user; nothing is decided on a query that did not run.
+        mError = true;
+        return;
+    }
+    if (fila.isEmpty()) {
+        mNuevo = true;
+        mModifica = false;
+        InicializaDetalle();
+    } else {
+        mNuevo = false;
+        mModifica = true;
+        CargarDatos(fila);
+    }
+    const int largo = int(texto.size());
+    if (largo > gLongitudCodigo) {
+        mensaje = QStringLiteral(" Codigo Incorrecto, Supera Longitud permitida!");
+        return;
+    }
+    if (!EsLongitudValida(texto)) {
+        mensaje = QStringLiteral(" Cantidad de Digitos Incorrecto!");
+        return;
+    }
+    QString motivo;
+    if (largo != gLongitudNivel1) {
+        if (!ExistePosicionSuperior(texto, eIdDeposito, motivo)) {
+            mensaje = QStringLiteral("No existe un Nivel Superior para Agrupar esta Posicion");
+            return;
+        }
+    }
+    if (motivo.compare(QLatin1String("Imputable"), CI) == 0) {
+        const QString superior = CodigoSuperior(texto);
+        // Only the level above in this depot counts.
+        QString consulta = QStringLiteral("SELECT * FROM MA_POSICiones WHERE iddeposito=") +
+                           textosql::ComillaSQL(eIdDeposito) + QStringLiteral(" AND RTRIM(LTRIM(IDPOSICION)) = ") +
+                           textosql::ComillaSQL(superior) +
+                           QStringLiteral(" AND (NOT IDARTICULO IS NULL OR NOT IdTipo IS NULL  OR NOT IDFAMILIA IS NULL "
+                                          "OR NOT IDRUBRO IS NULL)");
+        DB_Dll &base = gBaseDatos();
+        ADODB::Recordset rs;
+        base.AbrirRecordset(consulta, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+        const bool reservado = rs.State() == ADODB::adStateOpen && !rs.EOF_();
+        if (rs.State() == ADODB::adStateOpen)
+            base.CierraRecordset(rs);
+        if (reservado) {
+            mensaje = QStringLiteral("El Nivel Superior Recibe movimientos, no se pueden agregar niveles");
+            return;
+        }
+    }
+    DetalleOn(true);
+    // Accepted: this code in this depot is the row the save writes, and the code box stays
+    // locked for the rest of the edit.
+    mCodigoAceptado = texto;
+    mDepositoAceptado = eIdDeposito;
+    mCodigoBloqueado = true;
+}
+
+void EditorPosicion::ValidaReserva(int indice, const QString &texto, QString &mensaje)
+{
+    const QString columna = Campo(indice).DataField;
+    for (const Reserva &r : Reservas) {
+        if (!Iguales(columna, QLatin1String(r.columna)))
+            continue;
+        if (texto.isEmpty())
+            return;
+        if (!gBaseDatos().ExisteEnTabla(QLatin1String(r.vista), texto, QLatin1String(r.campo), nullptr, 8, QString(), true)) {
+            mensaje = QLatin1String(r.mensaje);
+            return;
+        }
+        for (const char *otra : r.vacia) {
+            const int i = IndiceDeCampo(QLatin1String(otra));
+            if (i >= 0)
+                mTextos[i].clear();
+        }
+        VerRelacion();
+        return;
+    }
+}
+
+bool EditorPosicion::Datosvalidos()
+{
+    mError = false;
+    for (int i = 0; i < CantidadCampos; ++i) {
+        CampoValida(i);
+        if (mError)
+            break;
+    }
+    return !mError;
+}
+
+// ---- lookups ----
+
+bool EditorPosicion::MostrarConsulta()
+{
+    const int indice = IndiceActual;
+    if (indice < 0 || indice >= CantidadCampos || !CampoHabilitado(indice))
+        return false;
+    const QString vista = vb::Trim(Campo(indice).Tag);
+    ConsultasPosicion *consultas = ConsultasInstaladas();
+    if (vista.isEmpty() || !consultas)
+        return false;
+    QString codigo;
+    if (vista.compare(QLatin1String("v_ta_Familias"), CI) == 0)
+        codigo = consultas->ConsultaSearchArbol(QStringLiteral("SELECT IDFAMILIA, DESCRIPCION FROM V_TA_FAMILIAS"),
+                                                QStringLiteral("IDFAMILIA"));
+    else
+        codigo = consultas->CamposConsulta(Campo(indice).Tag);
+    mTextos[indice] = vb::Trim(codigo);
+    emit Cambiado();
+    return true;
+}
+
+// ---- saving ----
+
+double EditorPosicion::LeeNumeroInicial(const QString &texto)
+{
+    try {
+        const double n = vb::Val(ConPunto(texto));
+        return std::isfinite(n) ? n : 0.0;
+    } catch (const std::exception &) {
+        return 0.0;
+    }
+}
+
+bool EditorPosicion::LeeNumero(const QString &texto, double *valor)
+{
+    const QString t = ConPunto(texto.trimmed());
+    if (t.isEmpty())
+        return false;
+    // Digits with an optional sign, one decimal point and an exponent; nothing else.
+    for (const QChar c : t)
+        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-') &&
+            c != QLatin1Char('+') && c != QLatin1Char('e') && c != QLatin1Char('E'))
+            return false;
+    bool ok = false;
+    const double n = t.toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        return false;
+    if (valor)
+        *valor = n;
+    return true;
+}
+
+QString EditorPosicion::TextoNumero(double valor)
+{
+    QString t = vb::NumeroSQL(valor);
+    const QString separador = SeparadorUsuario();
+    if (separador != QLatin1String("."))
+        t.replace(QLatin1Char('.'), separador);
+    return t;
+}
+
+QString EditorPosicion::ValorColumna(const QString &columna, const Columna &tipo, const QString &texto)
+{
+    const QString recortado = vb::Trim(texto);
+    const QString Null = QStringLiteral("Null");
+    if (DB_Dll::ADOText(tipo.Tipo)) {
+        if (recortado.isEmpty())
+            return Null;
+        if (Iguales(columna, QStringLiteral("IdPosicion")))
+            return textosql::ComillaSQL(recortado);
+        return textosql::ComillaSQL(plataforma::gUtilidades().LimitaLongitud(texto, tipo.Tamanio > 0 ? int(tipo.Tamanio) : -1));
+    }
+    if (DB_Dll::adodate(tipo.Tipo)) {
+        QDateTime fecha;
+        if (!recortado.isEmpty() && textosql::LeeFecha(recortado, &fecha))
+            return textosql::FechaSQL(fecha);
+        return Null;
+    }
+    if (DB_Dll::ADOCurrency(tipo.Tipo) || DB_Dll::ADONumeric(tipo.Tipo)) {
+        double n = Iguales(columna, QStringLiteral("Capacidad")) ? LeeNumeroInicial(recortado) : 0.0;
+        if (!Iguales(columna, QStringLiteral("Capacidad")) && !LeeNumero(recortado, &n))
+            n = LeeNumeroInicial(recortado);
+        if (Iguales(columna, QStringLiteral("Capacidad")) && DB_Dll::ADONumeric(tipo.Tipo) && n == 0)
+            n = 999999;
+        if (DB_Dll::ADOCurrency(tipo.Tipo))
+            n = std::round(n * 10000.0) / 10000.0;
+        return textosql::ComillaSQL(vb::NumeroSQL(n));
+    }
+    return textosql::ComillaSQL(texto);
+}
+
+QString EditorPosicion::ArmaLote()
+{
+    if (mCodigoAceptado.isEmpty() || (!mModifica && !mNuevo))
+        return QString();
+    QList<CampoValor> &pares = ModGlobal::gCamposValores();
+    pares.clear();
+    for (int i = 0; i < CantidadCampos; ++i) {
+        const QString columna = Campo(i).DataField;
+        // The code written is the one accepted, whatever the box shows.
+        const QString texto = i == IndiceDeCampo(QStringLiteral("IdPosicion")) ? mCodigoAceptado : mTextos[i];
+        pares.append({columna, ValorColumna(columna, mColumnas.value(columna.trimmed().toUpper()), texto)});
+    }
+    for (int k = 0; k < CantidadMarcas; ++k)
+        if (!vb::Trim(Marca(k).DataField).isEmpty())
+            pares.append({vb::Trim(Marca(k).DataField), textosql::ComillaSQL(QString::number(mMarcas[k]))});
+    pares.append({QStringLiteral("Iddeposito"), textosql::ComillaSQL(mDepositoAceptado)});
+
+    QStringList sentencias{QString()};
+    QString condicion;
+    if (mModifica)
+        condicion = QStringLiteral(" Where IDDEPOSITO = ") + textosql::ComillaSQL(mDepositoAceptado) +
+                    QStringLiteral(" AND IDPOSICION=") + textosql::ComillaSQL(mCodigoAceptado);
+    ModGlobal::ArmaSentenciaSQL(pares, sentencias, mTabla, mModifica, condicion, false);
+    QString lote;
+    for (const QString &s : sentencias)
+        if (!vb::Trim(s).isEmpty())
+            lote += QLatin1Char('\r') + s;
+    return lote;
+}
+
+void EditorPosicion::FallaGuardado(const QString &lote, const QString &descripcion)
+{
+    QString proceso = (plataforma::NombrePrograma() + QStringLiteral(" - ACTUALIZARDATOS (ERROR:") + descripcion +
+                       QStringLiteral(")")).left(500);
+    ModGlobal::RegistraErrorSQL(lote, proceso, 0, QStringLiteral(" "));
+    mError = true;
+    Dialogos().MsgBox(descripcion, plataforma::vbCritical + plataforma::vbOKOnly, QStringLiteral("Aviso al operador"));
+}
+
+void EditorPosicion::ActualizarDatos()
+{
+    if (mCodigoAceptado.isEmpty() || (!mModifica && !mNuevo)) {
+        // Nothing validated the code: nothing is written and the user is told so.
+        mError = true;
+        Dialogos().MsgBox(QStringLiteral("No se guardaron los datos: el Codigo de la posicion no fue validado."),
+                          plataforma::vbCritical + plataforma::vbOKOnly, QStringLiteral("Aviso al operador"));
+        return;
+    }
+    QString lote;
+    while (true) {
+        try {
+            lote = ArmaLote();
+            break;
+        } catch (const std::exception &e) {
+            mError = true;
+            if (plataforma::gUtilidades().ManejaError(e, QStringLiteral("Actualizar Datos")) != plataforma::vbRetry)
+                return;
+        }
+    }
+    DB_Dll &base = gBaseDatos();
+    ADODB::Connection &cnn = base.gCnn;
+    long afectados = 0;
+    QString descripcionLanzada;
+    try {
+        QString sentencia = lote;
+        base.EjecutaConsultaSQL(sentencia, afectados);
+    } catch (const std::exception &e) {
+        descripcionLanzada = QString::fromStdString(e.what());
+    }
+    if (cnn.Errors().Count() > 0) {
+        const QString descripcion = cnn.Errors().Item(0).Description;
+        FallaGuardado(lote, descripcion);
+        cnn.Errors().Clear();
+        return;
+    }
+    if (!descripcionLanzada.isEmpty()) {
+        FallaGuardado(lote, descripcionLanzada);
+        return;
+    }
+    if (afectados < 1) {
+        FallaGuardado(lote, QStringLiteral("No se guardaron los datos: la posicion ") + mCodigoAceptado +
+                                QStringLiteral(" ya no existe en el deposito ") + mDepositoAceptado +
+                                QStringLiteral("."));
+        return;
+    }
+    // The description as the row now holds it: blank is Null, a long one cut to the column.
+    const QString texto = mTextos[IndiceDeCampo(QStringLiteral("Descripcion"))];
+    const long tamanio = mColumnas.value(QStringLiteral("DESCRIPCION")).Tamanio;
+    mGuardado = Guardado{mCodigoAceptado, vb::Trim(texto).isEmpty() ? QString()
+                                          : plataforma::gUtilidades().LimitaLongitud(texto, tamanio > 0 ? int(tamanio) : -1)};
+}
+
+bool EditorPosicion::Aceptar()
+{
+    if (Dialogos().MsgBox(QStringLiteral("Desea Guardar los Datos de la posicion?"),
+                          plataforma::vbYesNo + plataforma::vbQuestion) != plataforma::vbYes)
+        return false;
+    mGuardando = true;
+    bool cerrar = false;
+    if (Datosvalidos()) {
+        ActualizarDatos();
+        cerrar = !mError;
+    }
+    mGuardando = false;
+    emit Cambiado();
+    return cerrar;
+}

@@ -1,0 +1,141 @@
+#!/usr/bin/env python3
+"""One run of the real program on a virtual display through the position record editor:
+the first depot's diagram, a right click on hall A, "Ver Datos...", a new description,
+capacity and unit typed with the keyboard, Aceptar answered Si; then the row is checked.
+The unit is typed, not picked from a lookup. Screenshots are kept in the artefact folder.
+
+Usage: recorrido_editor.py --programa BIN --crea-base BIN --salida DIR"""
+import os
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import recorrido_deposito as rd  # noqa: E402
+
+DEPOSITO = "0001"
+DESCRIPCION = "Deposito Central"
+NAVE = "A"
+NUEVA = ("Nave principal", "750", "KG")
+
+
+def fila_nave(base):
+    return rd.sql(base, "SELECT DESCRIPCION, CAPACIDAD, IDUNIDAD FROM MA_POSICIONES WHERE IDDEPOSITO = '%s' "
+                        "COLLATE BINARY AND IDPOSICION = '%s' COLLATE BINARY" % (DEPOSITO, NAVE))
+
+
+def escribe(escritorio, texto):
+    escritorio.xdotool("type", "--delay", "40", texto)
+    time.sleep(0.2)
+
+
+def recorrido(args, carpeta, salida):
+    base = os.path.join(carpeta, "demo.db")
+    subprocess.run([args.crea_base, base], check=True, capture_output=True, timeout=60)
+    color = int(rd.sql(base, "SELECT COLOR FROM MA_POSICIONES WHERE IDDEPOSITO = '%s' COLLATE BINARY AND "
+                             "IDPOSICION = '%s' COLLATE BINARY"
+                             % (DEPOSITO, NAVE))[0][0])
+    rgb = rd.color_rgb(color)
+    sesiones = int(rd.sql(base, "SELECT count(*) FROM CONTROL_ACCESO")[0][0])
+
+    rd.paso("display virtual")
+    escritorio = rd.Escritorio()
+    programa = None
+    registro = open(os.path.join(salida, "programa.log"), "w")
+    try:
+        entorno = dict(escritorio.entorno, LD_CARPETA_PROGRAMA=carpeta,
+                       XDG_RUNTIME_DIR=os.path.join(carpeta, "runtime"))
+        entorno.pop("QT_QPA_PLATFORM", None)
+        os.makedirs(entorno["XDG_RUNTIME_DIR"], mode=0o700)
+        parametros = "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=demo;" % base
+        rd.paso("programa en " + escritorio.display)
+        programa = subprocess.Popen([args.programa, parametros], cwd=carpeta, env=entorno,
+                                    stdout=registro, stderr=subprocess.STDOUT, preexec_fn=rd._muere_con_padre)
+        inicio = escritorio.espera_ventana("^Quivera - ")
+        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - " + DESCRIPCION, "el primer deposito elegido")
+
+        rd.paso("Ver Diagrama")
+        escritorio.enfoca(inicio)
+        escritorio.tecla("Tab")
+        escritorio.tecla("space")
+        diagrama = escritorio.espera_ventana("^Diagrama del Deposito " + DESCRIPCION + "$")
+
+        rd.paso("boton derecho en la nave %s y Ver Datos" % NAVE)
+        rect = escritorio.geometria(diagrama)
+        captura = escritorio.captura()
+        captura.guarda_png(os.path.join(salida, "1_deposito.png"))
+        (centro, lado), _ = rd.zona_color(captura, rect, rgb)
+        if centro is None or lado < 12:
+            raise rd.Fallo("la nave %s no se ve en el diagrama %r (color %r)" % (NAVE, rect, rgb))
+        escritorio.enfoca(diagrama)
+        escritorio.xdotool("mousemove", centro[0], centro[1])
+        time.sleep(0.3)
+        escritorio.xdotool("click", 3)
+        time.sleep(0.5)
+        escritorio.captura().guarda_png(os.path.join(salida, "2_menu.png"))
+        escritorio.tecla("v")
+        editor = escritorio.espera_ventana("^Datos de la Posicion$")
+        escritorio.enfoca(editor)
+        escritorio.captura().guarda_png(os.path.join(salida, "3_editor.png"))
+
+        rd.paso("descripcion, capacidad y unidad")
+        # The description box has the focus; Enter validates a box and moves to the next one,
+        # whose text is selected, so typing replaces it.
+        escritorio.tecla("ctrl+a")
+        for texto in NUEVA:
+            escribe(escritorio, texto)
+            escritorio.tecla("Return")
+        escritorio.captura().guarda_png(os.path.join(salida, "4_editado.png"))
+        # From the entry order box: group, brand, family, article, three flags, Aceptar.
+        for _ in range(8):
+            escritorio.tecla("Tab")
+        escritorio.tecla("space")
+        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
+        escritorio.captura().guarda_png(os.path.join(salida, "5_pregunta.png"))
+        escritorio.enfoca(pregunta)
+        escritorio.tecla("s")
+        escritorio.espera_cierre(editor)
+        # A popup that runs its command twice opens the editor again; it is closed unsaved.
+        time.sleep(1.0)
+        for otra in escritorio.ventanas("^Datos de la Posicion$"):
+            print("nota: el menu abrio el editor otra vez; se cierra sin guardar")
+            escritorio.captura().guarda_png(os.path.join(salida, "6_editor_repetido.png"))
+            escritorio.pantalla.pide_cierre(otra)
+            escritorio.espera_cierre(otra)
+        escritorio.captura().guarda_png(os.path.join(salida, "7_guardado.png"))
+        fila = fila_nave(base)
+        if fila != [[NUEVA[0], NUEVA[1] + ".0", NUEVA[2]]]:
+            raise rd.Fallo("fila de la nave: %r" % fila)
+
+        rd.paso("cierre del diagrama y del programa")
+        escritorio.enfoca(diagrama)
+        escritorio.tecla("Escape")
+        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
+        escritorio.enfoca(pregunta)
+        escritorio.tecla("s")
+        escritorio.espera_cierre(diagrama)
+        escritorio.pantalla.pide_cierre(inicio)
+        try:
+            codigo = programa.wait(timeout=rd.ESPERA)
+        except subprocess.TimeoutExpired:
+            raise rd.Fallo("el programa no termino al cerrar su ventana")
+        if codigo != 0:
+            raise rd.Fallo("el programa termino con codigo %d" % codigo)
+
+        rd.paso("filas guardadas")
+        fila = fila_nave(base)
+        if fila != [[NUEVA[0], NUEVA[1] + ".0", NUEVA[2]]]:
+            raise rd.Fallo("la fila de la nave cambio al cerrar el diagrama: %r" % fila)
+        nuevas = int(rd.sql(base, "SELECT count(*) FROM CONTROL_ACCESO")[0][0]) - sesiones
+        if nuevas != 1:
+            raise rd.Fallo("%d filas de sesion nuevas; se esperaba una" % nuevas)
+        print("nave %s: %r" % (NAVE, fila[0]))
+    finally:
+        rd._termina(programa)
+        registro.close()
+        escritorio.termina()
+
+
+if __name__ == "__main__":
+    sys.exit(rd.main(recorrido))

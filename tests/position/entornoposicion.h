@@ -1,0 +1,32 @@
+#pragma once
+// The diagram tests' demo database and gateway, with what the position editor adds: a
+// running session, the focus colours, scripted lookups, and an editor opened on a position.
+#include "../diagram/entornodiagrama.h"
+
+#include "position/consultasposicion.h"
+#include "position/editorposicion.h"
+
+#include <functional>
+#include <memory>
+
+class frmVerDatosPosicion;
+
+inline void PrintTo(const QString &texto, std::ostream *os) { *os << '"' << texto.toStdString() << '"'; }
+
+class EntornoPosicion : public EntornoDiagrama {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Level widths 1 to 4 as the globals and the configuration hold them.
+    void AnchosNiveles(int n1, int n2, int n3, int n4);
+    // A model opened as the window opens it, on a depot and a code.
+    std::unique_ptr<EditorPosicion> AbreModelo(const QString &deposito, const QString &posicion);
+    // The window loaded and shown (not modal).
+    std::unique_ptr<frmVerDatosPosicion> AbreVentana(const QString &deposito, const QString &posicion);
+    // Message boxes shown so far, "title|text" each.
+    QStringList Mensajes() const;
+
+    ConsultasPosicionFalsas mConsultas;
+    std::unique_ptr<GuardaConsultas> mGuardaConsultas;
+};
