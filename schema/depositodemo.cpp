@@ -235,8 +235,8 @@ private:
         const int ancho = (nave.calles - 1) * paso + 64;
         const int niveles = nave.calles * nave.posiciones * nave.niveles;
         Nota(QString(), kContornoX + nave.x + 6, kContornoY + nave.y + nave.alto - 26,
-             QStringLiteral("%1 calles, %2 posiciones, %3 niveles: %4% ocupado")
-                 .arg(nave.calles).arg(nave.calles * nave.posiciones).arg(niveles)
+             QStringLiteral("%1 posiciones, %2% ocupado")
+                 .arg(nave.calles * nave.posiciones)
                  .arg(std::lround(100.0 * llenos / niveles)),
              0, 22, kColorNota);
         Nota(codigo, 50, 20, QStringLiteral("Cabecera: circulacion de autoelevadores"), ancho, 28, kColorPasillo);

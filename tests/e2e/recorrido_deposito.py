@@ -205,11 +205,13 @@ def zona_color(captura, rect, rgb):
 
 
 def elige_deposito(escritorio, inicio, descripcion):
-    """Moves down the depot list (it has the focus) until the window's title names the depot."""
+    """Moves down the depot list until the window's title names the depot."""
     escritorio.enfoca(inicio)
-    for _ in range(10):
+    for vez in range(12):
         if escritorio.nombre(inicio) == "Quivera - " + descripcion:
             return
+        if vez == 6:
+            escritorio.tecla("shift+Tab")   # the list lost the focus to "Ver Diagrama"
         escritorio.tecla("Down")
         time.sleep(0.2)
     raise Fallo("el deposito %s no aparece en la lista" % descripcion)
