@@ -284,8 +284,13 @@ private:
                         principal = articulo;
                 }
                 const long color = ColorNivel(llenado, bloqueada);
-                Nivel(nivel, ocupado ? QString::fromUtf8(articulo->descripcion) : QStringLiteral("Libre"), n + 1,
-                      !bloqueada, picking && n == 0, articulo, nave.niveles, color);
+                // A level holds one reservation at most: the article it stores, or for some free
+                // levels the aisle's usual family.
+                const QString descripcion = ocupado ? QString::fromUtf8(articulo->descripcion)
+                                                    : QStringLiteral("Libre");
+                const Reserva reserva = ocupado ? Reserva::Articulo
+                                        : (!bloqueada && Azar(3) == 0) ? Reserva::Familia : Reserva::Ninguna;
+                Nivel(nivel, descripcion, n + 1, !bloqueada, picking && n == 0, *articulo, reserva, nave.niveles, color);
             }
             if (picking && !bloqueada)
                 Saldo(posicion, *surtido[base % surtido.size()], 2 + int(Azar(12)));
@@ -309,12 +314,15 @@ private:
         return double(ocupados) / (nave.posiciones * nave.niveles);
     }
 
+    enum class Reserva { Ninguna, Familia, Articulo };
+
     void Nivel(const QString &codigo, const QString &descripcion, int numero, bool habilitado, bool picking,
-               const Articulo *articulo, int niveles, long color)
+               const Articulo &articulo, Reserva reserva, int niveles, long color)
     {
         mPosiciones.Fila({Texto(kDepositoGrande), Texto(codigo), Texto(descripcion),
-                           Numero(articulo->capacidad), Texto(articulo->unidad), Texto(articulo->rubro), kNulo,
-                           Texto(articulo->familia), descripcion == QLatin1String("Libre") ? kNulo : Texto(articulo->codigo),
+                           Numero(articulo.capacidad), Texto(articulo.unidad), kNulo, kNulo,
+                           reserva == Reserva::Familia ? Texto(articulo.familia) : kNulo,
+                           reserva == Reserva::Articulo ? Texto(articulo.codigo) : kNulo,
                            Numero(numero), Numero(habilitado), Numero(picking), QStringLiteral("0"), QStringLiteral("60"),
                            Numero(30 + (niveles - numero) * 80), QStringLiteral("240"), QStringLiteral("70"), Numero(color),
                            QStringLiteral("''")});

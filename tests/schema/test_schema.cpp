@@ -353,6 +353,11 @@ TEST_F(DepositoGrande, SaldosArticulosYTablasDeConsulta)
                      "(p.IDARTICULO IS NULL) = EXISTS (SELECT 1 FROM AC_SALDOSLAYOUT s WHERE s.IDDEPOSITO = p.IDDEPOSITO "
                      "AND s.IDPOSICION = p.IDPOSICION AND s.IDARTICULO = p.IDARTICULO)"),
               0);
+    // A position holds one reservation at most (group, brand, family or article).
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM MA_POSICIONES WHERE (IDRUBRO IS NOT NULL) + (IDTIPO IS NOT NULL) + "
+                     "(IDFAMILIA IS NOT NULL) + (IDARTICULO IS NOT NULL) > 1"),
+              0);
+    EXPECT_GT(Cuenta("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = '0003' AND IDFAMILIA IS NOT NULL"), 0);
     // An article's stock is the sum of its balances; some have fallen below their reorder point.
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM MA_ARTICULOS a WHERE a.IdArticulo > 'ART1' AND a.Stock <> "
                      "(SELECT ifnull(sum(SALDOPOSICION), 0) FROM AC_SALDOSLAYOUT s WHERE s.IDARTICULO = a.IdArticulo)"),
