@@ -103,11 +103,11 @@ constexpr int kContornoX = 10, kContornoY = 10, kContornoAncho = 1060, kContorno
 const char kCalles[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 const char kCodigos[] = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
-// Each view's background is the colour of the box opened, so a level of the scale stands out
-// from the one above it: slate aisles, pale positions, strong levels.
 constexpr long kColorNota = Rgb(255, 255, 192);
 constexpr long kColorPasillo = Rgb(228, 228, 228);
 
+// Each view's background is the colour of the box opened, so that every level of the scale
+// stands out from the one above it: slate aisles, pale positions, strong levels.
 long ColorCalle(double ocupacion)
 {
     const auto canal = [&](int claro, int oscuro) { return int(std::lround(claro + (oscuro - claro) * ocupacion)); };
@@ -181,8 +181,8 @@ public:
         QString sql;
         sql.reserve(1 << 20);
         sql += QStringLiteral("INSERT INTO TA_DEPOSITO (IDDEPOSITO, DESCRIPCION, UNIDAD, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN) "
-                              "VALUES (%1, 'Centro de Distribucion', 'PA', %2, %3, %4, %5, %6, '');\n")
-                   .arg(Texto(kDepositoGrande))
+                              "VALUES (%1, %2, 'PA', %3, %4, %5, %6, %7, '');\n")
+                   .arg(Texto(kDepositoGrande), Texto("Centro de Distribucion"))
                    .arg(kContornoX).arg(kContornoY).arg(kContornoAncho).arg(kContornoAlto)
                    .arg(Rgb(214, 214, 206));
         NotasDelDeposito();
