@@ -4,8 +4,9 @@
 
 namespace schema {
 
-// Creates a new file with the schema, the configuration rows and the demo data
-// (users DEMO / demo and OPERADOR / operador). Throws plataforma::ErrorVB when the file
+// Creates a new file with the schema, the configuration rows and the demo data: two small
+// depots, the large depot of depositodemo.h, the lookup codes and the users DEMO / demo and
+// OPERADOR / operador, their passwords salted anew for each file. Throws plataforma::ErrorVB when the file
 // already exists or the script fails; a failed creation leaves no file behind.
 void CreaBaseDemo(const QString &archivo);
 

@@ -1,7 +1,12 @@
--- Demo data: two depots with halls, aisles and positions (some placed, some not), notes,
--- stock balances, lookup codes, two users and their menu task.
--- Users: DEMO (administrator, password "demo") and OPERADOR (password "operador"); passwords
--- are stored salted and hashed (PBKDF2, SHA-256, 100000 rounds).
+-- Demo data: two small depots with halls, aisles and positions (some placed, some not), notes,
+-- stock balances, the lookup codes and the menu task. The large depot, its articles and the
+-- users (their passwords salted at creation) are written by schema/depositodemo.cpp and
+-- schema/basedemo.cpp.
+
+-- The demo lays out four levels: hall, aisle, position and rack level.
+UPDATE TA_CONFIGURACION SET Valor = '1' WHERE Clave = 'LAYOUT_NIVEL4';
+UPDATE TA_CONFIGURACION SET Valor = 'NIVEL' WHERE Clave = 'TIT_LAYOUT_NIVEL_4';
+UPDATE TA_CONFIGURACION SET Valor = 'NIVELES' WHERE Clave = 'PLURAL_LAYOUT_NIVEL_4';
 
 INSERT INTO TA_DEPOSITO (IDDEPOSITO, DESCRIPCION, UNIDAD, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN) VALUES
     ('0001', 'Deposito Central', 'UN', 10, 10, 420, 300, 13041663, ''),
@@ -39,11 +44,26 @@ INSERT INTO AC_SALDOSLAYOUT (IDDEPOSITO, IDPOSICION, IDARTICULO, SALDOPOSICION) 
     ('0001', 'A2A', 'ART003', 4),
     ('0002', 'N1A', 'ART001', 7);
 
-INSERT INTO TA_UNIDAD (IdUnidad, Descripcion) VALUES ('UN', 'Unidades'), ('KG', 'Kilogramos'), ('CJ', 'Cajas');
-INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES ('01', 'Alimentos'), ('02', 'Bebidas');
-INSERT INTO TA_TIPOARTICULO (IdTipo, Descripcion) VALUES ('M1', 'Marca Uno'), ('M2', 'Marca Dos');
+INSERT INTO TA_UNIDAD (IdUnidad, Descripcion) VALUES ('UN', 'Unidades'), ('KG', 'Kilogramos'), ('CJ', 'Cajas'),
+    ('LT', 'Litros'), ('PA', 'Pallets'), ('BU', 'Bultos');
+INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES ('01', 'Alimentos'), ('02', 'Bebidas'), ('03', 'Limpieza'),
+    ('04', 'Perfumeria'), ('05', 'Lacteos'), ('06', 'Congelados');
+-- Brands.
+INSERT INTO TA_TIPOARTICULO (IdTipo, Descripcion) VALUES ('M1', 'Marca Uno'), ('M2', 'Marca Dos'),
+    ('M3', 'Molino del Sur'), ('M4', 'Pastas Don Aurelio'), ('M5', 'Granja Los Alamos'), ('M6', 'Huerta Serrana'),
+    ('M7', 'Dorado'), ('M8', 'Horno Criollo'), ('M9', 'Burbuja'), ('M10', 'Manantial Andino'), ('M11', 'Citrica'),
+    ('M12', 'Cerveceria del Puerto'), ('M13', 'Bodega Las Piedras'), ('M14', 'Brillante'), ('M15', 'Aroma Hogar'),
+    ('M16', 'Suavecito'), ('M17', 'Fresca Piel'), ('M18', 'Sonrisa'), ('M19', 'Tambo La Esperanza'),
+    ('M20', 'Quesos del Valle'), ('M21', 'Polar'), ('M22', 'Heladeria Alpina');
+-- Families in two levels: two digits, then two more under them.
 INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) VALUES
-    ('01', 'Alimentos secos'), ('0101', 'Harinas'), ('02', 'Bebidas'), ('0201', 'Gaseosas');
+    ('01', 'Alimentos secos'), ('0101', 'Harinas'), ('0102', 'Fideos y pastas'), ('0103', 'Arroz y legumbres'),
+    ('0104', 'Conservas'), ('0105', 'Aceites y aderezos'), ('0106', 'Galletitas'),
+    ('02', 'Bebidas'), ('0201', 'Gaseosas'), ('0202', 'Aguas'), ('0203', 'Jugos'), ('0204', 'Cervezas'), ('0205', 'Vinos'),
+    ('03', 'Limpieza'), ('0301', 'Detergentes'), ('0302', 'Lavandinas'), ('0303', 'Limpiadores'), ('0304', 'Papeles'),
+    ('04', 'Perfumeria'), ('0401', 'Jabones'), ('0402', 'Shampoo'), ('0403', 'Cuidado dental'),
+    ('05', 'Lacteos'), ('0501', 'Leches'), ('0502', 'Yogures'), ('0503', 'Quesos'),
+    ('06', 'Congelados'), ('0601', 'Carnes congeladas'), ('0602', 'Vegetales congelados'), ('0603', 'Helados');
 INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, IdRubro, IdTipo, IdFamilia, IdUnidad, PUNTOPEDIDO, Stock, SUSPENDIDO, PRECIO1, PRECIO2) VALUES
     ('ART001', 'Harina 000 1 kg', '01', 'M1', '0101', 'UN', 10, 37, 0, 120.5, 130),
     ('ART002', 'Agua mineral 2 l', '02', 'M2', '0201', 'UN', 0, 5.5, 0, 80, 85),
@@ -53,8 +73,5 @@ INSERT INTO TA_UNIDADNEGOCIO (codigo, Descripcion, razon_social, Cuit, PDV) VALU
 INSERT INTO TA_CCOSTO (CODIGO, DESCRIPCION) VALUES ('100', 'Administracion');
 INSERT INTO MA_CUENTAS (CODIGO, DESCRIPCION, Imputable) VALUES ('1', 'Activo', 0), ('100', 'Caja', 1);
 
-INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password, Administrador, UNegocio, verproforma, clasepusa) VALUES
-    ('DEMO', 'qz410mv', 'PBKDF2$sha256$100000$ZGVtby1sYXlvdXQtc2FsdA==$asqsj5tXNuIJhGC+ddDfjkpFYY8YMHu+yIuvcvbV6ew=', 1, '   1', 0, ''),
-    ('OPERADOR', 'qz410mv', 'PBKDF2$sha256$100000$b3Blci1sYXlvdXQtc2FsdA==$dqR0kCamUa37Z2j98vN70AJlGmk7+hlW68m04UB0gzI=', 0, NULL, 0, NULL);
 INSERT INTO TA_MENU (Clave, Proceso, Nombre) VALUES ('LAYOUT', 'layoutdepositos', 'Diagrama de Layout');
 INSERT INTO TA_TAREAS (USUARIO, TAREA) VALUES ('DEMO', 'LAYOUT'), ('OPERADOR', 'LAYOUT');

@@ -271,19 +271,19 @@ TEST_F(Ventana, ListaSeleccionDiagramaYCierre)
     EXPECT_EQ(FrmQuivera::Actual(), &ventana);
     QComboBox *lista = ventana.findChild<QComboBox *>("CmbDeposito");
     ASSERT_NE(lista, nullptr);
-    ASSERT_EQ(lista->count(), 2);
-    EXPECT_TRUE(lista->itemText(0).startsWith("Deposito Central   "));
-    EXPECT_TRUE(lista->itemText(0).endsWith("0001"));
-    EXPECT_EQ(ventana.windowTitle(), "Quivera - Deposito Central");
-    EXPECT_EQ(ventana.lgDeposito, "0001");
-    EXPECT_EQ(ventana.lgDepositoDescripcion, "Deposito Central");
+    ASSERT_EQ(lista->count(), 3);
+    EXPECT_TRUE(lista->itemText(0).startsWith("Centro de Distribucion   "));
+    EXPECT_TRUE(lista->itemText(0).endsWith("0003"));
+    EXPECT_EQ(ventana.windowTitle(), "Quivera - Centro de Distribucion");
+    EXPECT_EQ(ventana.lgDeposito, "0003");
+    EXPECT_EQ(ventana.lgDepositoDescripcion, "Centro de Distribucion");
     EXPECT_EQ(QTR_RTLocator::gFinNivel3, 3);
     QAction *cerrar = ventana.findChild<QAction *>("Cerrar");
     ASSERT_NE(cerrar, nullptr);
     EXPECT_TRUE(cerrar->isEnabled());
     EXPECT_FALSE(ventana.findChild<QAction *>("Grabar")->isEnabled());
 
-    lista->setCurrentIndex(1);
+    lista->setCurrentIndex(2);
     ventana.CmbDeposito_Click();
     EXPECT_EQ(ventana.lgDeposito, "0002");
     EXPECT_EQ(ventana.windowTitle(), "Quivera - Deposito Norte");
@@ -292,7 +292,7 @@ TEST_F(Ventana, ListaSeleccionDiagramaYCierre)
     ASSERT_EQ(abiertos.size(), 1u);
     EXPECT_EQ(abiertos[0].first, "0002");
     EXPECT_EQ(abiertos[0].second, "Deposito Norte");
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO = '0001'").toInt(), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO = '0003'").toInt(), 0);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE").toInt(),
               Valor("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = '0002'").toInt());
     EXPECT_TRUE(Mensajes().isEmpty());
@@ -322,7 +322,7 @@ TEST_F(Ventana, SinAbridorYFalloDelProcedimiento)
     schema::RegistraProcedimientos();
     EXPECT_FALSE(abierto) << "the view is not opened on stale rows";
     ASSERT_EQ(Mensajes().size(), 1);
-    EXPECT_TRUE(Mensajes().at(0).startsWith("No se pudo preparar el diagrama de Deposito Central."));
+    EXPECT_TRUE(Mensajes().at(0).startsWith("No se pudo preparar el diagrama de Centro de Distribucion."));
 }
 
 TEST_F(Ventana, ListaVaciaDeshabilitaVerDiagrama)

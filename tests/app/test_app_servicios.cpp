@@ -350,7 +350,7 @@ TEST_F(Niveles, AnchosDeNivel)
         EXPECT_EQ(QTR_RTLocator::gLongitudNivel2, ancho) << valor;
         EXPECT_EQ(QTR_RTLocator::gFinNivel2, 1 + ancho);
         EXPECT_EQ(QTR_RTLocator::gFinNivel3, 2 + ancho);
-        EXPECT_EQ(QTR_RTLocator::gLongitudCodigo, 2 + ancho);
+        EXPECT_EQ(QTR_RTLocator::gLongitudCodigo, 3 + ancho);   // the demo's rack levels add one
         EXPECT_EQ(QTR_RTLocator::gLongitudMaxima, QTR_RTLocator::gFinNivel4);
     }
 }
@@ -383,7 +383,7 @@ TEST_F(Niveles, ComprobacionesDeCodigo)
     Conecta();
     QTR_RTLocator::InicializaNiveles();
     for (const auto &[codigo, valido] : {std::pair<const char *, bool>{"A", true}, {"A1", true}, {" A1A ", true},
-                                         {"A1AB", false}, {"", false}, {"   ", false}})
+                                         {"A1AB", true}, {"A1ABC", false}, {"", false}, {"   ", false}})
         EXPECT_EQ(QTR_RTLocator::EsLongitudValida(codigo), valido) << codigo;
 
     QString codigo = "A-1";

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""One run of the real program on a virtual display: choose the second depot, open its
-diagram, drag a hall with the mouse, close with Esc answering Yes, close the program, and
-check the saved row. Screenshots are kept in the artefact folder.
+"""One run of the real program on a virtual display: open the large demo depot and keep its
+picture, choose the small depot, open its diagram, drag a hall with the mouse, close with Esc
+answering Yes, close the program, and check the saved row. Screenshots are kept in the
+artefact folder.
 
 Usage: recorrido_deposito.py --programa BIN --crea-base BIN --salida DIR
 Needs Xvfb, xdotool, sqlite3 and libX11."""
@@ -20,8 +21,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pantallax  # noqa: E402
 
 ANCHO, ALTO = 1280, 1024
+PANTALLA_DEMO = (1280, 800)  # the screen the demo's diagrams are laid out for
 ESPERA = 20.0               # seconds for any window or state to appear
-DEPOSITO = "0002"           # second depot in the list (sorted by description)
+PRIMERO = "Centro de Distribucion"   # the large depot, first in the list (sorted by description)
+DEPOSITO = "0002"
 DESCRIPCION = "Deposito Norte"
 NAVE = "N"                  # the hall dragged; it has a stored place and colour
 DESPLAZAMIENTO = (-25, -20)  # drag offset in pixels
@@ -201,6 +204,45 @@ def zona_color(captura, rect, rgb):
     return mejor, esquina
 
 
+def elige_deposito(escritorio, inicio, descripcion):
+    """Moves down the depot list until the window's title names the depot."""
+    escritorio.enfoca(inicio)
+    for vez in range(12):
+        if escritorio.nombre(inicio) == "Quivera - " + descripcion:
+            return
+        if vez == 6:
+            escritorio.tecla("shift+Tab")   # the list lost the focus to "Ver Diagrama"
+        escritorio.tecla("Down")
+        time.sleep(0.2)
+    raise Fallo("el deposito %s no aparece en la lista" % descripcion)
+
+
+def foto_deposito_grande(escritorio, inicio, base, salida, programa):
+    """Opens the large depot, keeps its picture and checks that it fits the demo's screen and
+    shows every hall; closes it answering No, so nothing is saved."""
+    paso("diagrama del deposito grande")
+    escritorio.enfoca(inicio)
+    escritorio.tecla("Tab")       # to "Ver Diagrama"
+    escritorio.tecla("space")
+    diagrama = escritorio.espera_ventana("^Diagrama del Deposito " + PRIMERO + "$")
+    time.sleep(1.0)               # the opening fade
+    x, y, ancho, alto = escritorio.geometria(diagrama)
+    captura = escritorio.captura()
+    captura.guarda_png(os.path.join(salida, "0_deposito_grande.png"))
+    if ancho > PANTALLA_DEMO[0] or alto > PANTALLA_DEMO[1]:
+        raise Fallo("el diagrama del deposito grande mide %dx%d: no entra en %dx%d" % ((ancho, alto) + PANTALLA_DEMO))
+    for codigo, color in sql(base, "SELECT IDPOSICION, COLOR FROM MA_POSICIONES WHERE IDDEPOSITO = '0003' "
+                                   "COLLATE BINARY AND length(IDPOSICION) = 1"):
+        if zona_color(captura, (x, y, ancho, alto), color_rgb(int(color)))[0][1] < 20:
+            raise Fallo("la nave %s no se ve en el diagrama del deposito grande" % codigo)
+    escritorio.enfoca(diagrama)
+    escritorio.tecla("Escape")
+    pregunta = escritorio.espera_ventana("^" + os.path.basename(programa) + "$")
+    escritorio.enfoca(pregunta)
+    escritorio.tecla("n")         # the "No" button's key
+    escritorio.espera_cierre(diagrama)
+
+
 def recorrido(args, carpeta, salida):
     base = os.path.join(carpeta, "demo.db")
     subprocess.run([args.crea_base, base], check=True, capture_output=True, timeout=60)
@@ -224,15 +266,13 @@ def recorrido(args, carpeta, salida):
                                     stdout=registro, stderr=subprocess.STDOUT, preexec_fn=_muere_con_padre)
 
         inicio = escritorio.espera_ventana("^Quivera - ")
-        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - Deposito Central",
+        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - " + PRIMERO,
                           "el primer deposito elegido al abrir")
         escritorio.captura().guarda_png(os.path.join(salida, "1_inicio.png"))
+        foto_deposito_grande(escritorio, inicio, base, salida, args.programa)
 
-        paso("segundo deposito y Ver Diagrama")
-        escritorio.enfoca(inicio)
-        escritorio.tecla("Down")      # the depot list has the focus
-        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - " + DESCRIPCION,
-                          "el titulo con el deposito elegido")
+        paso("deposito %s y Ver Diagrama" % DESCRIPCION)
+        elige_deposito(escritorio, inicio, DESCRIPCION)
         escritorio.tecla("Tab")       # to "Ver Diagrama"
         escritorio.tecla("space")
         diagrama = escritorio.espera_ventana("^Diagrama del Deposito " + DESCRIPCION + "$")
