@@ -25,7 +25,7 @@ import time
 sys.dont_write_bytecode = True   # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from recorrido_deposito import (  # noqa: E402
-    ALTO, ANCHO, DESCRIPCION, DESPLAZAMIENTO, ESPERA, NAVE, Escritorio, Fallo, _muere_con_padre, _termina,
+    ALTO, ANCHO, DESCRIPCION, DESPLAZAMIENTO, ESPERA, NAVE, Escritorio, Fallo, _muere_con_padre, elige_deposito, _termina,
     color_rgb, geometria_nave, paso, sql, zona_color)
 
 ESPERA_COMANDO = 3   # seconds: the command time-out the program reads from the statistics database
@@ -171,9 +171,7 @@ def guardado_bajo_bloqueo(args, escritorio, carpeta, salida):
     try:
         paso("diagrama del segundo deposito")
         inicio = escritorio.espera_ventana("^Quivera - ")
-        escritorio.enfoca(inicio)
-        escritorio.tecla("Down")
-        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - " + DESCRIPCION, "segundo deposito")
+        elige_deposito(escritorio, inicio, DESCRIPCION)
         escritorio.tecla("Tab")
         escritorio.tecla("space")
         diagrama = escritorio.espera_ventana("^Diagrama del Deposito " + DESCRIPCION + "$")

@@ -53,7 +53,7 @@ def recorrido(args, carpeta, salida):
         programa = subprocess.Popen([args.programa, parametros], cwd=carpeta, env=entorno,
                                     stdout=registro, stderr=subprocess.STDOUT, preexec_fn=rd._muere_con_padre)
         inicio = escritorio.espera_ventana("^Quivera - ")
-        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - " + DESCRIPCION, "el primer deposito elegido")
+        rd.elige_deposito(escritorio, inicio, DESCRIPCION)
 
         rd.paso("Ver Diagrama")
         escritorio.enfoca(inicio)

@@ -324,8 +324,11 @@ TEST_F(Lista, AnchosNuevoYSegundaPasarela)
     plataforma::EscribeArchivoTexto1252(plataforma::CarpetaPrograma() + "CONSULTASLEN.VRT",
                                         "\"OTRA\",\" 100|\"\r\n\"V_TA_RUBROS\",\" 1500| 3000|\"\r\n");
     QStringList llamadas;
-    plataforma::gEntorno().EstableceEjecutor([&](const QString &programa, const QStringList &args, const QString &) {
-        llamadas.append(programa + " " + args.join(' '));
+    plataforma::gEntorno().EstableceEjecutor([&](const QString &programa, const QStringList &args, const QString &,
+                                                const QStringList &variables) {
+        // The items travel in the child's environment, never on its command line.
+        EXPECT_TRUE(args.isEmpty()) << args.join(' ').toStdString();
+        llamadas.append(programa + " " + variables.join(' '));
         return true;
     });
     QFile programa(plataforma::CarpetaPrograma() + "TablasGenerales");

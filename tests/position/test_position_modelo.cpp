@@ -246,6 +246,7 @@ TEST_F(Modelo, SentenciasDeModificacionYAlta)
 
 TEST_F(Modelo, GuardaAltaYModificacionYLasLeeDeVuelta)
 {
+    const int antes = Valor("SELECT COUNT(*) FROM MA_POSICIONES").toInt();
     auto n = AbreModelo("0001", "Z");
     EXPECT_EQ(Valida(*n, 0, "A1D"), "");
     n->EstableceTexto(1, "Estante de O'Brien");
@@ -278,7 +279,7 @@ TEST_F(Modelo, GuardaAltaYModificacionYLasLeeDeVuelta)
         ASSERT_TRUE(m->UltimoGuardado());
         EXPECT_EQ(m->UltimoGuardado()->Descripcion, guardado);
     }
-    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES").toInt(), 16);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES").toInt(), antes + 1);
     EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
 }
 
