@@ -150,3 +150,9 @@ void CajaWidget::mouseDoubleClickEvent(QMouseEvent *e)
     if (e->button() == Qt::LeftButton)
         emit DobleClic();
 }
+
+void CajaWidget::leaveEvent(QEvent *e)
+{
+    emit Salida();
+    QWidget::leaveEvent(e);
+}

@@ -27,6 +27,8 @@ signals:
     void PunteroMovido(QPoint posicion);
     // The box was moved or resized by the pointer (geometry in the holder's coordinates).
     void GeometriaCambiada(QRect geometria, bool redimensionada);
+    // The pointer left the box.
+    void Salida();
 
 protected:
     void paintEvent(QPaintEvent *evento) override;
@@ -34,6 +36,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *evento) override;
     void mouseReleaseEvent(QMouseEvent *evento) override;
     void mouseDoubleClickEvent(QMouseEvent *evento) override;
+    void leaveEvent(QEvent *evento) override;
 
 private:
     enum Borde { Ninguno = 0, Izquierdo = 1, Derecho = 2, Superior = 4, Inferior = 8 };

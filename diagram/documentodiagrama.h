@@ -83,15 +83,21 @@ public:
     EstadoMenu EstadoMenuPara(const QString &tipo, bool tieneHijos) const;
     bool EsTipo(const QString &tipo) const;
 
+    // Widths of the text columns the user fills: a note's text and a picture's path.
+    static constexpr int LargoNota = 255;
+    static constexpr int LargoRutaImagen = 255;
+
     // ---- editing ----
     void Selecciona(const QString &tipo, int indice = -1);
+    // The text is cut to its column's width.
     int InsertaNota(const QString &texto, const QPointF &lugar);
     int InsertaElemento(const QString &codigo);
     void OcultaElemento(int indice);
     void OcultaNota(int indice);
     // Applies the colour when it differs and draws the box's text again.
     void CambiaColor(Arreglo arreglo, int indice, long color);
-    // A chosen picture: taken only when the file exists; false when nothing changed.
+    // A chosen picture: taken only when the file exists and its path fits its column; false
+    // when nothing changed.
     bool CambiaImagen(Arreglo arreglo, int indice, const QString &ruta);
     void QuitaImagen(Arreglo arreglo, int indice);
     // A box moved or resized on screen.

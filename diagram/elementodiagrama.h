@@ -16,4 +16,5 @@ struct ElementoDiagrama {
     bool MarcoGrueso = false;   // sizing frame: the user resizes the box by its edges
     bool BordeEstatico = false; // sunken edge
     long OrdenZ = 0;            // stacking: higher is nearer the front
+    bool Insertado = false;     // inserted in this opening: no stored row of its own yet
 };

@@ -36,12 +36,6 @@ QList<frmLayout_Detallado *> &Abiertas()
     return abiertas;
 }
 
-frmLayout_Detallado::SelectorMenu &Selector()
-{
-    static frmLayout_Detallado::SelectorMenu selector;
-    return selector;
-}
-
 double Numero(const ADODB::Field &campo)
 {
     const QVariant v = campo.Value();
@@ -147,11 +141,6 @@ QString frmLayout_Detallado::Variable(const QString &nombre) const
         if (vb::IgualesTexto(it.key(), nombre))
             return it.value();
     return QString();
-}
-
-void frmLayout_Detallado::EstableceSelectorMenu(SelectorMenu selector)
-{
-    Selector() = std::move(selector);
 }
 
 QWidget *frmLayout_Detallado::PortaElementos()
@@ -299,6 +288,7 @@ void frmLayout_Detallado::SincronizaTodo()
         caja->setObjectName(d.Parametros.NombreArreglo + QString::number(i));
         connect(caja, &CajaWidget::Presionada, this, [this, i](Qt::MouseButton b) { Elemento_MouseDown(i, b); });
         connect(caja, &CajaWidget::PunteroMovido, this, [this, i](QPoint p) { Elemento_MouseMove(i, p); });
+        connect(caja, &CajaWidget::Salida, this, &frmLayout_Detallado::OcultaStock);
         connect(caja, &CajaWidget::DobleClic, this, [this, i] { Elemento_DblClick(i); });
         connect(caja, &CajaWidget::GeometriaCambiada, this, [this, i](QRect g, bool redimensionada) {
             mDocumento->CambiaGeometria(Arreglo::Elementos, i, g);
@@ -453,6 +443,12 @@ void frmLayout_Detallado::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+void frmLayout_Detallado::leaveEvent(QEvent *e)
+{
+    OcultaStock();   // the pointer left the window
+    QWidget::leaveEvent(e);
+}
+
 void frmLayout_Detallado::OcultaStock()
 {
     mStock->hide();
@@ -552,6 +548,22 @@ void frmLayout_Detallado::ConstruyeMenu()
     entrada("MenImprimir", QStringLiteral("Imprimir"), &frmLayout_Detallado::MenImprimir_Click);
 }
 
+bool frmLayout_Detallado::CodigoGuardadoAjeno(const QString &tag)
+{
+    DocumentoDiagrama &d = *mDocumento;
+    // A row this view loaded is its own: hidden here, its code may be given again.
+    for (int i = 0; i < d.Elementos.UBound(); ++i)
+        if (!d.Elementos[i].Insertado && Layout_Diagrama::MismoCodigo(d.Elementos[i].Tag, tag))
+            return false;
+    ADODB::Recordset rs;
+    const QString sql = QStringLiteral("SELECT COUNT(*) AS CUENTA FROM MA_POSICIONES WHERE IDDEPOSITO=") +
+                        textosql::ComillaSQL(d.Contexto.lgDeposito) + QStringLiteral(" AND IDPOSICION=") +
+                        textosql::ComillaSQL(tag);
+    if (!Abre(sql, rs) || rs.EOF_())
+        return true;   // not known to be free: not taken
+    return Numero(rs, "CUENTA") > 0;
+}
+
 bool frmLayout_Detallado::ExisteNivelInferior(const QString &tag)
 {
     QString codigo = tag;   // a copy: the check removes dashes from its argument
@@ -583,9 +595,8 @@ void frmLayout_Detallado::MMenu_Click()
 void frmLayout_Detallado::MuestraMenu()
 {
     MMenu_Click();
-    QAction *elegida = Selector() ? Selector()(*mMenu) : mMenu->exec(QCursor::pos());
-    if (elegida && elegida->isEnabled() && mMenu->actions().contains(elegida))
-        elegida->trigger();
+    // The menu runs the chosen entry's command through the entry's own signal.
+    mMenu->exec(QCursor::pos());
 }
 
 bool frmLayout_Detallado::SeleccionDeTipo(const char *tipo) const
@@ -597,7 +608,8 @@ bool frmLayout_Detallado::SeleccionDeTipo(const char *tipo) const
 
 void frmLayout_Detallado::menNota_Click()
 {
-    const QString texto = plataforma::Dialogos().InputBox(QStringLiteral("Ingrese el Texto"));
+    const QString texto = plataforma::Dialogos().InputBoxLimitado(QStringLiteral("Ingrese el Texto"),
+                                                                  DocumentoDiagrama::LargoNota);
     if (texto.isEmpty())
         return;
     mDocumento->InsertaNota(texto, mDocumento->Parametros.LugarNotaNueva);
@@ -671,6 +683,14 @@ void frmLayout_Detallado::menExplorar_Click()
     const ElementoDiagrama *e = d.ElementoSeleccionado();
     if (!e)
         return;
+    if (e->Insertado) {
+        // Its rows would hang under a position that is not stored, and be lost if this view
+        // is closed without saving.
+        plataforma::Dialogos().MsgBox(d.Parametros.ArticuloElemento + QStringLiteral(" ") + d.Etiqueta(*e) +
+                                          QStringLiteral(" no esta guardada\r\nGuarde los cambios antes de explorar"),
+                                      plataforma::vbExclamation);
+        return;
+    }
     ContextoDiagrama hijo;
     hijo.lgDeposito = d.Contexto.lgDeposito;
     hijo.lgDepositoDescripcion = d.Contexto.lgDepositoDescripcion;
@@ -701,10 +721,15 @@ void frmLayout_Detallado::menInsert_Click()
             QStringLiteral("Ingrese el Codigo de ") + d.Parametros.TituloElemento, QString(), propuesta);
         if (codigo.isEmpty())
             return;
-        if (Layout_Diagrama::CodigoAceptable(codigo, largo) && !Layout_Diagrama::ExisteCodigo(d.Elementos, codigo, largo)) {
-            d.InsertaElemento(codigo);
-            return;
+        if (!Layout_Diagrama::CodigoAceptable(codigo, largo) || Layout_Diagrama::ExisteCodigo(d.Elementos, codigo, largo))
+            continue;
+        if (CodigoGuardadoAjeno(d.Contexto.Codigo + codigo)) {
+            plataforma::Dialogos().MsgBox(QStringLiteral("El Codigo ") + codigo + QStringLiteral(" ya existe en el deposito"),
+                                          plataforma::vbExclamation);
+            continue;
         }
+        d.InsertaElemento(codigo);
+        return;
     }
 }
 
@@ -722,6 +747,12 @@ void frmLayout_Detallado::menImagen_Click()
     const QString ruta = plataforma::Dialogos().AbrirArchivo(titulo, FiltroImagenes);
     if (ruta.isEmpty())
         return;
+    if (ruta.size() > DocumentoDiagrama::LargoRutaImagen) {
+        plataforma::Dialogos().MsgBox(QStringLiteral("La ruta de la imagen no puede tener mas de ") +
+                                          QString::number(DocumentoDiagrama::LargoRutaImagen) + QStringLiteral(" caracteres"),
+                                      plataforma::vbExclamation);
+        return;
+    }
     d.CambiaImagen(arreglo, indice, ruta);   // a path that does not exist changes nothing
 }
 
@@ -794,10 +825,11 @@ void frmLayout_Detallado::GuardarDatos()
 {
     DocumentoDiagrama &d = *mDocumento;
     d.ErrorGuardar = false;
-    const QString lote = d.ArmaLote();
     ADODB::Connection &cnn = gBaseDatos().gCnn;
     cnn.Errors().Clear();
+    QString lote;
     try {
+        lote = d.ArmaLote();   // a value no integer column takes stops it before anything is sent
         cnn.Execute(lote, nullptr, -1);
     } catch (const plataforma::ErrorVB &e) {
         if (cnn.Errors().Count() == 0)

@@ -37,12 +37,10 @@ public:
     // Shows the window modally and returns when it has closed.
     void MuestraModal();
 
-    // The popup: entries by selection (MMenu_Click), then the menu itself.
+    // The popup: entries by selection (MMenu_Click), then the menu itself at the pointer; the
+    // chosen entry runs its command once, from the menu.
     void MMenu_Click();
     void MuestraMenu();
-    // Tests pick the popup entry here instead of the user; nullptr = menu dismissed.
-    using SelectorMenu = std::function<QAction *(QMenu &menu)>;
-    static void EstableceSelectorMenu(SelectorMenu selector);
 
     // Popup commands.
     void menNota_Click();
@@ -85,6 +83,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *evento) override;
     void keyPressEvent(QKeyEvent *evento) override;
+    void leaveEvent(QEvent *evento) override;
     void mousePressEvent(QMouseEvent *evento) override;
     void mouseMoveEvent(QMouseEvent *evento) override;
     void paintEvent(QPaintEvent *evento) override;
@@ -100,6 +99,8 @@ private:
     void Reapila();
     void OcultaStock();
     bool ExisteNivelInferior(const QString &tag);
+    // Whether a new element's code is taken by a stored position this view did not load.
+    bool CodigoGuardadoAjeno(const QString &tag);
     QWidget *PortaElementos();
     ElementoDiagrama *CajaDe(DocumentoDiagrama::Arreglo &arreglo, int &indice);
     bool SeleccionDeTipo(const char *tipo) const;

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMenu>
 #include <sqlite3.h>
@@ -41,22 +42,45 @@ void EntornoDiagrama::SetUp()
     QTR_RTLocator::gFinNivel3 = QTR_RTLocator::gFinNivel4 = 3;
     auto n = std::make_shared<int>(0);
     Aleatorio::EstableceFuente([n] { return float(++*n % 10) / 10.0f; });
-    frmLayout_Detallado::EstableceSelectorMenu([this](QMenu &menu) -> QAction * {
-        QMap<QString, bool> estado;
-        for (QAction *a : menu.actions())
-            estado[a->objectName()] = a->isEnabled();
-        mMenus.append(estado);
-        const QString elegida = mEntradas.isEmpty() ? QString() : mEntradas.takeFirst();
-        for (QAction *a : menu.actions())
-            if (!elegida.isEmpty() && a->objectName() == elegida)
-                return a;
-        return nullptr;
-    });
+    // The popups open in their own event loop: a timer running in it plays the user's part.
+    mVigiaMenu = new QTimer;
+    mVigiaMenu->setInterval(1);
+    QObject::connect(mVigiaMenu, &QTimer::timeout, [this] { AtiendeMenu(); });
+    mVigiaMenu->start();
+}
+
+void EntornoDiagrama::AtiendeMenu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible())
+        return;
+    QMap<QString, bool> estado;
+    for (QAction *a : menu->actions())
+        estado[a->objectName()] = a->isEnabled();
+    mMenus.append(estado);
+    auto tecla = [menu](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(menu, &e);
+    };
+    const QString elegida = mEntradas.isEmpty() ? QString() : mEntradas.takeFirst();
+    if (!elegida.isEmpty()) {
+        // Down through the enabled entries until the chosen one is the active one.
+        for (int i = 0; i <= menu->actions().size(); ++i) {
+            if (menu->activeAction() && menu->activeAction()->objectName() == elegida) {
+                tecla(Qt::Key_Return);
+                return;
+            }
+            tecla(Qt::Key_Down);
+        }
+        ADD_FAILURE() << "popup entry not offered: " << elegida.toStdString();
+    }
+    tecla(Qt::Key_Escape);
 }
 
 void EntornoDiagrama::TearDown()
 {
-    frmLayout_Detallado::EstableceSelectorMenu(nullptr);
+    delete mVigiaMenu;
+    mVigiaMenu = nullptr;
     Aleatorio::EstableceFuente(nullptr);
     LiberaBaseDatos();
     mGuardaFin.reset();

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QPoint>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,7 +26,9 @@ protected:
     QStringList Filas(const QString &sql);   // every row, columns joined by "|"
 
     static NivelesDiagrama Niveles();
-    // The popup entry the next popup chooses ("" = dismiss); the offered entries are recorded.
+    // The popup entry the user chooses in the next popup shown ("" = dismiss with Esc): the
+    // real menu, walked with the arrow keys and entered with Return. The offered entries of
+    // every popup are recorded in mMenus.
     void EligeEnMenu(const QString &entrada);
 
     QTemporaryDir mDir;
@@ -35,6 +38,10 @@ protected:
     std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
     QStringList mEntradas;                 // entries to choose, in order
     QList<QMap<QString, bool>> mMenus;     // offered state of each entry, per popup
+
+private:
+    void AtiendeMenu();
+    QTimer *mVigiaMenu = nullptr;
 };
 
 class QWidget;
