@@ -152,22 +152,50 @@ QVariant EntornoDiagrama::Valor(const QString &sql)
     return f.isEmpty() ? QVariant() : QVariant(f.first());
 }
 
-void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
+Caja Elemento(frmLayout_Detallado &v, int indice) { return {&v, CajaEnLienzo::Elemento(indice)}; }
+Caja Nota(frmLayout_Detallado &v, int indice) { return {&v, CajaEnLienzo::Nota(indice)}; }
+Caja Contorno(frmLayout_Detallado &v) { return {&v, CajaEnLienzo::Contorno()}; }
+Caja Fondo(frmLayout_Detallado &v) { return {&v, CajaEnLienzo::Fondo()}; }
+QRect Geometria(const Caja &c) { return c.vista->Lienzo()->Geometria(c.caja); }
+bool Mostrada(const Caja &c) { return c.vista->Lienzo()->Mostrada(c.caja); }
+QString Ayuda(const Caja &c) { return c.vista->Lienzo()->Ayuda(c.caja); }
+
+namespace {
+QPoint EnLienzo(const Caja &c, QPoint p)
+{
+    const LienzoDiagrama *l = c.vista->Lienzo();
+    const QPoint punto = c.caja.EsFondo() ? p : l->Rectangulo(c.caja).topLeft() + p;
+    const CajaEnLienzo hallada = l->CajaEn(punto);
+    if (hallada != c.caja)
+        ADD_FAILURE() << "another box lies on top at (" << punto.x() << "," << punto.y() << "): array "
+                      << int(hallada.arreglo) << " index " << hallada.indice;
+    return punto;
+}
+
+void Envia(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
 {
     QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), boton, botones, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
+} // namespace
 
-void Arrastra(QWidget *w, QPoint desde, QPoint delta)
+void Raton(const Caja &c, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
 {
-    Raton(w, QEvent::MouseButtonPress, desde, Qt::LeftButton, Qt::LeftButton);
-    // The box moves under the pointer: the pointer stays at the same place inside it.
-    Raton(w, QEvent::MouseMove, desde + delta, Qt::NoButton, Qt::LeftButton);
-    Raton(w, QEvent::MouseButtonRelease, desde + delta, Qt::LeftButton, Qt::NoButton);
+    Envia(c.vista->Lienzo(), tipo, EnLienzo(c, p), boton, botones);
 }
 
-void Derecho(QWidget *w, QPoint p)
+void Arrastra(const Caja &c, QPoint desde, QPoint delta)
 {
-    Raton(w, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
-    Raton(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
+    const QPoint punto = EnLienzo(c, desde);
+    QWidget *l = c.vista->Lienzo();
+    Envia(l, QEvent::MouseButtonPress, punto, Qt::LeftButton, Qt::LeftButton);
+    Envia(l, QEvent::MouseMove, punto + delta, Qt::NoButton, Qt::LeftButton);
+    Envia(l, QEvent::MouseButtonRelease, punto + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+void Derecho(const Caja &c, QPoint p)
+{
+    const QPoint punto = EnLienzo(c, p);
+    Envia(c.vista->Lienzo(), QEvent::MouseButtonPress, punto, Qt::RightButton, Qt::RightButton);
+    Envia(c.vista->Lienzo(), QEvent::MouseButtonRelease, punto, Qt::RightButton, Qt::NoButton);
 }

@@ -44,11 +44,23 @@ private:
     QTimer *mVigiaMenu = nullptr;
 };
 
-class QWidget;
+// A box of a view's drawing as the pointer finds it.
+struct Caja {
+    frmLayout_Detallado *vista;
+    CajaEnLienzo caja;
+};
+Caja Elemento(frmLayout_Detallado &v, int indice);
+Caja Nota(frmLayout_Detallado &v, int indice);
+Caja Contorno(frmLayout_Detallado &v);
+Caja Fondo(frmLayout_Detallado &v);
+QRect Geometria(const Caja &c);   // in its holder
+bool Mostrada(const Caja &c);
+QString Ayuda(const Caja &c);
 
-// Pointer events sent straight to a widget, at points in its own coordinates.
-void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones);
+// Pointer events sent to the view's drawing at a point inside the box (for the background,
+// a point of the drawing); the point must show that box on top.
+void Raton(const Caja &c, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones);
 // Presses the left button at desde, moves by delta and releases.
-void Arrastra(QWidget *w, QPoint desde, QPoint delta);
+void Arrastra(const Caja &c, QPoint desde, QPoint delta);
 // A right click (press and release).
-void Derecho(QWidget *w, QPoint p = QPoint(5, 5));
+void Derecho(const Caja &c, QPoint p = QPoint(5, 5));

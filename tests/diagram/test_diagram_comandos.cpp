@@ -3,7 +3,6 @@
 #include "entornodiagrama.h"
 
 #include "diagram/abridoresdiagrama.h"
-#include "diagram/cajawidget.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "platform/dialogosqt.h"
@@ -44,11 +43,11 @@ protected:
         mDialogos.EncolaRespuesta(respuesta);
         return v.close();
     }
-    // Chooses an entry of the popup of a right click on the widget.
-    void Elige(QWidget *w, const QString &entrada, QPoint p = QPoint(5, 5))
+    // Chooses an entry of the popup of a right click on the box.
+    void Elige(const Caja &c, const QString &entrada, QPoint p = QPoint(5, 5))
     {
         EligeEnMenu(entrada);
-        Derecho(w, p);
+        Derecho(c, p);
     }
 };
 
@@ -70,13 +69,13 @@ TEST_F(Comandos, CadaEntradaDelMenuRealCorreUnaVez)
     QObject::connect(&d, &DocumentoDiagrama::CajaCambiada, [&] { ++cambios; });
     struct Caso {
         const char *entrada;
-        std::function<QWidget *()> destino;
+        std::function<Caja()> destino;
         std::function<void()> guion;       // the answers, twice over: a second run would use the rest
         std::function<int()> efectos;
     };
-    auto fondo = [&] { return static_cast<QWidget *>(v.get()); };
-    auto calle = [&] { return static_cast<QWidget *>(v->CajaElemento(0)); };
-    auto nota = [&] { return static_cast<QWidget *>(v->CajaNota(0)); };
+    auto fondo = [&] { return Fondo(*v); };
+    auto calle = [&] { return Elemento(*v, 0); };
+    auto nota = [&] { return Nota(*v, 0); };
     const int elementos = d.Elementos.UBound(), notas = d.Notas.UBound();
     const Caso casos[] = {
         {"menColor", calle, [&] { mDialogos.EncolaColor(255); mDialogos.EncolaColor(255); },
@@ -97,7 +96,7 @@ TEST_F(Comandos, CadaEntradaDelMenuRealCorreUnaVez)
     for (const Caso &c : casos) {
         c.guion();
         cambios = 0;
-        Elige(c.destino(), c.entrada, c.destino() == fondo() ? QPoint(2, v->height() - 2) : QPoint(8, 8));
+        Elige(c.destino(), c.entrada, c.destino().caja.EsFondo() ? QPoint(2, v->height() - 2) : QPoint(8, 8));
         EXPECT_EQ(c.efectos(), 1) << c.entrada;
     }
     EXPECT_EQ(d.Elementos[0].BackColor, 255);
@@ -108,7 +107,7 @@ TEST_F(Comandos, CadaEntradaDelMenuRealCorreUnaVez)
     auto w = std::make_unique<frmLayoutDeposito_Detallado>("0001", "Deposito Central", Niveles());
     w->Form_Load();
     w->show();
-    Elige(w->CajaElemento(1), "menVerDatos");
+    Elige(Elemento(*w, 1), "menVerDatos");
     EXPECT_EQ(editores, 1);
     Cierra(*w, plataforma::vbNo);
 }
@@ -118,7 +117,7 @@ TEST_F(Comandos, GeometriaGuardadaEnEnteros)
     Ejecuta("UPDATE MA_POSICIONES SET POSX = 15.5, WIDTH = 70.25 WHERE IDDEPOSITO = '0001' AND IDPOSICION = 'A1'");
     auto v = AbreNave();
     mDialogos.EncolaTexto("Una nota cuyo ancho medido en la fuente tiene fracciones: iiil");
-    Elige(v.get(), "menNota", QPoint(2, v->height() - 2));
+    Elige(Fondo(*v), "menNota", QPoint(2, v->height() - 2));
     ASSERT_TRUE(Cierra(*v, plataforma::vbYes));
     for (const char *tabla : {"MA_POSICIONES", "MA_POSICIONES_NOTAS"})
         EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE typeof(POSX) = 'real' OR typeof(POSY) = 'real' OR "
@@ -140,18 +139,18 @@ TEST_F(Comandos, ExplorarUnaCajaSinGuardarSeRechaza)
     AbridoresDiagrama::EstableceVista("frmLayoutCalle_Detallado", [&](const ContextoDiagrama &) { ++vistas; });
     auto v = AbreNave();
     mDialogos.EncolaTexto("5");
-    Elige(v.get(), "menInsert", QPoint(2, v->height() - 2));
+    Elige(Fondo(*v), "menInsert", QPoint(2, v->height() - 2));
     const int nueva = v->Documento().Elementos.UBound() - 1;
     ASSERT_EQ(v->Documento().Elementos[nueva].Tag, "A5");
-    Elige(v->CajaElemento(nueva), "menExplorar");
-    Raton(v->CajaElemento(nueva), QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    Elige(Elemento(*v, nueva), "menExplorar");
+    Raton(Elemento(*v, nueva), QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(vistas, 0);
     const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
     ASSERT_EQ(cajas.size(), 2);
     EXPECT_EQ(cajas[0].mensaje, "La Calle 5 no esta guardada\r\nGuarde los cambios antes de explorar");
     EXPECT_EQ(cajas[0].estilo, plataforma::vbExclamation);
     // A stored box still opens its view.
-    Elige(v->CajaElemento(0), "menExplorar");
+    Elige(Elemento(*v, 0), "menExplorar");
     EXPECT_EQ(vistas, 1);
 }
 
@@ -165,7 +164,7 @@ TEST_F(Comandos, CodigosGuardadosPorOtraSesionQuedanIntactos)
     const QStringList ajena = Filas("SELECT * FROM MA_POSICIONES WHERE IDPOSICION='Ab'");
     for (const char *t : {"b", "B", "1", "c"})
         mDialogos.EncolaTexto(t);
-    Elige(v.get(), "menInsert", QPoint(2, v->height() - 2));
+    Elige(Fondo(*v), "menInsert", QPoint(2, v->height() - 2));
     const auto preguntas = mDialogos.LlamadasDe(TipoDialogo::InputBox);
     EXPECT_EQ(preguntas.size(), 4);   // "b" and "B" stored, "1" shown (A1)
     EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox).size(), 2);
@@ -239,12 +238,18 @@ TEST_F(Comandos, NotaLargaNoSePuedeEscribirNiRutaLargaElegirse)
 TEST_F(Comandos, SaldoSeOcultaAlSalirDeLaCajaODeLaVentana)
 {
     auto v = AbreNave();
+    // Out of the box onto a note (which leaves the balance alone when moved over).
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(v->Lienzo()->StockVisible());
+    Raton(Nota(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(v->Lienzo()->StockVisible());
+    EXPECT_FALSE(v->Documento().StockMostrado);
+    // Out of the window.
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(v->Lienzo()->StockVisible());
     QEvent salida(QEvent::Leave);
-    for (QWidget *de : {static_cast<QWidget *>(v->CajaElemento(0)), static_cast<QWidget *>(v.get())}) {
-        Raton(v->CajaElemento(0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
-        ASSERT_TRUE(v->PicStock()->isVisible());
-        QApplication::sendEvent(de, &salida);
-        EXPECT_FALSE(v->PicStock()->isVisible());
-        EXPECT_FALSE(v->Documento().StockMostrado);
-    }
+    QApplication::sendEvent(v->Lienzo(), &salida);
+    QApplication::sendEvent(v.get(), &salida);
+    EXPECT_FALSE(v->Lienzo()->StockVisible());
+    EXPECT_FALSE(v->Documento().StockMostrado);
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The popup of the depot view with the real mouse on a virtual display: a right click on the
-window's background, Insertar chosen with the arrow keys, the proposed code accepted in the
+"""The depot view with the real mouse on a virtual display: the stock hover box shown over a
+hall and hidden when the pointer leaves the window; then a right click on the window's background, Insertar chosen with the arrow keys, the proposed code accepted in the
 input box, the view closed with Esc answering Yes. One insertion asks once and stores one
 position. Screenshots are kept in the artefact folder.
 
@@ -20,6 +20,12 @@ from recorrido_deposito import Escritorio, Fallo, _muere_con_padre, _termina, pa
 
 DEPOSITO = "0001"
 DESCRIPCION = "Deposito Central"
+COLOR_STOCK = (255, 255, 192)   # the hover box's background (notes may share it)
+
+
+def pixeles_stock(captura, rect):
+    x0, y0, ancho, alto = rect
+    return sum(1 for y in range(y0, y0 + alto) for x in range(x0, x0 + ancho) if captura.pixel(x, y) == COLOR_STOCK)
 
 
 def posiciones(base):
@@ -56,6 +62,18 @@ def recorrido(args, carpeta, salida):
         x, y, ancho, alto = escritorio.geometria(diagrama)
         time.sleep(0.5)
         escritorio.captura().guarda_png(os.path.join(salida, "1_diagrama.png"))
+
+        paso("caja de saldo sobre una nave y fuera de la ventana")
+        base_stock = pixeles_stock(escritorio.captura(), (x, y, ancho, alto))
+        for paso_x in range(0, 20, 4):   # over hall A, clear of hall B
+            escritorio.xdotool("mousemove", x + 36 + paso_x, y + 36)
+            time.sleep(0.1)
+        escritorio.espera(lambda: pixeles_stock(escritorio.captura(), (x, y, ancho, alto)) > base_stock + 50,
+                          "la caja de saldo sobre la nave")
+        escritorio.captura().guarda_png(os.path.join(salida, "1_saldo.png"))
+        escritorio.xdotool("mousemove", x + ancho + 40, y + alto + 40)
+        escritorio.espera(lambda: pixeles_stock(escritorio.captura(), (x, y, ancho, alto)) == base_stock,
+                          "la caja de saldo oculta al salir de la ventana")
 
         paso("clic derecho en el fondo y Insertar")
         escritorio.enfoca(diagrama)
