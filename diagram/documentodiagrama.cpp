@@ -197,8 +197,9 @@ bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     caja.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     caja.Visible = true;
     const QString etiqueta = p.Etiqueta(fila.idposicion);
-    caja.ToolTipText = p.TituloElemento + QStringLiteral(" ") + etiqueta + QStringLiteral(" - ") +
-                       (fila.descripcion.isNull() ? QString() : fila.descripcion.toString());
+    const QString descripcion = fila.descripcion.isNull() ? QString() : fila.descripcion.toString();
+    caja.ToolTipText.reserve(p.TituloElemento.size() + etiqueta.size() + descripcion.size() + 4);
+    caja.ToolTipText.append(p.TituloElemento).append(u' ').append(etiqueta).append(u" - ").append(descripcion);
     const double defecto = double(numeroFila + p.DesplazaFilaElemento) * p.PasoElemento;
     const double x = ValorOPorDefecto(fila.posx, defecto);
     const double y = ValorOPorDefecto(fila.posy, defecto);
@@ -212,12 +213,17 @@ bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     caja.Width = Entero(ancho);
     caja.Height = Entero(alto);
     caja.BackColor = color;
-    Layout_Diagrama::EscribeTextoCentrado(caja, p.Etiqueta(caja.Tag));
+    Layout_Diagrama::EscribeTextoCentrado(caja, etiqueta);
     caja.MarcoGrueso = true;
     caja.BordeEstatico = true;
     caja.Insertado = false;
     Elementos.CargaSiguiente();
     return true;
+}
+
+void DocumentoDiagrama::PreparaElementos(long filas)
+{
+    Elementos.Prepara(int(qMin<long>(filas, 1 << 24)) + 1);
 }
 
 void DocumentoDiagrama::TerminaElementos(bool huboFilas)
@@ -653,6 +659,11 @@ QImage DocumentoDiagrama::CargaImagen(const QString &ruta)
 
 void DocumentoDiagrama::AplicaImagenCargada(ElementoDiagrama &caja, const QString &ruta)
 {
+    if (ruta.isEmpty()) {   // the usual case: no picture, no file to look for
+        caja.RutaImagen.clear();
+        caja.Imagen = QImage();
+        return;
+    }
     // A stored path is kept even when its file is missing here: only Quitar Imagen clears it.
     caja.RutaImagen = ruta;
     caja.Imagen = CargaImagen(ruta);

@@ -68,6 +68,8 @@ public:
     // False when the row cannot be a child of the shown element (its own row, when the
     // child level has width 0): such a row is never shown, so it is never saved either.
     bool CargaElemento(const FilaElemento &fila, long numeroFila);
+    // Room for the rows about to be loaded (a hint; any number of rows may still come).
+    void PreparaElementos(long filas);
     void TerminaElementos(bool huboFilas);
     void CargaNota(const FilaNota &fila, long numeroFila);
     void TerminaNotas(bool huboFilas);

@@ -41,7 +41,13 @@ QList<frmLayout_Detallado *> &Abiertas()
 double Numero(const ADODB::Field &campo)
 {
     const QVariant v = campo.Value();
-    return v.isNull() ? 0.0 : v.toDouble();
+    // The engine's own number types read straight; anything else converted.
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong: return double(*static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Int: return double(*static_cast<const int *>(v.constData()));
+    case QMetaType::Double: return *static_cast<const double *>(v.constData());
+    default: return v.isNull() ? 0.0 : v.toDouble();
+    }
 }
 
 double Numero(ADODB::Recordset &rs, const char *campo)
@@ -255,8 +261,9 @@ void frmLayout_Detallado::CargaElementos()
         ADODB::Field &posy = rs.Fields(QStringLiteral("posy"));
         ADODB::Field &color = rs.Fields(QStringLiteral("color"));
         ADODB::Field &imagen = rs.Fields(QStringLiteral("Imagen"));
+        mDocumento->PreparaElementos(rs.RecordCount());
+        DocumentoDiagrama::FilaElemento f;
         for (; !rs.EOF_(); rs.MoveNext()) {
-            DocumentoDiagrama::FilaElemento f;
             f.idposicion = idposicion.Value().toString();
             f.descripcion = descripcion.Value();
             f.width = Numero(width);

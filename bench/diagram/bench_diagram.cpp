@@ -5,7 +5,8 @@
 // - saving a view of N boxes, N = 1,000 to 200,000, against the fastest raw writes (prepared
 //   UPDATE, INSERT when nothing was updated, one transaction).
 // Medians over rounds (fewer rounds for the big saves, never fewer than three); each target
-// prints PASS or FAIL. The first argument sets the rounds.
+// prints PASS or FAIL. The first argument sets the rounds; a second one runs only that part
+// ("memoria", "deposito", "vistas" or "guardado"), for a profiler.
 #include "ado/sqlitenativo.h"
 #include "app/qtr_rtlocator.h"
 #include "database/db_dll.h"
@@ -21,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -206,13 +208,40 @@ void LeeNave(sqlite3 *db, const QByteArray &deposito)
                 .arg(QLatin1String(deposito)), 1);
 }
 
+// Counts the paints of a widget.
+class Pintados : public QObject {
+public:
+    int cuenta = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++cuenta;
+        return false;
+    }
+};
+
+// Shows a view and returns once its drawing has been painted on screen.
+void MuestraYPinta(frmLayout_Detallado &v)
+{
+    Pintados pintados;
+    v.Lienzo()->installEventFilter(&pintados);
+    v.show();
+    while (!v.windowHandle() || !v.windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    v.repaint();
+    v.Lienzo()->removeEventFilter(&pintados);
+    if (pintados.cuenta == 0) {
+        std::fprintf(stderr, "la vista no se pinto\n");
+        std::exit(1);
+    }
+}
+
 // Load + show + first paint.
 std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QByteArray &deposito)
 {
     auto v = std::make_unique<frmLayoutNave_Detallado>(NaveDe(deposito), NivelesSerie());
     v->Form_Load();
-    v->show();
-    v->repaint();
+    MuestraYPinta(*v);
     return v;
 }
 
@@ -265,6 +294,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc > 1)
         Rondas = std::max(1, std::atoi(argv[1]));
+    const QByteArray parte = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    auto corre = [&parte](const char *nombre) { return parte.isEmpty() || parte == nombre; };
     QTemporaryDir dir;
     plataforma::EstableceCarpetaPrograma(dir.path());
     plataforma::DialogosFalsos dialogos(false);
@@ -290,7 +321,7 @@ int main(int argc, char **argv)
     QElapsedTimer t;
 
     // ---- memory of an open view of 50,000 boxes, before any other view was opened ----
-    {
+    if (corre("memoria")) {
         const int grande = TamaniosVista[std::size(TamaniosVista) - 1];
         const long antes = MemoriaKB(), picoAntes = MemoriaKB("VmHWM:");
         auto v = AbreNave(DepositoDeTamanio(grande));
@@ -304,7 +335,7 @@ int main(int argc, char **argv)
 
     // ---- "Ver Diagrama": the procedure's statements and the depot view's queries ----
     std::vector<double> crudoDeposito, vistaDeposito;
-    for (int ronda = 0; ronda < Rondas; ++ronda) {
+    for (int ronda = 0; corre("deposito") && ronda < Rondas; ++ronda) {
         t.start();
         Exec(db, "BEGIN");
         for (const QString &s : schema::PosicionesAsistente({QString::fromLatin1(Deposito)}))
@@ -324,19 +355,21 @@ int main(int argc, char **argv)
         base.EjecutaConsultaSQL(exec, filas);
         auto deposito = std::make_unique<frmLayoutDeposito_Detallado>(QString::fromLatin1(Deposito), QStringLiteral("Prueba"), n);
         deposito->Form_Load();
-        deposito->show();
-        deposito->repaint();
+        MuestraYPinta(*deposito);
         vistaDeposito.push_back(Ms(t));
     }
     std::printf("Medianas; %d rondas (las series grandes, menos, nunca menos de 3).\n", Rondas);
-    std::printf("Ver Diagrama (procedimiento + vista del deposito + primer pintado): %.1f ms, SQLite directo %.1f ms, razon %.2f\n",
-                Mediana(vistaDeposito), Mediana(crudoDeposito), Mediana(vistaDeposito) / Mediana(crudoDeposito));
+    if (corre("deposito"))
+        std::printf("Ver Diagrama (procedimiento + vista del deposito + primer pintado): %.1f ms, SQLite directo %.1f ms, razon %.2f\n",
+                    Mediana(vistaDeposito), Mediana(crudoDeposito), Mediana(vistaDeposito) / Mediana(crudoDeposito));
 
     // ---- a hall view of N boxes: load + show + first paint ----
     std::printf("\nVista de nave de N cajas (carga + mostrar + primer pintado) contra la lectura directa de sus filas:\n");
     double anterior = 0;
     int nAnterior = 0;
     for (int tam : TamaniosVista) {
+        if (!corre("vistas"))
+            break;
         const QByteArray dep = DepositoDeTamanio(tam);
         std::vector<double> crudo, vista;
         for (int ronda = 0; ronda < RondasPara(tam); ++ronda) {
@@ -372,6 +405,8 @@ int main(int argc, char **argv)
     std::printf("\nGuardar N cajas contra las escrituras directas mas rapidas (UPDATE preparado, INSERT si no cambio nada, "
                 "una transaccion):\n");
     for (int tam : TamaniosGuardado) {
+        if (!corre("guardado"))
+            break;
         const QByteArray dep = DepositoDeTamanio(tam);
         auto v = std::make_unique<frmLayoutNave_Detallado>(NaveDe(dep), NivelesSerie());
         v->Form_Load();
