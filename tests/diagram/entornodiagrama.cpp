@@ -96,6 +96,26 @@ NivelesDiagrama EntornoDiagrama::Niveles()
     return n;
 }
 
+std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString &nave, const QString &color)
+{
+    PreparaDeposito("0001");
+    ContextoDiagrama c;
+    c.lgDeposito = "0001";
+    c.lgDepositoDescripcion = "Deposito Central";
+    c.Codigo = c.Descripcion = nave;
+    c.Color = color;
+    auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
+    v->Form_Load();
+    v->show();
+    return v;
+}
+
+bool EntornoDiagrama::Cierra(frmLayout_Detallado &v, int respuesta)
+{
+    mDialogos.EncolaRespuesta(respuesta);
+    return v.close();
+}
+
 void EntornoDiagrama::EligeEnMenu(const QString &entrada)
 {
     mEntradas.append(entrada);

@@ -2,6 +2,7 @@
 // A demo database in a temporary program folder, the gateway connected to it, the scripted
 // dialog service, a fixed random sequence and helpers to read and change the file directly.
 #include "diagram/frmlayout_detallado.h"
+#include "diagram/frmlayoutnave_detallado.h"
 #include "platform/dialogosfalsos.h"
 #include "platform/finprograma.h"
 
@@ -26,6 +27,10 @@ protected:
     QStringList Filas(const QString &sql);   // every row, columns joined by "|"
 
     static NivelesDiagrama Niveles();
+    // The hall view of a hall of depot 0001, loaded and shown.
+    std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143");
+    // Closes with an answer to the save question; returns whether the window closed.
+    bool Cierra(frmLayout_Detallado &v, int respuesta);
     // The popup entry the user chooses in the next popup shown ("" = dismiss with Esc): the
     // real menu, walked with the arrow keys and entered with Return. The offered entries of
     // every popup are recorded in mMenus.

@@ -118,11 +118,6 @@ protected:
         v->show();
         return v;
     }
-    bool Cierra(frmLayout_Detallado &v, int respuesta)
-    {
-        mDialogos.EncolaRespuesta(respuesta);
-        return v.close();
-    }
     void InsertaPosicion(const QString &codigo, const QString &geometria = "NULL, NULL, NULL, NULL")
     {
         Ejecuta("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION, TITULO, POSX, POSY, WIDTH, HEIGHT) VALUES "

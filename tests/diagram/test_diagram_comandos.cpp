@@ -25,24 +25,6 @@ protected:
         AbridoresDiagrama::EstableceEditor(nullptr);
         EntornoDiagrama::TearDown();
     }
-    std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A")
-    {
-        PreparaDeposito("0001");
-        ContextoDiagrama c;
-        c.lgDeposito = "0001";
-        c.lgDepositoDescripcion = "Deposito Central";
-        c.Codigo = c.Descripcion = nave;
-        c.Color = "8454143";
-        auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
-        v->Form_Load();
-        v->show();
-        return v;
-    }
-    bool Cierra(frmLayout_Detallado &v, int respuesta)
-    {
-        mDialogos.EncolaRespuesta(respuesta);
-        return v.close();
-    }
     // Chooses an entry of the popup of a right click on the box.
     void Elige(const Caja &c, const QString &entrada, QPoint p = QPoint(5, 5))
     {

@@ -26,26 +26,6 @@ protected:
         v->show();
         return v;
     }
-    std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143")
-    {
-        PreparaDeposito("0001");
-        ContextoDiagrama c;
-        c.lgDeposito = "0001";
-        c.lgDepositoDescripcion = "Deposito Central";
-        c.Codigo = nave;
-        c.Descripcion = nave;
-        c.Color = color;
-        auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
-        v->Form_Load();
-        v->show();
-        return v;
-    }
-    // Closes with an answer to the save question; returns whether the window closed.
-    bool Cierra(frmLayout_Detallado &v, int respuesta)
-    {
-        mDialogos.EncolaRespuesta(respuesta);
-        return v.close();
-    }
 };
 
 } // namespace
