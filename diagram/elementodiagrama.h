@@ -1,6 +1,6 @@
 #pragma once
 // One box of a diagram window: an element standing for one child position, or the depot's
-// outline. The box keeps all of its state here; the box widget only shows it.
+// outline. The box keeps all of its state here; the canvas only draws it.
 #include <QImage>
 #include <QString>
 

@@ -2,13 +2,12 @@
 // The diagram window family: one window class whose members (depot, hall, aisle and
 // position views) differ only in their ParametrosDiagrama. The window owns the model of its
 // boxes (DocumentoDiagrama), draws it on one canvas (LienzoDiagrama), turns the canvas's
-// pointer reports into the family's handlers, runs the popup commands and loads and saves through the gateway.
+// pointer reports into the family's handlers, runs the popup commands and loads and saves
+// through the gateway.
 #include "diagram/documentodiagrama.h"
 #include "diagram/lienzodiagrama.h"
 
-#include <QList>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
 class QAction;

@@ -39,7 +39,7 @@ double CalculaMaximoY(const ArregloCajas<T> &controles)
     return maximo;
 }
 
-// The text drawn centred in the box (the widget paints it at OrigenTextoCentrado).
+// The text drawn centred in the box (the canvas paints it at OrigenTextoCentrado).
 template <class T>
 void EscribeTextoCentrado(T &pic, const QString &texto)
 {

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 using plataforma::TipoDialogo;
 
@@ -81,6 +83,15 @@ TEST_F(Ventanas, ArrastrarMueveSinEscribir)
 TEST_F(Ventanas, MarcoRedimensionaElementosYNuncaNotas)
 {
     auto v = AbreNave();
+    // The pointer over the bands shows the sizing cursors; inside, the plain one.
+    const struct { QPoint p; Qt::CursorShape cursor; } bandas[] = {
+        {{68, 1}, Qt::SizeBDiagCursor}, {{1, 1}, Qt::SizeFDiagCursor}, {{1, 20}, Qt::SizeHorCursor},
+        {{30, 1}, Qt::SizeVerCursor}, {{30, 20}, Qt::ArrowCursor},
+    };
+    for (const auto &b : bandas) {
+        Raton(Elemento(*v, 0), QEvent::MouseMove, b.p, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(v->Lienzo()->cursor().shape(), b.cursor) << b.p.x() << "," << b.p.y();
+    }
     // Top right band (aisle 2 covers the bottom right corner).
     Arrastra(Elemento(*v, 0), QPoint(68, 1), QPoint(20, 10));
     const ElementoDiagrama &e = v->Documento().Elementos[0];
@@ -192,8 +203,27 @@ TEST_F(Ventanas, ColorEImagen)
     v->menImagen_Click();
     EXPECT_EQ(d.Elementos[0].RutaImagen, ruta);
     EXPECT_FALSE(d.Elementos[0].Imagen.isNull());
+    // Drawn at its own size from the box's corner.
+    const QPoint esquina = v->Lienzo()->Rectangulo(CajaEnLienzo::Elemento(0)).topLeft();
+    EXPECT_EQ(v->Lienzo()->grab().toImage().pixelColor(esquina + QPoint(5, 5)), QColor(Qt::green));
     v->menQuitarImagen_Click();
     EXPECT_TRUE(d.Elementos[0].RutaImagen.isEmpty());
+    EXPECT_NE(v->Lienzo()->grab().toImage().pixelColor(esquina + QPoint(5, 5)), QColor(Qt::green));
+}
+
+TEST_F(Ventanas, AyudaDeCadaCaja)
+{
+    auto v = AbreNave();
+    LienzoDiagrama *l = v->Lienzo();
+    auto ayuda = [&](const Caja &c, QPoint p) {
+        const QPoint punto = l->Rectangulo(c.caja).topLeft() + p;
+        QHelpEvent e(QEvent::ToolTip, punto, l->mapToGlobal(punto));
+        QApplication::sendEvent(l, &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(ayuda(Fondo(*v), QPoint(2, v->height() - 2)), "");   // the background has none
+    EXPECT_EQ(ayuda(Elemento(*v, 0), QPoint(20, 20)), "Calle 1 - Calle A1");
+    EXPECT_EQ(ayuda(Nota(*v, 0), QPoint(5, 5)), "Zona de carga");
 }
 
 TEST_F(Ventanas, ExplorarYVerDatosUsanSusAbridores)
