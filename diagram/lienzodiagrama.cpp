@@ -30,8 +30,17 @@ void OrdenaPorZ(std::vector<int> &orden, const ArregloCajas<T> &cajas)
             orden[size_t(i)] = i;
     }
     auto menor = [&cajas](int a, int b) { return cajas[a].OrdenZ < cajas[b].OrdenZ; };
-    if (!std::is_sorted(orden.begin(), orden.end(), menor))
+    const auto enOrden = std::is_sorted_until(orden.begin(), orden.end(), menor);
+    if (enOrden == orden.end())
+        return;
+    // Usually only the last few are out of place (the spare, a box just added): each goes
+    // to its place by a search; anything else is sorted whole.
+    if (orden.end() - enOrden <= 8) {
+        for (auto it = enOrden; it != orden.end(); ++it)
+            std::rotate(std::upper_bound(orden.begin(), it, *it, menor), it, it + 1);
+    } else {
         std::stable_sort(orden.begin(), orden.end(), menor);
+    }
 }
 
 } // namespace
@@ -265,9 +274,13 @@ void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, co
         p.setPen(Qt::black);
         p.drawText(QPointF(origen.x(), origen.y() + m.ascent()), *a.texto);
     }
-    if (a.marcoGrueso) {
-        p.setPen(QPen(fondo.darker(130), BandaMarco));
-        p.drawRect(QRectF(r).adjusted(BandaMarco / 2.0, BandaMarco / 2.0, -BandaMarco / 2.0, -BandaMarco / 2.0));
+    if (a.marcoGrueso) {   // the sizing band, as four filled strips
+        const QColor marco = fondo.darker(130);
+        const int b = qMin(BandaMarco, qMin(r.width(), r.height()) / 2);
+        p.fillRect(QRect(r.left(), r.top(), r.width(), b), marco);
+        p.fillRect(QRect(r.left(), r.bottom() - b + 1, r.width(), b), marco);
+        p.fillRect(QRect(r.left(), r.top() + b, b, r.height() - 2 * b), marco);
+        p.fillRect(QRect(r.right() - b + 1, r.top() + b, b, r.height() - 2 * b), marco);
     }
     if (a.bordeEstatico || a.marcoGrueso) {
         const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
