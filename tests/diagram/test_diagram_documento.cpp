@@ -369,4 +369,7 @@ TEST(DiagramaDocumento, ConsultasConValoresEntreComillas)
     EXPECT_TRUE(d.ConsultaNotas("D001", "").endsWith("WHERE IDDEPOSITO='D001' and idposicion is null order by idposicion"));
     EXPECT_EQ(n.ConsultaSaldo("D001", "12"),
               "SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito='D001' and IDPOSICION LIKE '12%' ");
+    // Pattern characters of a code stand for themselves.
+    EXPECT_TRUE(n.ConsultaSaldo("D001", "1_").endsWith("IDPOSICION LIKE '1[_]%' "));
+    EXPECT_TRUE(n.ConsultaElementos("D001", "%'").contains(" and  idposicion like '[%]''%' and len(idposicion)=2"));
 }
