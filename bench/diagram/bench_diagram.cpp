@@ -170,7 +170,14 @@ double Mediana(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-int RondasPara(int n)
+// Small sizes take more rounds (their times are short and noisy); the big saves fewer, never
+// fewer than three.
+int RondasVista(int n)
+{
+    return std::clamp(Rondas * 8000 / std::max(1, n), Rondas, 4 * Rondas);
+}
+
+int RondasGuardado(int n)
 {
     return std::clamp(Rondas * 8000 / std::max(1, n), 3, std::max(3, Rondas));
 }
@@ -358,7 +365,7 @@ int main(int argc, char **argv)
         MuestraYPinta(*deposito);
         vistaDeposito.push_back(Ms(t));
     }
-    std::printf("Medianas; %d rondas (las series grandes, menos, nunca menos de 3).\n", Rondas);
+    std::printf("Medianas; %d rondas (vistas chicas, hasta 4 veces mas; guardados grandes, menos, nunca menos de 3).\n", Rondas);
     if (corre("deposito"))
         std::printf("Ver Diagrama (procedimiento + vista del deposito + primer pintado): %.1f ms, SQLite directo %.1f ms, razon %.2f\n",
                     Mediana(vistaDeposito), Mediana(crudoDeposito), Mediana(vistaDeposito) / Mediana(crudoDeposito));
@@ -372,7 +379,7 @@ int main(int argc, char **argv)
             break;
         const QByteArray dep = DepositoDeTamanio(tam);
         std::vector<double> crudo, vista;
-        for (int ronda = 0; ronda < RondasPara(tam); ++ronda) {
+        for (int ronda = 0; ronda < RondasVista(tam); ++ronda) {
             t.start();
             LeeNave(db, dep);
             crudo.push_back(Ms(t));
@@ -411,7 +418,7 @@ int main(int argc, char **argv)
         auto v = std::make_unique<frmLayoutNave_Detallado>(NaveDe(dep), NivelesSerie());
         v->Form_Load();
         std::vector<double> crudo, guardado;
-        for (int ronda = 0; ronda < RondasPara(tam); ++ronda) {
+        for (int ronda = 0; ronda < RondasGuardado(tam); ++ronda) {
             t.start();
             GuardaCrudo(db, v->Documento());
             crudo.push_back(Ms(t));
