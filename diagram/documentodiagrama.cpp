@@ -197,9 +197,7 @@ bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     caja.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     caja.Visible = true;
     const QString etiqueta = p.Etiqueta(fila.idposicion);
-    const QString descripcion = fila.descripcion.isNull() ? QString() : fila.descripcion.toString();
-    caja.ToolTipText.reserve(p.TituloElemento.size() + etiqueta.size() + descripcion.size() + 4);
-    caja.ToolTipText.append(p.TituloElemento).append(u' ').append(etiqueta).append(u" - ").append(descripcion);
+    caja.Descripcion = fila.descripcion.isNull() ? QString() : fila.descripcion.toString();
     const double defecto = double(numeroFila + p.DesplazaFilaElemento) * p.PasoElemento;
     const double x = ValorOPorDefecto(fila.posx, defecto);
     const double y = ValorOPorDefecto(fila.posy, defecto);
@@ -335,6 +333,15 @@ bool DocumentoDiagrama::EsTipo(const QString &tipo) const
     return vb::IgualesTexto(TipoSeleccion, tipo);
 }
 
+QString DocumentoDiagrama::Ayuda(const ElementoDiagrama &e) const
+{
+    // Made when asked for: loading builds none of them.
+    QString ayuda = Parametros.TituloElemento + u' ' + Etiqueta(e);
+    if (!e.Insertado)
+        ayuda += QStringLiteral(" - ") + e.Descripcion;
+    return ayuda;
+}
+
 EstadoMenu DocumentoDiagrama::EstadoMenuPara(const QString &tipo, bool tieneHijos) const
 {
     EstadoMenu m;
@@ -403,7 +410,7 @@ int DocumentoDiagrama::InsertaElemento(const QString &codigo)
     ElementoDiagrama &caja = Elementos.Reserva();
     caja.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     caja.Visible = true;
-    caja.ToolTipText = p.TituloElemento + QStringLiteral(" ") + codigo;
+    caja.Descripcion.clear();
     const long color = Layout_Diagrama::ColorAleatorio(mAleatorio, p.AzulInsertado);
     caja.Tag = Contexto.Codigo + codigo;
     caja.Left = 40;

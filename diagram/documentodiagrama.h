@@ -77,6 +77,9 @@ public:
 
     // ---- reading ----
     QString Etiqueta(const ElementoDiagrama &e) const { return Parametros.Etiqueta(e.Tag); }
+    // An element's tooltip: its level's title and its label, and for a stored one " - " and its
+    // description.
+    QString Ayuda(const ElementoDiagrama &e) const;
     // The box a kind of selection names, or nullptr.
     ElementoDiagrama *ElementoSeleccionado();
     NotaDiagrama *NotaSeleccionada();

@@ -9,7 +9,7 @@ struct ElementoDiagrama {
     long BackColor = 0;         // colour value, red in the low byte
     bool Visible = false;       // hidden = deleted since loading, or the spare
     QString Tag;                // the child's whole IDPOSICION
-    QString ToolTipText;        // display text
+    QString Descripcion;        // the stored description, shown in the tooltip
     QString Texto;              // text drawn centred (the label)
     QString RutaImagen;         // picture file path; "" = none
     QImage Imagen;              // the picture loaded from RutaImagen (null when none)

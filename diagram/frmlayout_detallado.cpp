@@ -623,7 +623,7 @@ void frmLayout_Detallado::menImagen_Click()
         return;
     const QString titulo = arreglo == Arreglo::Contorno
                                ? QStringLiteral("Eliga una Imagen para el deposito ") + d.Contexto.lgDeposito
-                               : QStringLiteral("Eliga una Imagen para ") + e->ToolTipText;
+                               : QStringLiteral("Eliga una Imagen para ") + d.Ayuda(*e);
     const QString ruta = plataforma::Dialogos().AbrirArchivo(titulo, FiltroImagenes);
     if (ruta.isEmpty())
         return;

@@ -128,7 +128,7 @@ QString LienzoDiagrama::Ayuda(const CajaEnLienzo &caja) const
     if (caja.EsFondo() || !Mostrada(caja))
         return QString();
     if (caja.arreglo == Arreglo::Elementos)
-        return mDoc.Elementos[caja.indice].ToolTipText;
+        return mDoc.Ayuda(mDoc.Elementos[caja.indice]);
     if (caja.arreglo == Arreglo::Notas)
         return mDoc.Notas[caja.indice].ToolTipText;
     return QString();

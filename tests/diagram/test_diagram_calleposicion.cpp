@@ -162,7 +162,7 @@ TEST_F(CalleYPosicion, CargaConValoresPorDefecto)
     ASSERT_EQ(d.Elementos.UBound(), 3);
     QStringList cajas;
     for (int i = 0; i < 3; ++i)
-        cajas << d.Elementos[i].Tag + " " + d.Elementos[i].Texto + " " + d.Elementos[i].ToolTipText;
+        cajas << d.Elementos[i].Tag + " " + d.Elementos[i].Texto + " " + d.Ayuda(d.Elementos[i]);
     EXPECT_EQ(cajas, QStringList({"A1A A Posicion A - Posicion A1A", "A1B B Posicion B - Posicion A1B", "A1C C Posicion C - Posicion A1C"}));
     EXPECT_EQ(Geometria(Elemento(*calle, 0)), QRect(10, 10, 60, 40));
     EXPECT_EQ(Geometria(Elemento(*calle, 2)), QRect(90, 90, 60, 40));   // row 3 without a place
@@ -183,7 +183,7 @@ TEST_F(CalleYPosicion, CargaConValoresPorDefecto)
     ASSERT_EQ(e.UBound(), 2);
     EXPECT_EQ(e[0].Tag + "@" + QString::number(e[0].Left), "A1A1@30");
     EXPECT_EQ(e[1].Tag + "@" + QString::number(e[1].Left), "A1A2@60");
-    EXPECT_EQ(e[0].ToolTipText, "Nivel 1 - Nivel A1A1");
+    EXPECT_EQ(pos->Documento().Ayuda(e[0]), "Nivel 1 - Nivel A1A1");
     // No note: the hidden first note waits at the boxes' far corner.
     EXPECT_EQ(QPointF(pos->Documento().Notas[0].Left, pos->Documento().Notas[0].Top), QPointF(120, 100));
 }
@@ -245,7 +245,7 @@ TEST_F(CalleYPosicion, InsertarProponeYRepregunta)
         EXPECT_EQ(l.mensaje + "=" + l.porDefecto, "Ingrese el Codigo de Nivel=08");
     const DocumentoDiagrama &d = pos->Documento();
     ASSERT_EQ(d.Elementos.UBound(), 3);
-    EXPECT_EQ(d.Elementos[2].Tag + "|" + d.Elementos[2].Texto + "|" + d.Elementos[2].ToolTipText, "A1A08|08|Nivel 08");
+    EXPECT_EQ(d.Elementos[2].Tag + "|" + d.Elementos[2].Texto + "|" + d.Ayuda(d.Elementos[2]), "A1A08|08|Nivel 08");
     EXPECT_EQ(Geometria(Elemento(*pos, 2)), QRect(40, 40, 80, 60));
     // A code hidden in this opening is free again; the proposal stays above the highest.
     pos->Documento().Selecciona("PIC", IndiceDe(*pos, "A1A07"));

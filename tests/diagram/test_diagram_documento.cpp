@@ -103,7 +103,7 @@ TEST(DiagramaDocumento, CascadaDeNaveSinGeometria)
         EXPECT_TRUE(e.MarcoGrueso);
     }
     EXPECT_EQ(v->Elementos[0].Texto, "1");
-    EXPECT_EQ(v->Elementos[0].ToolTipText, "Calle 1 - desc 11");
+    EXPECT_EQ(v->Ayuda(v->Elementos[0]), "Calle 1 - desc 11");
     EXPECT_FALSE(v->Elementos[3].Visible);
     EXPECT_EQ(v->Caption, "Diagrama de La Nave 1");
 }
@@ -121,7 +121,7 @@ TEST(DiagramaDocumento, GeometriaParcialYColorCero)
     // 0.1, 0.2, 0.3: red 25.5 -> 26, green 51, blue 60.
     EXPECT_EQ(v->Elementos[1].BackColor, 26 + 51 * 256 + 60 * 65536);
     EXPECT_EQ(v->Elementos[1].Texto, "2");               // depot labels are the whole code
-    EXPECT_EQ(v->Elementos[1].ToolTipText, "Nave 2 - desc 2");
+    EXPECT_EQ(v->Ayuda(v->Elementos[1]), "Nave 2 - desc 2");
 }
 
 TEST(DiagramaDocumento, ImagenFaltanteConservaRuta)
@@ -305,7 +305,7 @@ TEST(DiagramaDocumento, InsertarUsaLaReservaYCreaOtra)
     EXPECT_EQ(i, 1);
     const ElementoDiagrama &e = v->Elementos[1];
     EXPECT_EQ(e.Tag, "15");
-    EXPECT_EQ(e.ToolTipText, "Calle 5");
+    EXPECT_EQ(v->Ayuda(e), "Calle 5");
     EXPECT_EQ(QRectF(e.Left, e.Top, e.Width, e.Height), QRectF(40, 40, 80, 60));
     EXPECT_TRUE(e.Visible);
     EXPECT_EQ(v->Elementos.UBound(), 2);
