@@ -22,15 +22,21 @@ public:
     // the size, place and colour of element 0, but none of its text, picture or frame.
     void CargaSiguiente()
     {
+        T &nueva = mCajas.emplace_back();   // may move the boxes: element 0 is read after
         const T &base = mCajas.front();
-        T nueva;
         nueva.Left = base.Left;
         nueva.Top = base.Top;
         nueva.Width = base.Width;
         nueva.Height = base.Height;
         nueva.BackColor = base.BackColor;
         nueva.Visible = false;
-        mCajas.push_back(nueva);
+    }
+
+    // Room for this many boxes, so that loading them moves none.
+    void Prepara(int cuantas)
+    {
+        if (cuantas > 0)
+            mCajas.reserve(size_t(cuantas));
     }
 
     // Unloads the element at the upper bound (never element 0).

@@ -32,27 +32,14 @@ NotaDiagrama NotaDeDisenio()
     return n;
 }
 
-// A number of the batch, written in place: single precision, "." decimals, as vb::NumeroSQL
-// writes it; a colour as a signed 32-bit value.
+// A number of the batch, written in place: a whole number, as the integer columns take it,
+// rounded as the model rounds; a colour as a signed 32-bit value.
 class NumeroLote {
 public:
     QLatin1String Numero(double valor)
     {
-        const double simple = double(float(valor));
-        if (!std::isfinite(simple)) {
-            vb::NumeroSQL(simple);   // raises the overflow error
-            mLargo = 0;
-        } else if (simple == 0) {
-            mTexto[0] = '0';
-            mLargo = 1;
-        } else if (simple == std::trunc(simple) && std::fabs(simple) < 1e15) {
-            mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, static_cast<long long>(simple)).ptr - mTexto);
-        } else {
-            const double absoluto = std::fabs(simple);
-            const auto formato = (absoluto >= 1e-10 && absoluto < 1e21) ? std::chars_format::fixed : std::chars_format::scientific;
-            mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, simple, formato).ptr - mTexto);
-            std::replace(mTexto, mTexto + mLargo, 'e', 'E');
-        }
+        const long entero = vb::CLng(Layout_Diagrama::Entero(valor));   // overflow beyond 32 bits
+        mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, entero).ptr - mTexto);
         return Texto();
     }
 
@@ -65,7 +52,7 @@ public:
     QLatin1String Texto() const { return QLatin1String(mTexto, mLargo); }
 
 private:
-    char mTexto[400];
+    char mTexto[24];
     int mLargo = 0;
 };
 
@@ -156,6 +143,8 @@ private:
     char16_t *mFin = nullptr;
 };
 
+using Layout_Diagrama::Entero;
+
 double ValorOPorDefecto(double guardado, double porDefecto)
 {
     return guardado != 0 ? guardado : porDefecto;
@@ -188,10 +177,10 @@ void DocumentoDiagrama::CargaContorno(const FilaContorno *fila)
     Contorno.Top = Contorno.Left = Contorno.Width = Contorno.Height = 0;
     mAnchoContornoGuardado = mAltoContornoGuardado = false;
     if (fila) {
-        Contorno.Top = float(fila->posy);
-        Contorno.Left = float(fila->posx);
-        Contorno.Width = float(fila->width);
-        Contorno.Height = float(fila->height);
+        Contorno.Top = Entero(fila->posy);
+        Contorno.Left = Entero(fila->posx);
+        Contorno.Width = Entero(fila->width);
+        Contorno.Height = Entero(fila->height);
         mAnchoContornoGuardado = fila->width > 0;
         mAltoContornoGuardado = fila->height > 0;
         Contorno.BackColor = vb::CLng(fila->color);
@@ -207,7 +196,8 @@ bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     ElementoDiagrama &caja = Elementos.Reserva();
     caja.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     caja.Visible = true;
-    caja.ToolTipText = TextoAyuda(fila.idposicion, fila.descripcion.isNull() ? QString() : fila.descripcion.toString());
+    const QString etiqueta = p.Etiqueta(fila.idposicion);
+    caja.Descripcion = fila.descripcion.isNull() ? QString() : fila.descripcion.toString();
     const double defecto = double(numeroFila + p.DesplazaFilaElemento) * p.PasoElemento;
     const double x = ValorOPorDefecto(fila.posx, defecto);
     const double y = ValorOPorDefecto(fila.posy, defecto);
@@ -216,16 +206,22 @@ bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     const long color = fila.color != 0 ? vb::CLng(fila.color) : Layout_Diagrama::ColorAleatorio(mAleatorio, p.AzulCarga);
     AplicaImagenCargada(caja, fila.Imagen);
     caja.Tag = fila.idposicion;
-    caja.Left = float(x);
-    caja.Top = float(y);
-    caja.Width = float(ancho);
-    caja.Height = float(alto);
+    caja.Left = Entero(x);
+    caja.Top = Entero(y);
+    caja.Width = Entero(ancho);
+    caja.Height = Entero(alto);
     caja.BackColor = color;
-    Layout_Diagrama::EscribeTextoCentrado(caja, p.Etiqueta(caja.Tag));
+    Layout_Diagrama::EscribeTextoCentrado(caja, etiqueta);
     caja.MarcoGrueso = true;
     caja.BordeEstatico = true;
+    caja.Insertado = false;
     Elementos.CargaSiguiente();
     return true;
+}
+
+void DocumentoDiagrama::PreparaElementos(long filas)
+{
+    Elementos.Prepara(int(qMin<long>(filas, 1 << 24)) + 1);
 }
 
 void DocumentoDiagrama::TerminaElementos(bool huboFilas)
@@ -262,10 +258,10 @@ void DocumentoDiagrama::CargaNota(const FilaNota &fila, long numeroFila)
     const long color = fila.color != 0 ? vb::CLng(fila.color) : Layout_Diagrama::ColorAleatorio(mAleatorio, p.AzulCarga);
     nota.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     nota.Visible = true;
-    nota.Left = float(ValorOPorDefecto(fila.posx, defecto));
-    nota.Top = float(ValorOPorDefecto(fila.posy, defecto));
-    nota.Width = float(ValorOPorDefecto(fila.width, p.AnchoNota));
-    nota.Height = float(ValorOPorDefecto(fila.height, p.AltoNota));
+    nota.Left = Entero(ValorOPorDefecto(fila.posx, defecto));
+    nota.Top = Entero(ValorOPorDefecto(fila.posy, defecto));
+    nota.Width = Entero(ValorOPorDefecto(fila.width, p.AnchoNota));
+    nota.Height = Entero(ValorOPorDefecto(fila.height, p.AltoNota));
     nota.BackColor = color;
     const QString texto = fila.Nota.isNull() ? QString() : fila.Nota.toString();
     Layout_Diagrama::EscribeTextoCentrado(nota, texto);
@@ -337,6 +333,15 @@ bool DocumentoDiagrama::EsTipo(const QString &tipo) const
     return vb::IgualesTexto(TipoSeleccion, tipo);
 }
 
+QString DocumentoDiagrama::Ayuda(const ElementoDiagrama &e) const
+{
+    // Made when asked for: loading builds none of them.
+    QString ayuda = Parametros.TituloElemento + u' ' + Etiqueta(e);
+    if (!e.Insertado)
+        ayuda += QStringLiteral(" - ") + e.Descripcion;
+    return ayuda;
+}
+
 EstadoMenu DocumentoDiagrama::EstadoMenuPara(const QString &tipo, bool tieneHijos) const
 {
     EstadoMenu m;
@@ -378,8 +383,9 @@ void DocumentoDiagrama::Selecciona(const QString &tipo, int indice)
         IndiceNota = indice;
 }
 
-int DocumentoDiagrama::InsertaNota(const QString &texto, const QPointF &lugar)
+int DocumentoDiagrama::InsertaNota(const QString &textoEscrito, const QPointF &lugar)
 {
+    const QString texto = textoEscrito.left(LargoNota);
     const int indice = Notas.UBound();
     NotaDiagrama &nota = Notas.Reserva();
     Layout_Diagrama::EscribeTextoCentrado(nota, texto);
@@ -388,8 +394,8 @@ int DocumentoDiagrama::InsertaNota(const QString &texto, const QPointF &lugar)
     const double ancho = AnchoNota(texto);
     if (ancho > nota.Width)
         nota.Width = ancho;
-    nota.Left = lugar.x();
-    nota.Top = lugar.y();
+    nota.Left = Entero(lugar.x());
+    nota.Top = Entero(lugar.y());
     nota.BordeEstatico = true;
     Notas.CargaSiguiente();
     Layout_Diagrama::TraeAlFrente(Notas);
@@ -404,7 +410,7 @@ int DocumentoDiagrama::InsertaElemento(const QString &codigo)
     ElementoDiagrama &caja = Elementos.Reserva();
     caja.OrdenZ = Layout_Diagrama::SiguienteOrdenZ();
     caja.Visible = true;
-    caja.ToolTipText = p.TituloElemento + QStringLiteral(" ") + codigo;
+    caja.Descripcion.clear();
     const long color = Layout_Diagrama::ColorAleatorio(mAleatorio, p.AzulInsertado);
     caja.Tag = Contexto.Codigo + codigo;
     caja.Left = 40;
@@ -417,6 +423,7 @@ int DocumentoDiagrama::InsertaElemento(const QString &codigo)
     Layout_Diagrama::EscribeTextoCentrado(caja, p.Etiqueta(caja.Tag));
     caja.MarcoGrueso = true;
     caja.BordeEstatico = true;
+    caja.Insertado = true;
     Elementos.CargaSiguiente();
     emit CajasAgregadas();
     return indice;
@@ -459,7 +466,7 @@ void DocumentoDiagrama::CambiaColor(Arreglo arreglo, int indice, long color)
 
 bool DocumentoDiagrama::CambiaImagen(Arreglo arreglo, int indice, const QString &ruta)
 {
-    if (ruta.isEmpty() || !ExisteImagen(ruta))
+    if (ruta.isEmpty() || ruta.size() > LargoRutaImagen || !ExisteImagen(ruta))
         return false;
     ElementoDiagrama &caja = arreglo == Arreglo::Contorno ? Contorno : Elementos[indice];
     caja.RutaImagen = ruta;
@@ -479,10 +486,10 @@ void DocumentoDiagrama::QuitaImagen(Arreglo arreglo, int indice)
 void DocumentoDiagrama::CambiaGeometria(Arreglo arreglo, int indice, const QRectF &g)
 {
     auto aplica = [&g](auto &caja) {
-        caja.Left = g.left();
-        caja.Top = g.top();
-        caja.Width = g.width();
-        caja.Height = g.height();
+        caja.Left = Entero(g.left());
+        caja.Top = Entero(g.top());
+        caja.Width = Entero(g.width());
+        caja.Height = Entero(g.height());
     };
     switch (arreglo) {
     case Arreglo::Elementos: aplica(Elementos[indice]); break;
@@ -507,19 +514,13 @@ void DocumentoDiagrama::RedibujaTexto(Arreglo arreglo, int indice)
     emit CajaCambiada(arreglo, indice);
 }
 
-QString DocumentoDiagrama::TextoAyuda(const QString &codigo, const QString &descripcion) const
-{
-    return Parametros.TituloElemento + QStringLiteral(" ") + Parametros.Etiqueta(codigo) + QStringLiteral(" - ") +
-           descripcion;
-}
-
 void DocumentoDiagrama::MuestraDescripcion(const QString &codigo, const QString &descripcion)
 {
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
         ElementoDiagrama &e = Elementos[i];
         if (!e.Visible || vb::Trim(e.Tag).compare(vb::Trim(codigo), Qt::CaseInsensitive) != 0)
             continue;
-        e.ToolTipText = TextoAyuda(e.Tag, descripcion);
+        e.Descripcion = descripcion;
         emit CajaCambiada(Arreglo::Elementos, i);
     }
 }
@@ -553,7 +554,23 @@ QString DocumentoDiagrama::ArmaLote() const
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
         const ElementoDiagrama &e = Elementos[i];
         lote << u"\r\n";
-        if (e.Visible) {
+        if (e.Visible && e.Insertado) {
+            // A box inserted here owns no stored row: a row of that code stored meanwhile by
+            // someone else makes the insertion, and so the save, fail instead of being overwritten.
+            lote << u"INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(";
+            lote.Comillado(dep);
+            lote << u',';
+            lote.Comillado(e.Tag);
+            for (const double v : {e.Left, e.Top, e.Width, e.Height}) {
+                lote << u',';
+                lote.Comillado(x.Numero(v));
+            }
+            lote << u',';
+            lote.Comillado(color.Color(e.BackColor));
+            lote << u',';
+            lote.Comillado(e.RutaImagen);
+            lote << u')';
+        } else if (e.Visible) {
             x.Numero(e.Left);
             y.Numero(e.Top);
             w.Numero(e.Width);
@@ -660,6 +677,11 @@ QImage DocumentoDiagrama::CargaImagen(const QString &ruta)
 
 void DocumentoDiagrama::AplicaImagenCargada(ElementoDiagrama &caja, const QString &ruta)
 {
+    if (ruta.isEmpty()) {   // the usual case: no picture, no file to look for
+        caja.RutaImagen.clear();
+        caja.Imagen = QImage();
+        return;
+    }
     // A stored path is kept even when its file is missing here: only Quitar Imagen clears it.
     caja.RutaImagen = ruta;
     caja.Imagen = CargaImagen(ruta);
@@ -667,5 +689,6 @@ void DocumentoDiagrama::AplicaImagenCargada(ElementoDiagrama &caja, const QStrin
 
 double DocumentoDiagrama::AnchoNota(const QString &texto) const
 {
-    return Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), texto);
+    // Rounded up: the whole text fits, and the integer column takes it.
+    return std::ceil(Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), texto));
 }

@@ -68,6 +68,8 @@ public:
     // False when the row cannot be a child of the shown element (its own row, when the
     // child level has width 0): such a row is never shown, so it is never saved either.
     bool CargaElemento(const FilaElemento &fila, long numeroFila);
+    // Room for the rows about to be loaded (a hint; any number of rows may still come).
+    void PreparaElementos(long filas);
     void TerminaElementos(bool huboFilas);
     void CargaNota(const FilaNota &fila, long numeroFila);
     void TerminaNotas(bool huboFilas);
@@ -75,6 +77,9 @@ public:
 
     // ---- reading ----
     QString Etiqueta(const ElementoDiagrama &e) const { return Parametros.Etiqueta(e.Tag); }
+    // An element's tooltip: its level's title and its label, and for a stored one " - " and its
+    // description.
+    QString Ayuda(const ElementoDiagrama &e) const;
     // The box a kind of selection names, or nullptr.
     ElementoDiagrama *ElementoSeleccionado();
     NotaDiagrama *NotaSeleccionada();
@@ -83,15 +88,21 @@ public:
     EstadoMenu EstadoMenuPara(const QString &tipo, bool tieneHijos) const;
     bool EsTipo(const QString &tipo) const;
 
+    // Widths of the text columns the user fills: a note's text and a picture's path.
+    static constexpr int LargoNota = 255;
+    static constexpr int LargoRutaImagen = 255;
+
     // ---- editing ----
     void Selecciona(const QString &tipo, int indice = -1);
+    // The text is cut to its column's width.
     int InsertaNota(const QString &texto, const QPointF &lugar);
     int InsertaElemento(const QString &codigo);
     void OcultaElemento(int indice);
     void OcultaNota(int indice);
     // Applies the colour when it differs and draws the box's text again.
     void CambiaColor(Arreglo arreglo, int indice, long color);
-    // A chosen picture: taken only when the file exists; false when nothing changed.
+    // A chosen picture: taken only when the file exists and its path fits its column; false
+    // when nothing changed.
     bool CambiaImagen(Arreglo arreglo, int indice, const QString &ruta);
     void QuitaImagen(Arreglo arreglo, int indice);
     // A box moved or resized on screen.
@@ -119,7 +130,6 @@ signals:
 private:
     void AplicaImagenCargada(ElementoDiagrama &caja, const QString &ruta);
     double AnchoNota(const QString &texto) const;
-    QString TextoAyuda(const QString &codigo, const QString &descripcion) const;
 
     FuenteAleatoria mAleatorio;
     bool mAnchoContornoGuardado = false;

@@ -1,6 +1,6 @@
 #pragma once
 // One box of a diagram window: an element standing for one child position, or the depot's
-// outline. The box keeps all of its state here; the box widget only shows it.
+// outline. The box keeps all of its state here; the canvas only draws it.
 #include <QImage>
 #include <QString>
 
@@ -9,11 +9,12 @@ struct ElementoDiagrama {
     long BackColor = 0;         // colour value, red in the low byte
     bool Visible = false;       // hidden = deleted since loading, or the spare
     QString Tag;                // the child's whole IDPOSICION
-    QString ToolTipText;        // display text
+    QString Descripcion;        // the stored description, shown in the tooltip
     QString Texto;              // text drawn centred (the label)
     QString RutaImagen;         // picture file path; "" = none
     QImage Imagen;              // the picture loaded from RutaImagen (null when none)
     bool MarcoGrueso = false;   // sizing frame: the user resizes the box by its edges
     bool BordeEstatico = false; // sunken edge
     long OrdenZ = 0;            // stacking: higher is nearer the front
+    bool Insertado = false;     // inserted in this opening: no stored row of its own yet
 };

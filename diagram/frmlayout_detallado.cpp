@@ -7,11 +7,13 @@
 #include "database/textosql.h"
 #include "diagram/abridoresdiagrama.h"
 #include "diagram/aleatorio.h"
-#include "diagram/cajawidget.h"
 #include "platform/dialogos.h"
 #include "platform/vb.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QEventLoop>
@@ -36,16 +38,16 @@ QList<frmLayout_Detallado *> &Abiertas()
     return abiertas;
 }
 
-frmLayout_Detallado::SelectorMenu &Selector()
-{
-    static frmLayout_Detallado::SelectorMenu selector;
-    return selector;
-}
-
 double Numero(const ADODB::Field &campo)
 {
     const QVariant v = campo.Value();
-    return v.isNull() ? 0.0 : v.toDouble();
+    // The engine's own number types read straight; anything else converted.
+    switch (v.metaType().id()) {
+    case QMetaType::LongLong: return double(*static_cast<const qlonglong *>(v.constData()));
+    case QMetaType::Int: return double(*static_cast<const int *>(v.constData()));
+    case QMetaType::Double: return *static_cast<const double *>(v.constData());
+    default: return v.isNull() ? 0.0 : v.toDouble();
+    }
 }
 
 double Numero(ADODB::Recordset &rs, const char *campo)
@@ -87,29 +89,57 @@ NivelesDiagrama NivelesActuales()
 frmLayout_Detallado::frmLayout_Detallado(const ParametrosDiagrama &parametros, const ContextoDiagrama &contexto,
                                          QWidget *padre)
     : QWidget(padre, Qt::Window),
-      mDocumento(std::make_unique<DocumentoDiagrama>(parametros, contexto, Aleatorio::Fuente())),
-      mFuenteElemento(Layout_Diagrama::FuenteElemento()), mFuenteNota(Layout_Diagrama::FuenteNota())
+      mDocumento(std::make_unique<DocumentoDiagrama>(parametros, contexto, Aleatorio::Fuente()))
 {
     setObjectName(parametros.NombreVista);
     setWindowTitle(mDocumento->Caption);
-    setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
-    if (parametros.ConContorno) {
-        mContorno = new CajaWidget(this);
-        mContorno->setObjectName(QStringLiteral("PicDeposito"));
-        connect(mContorno, &CajaWidget::Presionada, this, [this](Qt::MouseButton b) { Contorno_MouseDown(b); });
-        connect(mContorno, &CajaWidget::PunteroMovido, this, [this](QPoint) { OcultaStock(); });
-        connect(mContorno, &CajaWidget::GeometriaCambiada, this,
-                [this](QRect g, bool) { mDocumento->CambiaGeometria(Arreglo::Contorno, 0, g); });
-    }
-    mStock = new CajaWidget(PortaElementos());
-    mStock->setObjectName(QStringLiteral("PicStock"));
-    mStock->hide();
+    mLienzo = new LienzoDiagrama(*mDocumento, this);
+    auto *capa = new QVBoxLayout(this);
+    capa->setContentsMargins(0, 0, 0, 0);
+    capa->addWidget(mLienzo);
+    ConectaLienzo();
     ConstruyeMenu();
-    connect(mDocumento.get(), &DocumentoDiagrama::CajasAgregadas, this, &frmLayout_Detallado::SincronizaTodo);
-    connect(mDocumento.get(), &DocumentoDiagrama::CajaCambiada, this, &frmLayout_Detallado::SincronizaCaja);
-    connect(mDocumento.get(), &DocumentoDiagrama::OrdenCambiado, this, &frmLayout_Detallado::Reapila);
     Abiertas().append(this);
+}
+
+void frmLayout_Detallado::ConectaLienzo()
+{
+    connect(mLienzo, &LienzoDiagrama::Presionada, this, [this](CajaEnLienzo c, Qt::MouseButton b) {
+        if (c.EsFondo()) {
+            if (b == Qt::RightButton) {   // the background's popup; the indexes stay as they were
+                mDocumento->Selecciona(QStringLiteral("FORM"));
+                MuestraMenu();
+            }
+            return;
+        }
+        switch (c.arreglo) {
+        case Arreglo::Elementos: Elemento_MouseDown(c.indice, b); break;
+        case Arreglo::Notas: Nota_MouseDown(c.indice, b); break;
+        case Arreglo::Contorno: Contorno_MouseDown(b); break;
+        }
+    });
+    connect(mLienzo, &LienzoDiagrama::PunteroMovido, this, [this](CajaEnLienzo c, QPoint p) {
+        if (c.EsFondo() || c.arreglo == Arreglo::Contorno)
+            OcultaStock();
+        else if (c.arreglo == Arreglo::Elementos)
+            Elemento_MouseMove(c.indice, p);
+    });
+    connect(mLienzo, &LienzoDiagrama::Salida, this, [this](CajaEnLienzo c) {
+        if (c.arreglo == Arreglo::Elementos)
+            OcultaStock();
+    });
+    connect(mLienzo, &LienzoDiagrama::DobleClic, this, [this](CajaEnLienzo c) {
+        if (!c.EsFondo() && c.arreglo == Arreglo::Elementos)
+            Elemento_DblClick(c.indice);
+    });
+    connect(mLienzo, &LienzoDiagrama::GeometriaCambiada, this, [this](CajaEnLienzo c, QRect g, bool redimensionada) {
+        mDocumento->CambiaGeometria(c.arreglo, c.indice, g);
+        if (redimensionada && c.arreglo == Arreglo::Elementos) {   // relabel, notes back to the front
+            mDocumento->RedibujaTexto(Arreglo::Elementos, c.indice);
+            mDocumento->NotasAlFrente();
+        }
+    });
 }
 
 frmLayout_Detallado::~frmLayout_Detallado()
@@ -149,26 +179,6 @@ QString frmLayout_Detallado::Variable(const QString &nombre) const
     return QString();
 }
 
-void frmLayout_Detallado::EstableceSelectorMenu(SelectorMenu selector)
-{
-    Selector() = std::move(selector);
-}
-
-QWidget *frmLayout_Detallado::PortaElementos()
-{
-    return mContorno ? static_cast<QWidget *>(mContorno) : static_cast<QWidget *>(this);
-}
-
-CajaWidget *frmLayout_Detallado::CajaElemento(int indice) const
-{
-    return indice >= 0 && indice < mElementos.size() ? mElementos[indice] : nullptr;
-}
-
-CajaWidget *frmLayout_Detallado::CajaNota(int indice) const
-{
-    return indice >= 0 && indice < mNotas.size() ? mNotas[indice] : nullptr;
-}
-
 QAction *frmLayout_Detallado::Entrada(const QString &nombre) const
 {
     for (QAction *a : mMenu->actions())
@@ -189,8 +199,10 @@ void frmLayout_Detallado::Form_Load()
     CargaNotas();
     mDocumento->TerminaCarga();
     setWindowTitle(mDocumento->Caption);
-    const QSize tamanio(qMax(1, qRound(mDocumento->TamanioVentana.width())),
-                        qMax(1, qRound(mDocumento->TamanioVentana.height())));
+    QSize tamanio(qMax(1, qRound(mDocumento->TamanioVentana.width())), qMax(1, qRound(mDocumento->TamanioVentana.height())));
+    // Never larger than the screen: a huge diagram shows its top left corner.
+    if (const QScreen *pantalla = QGuiApplication::primaryScreen())
+        tamanio = tamanio.boundedTo(pantalla->availableGeometry().size());
     resize(tamanio);
     update();
 }
@@ -249,8 +261,9 @@ void frmLayout_Detallado::CargaElementos()
         ADODB::Field &posy = rs.Fields(QStringLiteral("posy"));
         ADODB::Field &color = rs.Fields(QStringLiteral("color"));
         ADODB::Field &imagen = rs.Fields(QStringLiteral("Imagen"));
+        mDocumento->PreparaElementos(rs.RecordCount());
+        DocumentoDiagrama::FilaElemento f;
         for (; !rs.EOF_(); rs.MoveNext()) {
-            DocumentoDiagrama::FilaElemento f;
             f.idposicion = idposicion.Value().toString();
             f.descripcion = descripcion.Value();
             f.width = Numero(width);
@@ -288,135 +301,6 @@ void frmLayout_Detallado::CargaNotas()
     mDocumento->TerminaNotas(fila > 0);
 }
 
-// ---- showing the model ----
-
-void frmLayout_Detallado::SincronizaTodo()
-{
-    DocumentoDiagrama &d = *mDocumento;
-    while (mElementos.size() < d.Elementos.Cuenta()) {
-        const int i = int(mElementos.size());
-        auto *caja = new CajaWidget(PortaElementos());
-        caja->setObjectName(d.Parametros.NombreArreglo + QString::number(i));
-        connect(caja, &CajaWidget::Presionada, this, [this, i](Qt::MouseButton b) { Elemento_MouseDown(i, b); });
-        connect(caja, &CajaWidget::PunteroMovido, this, [this, i](QPoint p) { Elemento_MouseMove(i, p); });
-        connect(caja, &CajaWidget::DobleClic, this, [this, i] { Elemento_DblClick(i); });
-        connect(caja, &CajaWidget::GeometriaCambiada, this, [this, i](QRect g, bool redimensionada) {
-            mDocumento->CambiaGeometria(Arreglo::Elementos, i, g);
-            if (redimensionada) {   // relabel, notes back to the front
-                mDocumento->RedibujaTexto(Arreglo::Elementos, i);
-                mDocumento->NotasAlFrente();
-            }
-        });
-        mElementos.append(caja);
-    }
-    while (mElementos.size() > d.Elementos.Cuenta())
-        delete mElementos.takeLast();
-    while (mNotas.size() < d.Notas.Cuenta()) {
-        const int i = int(mNotas.size());
-        auto *caja = new CajaWidget(this);
-        caja->setObjectName(QStringLiteral("PicNota") + QString::number(i));
-        connect(caja, &CajaWidget::Presionada, this, [this, i](Qt::MouseButton b) { Nota_MouseDown(i, b); });
-        connect(caja, &CajaWidget::GeometriaCambiada, this,
-                [this, i](QRect g, bool) { mDocumento->CambiaGeometria(Arreglo::Notas, i, g); });
-        mNotas.append(caja);
-    }
-    for (int i = 0; i < mElementos.size(); ++i)
-        SincronizaCaja(Arreglo::Elementos, i);
-    for (int i = 0; i < mNotas.size(); ++i)
-        SincronizaCaja(Arreglo::Notas, i);
-    if (mContorno)
-        SincronizaCaja(Arreglo::Contorno, 0);
-    Reapila();
-    update();
-}
-
-void frmLayout_Detallado::SincronizaCaja(Arreglo arreglo, int indice)
-{
-    auto geometria = [](const auto &c) {
-        return QRect(qRound(c.Left), qRound(c.Top), qMax(0, qRound(c.Width)), qMax(0, qRound(c.Height)));
-    };
-    CajaWidget *w = nullptr;
-    switch (arreglo) {
-    case Arreglo::Elementos: {
-        if (indice >= mElementos.size())
-            return;
-        const ElementoDiagrama &e = mDocumento->Elementos[indice];
-        w = mElementos[indice];
-        w->Muestra(e.BackColor, e.Texto, e.Imagen, e.MarcoGrueso, e.BordeEstatico, e.ToolTipText, mFuenteElemento);
-        w->setGeometry(geometria(e));
-        w->setVisible(e.Visible);
-        break;
-    }
-    case Arreglo::Notas: {
-        if (indice >= mNotas.size())
-            return;
-        const NotaDiagrama &n = mDocumento->Notas[indice];
-        w = mNotas[indice];
-        w->Muestra(n.BackColor, n.Texto, QImage(), false, n.BordeEstatico, n.ToolTipText, mFuenteNota);
-        w->setGeometry(geometria(n));
-        w->setVisible(n.Visible);
-        break;
-    }
-    case Arreglo::Contorno: {
-        const ElementoDiagrama &c = mDocumento->Contorno;
-        mContorno->Muestra(c.BackColor, QString(), c.Imagen, c.MarcoGrueso, false, QString(), font());
-        mContorno->setGeometry(geometria(c));
-        mContorno->setVisible(c.Visible);
-        break;
-    }
-    }
-}
-
-void frmLayout_Detallado::Reapila()
-{
-    // The shown boxes in stacking order, lowest number first; the hover box stays on top.
-    // Hidden boxes (deleted ones, the spares) are left where they are: a box becomes visible
-    // only when it is filled, and filling gives it its place.
-    QList<QPair<long, QWidget *>> orden;
-    orden.reserve(mElementos.size() + mNotas.size());
-    for (int i = 0; i < mElementos.size(); ++i)
-        if (mDocumento->Elementos[i].Visible)
-            orden.append({mDocumento->Elementos[i].OrdenZ, mElementos[i]});
-    for (int i = 0; i < mNotas.size(); ++i)
-        if (mDocumento->Notas[i].Visible)
-            orden.append({mDocumento->Notas[i].OrdenZ, mNotas[i]});
-    std::stable_sort(orden.begin(), orden.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-
-    // A parent's children list is its stacking order, bottom first. Raising costs a pass over
-    // the siblings, so only the boxes from the first one out of place on are raised: loading
-    // creates them in order and raises none.
-    QHash<QWidget *, QList<QWidget *>> porPadre;
-    for (const auto &par : orden)
-        porPadre[par.second->parentWidget()].append(par.second);
-    for (auto it = porPadre.cbegin(); it != porPadre.cend(); ++it) {
-        const QList<QWidget *> &deseado = it.value();
-        const QSet<QObject *> cajas(deseado.cbegin(), deseado.cend());
-        int enSuLugar = 0;
-        for (QObject *hijo : it.key()->children()) {
-            if (!cajas.contains(hijo))
-                continue;
-            if (enSuLugar < deseado.size() && deseado[enSuLugar] == hijo)
-                ++enSuLugar;
-            else
-                break;
-        }
-        for (int i = enSuLugar; i < deseado.size(); ++i)
-            deseado[i]->raise();
-    }
-    QWidget *padreStock = mStock->parentWidget();
-    if (padreStock->children().isEmpty() || padreStock->children().constLast() != mStock)
-        mStock->raise();
-}
-
-void frmLayout_Detallado::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const DocumentoDiagrama &d = *mDocumento;
-    p.fillRect(rect(), d.TieneFondo ? CajaWidget::ColorQt(d.ColorFondo) : palette().window().color());
-    if (!d.ImagenFondo.isNull())
-        p.drawImage(QPoint(0, 0), d.ImagenFondo);
-}
-
 // ---- showing modally ----
 
 void frmLayout_Detallado::MuestraModal()
@@ -431,19 +315,6 @@ void frmLayout_Detallado::MuestraModal()
 
 // ---- pointer ----
 
-void frmLayout_Detallado::mousePressEvent(QMouseEvent *e)
-{
-    if (e->button() != Qt::RightButton)
-        return;
-    mDocumento->Selecciona(QStringLiteral("FORM"));
-    MuestraMenu();
-}
-
-void frmLayout_Detallado::mouseMoveEvent(QMouseEvent *)
-{
-    OcultaStock();
-}
-
 void frmLayout_Detallado::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape) {
@@ -453,9 +324,15 @@ void frmLayout_Detallado::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
+void frmLayout_Detallado::leaveEvent(QEvent *e)
+{
+    OcultaStock();   // the pointer left the window
+    QWidget::leaveEvent(e);
+}
+
 void frmLayout_Detallado::OcultaStock()
 {
-    mStock->hide();
+    mLienzo->OcultaStock();
     mDocumento->StockMostrado = false;
 }
 
@@ -504,27 +381,26 @@ void frmLayout_Detallado::Elemento_MouseMove(int indice, const QPoint &p)
     if (indice >= d.Elementos.UBound())
         return;
     const ElementoDiagrama &e = d.Elementos[indice];
-    mStock->move(qRound(e.Left) + p.x() + 4, qRound(e.Top) + p.y() + 4);
-    mStock->raise();
-    if (d.StockMostrado)
+    const QPoint lugar(qRound(e.Left) + p.x() + 4, qRound(e.Top) + p.y() + 4);
+    if (d.StockMostrado) {
+        if (mLienzo->StockVisible())   // it follows the pointer
+            mLienzo->MuestraStock(QRect(lugar, mLienzo->RectanguloStock().size()), mTextoStock);
         return;
+    }
     d.StockMostrado = true;   // also after a failure: no retry until the pointer leaves
     ++mConsultasSaldo;
     ADODB::Recordset rs;
     // A failed query shows no balance rather than the previous box's.
     if (!Abre(d.Parametros.ConsultaSaldo(d.Contexto.lgDeposito, e.Tag), rs) || rs.EOF_()) {
-        mStock->hide();
+        mLienzo->OcultaStock();
         return;
     }
     const QVariant saldo = rs.Fields(QStringLiteral("Saldo")).Value();
-    const QString texto = QStringLiteral("Saldo: ") + (saldo.isNull() ? QString() : saldo.toString());
+    mTextoStock = QStringLiteral("Saldo: ") + (saldo.isNull() ? QString() : saldo.toString());
     const QFont fuente = Layout_Diagrama::FuenteStock();
-    const QSize tamanio(qCeil(Layout_Diagrama::AnchoTexto(fuente, texto)) + 8,
-                        qCeil(Layout_Diagrama::AltoTexto(fuente, texto)) + 4);
-    mStock->resize(tamanio);
-    mStock->Muestra(0xC0FFFF, texto, QImage(), false, false, QString(), fuente);
-    mStock->show();
-    mStock->raise();
+    const QSize tamanio(qCeil(Layout_Diagrama::AnchoTexto(fuente, mTextoStock)) + 8,
+                        qCeil(Layout_Diagrama::AltoTexto(fuente, mTextoStock)) + 4);
+    mLienzo->MuestraStock(QRect(lugar, tamanio), mTextoStock);
 }
 
 // ---- popup ----
@@ -550,6 +426,22 @@ void frmLayout_Detallado::ConstruyeMenu()
     if (p.TieneVerDatos)
         entrada("menVerDatos", QStringLiteral("&Ver Datos..."), &frmLayout_Detallado::menVerDatos_Click);
     entrada("MenImprimir", QStringLiteral("Imprimir"), &frmLayout_Detallado::MenImprimir_Click);
+}
+
+bool frmLayout_Detallado::CodigoGuardadoAjeno(const QString &tag)
+{
+    DocumentoDiagrama &d = *mDocumento;
+    // A row this view loaded is its own: hidden here, its code may be given again.
+    for (int i = 0; i < d.Elementos.UBound(); ++i)
+        if (!d.Elementos[i].Insertado && Layout_Diagrama::MismoCodigo(d.Elementos[i].Tag, tag))
+            return false;
+    ADODB::Recordset rs;
+    const QString sql = QStringLiteral("SELECT COUNT(*) AS CUENTA FROM MA_POSICIONES WHERE IDDEPOSITO=") +
+                        textosql::ComillaSQL(d.Contexto.lgDeposito) + QStringLiteral(" AND IDPOSICION=") +
+                        textosql::ComillaSQL(tag);
+    if (!Abre(sql, rs) || rs.EOF_())
+        return true;   // not known to be free: not taken
+    return Numero(rs, "CUENTA") > 0;
 }
 
 bool frmLayout_Detallado::ExisteNivelInferior(const QString &tag)
@@ -583,9 +475,8 @@ void frmLayout_Detallado::MMenu_Click()
 void frmLayout_Detallado::MuestraMenu()
 {
     MMenu_Click();
-    QAction *elegida = Selector() ? Selector()(*mMenu) : mMenu->exec(QCursor::pos());
-    if (elegida && elegida->isEnabled() && mMenu->actions().contains(elegida))
-        elegida->trigger();
+    // The menu runs the chosen entry's command through the entry's own signal.
+    mMenu->exec(QCursor::pos());
 }
 
 bool frmLayout_Detallado::SeleccionDeTipo(const char *tipo) const
@@ -597,7 +488,8 @@ bool frmLayout_Detallado::SeleccionDeTipo(const char *tipo) const
 
 void frmLayout_Detallado::menNota_Click()
 {
-    const QString texto = plataforma::Dialogos().InputBox(QStringLiteral("Ingrese el Texto"));
+    const QString texto = plataforma::Dialogos().InputBoxLimitado(QStringLiteral("Ingrese el Texto"),
+                                                                  DocumentoDiagrama::LargoNota);
     if (texto.isEmpty())
         return;
     mDocumento->InsertaNota(texto, mDocumento->Parametros.LugarNotaNueva);
@@ -671,6 +563,14 @@ void frmLayout_Detallado::menExplorar_Click()
     const ElementoDiagrama *e = d.ElementoSeleccionado();
     if (!e)
         return;
+    if (e->Insertado) {
+        // Its rows would hang under a position that is not stored, and be lost if this view
+        // is closed without saving.
+        plataforma::Dialogos().MsgBox(d.Parametros.ArticuloElemento + QStringLiteral(" ") + d.Etiqueta(*e) +
+                                          QStringLiteral(" no esta guardada\r\nGuarde los cambios antes de explorar"),
+                                      plataforma::vbExclamation);
+        return;
+    }
     ContextoDiagrama hijo;
     hijo.lgDeposito = d.Contexto.lgDeposito;
     hijo.lgDepositoDescripcion = d.Contexto.lgDepositoDescripcion;
@@ -701,10 +601,15 @@ void frmLayout_Detallado::menInsert_Click()
             QStringLiteral("Ingrese el Codigo de ") + d.Parametros.TituloElemento, QString(), propuesta);
         if (codigo.isEmpty())
             return;
-        if (Layout_Diagrama::CodigoAceptable(codigo, largo) && !Layout_Diagrama::ExisteCodigo(d.Elementos, codigo, largo)) {
-            d.InsertaElemento(codigo);
-            return;
+        if (!Layout_Diagrama::CodigoAceptable(codigo, largo) || Layout_Diagrama::ExisteCodigo(d.Elementos, codigo, largo))
+            continue;
+        if (CodigoGuardadoAjeno(d.Contexto.Codigo + codigo)) {
+            plataforma::Dialogos().MsgBox(QStringLiteral("El Codigo ") + codigo + QStringLiteral(" ya existe en el deposito"),
+                                          plataforma::vbExclamation);
+            continue;
         }
+        d.InsertaElemento(codigo);
+        return;
     }
 }
 
@@ -718,10 +623,16 @@ void frmLayout_Detallado::menImagen_Click()
         return;
     const QString titulo = arreglo == Arreglo::Contorno
                                ? QStringLiteral("Eliga una Imagen para el deposito ") + d.Contexto.lgDeposito
-                               : QStringLiteral("Eliga una Imagen para ") + e->ToolTipText;
+                               : QStringLiteral("Eliga una Imagen para ") + d.Ayuda(*e);
     const QString ruta = plataforma::Dialogos().AbrirArchivo(titulo, FiltroImagenes);
     if (ruta.isEmpty())
         return;
+    if (ruta.size() > DocumentoDiagrama::LargoRutaImagen) {
+        plataforma::Dialogos().MsgBox(QStringLiteral("La ruta de la imagen no puede tener mas de ") +
+                                          QString::number(DocumentoDiagrama::LargoRutaImagen) + QStringLiteral(" caracteres"),
+                                      plataforma::vbExclamation);
+        return;
+    }
     d.CambiaImagen(arreglo, indice, ruta);   // a path that does not exist changes nothing
 }
 
@@ -797,10 +708,11 @@ void frmLayout_Detallado::GuardarDatos()
 {
     DocumentoDiagrama &d = *mDocumento;
     d.ErrorGuardar = false;
-    const QString lote = d.ArmaLote();
     ADODB::Connection &cnn = gBaseDatos().gCnn;
     cnn.Errors().Clear();
+    QString lote;
     try {
+        lote = d.ArmaLote();   // a value no integer column takes stops it before anything is sent
         cnn.Execute(lote, nullptr, -1);
     } catch (const plataforma::ErrorVB &e) {
         if (cnn.Errors().Count() == 0)

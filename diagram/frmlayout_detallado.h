@@ -1,16 +1,15 @@
 #pragma once
 // The diagram window family: one window class whose members (depot, hall, aisle and
 // position views) differ only in their ParametrosDiagrama. The window owns the model of its
-// boxes (DocumentoDiagrama), shows it with box widgets, turns pointer events into the
-// family's handlers, runs the popup commands and loads and saves through the gateway.
+// boxes (DocumentoDiagrama), draws it on one canvas (LienzoDiagrama), turns the canvas's
+// pointer reports into the family's handlers, runs the popup commands and loads and saves
+// through the gateway.
 #include "diagram/documentodiagrama.h"
+#include "diagram/lienzodiagrama.h"
 
-#include <QList>
 #include <QWidget>
-#include <functional>
 #include <memory>
 
-class CajaWidget;
 class QAction;
 class QMenu;
 
@@ -37,12 +36,10 @@ public:
     // Shows the window modally and returns when it has closed.
     void MuestraModal();
 
-    // The popup: entries by selection (MMenu_Click), then the menu itself.
+    // The popup: entries by selection (MMenu_Click), then the menu itself at the pointer; the
+    // chosen entry runs its command once, from the menu.
     void MMenu_Click();
     void MuestraMenu();
-    // Tests pick the popup entry here instead of the user; nullptr = menu dismissed.
-    using SelectorMenu = std::function<QAction *(QMenu &menu)>;
-    static void EstableceSelectorMenu(SelectorMenu selector);
 
     // Popup commands.
     void menNota_Click();
@@ -69,11 +66,8 @@ public:
 
     int OmitirPregunta = 0;
 
-    // Widgets, for the tests and the printing.
-    CajaWidget *CajaElemento(int indice) const;
-    CajaWidget *CajaNota(int indice) const;
-    CajaWidget *PicDeposito() const { return mContorno; }
-    CajaWidget *PicStock() const { return mStock; }
+    // The drawing of the boxes and the popup, for the tests.
+    LienzoDiagrama *Lienzo() const { return mLienzo; }
     QMenu *MMenu() const { return mMenu; }
     QAction *Entrada(const QString &nombre) const;
     // The hover balance queries run so far (one per entry into the boxes).
@@ -85,9 +79,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent *evento) override;
     void keyPressEvent(QKeyEvent *evento) override;
-    void mousePressEvent(QMouseEvent *evento) override;
-    void mouseMoveEvent(QMouseEvent *evento) override;
-    void paintEvent(QPaintEvent *evento) override;
+    void leaveEvent(QEvent *evento) override;
 
 private:
     void InicializaTitulo();
@@ -95,24 +87,19 @@ private:
     void CargaElementos();
     void CargaNotas();
     void ConstruyeMenu();
-    void SincronizaTodo();
-    void SincronizaCaja(DocumentoDiagrama::Arreglo arreglo, int indice);
-    void Reapila();
+    void ConectaLienzo();
     void OcultaStock();
     bool ExisteNivelInferior(const QString &tag);
-    QWidget *PortaElementos();
+    // Whether a new element's code is taken by a stored position this view did not load.
+    bool CodigoGuardadoAjeno(const QString &tag);
     ElementoDiagrama *CajaDe(DocumentoDiagrama::Arreglo &arreglo, int &indice);
     bool SeleccionDeTipo(const char *tipo) const;
     void FallaGuardado(const QString &lote);
 
     std::unique_ptr<DocumentoDiagrama> mDocumento;
-    QList<CajaWidget *> mElementos;
-    QList<CajaWidget *> mNotas;
-    CajaWidget *mContorno = nullptr;
-    CajaWidget *mStock = nullptr;
+    LienzoDiagrama *mLienzo = nullptr;
     QMenu *mMenu = nullptr;
-    QFont mFuenteElemento;
-    QFont mFuenteNota;
+    QString mTextoStock;
     bool mDescargada = false;
     int mConsultasSaldo = 0;
 };

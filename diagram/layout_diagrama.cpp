@@ -34,15 +34,51 @@ QString PropuestaCodigo(int mayor, int largo)
     return vb::Right(QString(largo, QLatin1Char('0')) + QString::number(mayor + 1), largo);
 }
 
+bool MismoCodigo(QStringView a, QStringView b)
+{
+    auto sinBlancos = [](QStringView s) {
+        while (!s.isEmpty() && s.back() == u' ')
+            s.chop(1);
+        return s;
+    };
+    return sinBlancos(a).compare(sinBlancos(b), Qt::CaseInsensitive) == 0;
+}
+
 bool CodigoAceptable(const QString &codigo, int largo)
 {
     if (codigo.size() != largo || largo <= 0)
         return false;
-    static const QString prohibidos = QStringLiteral(" '\"-%_");
-    for (QChar c : codigo)
-        if (prohibidos.contains(c) || c.category() == QChar::Other_Control)
+    static const QString puntuacion = QStringLiteral("!#$&()*+,./:;<=>?@{|}~");
+    for (QChar c : codigo) {
+        const char16_t u = c.unicode();
+        const bool ascii = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        const bool letraLatina = u >= 0xC0 && u <= 0xFF && c.isLetter();   // accented letters, Ñ
+        if (!ascii && !letraLatina && !puntuacion.contains(c))
             return false;
+    }
     return true;
+}
+
+QString PrefijoLike(const QString &codigo)
+{
+    QString r;
+    r.reserve(codigo.size() + 8);
+    for (QChar c : codigo) {
+        // "]" and "^" mean something only inside brackets: alone they stand for themselves.
+        if (c == u'%' || c == u'_' || c == u'[') {
+            r += u'[';
+            r += c;
+            r += u']';
+        } else {
+            r += c;
+        }
+    }
+    return r;
+}
+
+double Entero(double valor)
+{
+    return std::nearbyint(valor);
 }
 
 QPointF OrigenTextoCentrado(double anchoCaja, double altoCaja, double anchoTexto, double altoTexto)

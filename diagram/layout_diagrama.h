@@ -39,7 +39,7 @@ double CalculaMaximoY(const ArregloCajas<T> &controles)
     return maximo;
 }
 
-// The text drawn centred in the box (the widget paints it at OrigenTextoCentrado).
+// The text drawn centred in the box (the canvas paints it at OrigenTextoCentrado).
 template <class T>
 void EscribeTextoCentrado(T &pic, const QString &texto)
 {
@@ -69,15 +69,18 @@ void TraeAlFrente(ArregloCajas<T> &controles)
         c.OrdenZ = SiguienteOrdenZ();
 }
 
+// Two codes compared as the database compares them: no regard to case, trailing blanks ignored.
+bool MismoCodigo(QStringView a, QStringView b);
+
 // Whether a visible element's code at its level (the last largo characters of its Tag)
-// equals codigo exactly.
+// is codigo, compared as the database does.
 template <class T>
 bool ExisteCodigo(const ArregloCajas<T> &controles, const QString &codigo, int largo)
 {
     if (controles.UBound() == 0)
         return false;
     for (const T &c : controles)
-        if (c.Visible && vb::Right(c.Tag, qMax(0, largo)) == codigo)
+        if (c.Visible && MismoCodigo(vb::Right(c.Tag, qMax(0, largo)), codigo))
             return true;
     return false;
 }
@@ -108,9 +111,18 @@ int MayorCodigo(const ArregloCajas<T> &controles, int largo)
 // and cut to its last largo characters.
 QString PropuestaCodigo(int mayor, int largo);
 
-// A typed code is taken only with the level's width and none of the characters that would
-// change its meaning in a code or in a LIKE pattern: blank, quotes, dash, "%", "_".
+// A typed code is taken only with the level's width and made of visible letters and digits
+// of code page 1252 and the plain punctuation that means nothing in a code or a LIKE
+// pattern: no blank of any kind, quote, dash, "%", "_", "[", "]" or "^".
 bool CodigoAceptable(const QString &codigo, int largo);
+
+// A code as the literal start of a LIKE pattern: "%", "_" and "[" put in brackets, which SQL
+// Server and the SQLite translation both read as the character itself.
+QString PrefijoLike(const QString &codigo);
+
+// A position, size or colour as the database stores it: the nearest whole number (halves to
+// the even neighbour).
+double Entero(double valor);
 
 // Where the centred text starts: x may be a fraction, y is rounded half to even. A text
 // larger than the box gives a negative origin.

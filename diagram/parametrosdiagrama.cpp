@@ -1,6 +1,7 @@
 #include "diagram/parametrosdiagrama.h"
 
 #include "database/textosql.h"
+#include "diagram/layout_diagrama.h"
 #include "platform/vb.h"
 
 using textosql::ComillaSQL;
@@ -121,7 +122,7 @@ QString ParametrosDiagrama::ConsultaElementos(const QString &deposito, const QSt
         "isnull(posy,0) as posy , isnull(color,0) as color, isnull(Imagen,'') as Imagen FROM TMP_POSICIONES_ASISTENTE "
         "WHERE IDDEPOSITO=") + ComillaSQL(deposito);
     if (FiltraPorPrefijo)
-        sql += QStringLiteral(" and  idposicion like ") + ComillaSQL(codigo + QLatin1Char('%'));
+        sql += QStringLiteral(" and  idposicion like ") + ComillaSQL(Layout_Diagrama::PrefijoLike(codigo) + QLatin1Char('%'));
     sql += QStringLiteral(" and len(idposicion)=") + QString::number(LargoCodigoHijos);
     if (OrdenaElementos)
         sql += QStringLiteral(" order by idposicion");
@@ -151,7 +152,7 @@ QString ParametrosDiagrama::ConsultaContorno(const QString &deposito)
 
 QString ParametrosDiagrama::ConsultaSaldo(const QString &deposito, const QString &codigo) const
 {
-    return SaldoAntesDeposito + ComillaSQL(deposito) + SaldoAntesCodigo + ComillaSQL(codigo + QLatin1Char('%')) +
+    return SaldoAntesDeposito + ComillaSQL(deposito) + SaldoAntesCodigo + ComillaSQL(Layout_Diagrama::PrefijoLike(codigo) + QLatin1Char('%')) +
            QLatin1Char(' ');
 }
 

@@ -25,6 +25,13 @@ public:
     // Returns the typed text, or "" when cancelled.
     virtual QString InputBox(const QString &mensaje, const QString &titulo = QString(),
                              const QString &porDefecto = QString()) = 0;
+    // An input box whose answer can hold at most largoMaximo characters (the width of the
+    // column it fills). This default cuts the answer; the Qt service stops the typing there.
+    virtual QString InputBoxLimitado(const QString &mensaje, int largoMaximo, const QString &titulo = QString(),
+                                     const QString &porDefecto = QString())
+    {
+        return InputBox(mensaje, titulo, porDefecto).left(largoMaximo);
+    }
     // colorVB in and out as a colour value with red in the low byte; false when cancelled.
     virtual bool ElegirColor(long &colorVB) = 0;
     // Filter in the "Description|*.ext|..." form; returns "" when cancelled.

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
@@ -95,6 +96,19 @@ QString DialogosQt::InputBox(const QString &mensaje, const QString &titulo, cons
     const QString texto = QInputDialog::getText(QApplication::activeWindow(), TituloOPrograma(titulo), mensaje,
                                                 QLineEdit::Normal, porDefecto, &aceptado);
     return aceptado ? texto : QString();
+}
+
+QString DialogosQt::InputBoxLimitado(const QString &mensaje, int largoMaximo, const QString &titulo,
+                                     const QString &porDefecto)
+{
+    QInputDialog dialogo(QApplication::activeWindow());
+    dialogo.setWindowTitle(TituloOPrograma(titulo));
+    dialogo.setLabelText(mensaje);
+    dialogo.setTextValue(porDefecto.left(largoMaximo));
+    // The dialog's line edit exists once the text mode is set: the typing stops at the limit.
+    if (auto *linea = dialogo.findChild<QLineEdit *>())
+        linea->setMaxLength(largoMaximo);
+    return dialogo.exec() == QDialog::Accepted ? dialogo.textValue() : QString();
 }
 
 bool DialogosQt::ElegirColor(long &colorVB)

@@ -13,6 +13,8 @@ public:
     int MsgBox(const QString &mensaje, int estilo = vbOKOnly, const QString &titulo = QString()) override;
     QString InputBox(const QString &mensaje, const QString &titulo = QString(),
                      const QString &porDefecto = QString()) override;
+    QString InputBoxLimitado(const QString &mensaje, int largoMaximo, const QString &titulo = QString(),
+                             const QString &porDefecto = QString()) override;
     bool ElegirColor(long &colorVB) override;
     QString AbrirArchivo(const QString &titulo, const QString &filtro,
                          const QString &carpetaInicial = QString()) override;

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMenu>
 #include <sqlite3.h>
@@ -41,22 +42,45 @@ void EntornoDiagrama::SetUp()
     QTR_RTLocator::gFinNivel3 = QTR_RTLocator::gFinNivel4 = 3;
     auto n = std::make_shared<int>(0);
     Aleatorio::EstableceFuente([n] { return float(++*n % 10) / 10.0f; });
-    frmLayout_Detallado::EstableceSelectorMenu([this](QMenu &menu) -> QAction * {
-        QMap<QString, bool> estado;
-        for (QAction *a : menu.actions())
-            estado[a->objectName()] = a->isEnabled();
-        mMenus.append(estado);
-        const QString elegida = mEntradas.isEmpty() ? QString() : mEntradas.takeFirst();
-        for (QAction *a : menu.actions())
-            if (!elegida.isEmpty() && a->objectName() == elegida)
-                return a;
-        return nullptr;
-    });
+    // The popups open in their own event loop: a timer running in it plays the user's part.
+    mVigiaMenu = new QTimer;
+    mVigiaMenu->setInterval(1);
+    QObject::connect(mVigiaMenu, &QTimer::timeout, [this] { AtiendeMenu(); });
+    mVigiaMenu->start();
+}
+
+void EntornoDiagrama::AtiendeMenu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible())
+        return;
+    QMap<QString, bool> estado;
+    for (QAction *a : menu->actions())
+        estado[a->objectName()] = a->isEnabled();
+    mMenus.append(estado);
+    auto tecla = [menu](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QApplication::sendEvent(menu, &e);
+    };
+    const QString elegida = mEntradas.isEmpty() ? QString() : mEntradas.takeFirst();
+    if (!elegida.isEmpty()) {
+        // Down through the enabled entries until the chosen one is the active one.
+        for (int i = 0; i <= menu->actions().size(); ++i) {
+            if (menu->activeAction() && menu->activeAction()->objectName() == elegida) {
+                tecla(Qt::Key_Return);
+                return;
+            }
+            tecla(Qt::Key_Down);
+        }
+        ADD_FAILURE() << "popup entry not offered: " << elegida.toStdString();
+    }
+    tecla(Qt::Key_Escape);
 }
 
 void EntornoDiagrama::TearDown()
 {
-    frmLayout_Detallado::EstableceSelectorMenu(nullptr);
+    delete mVigiaMenu;
+    mVigiaMenu = nullptr;
     Aleatorio::EstableceFuente(nullptr);
     LiberaBaseDatos();
     mGuardaFin.reset();
@@ -70,6 +94,26 @@ NivelesDiagrama EntornoDiagrama::Niveles()
     n.Titulo[1] = "Nave"; n.Titulo[2] = "Calle"; n.Titulo[3] = "Posicion";
     n.Articulo[1] = "La Nave"; n.Articulo[2] = "La Calle"; n.Articulo[3] = "La Posicion";
     return n;
+}
+
+std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString &nave, const QString &color)
+{
+    PreparaDeposito("0001");
+    ContextoDiagrama c;
+    c.lgDeposito = "0001";
+    c.lgDepositoDescripcion = "Deposito Central";
+    c.Codigo = c.Descripcion = nave;
+    c.Color = color;
+    auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
+    v->Form_Load();
+    v->show();
+    return v;
+}
+
+bool EntornoDiagrama::Cierra(frmLayout_Detallado &v, int respuesta)
+{
+    mDialogos.EncolaRespuesta(respuesta);
+    return v.close();
 }
 
 void EntornoDiagrama::EligeEnMenu(const QString &entrada)
@@ -128,22 +172,50 @@ QVariant EntornoDiagrama::Valor(const QString &sql)
     return f.isEmpty() ? QVariant() : QVariant(f.first());
 }
 
-void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
+Caja Elemento(frmLayout_Detallado &v, int indice) { return {&v, CajaEnLienzo::Elemento(indice)}; }
+Caja Nota(frmLayout_Detallado &v, int indice) { return {&v, CajaEnLienzo::Nota(indice)}; }
+Caja Contorno(frmLayout_Detallado &v) { return {&v, CajaEnLienzo::Contorno()}; }
+Caja Fondo(frmLayout_Detallado &v) { return {&v, CajaEnLienzo::Fondo()}; }
+QRect Geometria(const Caja &c) { return c.vista->Lienzo()->Geometria(c.caja); }
+bool Mostrada(const Caja &c) { return c.vista->Lienzo()->Mostrada(c.caja); }
+QString Ayuda(const Caja &c) { return c.vista->Lienzo()->Ayuda(c.caja); }
+
+namespace {
+QPoint EnLienzo(const Caja &c, QPoint p)
+{
+    const LienzoDiagrama *l = c.vista->Lienzo();
+    const QPoint punto = c.caja.EsFondo() ? p : l->Rectangulo(c.caja).topLeft() + p;
+    const CajaEnLienzo hallada = l->CajaEn(punto);
+    if (hallada != c.caja)
+        ADD_FAILURE() << "another box lies on top at (" << punto.x() << "," << punto.y() << "): array "
+                      << int(hallada.arreglo) << " index " << hallada.indice;
+    return punto;
+}
+
+void Envia(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
 {
     QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), boton, botones, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
 }
+} // namespace
 
-void Arrastra(QWidget *w, QPoint desde, QPoint delta)
+void Raton(const Caja &c, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones)
 {
-    Raton(w, QEvent::MouseButtonPress, desde, Qt::LeftButton, Qt::LeftButton);
-    // The box moves under the pointer: the pointer stays at the same place inside it.
-    Raton(w, QEvent::MouseMove, desde + delta, Qt::NoButton, Qt::LeftButton);
-    Raton(w, QEvent::MouseButtonRelease, desde + delta, Qt::LeftButton, Qt::NoButton);
+    Envia(c.vista->Lienzo(), tipo, EnLienzo(c, p), boton, botones);
 }
 
-void Derecho(QWidget *w, QPoint p)
+void Arrastra(const Caja &c, QPoint desde, QPoint delta)
 {
-    Raton(w, QEvent::MouseButtonPress, p, Qt::RightButton, Qt::RightButton);
-    Raton(w, QEvent::MouseButtonRelease, p, Qt::RightButton, Qt::NoButton);
+    const QPoint punto = EnLienzo(c, desde);
+    QWidget *l = c.vista->Lienzo();
+    Envia(l, QEvent::MouseButtonPress, punto, Qt::LeftButton, Qt::LeftButton);
+    Envia(l, QEvent::MouseMove, punto + delta, Qt::NoButton, Qt::LeftButton);
+    Envia(l, QEvent::MouseButtonRelease, punto + delta, Qt::LeftButton, Qt::NoButton);
+}
+
+void Derecho(const Caja &c, QPoint p)
+{
+    const QPoint punto = EnLienzo(c, p);
+    Envia(c.vista->Lienzo(), QEvent::MouseButtonPress, punto, Qt::RightButton, Qt::RightButton);
+    Envia(c.vista->Lienzo(), QEvent::MouseButtonRelease, punto, Qt::RightButton, Qt::NoButton);
 }

@@ -2,12 +2,14 @@
 // A demo database in a temporary program folder, the gateway connected to it, the scripted
 // dialog service, a fixed random sequence and helpers to read and change the file directly.
 #include "diagram/frmlayout_detallado.h"
+#include "diagram/frmlayoutnave_detallado.h"
 #include "platform/dialogosfalsos.h"
 #include "platform/finprograma.h"
 
 #include <QEvent>
 #include <QPoint>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,7 +27,13 @@ protected:
     QStringList Filas(const QString &sql);   // every row, columns joined by "|"
 
     static NivelesDiagrama Niveles();
-    // The popup entry the next popup chooses ("" = dismiss); the offered entries are recorded.
+    // The hall view of a hall of depot 0001, loaded and shown.
+    std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143");
+    // Closes with an answer to the save question; returns whether the window closed.
+    bool Cierra(frmLayout_Detallado &v, int respuesta);
+    // The popup entry the user chooses in the next popup shown ("" = dismiss with Esc): the
+    // real menu, walked with the arrow keys and entered with Return. The offered entries of
+    // every popup are recorded in mMenus.
     void EligeEnMenu(const QString &entrada);
 
     QTemporaryDir mDir;
@@ -35,13 +43,29 @@ protected:
     std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
     QStringList mEntradas;                 // entries to choose, in order
     QList<QMap<QString, bool>> mMenus;     // offered state of each entry, per popup
+
+private:
+    void AtiendeMenu();
+    QTimer *mVigiaMenu = nullptr;
 };
 
-class QWidget;
+// A box of a view's drawing as the pointer finds it.
+struct Caja {
+    frmLayout_Detallado *vista;
+    CajaEnLienzo caja;
+};
+Caja Elemento(frmLayout_Detallado &v, int indice);
+Caja Nota(frmLayout_Detallado &v, int indice);
+Caja Contorno(frmLayout_Detallado &v);
+Caja Fondo(frmLayout_Detallado &v);
+QRect Geometria(const Caja &c);   // in its holder
+bool Mostrada(const Caja &c);
+QString Ayuda(const Caja &c);
 
-// Pointer events sent straight to a widget, at points in its own coordinates.
-void Raton(QWidget *w, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones);
+// Pointer events sent to the view's drawing at a point inside the box (for the background,
+// a point of the drawing); the point must show that box on top.
+void Raton(const Caja &c, QEvent::Type tipo, QPoint p, Qt::MouseButton boton, Qt::MouseButtons botones);
 // Presses the left button at desde, moves by delta and releases.
-void Arrastra(QWidget *w, QPoint desde, QPoint delta);
+void Arrastra(const Caja &c, QPoint desde, QPoint delta);
 // A right click (press and release).
-void Derecho(QWidget *w, QPoint p = QPoint(5, 5));
+void Derecho(const Caja &c, QPoint p = QPoint(5, 5));

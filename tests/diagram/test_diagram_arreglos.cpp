@@ -75,8 +75,21 @@ TEST(DiagramaArreglos, ExisteCodigoTabla)
     EXPECT_FALSE(Layout_Diagrama::ExisteCodigo(a, "3", 2));      // text, not value
     EXPECT_FALSE(Layout_Diagrama::ExisteCodigo(a, "09", 2));     // hidden
     EXPECT_FALSE(Layout_Diagrama::ExisteCodigo(a, "0", 2));      // the spare never matches
-    const auto b = Arreglo({"1a"});
-    EXPECT_FALSE(Layout_Diagrama::ExisteCodigo(b, "1A", 2));     // case counts
+    // Compared as the database compares: no regard to case, trailing blanks ignored.
+    const auto b = Arreglo({"1a", "2b "});
+    EXPECT_TRUE(Layout_Diagrama::ExisteCodigo(b, "1A", 2));
+    EXPECT_TRUE(Layout_Diagrama::ExisteCodigo(b, "B", 2));
+    EXPECT_FALSE(Layout_Diagrama::ExisteCodigo(b, "1b", 2));
+}
+
+TEST(DiagramaArreglos, PrefijoLikeLiteral)
+{
+    struct Caso { const char *codigo, *patron; };
+    const Caso casos[] = {
+        {"A1", "A1"}, {"A%", "A[%]"}, {"_1", "[_]1"}, {"[X]", "[[]X]"}, {"a^b", "a^b"}, {"", ""},
+    };
+    for (const Caso &c : casos)
+        EXPECT_EQ(Layout_Diagrama::PrefijoLike(QString::fromUtf8(c.codigo)), QString::fromUtf8(c.patron)) << c.codigo;
 }
 
 TEST(DiagramaArreglos, TraeAlFrenteEnOrdenDeIndice)
@@ -103,6 +116,9 @@ TEST(DiagramaArreglos, CodigoAceptable)
     const Caso casos[] = {
         {"07", 2, true}, {"AB", 2, true}, {"7", 2, false}, {"007", 2, false}, {"", 0, false},
         {"0 ", 2, false}, {"'1", 2, false}, {"1-", 2, false}, {"%1", 2, false}, {"_1", 2, false}, {"\"1", 2, false},
+        {"[1", 2, false}, {"1]", 2, false}, {"^1", 2, false}, {"1\t", 2, false}, {"1\u00a0", 2, false},
+        {"1\u2007", 2, false}, {"1\u200b", 2, false}, {"\u0410", 1, false},   // blanks of other kinds, Cyrillic A
+        {"\u00d11", 2, true}, {"1.", 2, true}, {"a/", 2, true}, {"#1", 2, true},
     };
     for (const Caso &c : casos)
         EXPECT_EQ(Layout_Diagrama::CodigoAceptable(QString::fromUtf8(c.codigo), c.largo), c.bien) << c.codigo;

@@ -4,7 +4,6 @@
 
 #include "app/qtr_rtlocator.h"
 #include "diagram/abridoresdiagrama.h"
-#include "diagram/cajawidget.h"
 #include "diagram/frmlayoutcalle_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "diagram/frmlayoutposicion_detallado.h"
@@ -119,11 +118,6 @@ protected:
         v->show();
         return v;
     }
-    bool Cierra(frmLayout_Detallado &v, int respuesta)
-    {
-        mDialogos.EncolaRespuesta(respuesta);
-        return v.close();
-    }
     void InsertaPosicion(const QString &codigo, const QString &geometria = "NULL, NULL, NULL, NULL")
     {
         Ejecuta("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION, TITULO, POSX, POSY, WIDTH, HEIGHT) VALUES "
@@ -168,10 +162,10 @@ TEST_F(CalleYPosicion, CargaConValoresPorDefecto)
     ASSERT_EQ(d.Elementos.UBound(), 3);
     QStringList cajas;
     for (int i = 0; i < 3; ++i)
-        cajas << d.Elementos[i].Tag + " " + d.Elementos[i].Texto + " " + d.Elementos[i].ToolTipText;
+        cajas << d.Elementos[i].Tag + " " + d.Elementos[i].Texto + " " + d.Ayuda(d.Elementos[i]);
     EXPECT_EQ(cajas, QStringList({"A1A A Posicion A - Posicion A1A", "A1B B Posicion B - Posicion A1B", "A1C C Posicion C - Posicion A1C"}));
-    EXPECT_EQ(calle->CajaElemento(0)->geometry(), QRect(10, 10, 60, 40));
-    EXPECT_EQ(calle->CajaElemento(2)->geometry(), QRect(90, 90, 60, 40));   // row 3 without a place
+    EXPECT_EQ(Geometria(Elemento(*calle, 0)), QRect(10, 10, 60, 40));
+    EXPECT_EQ(Geometria(Elemento(*calle, 2)), QRect(90, 90, 60, 40));   // row 3 without a place
     ASSERT_EQ(d.Notas.UBound(), 1);
     EXPECT_EQ(d.Notas[0].ToolTipText, "Pasillo frio");
     EXPECT_EQ(QPointF(d.Notas[0].Left, d.Notas[0].Top), QPointF(0, 0));
@@ -189,7 +183,7 @@ TEST_F(CalleYPosicion, CargaConValoresPorDefecto)
     ASSERT_EQ(e.UBound(), 2);
     EXPECT_EQ(e[0].Tag + "@" + QString::number(e[0].Left), "A1A1@30");
     EXPECT_EQ(e[1].Tag + "@" + QString::number(e[1].Left), "A1A2@60");
-    EXPECT_EQ(e[0].ToolTipText, "Nivel 1 - Nivel A1A1");
+    EXPECT_EQ(pos->Documento().Ayuda(e[0]), "Nivel 1 - Nivel A1A1");
     // No note: the hidden first note waits at the boxes' far corner.
     EXPECT_EQ(QPointF(pos->Documento().Notas[0].Left, pos->Documento().Notas[0].Top), QPointF(120, 100));
 }
@@ -202,10 +196,11 @@ TEST_F(CalleYPosicion, MenuYDobleClicDeCadaVista)
     mNiveles = ConCuarto(1);
     InsertaPosicion("A1A1");   // stored below A1A only
     auto calle = AbreCalle();
-    Derecho(calle->CajaElemento(IndiceDe(*calle, "A1A")));
-    Derecho(calle->CajaElemento(IndiceDe(*calle, "A1B")));
-    Derecho(calle->CajaNota(0));
-    Derecho(calle.get(), QPoint(2, calle->height() - 2));
+    Arrastra(Nota(*calle, 0), QPoint(5, 5), QPoint(200, 0));   // the note covers A1A: out of the way
+    Derecho(Elemento(*calle, IndiceDe(*calle, "A1A")));
+    Derecho(Elemento(*calle, IndiceDe(*calle, "A1B")));
+    Derecho(Nota(*calle, 0));
+    Derecho(Fondo(*calle), QPoint(2, calle->height() - 2));
     ASSERT_EQ(mMenus.size(), 4);
     EXPECT_EQ(Ofrecidas(mMenus[0]), "MenImprimir,menColor,menExplorar,menImagen,menInsert,menNota,menQuitarImagen");
     EXPECT_EQ(Ofrecidas(mMenus[1]), "MenImprimir,menColor,menEliminar,menExplorar,menImagen,menInsert,menNota,menQuitarImagen");
@@ -213,7 +208,7 @@ TEST_F(CalleYPosicion, MenuYDobleClicDeCadaVista)
     EXPECT_EQ(Ofrecidas(mMenus[3]), "MenImprimir,menInsert,menNota");
 
     calle->Documento().Elementos[1].RutaImagen = "x.bmp";
-    Raton(calle->CajaElemento(1), QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    Raton(Elemento(*calle, 1), QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(aperturas, 1);
     EXPECT_EQ(QStringList({recibido.Codigo, recibido.Descripcion, recibido.Color, recibido.Imagen,
                            recibido.Variables.value("lgCalle"), recibido.Variables.value("lgNave")}),
@@ -229,7 +224,7 @@ TEST_F(CalleYPosicion, MenuYDobleClicDeCadaVista)
         entradas << a->objectName();
     EXPECT_EQ(entradas.join(','), "menColor,menImagen,menQuitarImagen,menNota,menEliminar,menInsert,MenImprimir");
     const int cajas = mDialogos.Cuenta(TipoDialogo::MsgBox);
-    Raton(pos->CajaElemento(0), QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
+    Raton(Elemento(*pos, 0), QEvent::MouseButtonDblClick, QPoint(10, 10), Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(aperturas, 1);
     EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), cajas);
     AbridoresDiagrama::EstableceVista("frmLayoutPosicion_Detallado", nullptr);
@@ -250,8 +245,8 @@ TEST_F(CalleYPosicion, InsertarProponeYRepregunta)
         EXPECT_EQ(l.mensaje + "=" + l.porDefecto, "Ingrese el Codigo de Nivel=08");
     const DocumentoDiagrama &d = pos->Documento();
     ASSERT_EQ(d.Elementos.UBound(), 3);
-    EXPECT_EQ(d.Elementos[2].Tag + "|" + d.Elementos[2].Texto + "|" + d.Elementos[2].ToolTipText, "A1A08|08|Nivel 08");
-    EXPECT_EQ(pos->CajaElemento(2)->geometry(), QRect(40, 40, 80, 60));
+    EXPECT_EQ(d.Elementos[2].Tag + "|" + d.Elementos[2].Texto + "|" + d.Ayuda(d.Elementos[2]), "A1A08|08|Nivel 08");
+    EXPECT_EQ(Geometria(Elemento(*pos, 2)), QRect(40, 40, 80, 60));
     // A code hidden in this opening is free again; the proposal stays above the highest.
     pos->Documento().Selecciona("PIC", IndiceDe(*pos, "A1A07"));
     pos->menEliminar_Click();
@@ -265,7 +260,7 @@ TEST_F(CalleYPosicion, InsertarProponeYRepregunta)
 TEST_F(CalleYPosicion, GuardarYReabrirLaCalle)
 {
     auto calle = AbreCalle();
-    Arrastra(calle->CajaElemento(IndiceDe(*calle, "A1B")), QPoint(30, 20), QPoint(20, 100));
+    Arrastra(Elemento(*calle, IndiceDe(*calle, "A1B")), QPoint(30, 20), QPoint(20, 100));
     calle->Documento().Selecciona("PIC", IndiceDe(*calle, "A1C"));
     calle->menEliminar_Click();
     mDialogos.EncolaTexto("D");
@@ -286,7 +281,7 @@ TEST_F(CalleYPosicion, GuardarYReabrirLaCalle)
     auto otra = AbreCalle();
     const auto &e = otra->Documento().Elementos;
     ASSERT_EQ(e.UBound(), 3);
-    EXPECT_EQ(otra->CajaElemento(IndiceDe(*otra, "A1D"))->geometry(), QRect(40, 40, 80, 60));
+    EXPECT_EQ(Geometria(Elemento(*otra, IndiceDe(*otra, "A1D"))), QRect(40, 40, 80, 60));
     EXPECT_EQ(e[IndiceDe(*otra, "A1D")].BackColor, color);
     EXPECT_EQ(otra->Documento().Notas[0].ToolTipText, "Frio y seco");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
@@ -319,7 +314,7 @@ TEST_F(CalleYPosicion, NivelDeAnchoCeroNoTocaLaPosicion)
     const QStringList fila = Filas("SELECT * FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='A1A'");
     auto pos = AbrePosicion();
     EXPECT_EQ(pos->Documento().Elementos.UBound(), 0);
-    EXPECT_FALSE(pos->CajaElemento(0)->isVisible());
+    EXPECT_FALSE(Mostrada(Elemento(*pos, 0)));
     mDialogos.EncolaTexto("X");
     mDialogos.EncolaTexto("");
     pos->menInsert_Click();
@@ -339,14 +334,15 @@ TEST_F(CalleYPosicion, NivelDeAnchoCeroNoTocaLaPosicion)
 TEST_F(CalleYPosicion, SaldoFallidoOcultaLaCaja)
 {
     auto calle = AbreCalle();
-    Raton(calle->CajaElemento(0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
-    EXPECT_TRUE(calle->PicStock()->isVisible());
+    Arrastra(Nota(*calle, 0), QPoint(5, 5), QPoint(200, 0));   // the note covers A1A: out of the way
+    Raton(Elemento(*calle, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(calle->Lienzo()->StockVisible());
     Ejecuta("ALTER TABLE AC_SALDOSLAYOUT RENAME TO AC_SALDOS_FUERA");
     // The next entry cannot read a balance: the previous box's must not stay on show.
     calle->Documento().StockMostrado = false;
-    Raton(calle->CajaElemento(1), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    Raton(Elemento(*calle, 1), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(calle->ConsultasSaldo(), 2);
-    EXPECT_FALSE(calle->PicStock()->isVisible());
+    EXPECT_FALSE(calle->Lienzo()->StockVisible());
 }
 
 TEST_F(CalleYPosicion, DelDepositoALaPosicionConGuardadosEnDosNiveles)
@@ -411,15 +407,19 @@ TEST_F(CalleYPosicion, DelDepositoALaPosicionConGuardadosEnDosNiveles)
 TEST_F(CalleYPosicion, ApiladoDeLasCajas)
 {
     auto calle = AbreCalle();
-    // Stacking is the order of the window's children, bottom first.
-    auto altura = [&](QWidget *w) { return calle->children().indexOf(w); };
-    EXPECT_LT(altura(calle->CajaElemento(2)), altura(calle->CajaNota(0)));
-    EXPECT_LT(altura(calle->CajaNota(0)), altura(calle->PicStock()));
+    const LienzoDiagrama *l = calle->Lienzo();
+    // Stacking is the painting order, bottom first.
+    auto altura = [&](const Caja &c) { return l->Apilado(c.caja); };
+    EXPECT_LT(altura(Elemento(*calle, 2)), altura(Nota(*calle, 0)));
     mDialogos.EncolaTexto("D");
     calle->menInsert_Click();
-    EXPECT_GT(altura(calle->CajaElemento(3)), altura(calle->CajaNota(0)));   // a new box lies on top
-    EXPECT_LT(altura(calle->CajaNota(0)), altura(calle->PicStock()));
-    Raton(calle->CajaElemento(0), QEvent::MouseButtonPress, QPoint(10, 10), Qt::MiddleButton, Qt::MiddleButton);
-    EXPECT_LT(altura(calle->CajaElemento(3)), altura(calle->CajaNota(0)));   // the notes come back above
-    EXPECT_LT(altura(calle->CajaNota(0)), altura(calle->PicStock()));
+    EXPECT_GT(altura(Elemento(*calle, 3)), altura(Nota(*calle, 0)));   // a new box lies on top
+    Raton(Elemento(*calle, 1), QEvent::MouseButtonPress, QPoint(10, 10), Qt::MiddleButton, Qt::MiddleButton);
+    EXPECT_LT(altura(Elemento(*calle, 3)), altura(Nota(*calle, 0)));   // the notes come back above
+    // The stock box is drawn over the boxes.
+    Raton(Elemento(*calle, 2), QEvent::MouseMove, QPoint(20, 20), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(l->StockVisible());
+    const QRect stock = l->RectanguloStock();
+    ASSERT_TRUE(l->Rectangulo(CajaEnLienzo::Elemento(2)).contains(stock.topLeft() + QPoint(1, 1)));
+    EXPECT_EQ(calle->Lienzo()->grab().toImage().pixelColor(stock.topLeft() + QPoint(1, 1)), QColor(255, 255, 192));
 }

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,7 +103,7 @@ TEST(DiagramaDocumento, CascadaDeNaveSinGeometria)
         EXPECT_TRUE(e.MarcoGrueso);
     }
     EXPECT_EQ(v->Elementos[0].Texto, "1");
-    EXPECT_EQ(v->Elementos[0].ToolTipText, "Calle 1 - desc 11");
+    EXPECT_EQ(v->Ayuda(v->Elementos[0]), "Calle 1 - desc 11");
     EXPECT_FALSE(v->Elementos[3].Visible);
     EXPECT_EQ(v->Caption, "Diagrama de La Nave 1");
 }
@@ -120,7 +121,7 @@ TEST(DiagramaDocumento, GeometriaParcialYColorCero)
     // 0.1, 0.2, 0.3: red 25.5 -> 26, green 51, blue 60.
     EXPECT_EQ(v->Elementos[1].BackColor, 26 + 51 * 256 + 60 * 65536);
     EXPECT_EQ(v->Elementos[1].Texto, "2");               // depot labels are the whole code
-    EXPECT_EQ(v->Elementos[1].ToolTipText, "Nave 2 - desc 2");
+    EXPECT_EQ(v->Ayuda(v->Elementos[1]), "Nave 2 - desc 2");
 }
 
 TEST(DiagramaDocumento, ImagenFaltanteConservaRuta)
@@ -143,7 +144,7 @@ TEST(DiagramaDocumento, NotasEnsanchadasYTamanioVentana)
 {
     const QString larga = "Una nota con un texto mucho mas ancho que la caja";
     auto v = Nave({F("11", 100, 50, 60, 40, 1)}, {N(larga, 0, 0, 60, 20, 5), N("ok", 0, 0, 200, 20, 5)});
-    const double ancho = Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), larga);
+    const double ancho = std::ceil(Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), larga));   // up
     EXPECT_EQ(v->Notas[0].Width, ancho);
     EXPECT_EQ(v->Notas[1].Width, 200);                    // never narrowed
     EXPECT_EQ(v->Notas[0].Left, 0);
@@ -244,26 +245,51 @@ TEST(DiagramaDocumento, ValoresEscritosEntreComillasDobladas)
     v->Elementos[0].RutaImagen = "c:\\img\\o'hara.bmp";
     const QString lote = v->ArmaLote();
     EXPECT_TRUE(lote.contains("'Pasillo de D''Angelo'"));
-    EXPECT_TRUE(lote.contains("Imagen='c:\\img\\o''hara.bmp'"));
-    EXPECT_TRUE(lote.contains("idposicion='17'"));
+    EXPECT_TRUE(lote.contains(",'c:\\img\\o''hara.bmp')"));
+    EXPECT_TRUE(lote.contains("VALUES('D001','17','40','40','80','60'"));
+    // A box inserted here is inserted only: a row stored meanwhile is never overwritten.
+    EXPECT_FALSE(lote.contains("idposicion='17'"));
     EXPECT_EQ(lote.count("BEGIN TRANSACTION"), 1);
 }
 
-// Fractions, huge values and a text far longer than the room first set aside for the batch.
-TEST(DiagramaDocumento, LoteConFraccionesYTextosLargos)
+// Fractions written as whole numbers (the columns are integers), huge values refused, and a
+// text far longer than the room first set aside for the batch.
+TEST(DiagramaDocumento, LoteConEnterosYTextosLargos)
 {
-    auto v = Nave({F("1'2", 1, 1, 1, 1, 255)});
-    v->CambiaGeometria(DocumentoDiagrama::Arreglo::Elementos, 0, QRectF(12.5, 0.1, 1e30, -3));
+    auto v = Nave({F("1'2", 1.5, 2.5, 60.4, 40.6, 255)}, {N("x", 3.5, 0, 60, 30, 1)});
+    EXPECT_EQ(QRectF(v->Elementos[0].Left, v->Elementos[0].Top, v->Elementos[0].Width, v->Elementos[0].Height),
+              QRectF(2, 2, 60, 41));   // stored fractions read to the nearest, halves to even
+    v->CambiaGeometria(DocumentoDiagrama::Arreglo::Elementos, 0, QRectF(12.5, 0.1, 13.5, -3));
     const QString comillas(3000, QLatin1Char('\''));
     v->InsertaNota(comillas, QPointF(0, 0));
-    v->CambiaGeometria(DocumentoDiagrama::Arreglo::Notas, 0, QRectF(0.25, 7, 80, 30));
+    v->CambiaGeometria(DocumentoDiagrama::Arreglo::Notas, 1, QRectF(0.25, 7, 80, 30));
     const QString lote = v->ArmaLote();
-    EXPECT_TRUE(lote.contains("UPDATE ma_POSICIONES SET POSX=12.5,POSy=0.10000000149011612,Width=1.0000000150474662E+30,"
-                              "height=-3,Imagen='',color='255' where idposicion='1''2' and iddeposito='D001'"))
+    EXPECT_TRUE(lote.contains("UPDATE ma_POSICIONES SET POSX=12,POSy=0,Width=14,height=-3,Imagen='',color='255' "
+                              "where idposicion='1''2' and iddeposito='D001'"))
         << lote.toStdString();
-    EXPECT_TRUE(lote.contains("VALUES('D001','1''2','12.5','0.10000000149011612','1.0000000150474662E+30','-3','255','')"));
-    EXPECT_TRUE(lote.endsWith(",'0.25','7','" + QString(6000, QLatin1Char('\'')) + "','80','30','12648447')"))
+    EXPECT_TRUE(lote.contains("VALUES('D001','1''2','12','0','14','-3','255','')"));
+    EXPECT_TRUE(lote.contains("VALUES('D001','1','4','0','x','60','30','1')"));
+    EXPECT_EQ(v->Notas[1].ToolTipText.size(), DocumentoDiagrama::LargoNota);   // cut to its column
+    EXPECT_TRUE(lote.endsWith(",'0','7','" + QString(2 * DocumentoDiagrama::LargoNota, QLatin1Char('\'')) +
+                              "','80','30','1')"))
         << lote.right(200).toStdString();
+    // No number beyond an integer column reaches the batch.
+    v->Elementos[0].Width = 1e30;
+    EXPECT_ANY_THROW(v->ArmaLote());
+}
+
+// A saved note's width comes from a font measure: rounded up to a whole number.
+TEST(DiagramaDocumento, AnchoDeNotaEnteroHaciaArriba)
+{
+    auto v = Nave({});
+    for (const char *texto : {"i", "Pasillo", "Una nota de ancho con fracciones: 1/3"}) {
+        const int i = v->InsertaNota(QString::fromUtf8(texto), QPointF(0.5, 1.5));
+        const double medida = Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), QString::fromUtf8(texto));
+        const NotaDiagrama &n = v->Notas[i];
+        EXPECT_EQ(n.Width, medida > 60 ? std::ceil(medida) : 60) << texto;
+        EXPECT_EQ(n.Width, std::trunc(n.Width));
+        EXPECT_EQ(QPointF(n.Left, n.Top), QPointF(0, 2));
+    }
 }
 
 TEST(DiagramaDocumento, VistaVaciaSoloBorraNotas)
@@ -279,7 +305,7 @@ TEST(DiagramaDocumento, InsertarUsaLaReservaYCreaOtra)
     EXPECT_EQ(i, 1);
     const ElementoDiagrama &e = v->Elementos[1];
     EXPECT_EQ(e.Tag, "15");
-    EXPECT_EQ(e.ToolTipText, "Calle 5");
+    EXPECT_EQ(v->Ayuda(e), "Calle 5");
     EXPECT_EQ(QRectF(e.Left, e.Top, e.Width, e.Height), QRectF(40, 40, 80, 60));
     EXPECT_TRUE(e.Visible);
     EXPECT_EQ(v->Elementos.UBound(), 2);
@@ -343,4 +369,7 @@ TEST(DiagramaDocumento, ConsultasConValoresEntreComillas)
     EXPECT_TRUE(d.ConsultaNotas("D001", "").endsWith("WHERE IDDEPOSITO='D001' and idposicion is null order by idposicion"));
     EXPECT_EQ(n.ConsultaSaldo("D001", "12"),
               "SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito='D001' and IDPOSICION LIKE '12%' ");
+    // Pattern characters of a code stand for themselves.
+    EXPECT_TRUE(n.ConsultaSaldo("D001", "1_").endsWith("IDPOSICION LIKE '1[_]%' "));
+    EXPECT_TRUE(n.ConsultaElementos("D001", "%'").contains(" and  idposicion like '[%]''%' and len(idposicion)=2"));
 }

@@ -97,7 +97,7 @@ TEST(DiagramaInferiores, CascadaYNotasSinGeometria)
         EXPECT_EQ(e[1].BackColor, 255);
         EXPECT_EQ(e[0].BackColor, 26 + 51 * 256 + 60 * 65536) << c.vista;   // 0.1, 0.2, 0.3: blue up to 200
         EXPECT_EQ(e[0].Texto, "3") << c.vista;
-        EXPECT_EQ(e[0].ToolTipText, c.p.TituloElemento + " 3 - Desc " + c.filas[0].idposicion) << c.vista;
+        EXPECT_EQ(d->Ayuda(e[0]), c.p.TituloElemento + " 3 - Desc " + c.filas[0].idposicion) << c.vista;
         const auto &n = d->Notas;
         ASSERT_EQ(n.UBound(), 3);
         EXPECT_EQ(QRectF(n[0].Left, n[0].Top, n[0].Width, n[0].Height), QRectF(0, 0, 60, 60)) << c.vista;

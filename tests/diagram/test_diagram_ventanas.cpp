@@ -3,7 +3,6 @@
 #include "entornodiagrama.h"
 
 #include "diagram/abridoresdiagrama.h"
-#include "diagram/cajawidget.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 
@@ -11,6 +10,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 using plataforma::TipoDialogo;
 
@@ -27,26 +28,6 @@ protected:
         v->show();
         return v;
     }
-    std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143")
-    {
-        PreparaDeposito("0001");
-        ContextoDiagrama c;
-        c.lgDeposito = "0001";
-        c.lgDepositoDescripcion = "Deposito Central";
-        c.Codigo = nave;
-        c.Descripcion = nave;
-        c.Color = color;
-        auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
-        v->Form_Load();
-        v->show();
-        return v;
-    }
-    // Closes with an answer to the save question; returns whether the window closed.
-    bool Cierra(frmLayout_Detallado &v, int respuesta)
-    {
-        mDialogos.EncolaRespuesta(respuesta);
-        return v.close();
-    }
 };
 
 } // namespace
@@ -57,16 +38,17 @@ TEST_F(Ventanas, DepositoCargaContornoNavesYNotas)
     DocumentoDiagrama &d = v->Documento();
     EXPECT_EQ(v->windowTitle(), "Diagrama del Deposito Deposito Central");
     EXPECT_EQ(QRectF(d.Contorno.Left, d.Contorno.Top, d.Contorno.Width, d.Contorno.Height), QRectF(10, 10, 420, 300));
-    EXPECT_EQ(v->PicDeposito()->geometry(), QRect(10, 10, 420, 300));
+    EXPECT_EQ(Geometria(Contorno(*v)), QRect(10, 10, 420, 300));
     ASSERT_EQ(d.Elementos.UBound(), 2);
     EXPECT_EQ(d.Elementos[0].Tag, "A");
-    EXPECT_EQ(v->CajaElemento(0)->parentWidget(), v->PicDeposito());
-    EXPECT_EQ(v->CajaElemento(0)->geometry(), QRect(20, 20, 180, 120));
-    EXPECT_EQ(v->CajaElemento(1)->geometry(), QRect(40, 40, 80, 60));   // row 2 unplaced
-    EXPECT_EQ(v->CajaElemento(1)->toolTip(), "Nave B - Nave B");
+    // The halls lie inside the outline.
+    EXPECT_EQ(v->Lienzo()->Rectangulo(CajaEnLienzo::Elemento(0)), QRect(30, 30, 180, 120));
+    EXPECT_EQ(Geometria(Elemento(*v, 0)), QRect(20, 20, 180, 120));
+    EXPECT_EQ(Geometria(Elemento(*v, 1)), QRect(40, 40, 80, 60));   // row 2 unplaced
+    EXPECT_EQ(Ayuda(Elemento(*v, 1)), "Nave B - Nave B");
     ASSERT_EQ(d.Notas.UBound(), 1);
     EXPECT_EQ(d.Notas[0].ToolTipText, "Entrada principal");
-    EXPECT_EQ(v->CajaNota(0)->parentWidget(), static_cast<QWidget *>(v.get()));
+    EXPECT_EQ(v->Lienzo()->Rectangulo(CajaEnLienzo::Nota(0)), Geometria(Nota(*v, 0)));   // on the window
     const double x = qMax(430.0, 250 + d.Notas[0].Width), y = qMax(310.0, 360.0);
     EXPECT_EQ(v->size(), QSize(qRound(float(1.1 * x)), qRound(float(1.2 * y))));
 }
@@ -77,8 +59,8 @@ TEST_F(Ventanas, NaveCargaCalles)
     DocumentoDiagrama &d = v->Documento();
     EXPECT_EQ(v->windowTitle(), "Diagrama de La Nave A");
     ASSERT_EQ(d.Elementos.UBound(), 2);
-    EXPECT_EQ(v->CajaElemento(0)->geometry(), QRect(15, 15, 70, 50));
-    EXPECT_EQ(v->CajaElemento(1)->geometry(), QRect(60, 60, 60, 40));
+    EXPECT_EQ(Geometria(Elemento(*v, 0)), QRect(15, 15, 70, 50));
+    EXPECT_EQ(Geometria(Elemento(*v, 1)), QRect(60, 60, 60, 40));
     EXPECT_EQ(d.Elementos[1].BackColor, 26 + 51 * 256 + 60 * 65536);   // colour 0: from the sequence
     EXPECT_EQ(d.Elementos[1].Texto, "2");
     EXPECT_TRUE(d.TieneFondo);
@@ -90,8 +72,7 @@ TEST_F(Ventanas, ArrastrarMueveSinEscribir)
 {
     auto v = AbreNave();
     const QStringList antes = Filas("SELECT * FROM MA_POSICIONES ORDER BY IDPOSICION");
-    CajaWidget *caja = v->CajaElemento(0);
-    Arrastra(caja, QPoint(30, 25), QPoint(40, 30));
+    Arrastra(Elemento(*v, 0), QPoint(30, 25), QPoint(40, 30));
     EXPECT_EQ(v->Documento().Elementos[0].Left, 55);
     EXPECT_EQ(v->Documento().Elementos[0].Top, 45);
     EXPECT_EQ(v->Documento().Elementos[0].Width, 70);
@@ -102,11 +83,21 @@ TEST_F(Ventanas, ArrastrarMueveSinEscribir)
 TEST_F(Ventanas, MarcoRedimensionaElementosYNuncaNotas)
 {
     auto v = AbreNave();
-    Arrastra(v->CajaElemento(0), QPoint(68, 48), QPoint(20, 10));   // bottom right band
+    // The pointer over the bands shows the sizing cursors; inside, the plain one.
+    const struct { QPoint p; Qt::CursorShape cursor; } bandas[] = {
+        {{68, 1}, Qt::SizeBDiagCursor}, {{1, 1}, Qt::SizeFDiagCursor}, {{1, 20}, Qt::SizeHorCursor},
+        {{30, 1}, Qt::SizeVerCursor}, {{30, 20}, Qt::ArrowCursor},
+    };
+    for (const auto &b : bandas) {
+        Raton(Elemento(*v, 0), QEvent::MouseMove, b.p, Qt::NoButton, Qt::NoButton);
+        EXPECT_EQ(v->Lienzo()->cursor().shape(), b.cursor) << b.p.x() << "," << b.p.y();
+    }
+    // Top right band (aisle 2 covers the bottom right corner).
+    Arrastra(Elemento(*v, 0), QPoint(68, 1), QPoint(20, 10));
     const ElementoDiagrama &e = v->Documento().Elementos[0];
-    EXPECT_EQ(QRectF(e.Left, e.Top, e.Width, e.Height), QRectF(15, 15, 90, 60));
+    EXPECT_EQ(QRectF(e.Left, e.Top, e.Width, e.Height), QRectF(15, 25, 90, 40));
     const NotaDiagrama antes = v->Documento().Notas[0];
-    Arrastra(v->CajaNota(0), QPoint(int(antes.Width) - 1, int(antes.Height) - 1), QPoint(20, 10));
+    Arrastra(Nota(*v, 0), QPoint(int(antes.Width) - 1, int(antes.Height) - 1), QPoint(20, 10));
     const NotaDiagrama &n = v->Documento().Notas[0];
     EXPECT_EQ(n.Width, antes.Width);
     EXPECT_EQ(n.Height, antes.Height);
@@ -116,25 +107,25 @@ TEST_F(Ventanas, MarcoRedimensionaElementosYNuncaNotas)
 TEST_F(Ventanas, ContornoArrastraSusNaves)
 {
     auto v = AbreDeposito();
-    const QPoint antes = v->CajaElemento(0)->mapTo(v.get(), QPoint(0, 0));
-    Arrastra(v->PicDeposito(), QPoint(200, 200), QPoint(25, 15));
+    const QPoint antes = v->Lienzo()->Rectangulo(CajaEnLienzo::Elemento(0)).topLeft();
+    Arrastra(Contorno(*v), QPoint(200, 200), QPoint(25, 15));
     EXPECT_EQ(v->Documento().Contorno.Left, 35);
     EXPECT_EQ(v->Documento().Contorno.Top, 25);
-    EXPECT_EQ(v->CajaElemento(0)->mapTo(v.get(), QPoint(0, 0)), antes + QPoint(25, 15));
+    EXPECT_EQ(v->Lienzo()->Rectangulo(CajaEnLienzo::Elemento(0)).topLeft(), antes + QPoint(25, 15));
     EXPECT_EQ(v->Documento().Elementos[0].Left, 20);   // measured inside the outline
 }
 
 TEST_F(Ventanas, MenuSegunSeleccion)
 {
     auto v = AbreDeposito();
-    Derecho(v->CajaElemento(0));                 // hall A has rows below it
-    Derecho(v->CajaNota(0));
-    Derecho(v->PicDeposito(), QPoint(300, 250));
-    Derecho(v.get(), QPoint(2, 2));
+    Derecho(Elemento(*v, 0));                 // hall A has rows below it
+    Derecho(Nota(*v, 0));
+    Derecho(Contorno(*v), QPoint(300, 250));
+    Derecho(Fondo(*v), QPoint(2, 2));
     mDialogos.EncolaTexto("C");
     v->Documento().Selecciona("FORM");
     v->menInsert_Click();
-    Derecho(v->CajaElemento(2));                 // new hall, nothing stored below
+    Derecho(Elemento(*v, 2));                 // new hall, nothing stored below
     ASSERT_EQ(mMenus.size(), 5);
     auto ofrecidas = [](const QMap<QString, bool> &m) {
         QStringList s;
@@ -166,8 +157,8 @@ TEST_F(Ventanas, InsertarRepiteHastaUnCodigoValido)
     const ElementoDiagrama &e = v->Documento().Elementos[2];
     EXPECT_EQ(e.Tag, "C");
     EXPECT_TRUE(e.Visible);
-    EXPECT_TRUE(v->CajaElemento(2)->isVisible());
-    EXPECT_EQ(v->CajaElemento(2)->geometry(), QRect(40, 40, 80, 60));
+    EXPECT_TRUE(Mostrada(Elemento(*v, 2)));
+    EXPECT_EQ(Geometria(Elemento(*v, 2)), QRect(40, 40, 80, 60));
     mDialogos.EncolaTexto("");
     v->menInsert_Click();
     EXPECT_EQ(v->Documento().Elementos.UBound(), 3);
@@ -183,7 +174,7 @@ TEST_F(Ventanas, EliminarNotaYNaveConNivelInferior)
     EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox)[0].mensaje, "Existe un Nivel Inferior\r\nNo puede eliminar La Nave");
     v->Documento().Selecciona("NOTA", 0);
     v->menEliminar_Click();
-    EXPECT_FALSE(v->CajaNota(0)->isVisible());
+    EXPECT_FALSE(Mostrada(Nota(*v, 0)));
 }
 
 TEST_F(Ventanas, ColorEImagen)
@@ -212,8 +203,27 @@ TEST_F(Ventanas, ColorEImagen)
     v->menImagen_Click();
     EXPECT_EQ(d.Elementos[0].RutaImagen, ruta);
     EXPECT_FALSE(d.Elementos[0].Imagen.isNull());
+    // Drawn at its own size from the box's corner.
+    const QPoint esquina = v->Lienzo()->Rectangulo(CajaEnLienzo::Elemento(0)).topLeft();
+    EXPECT_EQ(v->Lienzo()->grab().toImage().pixelColor(esquina + QPoint(5, 5)), QColor(Qt::green));
     v->menQuitarImagen_Click();
     EXPECT_TRUE(d.Elementos[0].RutaImagen.isEmpty());
+    EXPECT_NE(v->Lienzo()->grab().toImage().pixelColor(esquina + QPoint(5, 5)), QColor(Qt::green));
+}
+
+TEST_F(Ventanas, AyudaDeCadaCaja)
+{
+    auto v = AbreNave();
+    LienzoDiagrama *l = v->Lienzo();
+    auto ayuda = [&](const Caja &c, QPoint p) {
+        const QPoint punto = l->Rectangulo(c.caja).topLeft() + p;
+        QHelpEvent e(QEvent::ToolTip, punto, l->mapToGlobal(punto));
+        QApplication::sendEvent(l, &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(ayuda(Fondo(*v), QPoint(2, v->height() - 2)), "");   // the background has none
+    EXPECT_EQ(ayuda(Elemento(*v, 0), QPoint(20, 20)), "Calle 1 - Calle A1");
+    EXPECT_EQ(ayuda(Nota(*v, 0), QPoint(5, 5)), "Zona de carga");
 }
 
 TEST_F(Ventanas, ExplorarYVerDatosUsanSusAbridores)
@@ -228,13 +238,13 @@ TEST_F(Ventanas, ExplorarYVerDatosUsanSusAbridores)
     auto v = AbreDeposito();
     v->Documento().Elementos[0].RutaImagen = "x.bmp";
     EligeEnMenu("menExplorar");
-    Derecho(v->CajaElemento(0));
+    Derecho(Elemento(*v, 0));
     EXPECT_EQ(recibido.Codigo, "A");
     EXPECT_EQ(recibido.Descripcion, "A");
     EXPECT_EQ(recibido.Color, "8454143");
     EXPECT_EQ(recibido.Imagen, "x.bmp");
     EligeEnMenu("menVerDatos");
-    Derecho(v->CajaElemento(1));
+    Derecho(Elemento(*v, 1));
     EXPECT_EQ(editor, QStringList({"0001", "B", "Deposito Central"}));
     AbridoresDiagrama::EstableceVista("frmLayoutNave_Detallado", nullptr);
     AbridoresDiagrama::EstableceEditor(nullptr);
@@ -246,14 +256,14 @@ TEST_F(Ventanas, ExplorarYVerDatosUsanSusAbridores)
 TEST_F(Ventanas, SaldoUnaVezPorEntrada)
 {
     auto v = AbreNave();
-    Raton(v->CajaElemento(0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
-    Raton(v->CajaElemento(0), QEvent::MouseMove, QPoint(12, 11), Qt::NoButton, Qt::NoButton);
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(12, 11), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(v->ConsultasSaldo(), 1);
-    EXPECT_TRUE(v->PicStock()->isVisible());
-    EXPECT_EQ(v->PicStock()->pos(), QPoint(15 + 12 + 4, 15 + 11 + 4));
-    Raton(v.get(), QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(v->PicStock()->isVisible());
-    Raton(v->CajaElemento(0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(v->Lienzo()->StockVisible());
+    EXPECT_EQ(v->Lienzo()->RectanguloStock().topLeft(), QPoint(15 + 12 + 4, 15 + 11 + 4));
+    Raton(Fondo(*v), QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(v->Lienzo()->StockVisible());
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(v->ConsultasSaldo(), 2);
 }
 
@@ -284,7 +294,7 @@ TEST_F(Ventanas, CerrarConCancelarNoYSi)
     auto w = AbreDeposito();
     mDialogos.EncolaTexto("Nota nueva");
     w->menNota_Click();
-    Arrastra(w->CajaElemento(1), QPoint(30, 30), QPoint(100, 50));
+    Arrastra(Elemento(*w, 1), QPoint(30, 30), QPoint(100, 50));
     EXPECT_TRUE(Cierra(*w, plataforma::vbYes));
     EXPECT_EQ(Filas("SELECT POSX, POSY, WIDTH, HEIGHT FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='B'"),
               QStringList{"140|90|80|60"});
@@ -315,7 +325,7 @@ TEST_F(Ventanas, GuardadoFallidoNoCambiaNadaYDejaLaVentana)
     Ejecuta("CREATE TRIGGER rechaza BEFORE INSERT ON MA_POSICIONES_NOTAS WHEN NEW.NOTA = 'falla' "
             "BEGIN SELECT RAISE(ABORT, 'nota rechazada'); END");
     auto v = AbreNave();
-    Arrastra(v->CajaElemento(0), QPoint(30, 25), QPoint(40, 30));
+    Arrastra(Elemento(*v, 0), QPoint(30, 25), QPoint(40, 30));
     mDialogos.EncolaTexto("falla");
     v->menNota_Click();
     const QStringList posiciones = Filas("SELECT * FROM MA_POSICIONES ORDER BY IDDEPOSITO, IDPOSICION");
@@ -338,4 +348,35 @@ TEST_F(Ventanas, GuardadoFallidoNoCambiaNadaYDejaLaVentana)
     v->menEliminar_Click();
     EXPECT_TRUE(Cierra(*v, plataforma::vbYes));
     EXPECT_EQ(Valor("SELECT POSX FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='A1'").toInt(), 55);
+}
+
+// A hall of 50,000 aisles: the view opens and paints, a box is dragged with the pointer and
+// the whole view is saved.
+TEST_F(Ventanas, CincuentaMilCajasSeAbrenArrastranYGuardan)
+{
+    Ejecuta("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION) VALUES ('0001', 'Z', 'Nave Z')");
+    Ejecuta("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+            "INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR) "
+            "SELECT '0001', 'Z' || substr('0000' || i, -5), 'Calle', 10 + (i % 200) * 70, 10 + (i / 200) * 50, 60, 40, 255 FROM n");
+    PreparaDeposito("0001");
+    NivelesDiagrama n = Niveles();
+    n.Longitud[2] = 5;
+    n.Fin[2] = 6;
+    ContextoDiagrama c;
+    c.lgDeposito = "0001";
+    c.Codigo = c.Descripcion = "Z";
+    c.Color = "255";
+    frmLayoutNave_Detallado v(c, n);
+    v.Form_Load();
+    v.show();
+    v.repaint();
+    ASSERT_EQ(v.Documento().Elementos.UBound(), 50000);
+    EXPECT_EQ(Geometria(Elemento(v, 0)), QRect(80, 10, 60, 40));
+    EXPECT_FALSE(v.grab().isNull());
+    Arrastra(Elemento(v, 0), QPoint(30, 20), QPoint(15, 25));
+    EXPECT_TRUE(Cierra(v, plataforma::vbYes));
+    EXPECT_EQ(Filas("SELECT POSX, POSY FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='Z00001'"),
+              QStringList{"95|35"});
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION LIKE 'Z_____'").toInt(), 50000);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
 }

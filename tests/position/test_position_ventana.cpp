@@ -273,13 +273,12 @@ TEST_F(Ventana, VerDatosDelDepositoAbreElEditorYMuestraLaDescripcion)
         QTest::mouseClick(editor.cmdAceptar, Qt::LeftButton);
     });
     EligeEnMenu("menVerDatos");
-    Derecho(deposito.CajaElemento(0));
+    Derecho(Elemento(deposito, 0));
     EXPECT_TRUE(visto);
     EXPECT_EQ(Filas("SELECT DESCRIPCION, CAPACIDAD, IDUNIDAD FROM MA_POSICIONES WHERE IDDEPOSITO='0001' "
                                      "AND IDPOSICION='A'"),
               QStringList({"Nave de carga|5000.0|CJ"}));
-    EXPECT_EQ(deposito.Documento().Elementos[0].ToolTipText, "Nave A - Nave de carga");
-    EXPECT_EQ(deposito.CajaElemento(0)->toolTip(), "Nave A - Nave de carga");
+    EXPECT_EQ(Ayuda(Elemento(deposito, 0)), "Nave A - Nave de carga");
     AbridoresDiagrama::EstableceEditor(nullptr);
 }
 
