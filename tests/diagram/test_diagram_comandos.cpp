@@ -39,7 +39,10 @@ TEST_F(Comandos, CadaEntradaDelMenuRealCorreUnaVez)
 {
     int vistas = 0, editores = 0;
     AbridoresDiagrama::EstableceVista("frmLayoutCalle_Detallado", [&](const ContextoDiagrama &) { ++vistas; });
-    AbridoresDiagrama::EstableceEditor([&](const QString &, const QString &, const QString &) { ++editores; });
+    AbridoresDiagrama::EstableceEditor([&](const QString &, const QString &, const QString &) {
+        ++editores;
+        return std::optional<AbridoresDiagrama::PosicionGuardada>();
+    });
     const QString png = mDir.filePath("calle.png");
     QImage img(4, 4, QImage::Format_RGB32);
     img.fill(Qt::red);

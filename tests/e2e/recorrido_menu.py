@@ -16,7 +16,8 @@ import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from recorrido_deposito import Escritorio, Fallo, _muere_con_padre, _termina, paso, sql  # noqa: E402
+from recorrido_deposito import (  # noqa: E402
+    Escritorio, Fallo, _muere_con_padre, _termina, elige_deposito, paso, sql)
 
 DEPOSITO = "0001"
 DESCRIPCION = "Deposito Central"
@@ -53,7 +54,7 @@ def recorrido(args, carpeta, salida):
                                     stdout=registro, stderr=subprocess.STDOUT, preexec_fn=_muere_con_padre)
 
         inicio = escritorio.espera_ventana("^Quivera - ")
-        escritorio.espera(lambda: escritorio.nombre(inicio) == "Quivera - " + DESCRIPCION, "el deposito elegido")
+        elige_deposito(escritorio, inicio, DESCRIPCION)
         paso("Ver Diagrama del primer deposito")
         escritorio.enfoca(inicio)
         escritorio.tecla("Tab")

@@ -6,7 +6,6 @@
 #include "database/db_dll.h"
 #include "database/sesion.h"
 #include "diagram/abridoresdiagrama.h"
-#include "diagram/cajawidget.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "position/frmverdatosposicion.h"
 
