@@ -324,8 +324,10 @@ TEST_F(Lista, AnchosNuevoYSegundaPasarela)
     plataforma::EscribeArchivoTexto1252(plataforma::CarpetaPrograma() + "CONSULTASLEN.VRT",
                                         "\"OTRA\",\" 100|\"\r\n\"V_TA_RUBROS\",\" 1500| 3000|\"\r\n");
     QStringList llamadas;
-    plataforma::gEntorno().EstableceEjecutor([&](const QString &programa, const QStringList &args, const QString &) {
-        llamadas.append(programa + " " + args.join(' '));
+    // The launcher hands the items in the child's environment.
+    plataforma::gEntorno().EstableceEjecutor([&](const QString &programa, const QStringList &args, const QString &,
+                                                 const QStringList &variables) {
+        llamadas.append(programa + " " + args.join(' ') + " " + variables.join(' '));
         return true;
     });
     QFile programa(plataforma::CarpetaPrograma() + "TablasGenerales");
