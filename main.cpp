@@ -5,6 +5,7 @@
 #include "diagram/vistasdiagrama.h"
 #include "platform/dialogos.h"
 #include "platform/dialogosqt.h"
+#include "position/consultasposicionreales.h"
 #include "position/frmverdatosposicion.h"
 #include "schema/posicionesasistente.h"
 
@@ -25,6 +26,7 @@ int main(int argc, char **argv)
     schema::RegistraProcedimientos();
     VistasDiagrama::InstalaVistasDiagrama();
     frmVerDatosPosicion::Instala();
+    ConsultasPosicionReales::Instala();
     frmAcceso::Instala();
 
     FrmQuivera ventana;

@@ -7,6 +7,7 @@
 #include "platform/edicioncampos.h"
 #include "platform/utilidades.h"
 #include "platform/vb.h"
+#include "position/consultasposicionreales.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -186,6 +187,9 @@ bool frmVerDatosPosicion::Form_Load()
         QString cadena;
         if (ModGlobal::InicioAplicacion(false, QString(), cadena, 3) != ModGlobal::ResultadoInicio::Correcto)
             return false;
+        // Started alone: the right-button lookups are the real ones unless others are in place.
+        if (!ConsultasInstaladas())
+            ConsultasPosicionReales::Instala();
     }
     plataforma::gUtilidades().AjustaFormulario(this);
     QTR_RTLocator::InicializaNiveles();

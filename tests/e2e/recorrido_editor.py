@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """One run of the real program on a virtual display through the position record editor:
-the first depot's diagram, a right click on hall A, "Ver Datos...", a new description,
-capacity and unit typed with the keyboard, Aceptar answered Si; then the row is checked.
-The unit is typed, not picked from a lookup. Screenshots are kept in the artefact folder.
+the first depot's diagram, a right click on hall A, "Ver Datos...", a new description and
+capacity typed with the keyboard, the unit picked with the list lookup (a right click on the
+unit box, typing ahead, Enter), Aceptar answered Si; then the row is checked. Screenshots are
+kept in the artefact folder.
 
 Usage: recorrido_editor.py --programa BIN --crea-base BIN --salida DIR"""
 import os
@@ -17,7 +18,9 @@ import recorrido_deposito as rd  # noqa: E402
 DEPOSITO = "0001"
 DESCRIPCION = "Deposito Central"
 NAVE = "A"
-NUEVA = ("Nave principal", "750", "KG")
+NUEVA = ("Nave principal", "750")
+UNIDAD = ("kil", "KG")      # typed ahead in the unit lookup, and the code it returns
+ESPERADA = [[NUEVA[0], NUEVA[1] + ".0", UNIDAD[1]]]
 
 
 def fila_nave(base):
@@ -28,6 +31,22 @@ def fila_nave(base):
 def escribe(escritorio, texto):
     escritorio.xdotool("type", "--delay", "40", texto)
     time.sleep(0.2)
+
+
+def cierra_editor_repetido(escritorio, salida):
+    """Should the popup's command have run twice, a second editor opens once the first closes;
+    it is closed unsaved. Whether it appears or not, the run goes on."""
+    limite = time.monotonic() + 2.0
+    while time.monotonic() < limite:
+        otras = escritorio.ventanas("^Datos de la Posicion$")
+        if otras:
+            print("nota: el menu abrio el editor otra vez; se cierra sin guardar")
+            escritorio.captura().guarda_png(os.path.join(salida, "9_editor_repetido.png"))
+            for otra in otras:
+                escritorio.pantalla.pide_cierre(otra)
+                escritorio.espera_cierre(otra)
+            return
+        time.sleep(0.1)
 
 
 def recorrido(args, carpeta, salida):
@@ -79,33 +98,50 @@ def recorrido(args, carpeta, salida):
         escritorio.enfoca(editor)
         escritorio.captura().guarda_png(os.path.join(salida, "3_editor.png"))
 
-        rd.paso("descripcion, capacidad y unidad")
+        rd.paso("descripcion y capacidad")
         # The description box has the focus; Enter validates a box and moves to the next one,
         # whose text is selected, so typing replaces it.
         escritorio.tecla("ctrl+a")
         for texto in NUEVA:
             escribe(escritorio, texto)
             escritorio.tecla("Return")
-        escritorio.captura().guarda_png(os.path.join(salida, "4_editado.png"))
-        # From the entry order box: group, brand, family, article, three flags, Aceptar.
+
+        rd.paso("unidad con la consulta")
+        # The unit box has the focus now: it is the one painted in the focus colour.
+        captura = escritorio.captura()
+        captura.guarda_png(os.path.join(salida, "4_unidad_enfocada.png"))
+        fondo = rd.color_rgb(int(rd.sql(base, "SELECT Valor FROM TA_CONFIGURACION WHERE Clave = 'CFONDO' COLLATE BINARY")[0][0]))
+        (caja, lado), _ = rd.zona_color(captura, escritorio.geometria(editor), fondo)
+        if caja is None or lado < 6:
+            raise rd.Fallo("la caja enfocada no se ve en el editor (color %r)" % (fondo,))
+        escritorio.xdotool("mousemove", caja[0], caja[1])
+        time.sleep(0.3)
+        escritorio.xdotool("click", 3)
+        consulta = escritorio.espera_ventana("^Consulta\\.\\.\\.$")
+        escritorio.enfoca(consulta)
+        escritorio.captura().guarda_png(os.path.join(salida, "5_consulta.png"))
+        escribe(escritorio, UNIDAD[0])
+        escritorio.captura().guarda_png(os.path.join(salida, "6_consulta_tipeada.png"))
+        escritorio.tecla("Return")
+        escritorio.espera_cierre(consulta)
+        escritorio.enfoca(editor)
+        escritorio.captura().guarda_png(os.path.join(salida, "7_editado.png"))
+
+        rd.paso("Aceptar")
+        # The lookup ends as Enter in the unit box does. From the entry order box: group,
+        # brand, family, article, three flags, Aceptar.
         for _ in range(8):
             escritorio.tecla("Tab")
         escritorio.tecla("space")
         pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
-        escritorio.captura().guarda_png(os.path.join(salida, "5_pregunta.png"))
+        escritorio.captura().guarda_png(os.path.join(salida, "8_pregunta.png"))
         escritorio.enfoca(pregunta)
         escritorio.tecla("s")
         escritorio.espera_cierre(editor)
-        # A popup that runs its command twice opens the editor again; it is closed unsaved.
-        time.sleep(1.0)
-        for otra in escritorio.ventanas("^Datos de la Posicion$"):
-            print("nota: el menu abrio el editor otra vez; se cierra sin guardar")
-            escritorio.captura().guarda_png(os.path.join(salida, "6_editor_repetido.png"))
-            escritorio.pantalla.pide_cierre(otra)
-            escritorio.espera_cierre(otra)
-        escritorio.captura().guarda_png(os.path.join(salida, "7_guardado.png"))
+        cierra_editor_repetido(escritorio, salida)
+        escritorio.captura().guarda_png(os.path.join(salida, "10_guardado.png"))
         fila = fila_nave(base)
-        if fila != [[NUEVA[0], NUEVA[1] + ".0", NUEVA[2]]]:
+        if fila != ESPERADA:
             raise rd.Fallo("fila de la nave: %r" % fila)
 
         rd.paso("cierre del diagrama y del programa")
@@ -125,7 +161,7 @@ def recorrido(args, carpeta, salida):
 
         rd.paso("filas guardadas")
         fila = fila_nave(base)
-        if fila != [[NUEVA[0], NUEVA[1] + ".0", NUEVA[2]]]:
+        if fila != ESPERADA:
             raise rd.Fallo("la fila de la nave cambio al cerrar el diagrama: %r" % fila)
         nuevas = int(rd.sql(base, "SELECT count(*) FROM CONTROL_ACCESO")[0][0]) - sesiones
         if nuevas != 1:

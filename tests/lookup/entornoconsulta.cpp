@@ -1,8 +1,8 @@
 #include "entornoconsulta.h"
+#include "preparaconsultas.h"
 
 #include "ado/sqlitenativo.h"
 #include "app/modglobal.h"
-#include "app/parametrosconsultas.h"
 #include "database/db_dll.h"
 #include "database/sesion.h"
 #include "lookup/lib_frmcons3.h"
@@ -37,21 +37,14 @@ void EntornoConsulta::SetUp()
     base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
     base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
     ASSERT_TRUE(base.gOpenFlag);
-    // As the start-up sequence prepares the driver.
-    ParametrosConsultas &p = gParametrosConsultas();
-    p.gConnString = base.gConnString;
-    p.gUsarMascarasConsultas = true;
-    p.gRutaMascaraConsultas = plataforma::CarpetaPrograma() + QStringLiteral("consultas.vrt");
-    ModGlobal::CreaMascaraConsultas();
+    PreparaConsultas();
 }
 
 void EntornoConsulta::TearDown()
 {
-    Lib_ClsCons3::EstableceMostrador(nullptr);
-    LiberaConsultas();
+    OlvidaConsultas();
     LiberaBaseDatosUDBC();
     LiberaBaseDatos();
-    gParametrosConsultas() = ParametrosConsultas();
     mGuardaFin.reset();
     mGuardaDialogos.reset();
     plataforma::EstableceCarpetaPrograma(QString());

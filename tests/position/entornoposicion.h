@@ -6,6 +6,8 @@
 #include "position/consultasposicion.h"
 #include "position/editorposicion.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -30,3 +32,22 @@ protected:
     ConsultasPosicionFalsas mConsultas;
     std::unique_ptr<GuardaConsultas> mGuardaConsultas;
 };
+
+// Runs accion on the window of class T once it is the modal one (a modal loop runs queued
+// timers), then closes it if it is still open; gives up after a few seconds, closing what is
+// modal.
+template <class T, class Accion>
+void CuandoSeAbra(Accion accion, int intentos = 400)
+{
+    QTimer::singleShot(5, [accion, intentos] {
+        if (auto *ventana = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            accion(*ventana);
+            if (ventana->isVisible())
+                ventana->close();
+        } else if (intentos > 0) {
+            CuandoSeAbra<T>(accion, intentos - 1);
+        } else if (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->close();
+        }
+    });
+}

@@ -23,23 +23,6 @@ using plataforma::TipoDialogo;
 
 namespace {
 
-// Runs accion on the editor once it is shown modally (the opener lets queued timers run
-// before it opens the editor); gives up after a few seconds, closing what is modal.
-void CuandoSeAbra(std::function<void(frmVerDatosPosicion &)> accion, int intentos = 400)
-{
-    QTimer::singleShot(5, [accion, intentos] {
-        if (auto *editor = qobject_cast<frmVerDatosPosicion *>(QApplication::activeModalWidget())) {
-            accion(*editor);
-            if (editor->isVisible())
-                editor->close();
-        } else if (intentos > 0) {
-            CuandoSeAbra(accion, intentos - 1);
-        } else if (QWidget *modal = QApplication::activeModalWidget()) {
-            modal->close();
-        }
-    });
-}
-
 class Ventana : public EntornoPosicion {
 protected:
     void Enter(QWidget *w) { QTest::keyClick(w, Qt::Key_Return); }
@@ -261,7 +244,7 @@ TEST_F(Ventana, VerDatosDelDepositoAbreElEditorYMuestraLaDescripcion)
     deposito.Form_Load();
     deposito.show();
     bool visto = false;
-    CuandoSeAbra([&](frmVerDatosPosicion &editor) {
+    CuandoSeAbra<frmVerDatosPosicion>([&](frmVerDatosPosicion &editor) {
         visto = true;
         EXPECT_EQ(editor.txtfields[0]->text(), "A");
         Escribe(editor.txtfields[1], "Nave de carga");
