@@ -62,7 +62,7 @@ TEST_F(ConsultasReales, UnidadDeLaListaConTipeoYEnter)
     ConsultaConBotonDerecho<Lib_FrmCons3>(v->txtfields[3], [&](Lib_FrmCons3 &d) {
         EXPECT_EQ(d.windowTitle(), "Consulta...");
         EXPECT_TRUE(d.SqlOriginal().contains("V_ta_unidad", Qt::CaseInsensitive)) << d.SqlOriginal().toStdString();
-        EXPECT_EQ(d.Modelo().CantidadFilas(), 3);
+        EXPECT_EQ(d.Modelo().CantidadFilas(), Valor("SELECT COUNT(*) FROM V_TA_UNIDAD").toInt());
         QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "Ki");
         QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);
     });
