@@ -561,8 +561,7 @@ ResultadoLote OdbcProveedor::Ejecutar(const QString &texto, int segundosEspera)
         try {
             programa = TraductorSqlServer::Traduce(texto);
         } catch (const ErrorTraduccion &e) {
-            throw ErrorProveedor(CreaError(adErrSyntax, QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
-                                           0, QStringLiteral("42000"), QStringLiteral("odbc")));
+            throw ErrorProveedor(ErrorDeTraduccion(e, QStringLiteral("odbc")));
         }
         EjecutaPrograma(programa, lote, segundosEspera);
     } else {

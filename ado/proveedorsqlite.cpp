@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
 
 namespace ADODB {
@@ -77,6 +78,8 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             return CreaError(adErrSyntax, QStringLiteral("There is already an object named '%1' in the database.")
                                               .arg(msg.section(QLatin1Char(' '), 1, 1)),
                              2714, QStringLiteral("42S01"), kOrigen);
+        if (msg.startsWith(QLatin1String("Divide by zero")))
+            return CreaError(adErrProvider, msg, 8134, QStringLiteral("22012"), kOrigen);
         if (msg.startsWith(QLatin1String("Conversion failed")))
             return CreaError(adErrConversion, msg, 245, QStringLiteral("22018"), kOrigen);
         return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);
@@ -321,13 +324,13 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
             programa = TraductorSqlServer::Traduce(texto);
         } catch (const ErrorTraduccion &e) {
             m_reloj.invalidate();
-            throw ErrorProveedor(CreaError(adErrSyntax,
-                                           QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
-                                           0, QStringLiteral("42000"), kOrigen));
+            throw ErrorProveedor(ErrorDeTraduccion(e, kOrigen));
         }
+        CompruebaCompilacion(programa);
         EjecutaInstrucciones(programa, r);
     }
     m_reloj.invalidate();
+    if (!r.errores.empty()) throw ErrorProveedor(r.errores);
     return r;
 }
 
@@ -440,11 +443,15 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
             }
             Enlaza(p, lote, primero);
             Reinicia reinicia{p.st};
+            const long antes = sqlite3_total_changes(m_db);
             int rc;
             while ((rc = sqlite3_step(p.st)) == SQLITE_ROW) {}
-            if (rc != SQLITE_DONE) Falla(rc);
+            if (rc != SQLITE_DONE) {
+                AnotaOFalla(rc, r);
+                break;
+            }
             if (p.esDml || EsDml(sqlite3_sql(p.st))) {
-                r.registrosAfectados += sqlite3_changes(m_db);
+                r.registrosAfectados += Afectadas(antes);
                 r.huboDml = true;
             }
             break;
@@ -506,17 +513,61 @@ void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool c
         if (rc != SQLITE_OK) Falla(rc);
         p = cola;
         if (!s.st) continue;   // only blanks or comments
+        const long antes = sqlite3_total_changes(m_db);
         if (sqlite3_column_count(s.st) > 0) {
             auto datos = LeeFilas(s.st, rc);
-            if (rc != SQLITE_DONE) Falla(rc);
+            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
             r.conjuntos.push_back(std::move(datos));
         } else {
             while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
-            if (rc != SQLITE_DONE) Falla(rc);
+            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
         }
         if (contarFilas || EsDml(sqlite3_sql(s.st))) {
-            r.registrosAfectados += sqlite3_changes(m_db);
+            r.registrosAfectados += Afectadas(antes);
             r.huboDml = true;
+        }
+    }
+}
+
+// Rows a statement wrote. A write through a view is done by its INSTEAD OF trigger, which the
+// engine leaves out of the statement's count: the rows the trigger wrote are the count then.
+long ProveedorSqlite::Afectadas(long totalAntes) const
+{
+    const long propias = sqlite3_changes(m_db);
+    return propias != 0 ? propias : sqlite3_total_changes(m_db) - totalAntes;
+}
+
+// A run-time error that ends only its statement is kept and the batch goes on; any other ends it.
+void ProveedorSqlite::AnotaOFalla(int rc, ResultadoLote &r)
+{
+    try {
+        Falla(rc);
+    } catch (const ErrorProveedor &e) {
+        if (!TerminaSoloLaSentencia(e.Errores().front())) throw;
+        r.errores.insert(r.errores.end(), e.Errores().begin(), e.Errores().end());
+    }
+}
+
+// The batch is compiled whole before anything runs, as the server does: an unknown column or a
+// syntax error fails it at once. A table missing at this point may be created by the batch itself.
+void ProveedorSqlite::CompruebaCompilacion(const std::vector<Instruccion> &lista)
+{
+    for (const Instruccion &ins : lista) {
+        CompruebaCompilacion(ins.entonces);
+        CompruebaCompilacion(ins.sino);
+        if (ins.tipo != Instruccion::Sentencia && ins.tipo != Instruccion::Si) continue;
+        const QByteArray b = ins.sql.toUtf8();
+        const char *p = b.constData();
+        const char *fin = p + b.size();
+        while (p < fin) {
+            Sentencia s;
+            const char *cola = nullptr;
+            const int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
+            if (rc != SQLITE_OK) {
+                if (std::strncmp(sqlite3_errmsg(m_db), "no such table", 13) == 0) break;
+                Falla(rc);
+            }
+            p = cola;
         }
     }
 }
@@ -546,7 +597,12 @@ void ProveedorSqlite::EjecutaProcedimiento(const Instruccion &ins, ResultadoLote
     }
     Simple("SAVEPOINT ld_procedimiento");
     try {
-        for (const QString &s : sentencias) EjecutaNativo(s, r, false);
+        ResultadoLote propio;
+        for (const QString &s : sentencias) EjecutaNativo(s, propio, false);
+        if (!propio.errores.empty()) throw ErrorProveedor(propio.errores);
+        for (auto &c : propio.conjuntos) r.conjuntos.push_back(std::move(c));
+        r.registrosAfectados += propio.registrosAfectados;
+        r.huboDml = r.huboDml || propio.huboDml;
     } catch (...) {
         // Undo only what the procedure did; an outer transaction stays as it was.
         if (!sqlite3_get_autocommit(m_db)) {

@@ -67,6 +67,9 @@ private:
     void Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
+    void CompruebaCompilacion(const std::vector<Instruccion> &lista);
+    long Afectadas(long totalAntes) const;
+    void AnotaOFalla(int rc, ResultadoLote &r);
     long EvaluaCondicion(const QString &sql);
     void EjecutaProcedimiento(const Instruccion &ins, ResultadoLote &r);
     void Simple(const char *sql);

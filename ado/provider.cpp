@@ -78,4 +78,23 @@ Error CreaError(long numero, const QString &descripcion, long nativo, const QStr
     return e;
 }
 
+Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen)
+{
+    if (e.Nativo == 102)
+        return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near '%1'.").arg(e.Construccion), 102,
+                         QStringLiteral("42000"), origen);
+    return CreaError(adErrSyntax, QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
+                     e.Nativo, QStringLiteral("42000"), origen);
+}
+
+bool TerminaSoloLaSentencia(const Error &e)
+{
+    switch (e.NativeError) {
+    case nativeDuplicateKey: case 2601: case nativeConstraint: case 515: case nativeTruncation: case 8134:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace ADODB

@@ -5,6 +5,7 @@
 #include "ado/adodb.h"
 #include "ado/conexionparametros.h"
 #include "ado/recordsetdata.h"
+#include "ado/traductorsqlserver.h"
 
 #include <exception>
 #include <functional>
@@ -30,7 +31,13 @@ struct ResultadoLote {
     std::vector<std::shared_ptr<RecordsetData>> conjuntos;
     long registrosAfectados = 0;   // sum over the batch's INSERT, UPDATE and DELETE statements
     bool huboDml = false;          // false: ADO reports -1
+    // Run-time errors that ended their own statement while the batch went on (a duplicate key,
+    // a constraint, a truncation, a division by zero), as the server does without XACT_ABORT.
+    std::vector<Error> errores;
 };
+
+// True for an error that ends only its statement on the server; any other ends the batch.
+bool TerminaSoloLaSentencia(const Error &e);
 
 // The outcome of one parameterised write (AddNew/Update).
 struct ResultadoEscritura {
@@ -48,7 +55,9 @@ public:
     virtual bool EstaAbierto() const = 0;
 
     // Runs one batch of SQL Server text (translated by the provider when its target needs it).
-    // The first failing statement stops the batch; an open transaction stays open.
+    // A statement that does not compile fails the batch before any statement runs; a run-time
+    // error ends its statement (see ResultadoLote::errores) or, when it is not one of those, the
+    // batch. An open transaction stays open.
     virtual ResultadoLote Ejecutar(const QString &texto, int segundosEspera) = 0;
 
     // A single statement in the target's own dialect with "?" placeholders and bound values.
@@ -89,5 +98,8 @@ QString ArchivoSqlite(const ConexionParametros &parametros);
 // Helper for providers: an Error with the usual fields filled.
 Error CreaError(long numero, const QString &descripcion, long nativo = 0, const QString &sqlState = QString(),
                 const QString &origen = QString());
+
+// A text the SQLite translation refuses, reported with the server's number when it has one.
+Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen);
 
 } // namespace ADODB

@@ -2,11 +2,14 @@
 
 #include "platform/errorvb.h"
 
+#include <QCollator>
 #include <QDateTime>
+#include <QLocale>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -43,13 +46,66 @@ bool AlgunNulo(int argc, sqlite3_value **argv)
     return false;
 }
 
+// The server's default collation: Spanish, case-insensitive, accent-sensitive (Á sorts with A,
+// Ñ between N and O), trailing blanks ignored. Two texts are compared byte by byte up to their
+// first difference; when that difference is between two ASCII characters their weights decide
+// it (taken from the collator itself, so the order is the same), otherwise the collator does.
+struct PesosAscii {
+    unsigned char peso[128] = {};   // 0: left to the collator (ignorable or not ordered alone)
+};
+
+QCollator NuevoColador()
+{
+    QCollator c(QLocale(QLocale::Spanish, QLocale::Spain));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    c.setNumericMode(false);
+    c.setIgnorePunctuation(false);
+    return c;
+}
+
+QCollator &Colador()
+{
+    thread_local QCollator c = NuevoColador();
+    return c;
+}
+
+const PesosAscii &Pesos()
+{
+    static const PesosAscii p = [] {
+        PesosAscii r;
+        QCollator c = NuevoColador();
+        std::vector<QChar> letras;
+        for (int k = 1; k < 128; ++k) {
+            const QChar q(k);
+            if (c.compare(QString(q), QString()) != 0) letras.push_back(q);
+        }
+        std::stable_sort(letras.begin(), letras.end(),
+                         [&](QChar a, QChar b) { return c.compare(QString(a), QString(b)) < 0; });
+        int rango = 0;
+        for (size_t k = 0; k < letras.size(); ++k) {
+            if (k == 0 || c.compare(QString(letras[k - 1]), QString(letras[k])) != 0) ++rango;
+            if (rango > 255) break;
+            r.peso[letras[k].unicode()] = static_cast<unsigned char>(rango);
+        }
+        return r;
+    }();
+    return p;
+}
+
 int SinBlancosFinales(const char *p, int n)
 {
     while (n > 0 && p[n - 1] == ' ') --n;
     return n;
 }
 
-// Case-insensitive, trailing blanks ignored; a fast path for plain ASCII.
+int CompararConColador(const unsigned char *a, int n1, const unsigned char *b, int n2)
+{
+    const QString qa = QString::fromUtf8(reinterpret_cast<const char *>(a), n1);
+    const QString qb = QString::fromUtf8(reinterpret_cast<const char *>(b), n2);
+    const int r = Colador().compare(qa, qb);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
 int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const unsigned char *>(v1);
@@ -57,20 +113,20 @@ int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
     if (n1 == n2 && std::memcmp(a, b, static_cast<size_t>(n1)) == 0) return 0;   // keys mostly meet their equal
     n1 = SinBlancosFinales(reinterpret_cast<const char *>(a), n1);
     n2 = SinBlancosFinales(reinterpret_cast<const char *>(b), n2);
+    const unsigned char *peso = Pesos().peso;
     const int m = std::min(n1, n2);
     for (int k = 0; k < m; ++k) {
-        unsigned char x = a[k], y = b[k];
-        if ((x | y) & 0x80) {
-            const QString qa = QString::fromUtf8(reinterpret_cast<const char *>(a), n1);
-            const QString qb = QString::fromUtf8(reinterpret_cast<const char *>(b), n2);
-            const int r = QString::compare(qa, qb, Qt::CaseInsensitive);
-            return r < 0 ? -1 : (r > 0 ? 1 : 0);
-        }
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y ? -1 : 1;
+        const unsigned char x = a[k], y = b[k];
+        if (x == y) continue;
+        if ((x | y) & 0x80) return CompararConColador(a, n1, b, n2);
+        const unsigned char px = peso[x], py = peso[y];
+        if (px == 0 || py == 0) return CompararConColador(a, n1, b, n2);
+        if (px != py) return px < py ? -1 : 1;
     }
-    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    if (n1 == n2) return 0;
+    const unsigned char siguiente = n1 < n2 ? b[m] : a[m];
+    if ((siguiente & 0x80) || peso[siguiente] == 0) return CompararConColador(a, n1, b, n2);
+    return n1 < n2 ? -1 : 1;
 }
 
 QString SinFinales(QString s)
@@ -136,6 +192,18 @@ void FnRight(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the right function.")); return; }
     DevuelveTexto(ctx, Texto(argv[0]).right(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+}
+
+// REPLACE under the collation: the searched text is found with no regard to case.
+void FnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const auto *p = sqlite3_value_text(argv[1]);
+    const int n = sqlite3_value_bytes(argv[1]);
+    if (n == 0) { sqlite3_result_value(ctx, argv[0]); return; }
+    QString s = Texto(argv[0]);
+    s.replace(QString::fromUtf8(reinterpret_cast<const char *>(p), n), Texto(argv[2]), Qt::CaseInsensitive);
+    DevuelveTexto(ctx, s);
 }
 
 void FnUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -317,10 +385,8 @@ int CoincideLiteral(const PatronCompilado &patron, const unsigned char *t, int n
     return patron.abierto || n == largo ? 1 : 0;
 }
 
-bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
+bool CoincideTexto(const PatronCompilado &patron, const unsigned char *t, int n)
 {
-    const auto *t = sqlite3_value_text(v);
-    const int n = sqlite3_value_bytes(v);
     if (patron.literal) {
         const int r = CoincideLiteral(patron, t, n);
         if (r >= 0) return r != 0;
@@ -329,6 +395,17 @@ bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
     }
     const QString s = QString::fromUtf8(reinterpret_cast<const char *>(t), n).toCaseFolded();
     return Coincide(patron.elementos, s.utf16(), s.size(), [](char16_t c) { return c; });
+}
+
+// Blanks that close the text are optional, as the server treats them; those of the pattern count.
+bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
+{
+    const auto *t = sqlite3_value_text(v);
+    int n = sqlite3_value_bytes(v);
+    if (CoincideTexto(patron, t, n)) return true;
+    while (n > 0 && t[n - 1] == ' ')
+        if (CoincideTexto(patron, t, --n)) return true;
+    return false;
 }
 
 void FnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -366,6 +443,19 @@ bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero)
         return ok;
     }
     }
+}
+
+// The divisor of a / b or a % b: zero stops the statement, as on the server.
+void FnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d;
+    qint64 n;
+    bool entero;
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL && ANumero(argv[0], d, n, entero) && d == 0) {
+        DevuelveError(ctx, QStringLiteral("Divide by zero error encountered."));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
 }
 
 // a + b as SQL Server does it: two texts are joined, anything else is added.
@@ -551,10 +641,14 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DevuelveError(ctx, QStringLiteral("Tipo de dato no soportado en CONVERT: ") + tipoTexto);
 }
 
+// A date argument: ISO text, or day/month/year text as the dmy login language reads it.
 QDateTime FechaArgumento(sqlite3_value *v)
 {
-    if (sqlite3_value_type(v) == SQLITE_TEXT) return LeeFechaIso(Texto(v));
-    return QDateTime();
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return QDateTime();
+    const QString t = Texto(v);
+    const QDateTime d = LeeFechaIso(t);
+    if (d.isValid() || !t.contains(QLatin1Char('/'))) return d;
+    return LeeFechaEstilo(t, 103);
 }
 
 QString Parte(const QString &p)
@@ -679,12 +773,14 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "SUBSTRING", 3, FnSubstring);
     Registra(db, "SQLSRV_LEFT", 2, FnLeft);
     Registra(db, "SQLSRV_RIGHT", 2, FnRight);
+    Registra(db, "REPLACE", 3, FnReplace);
     Registra(db, "UPPER", 1, FnUpper);
     Registra(db, "LOWER", 1, FnLower);
     Registra(db, "GETDATE", 0, FnGetdate, false);
     Registra(db, "LIKE", 2, FnLike);
     Registra(db, "LIKE", 3, FnLike);
     Registra(db, "SQLSRV_SUMA", 2, FnSuma);
+    Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
     Registra(db, "SQLSRV_CONVERT", 2, FnConvert);
     Registra(db, "SQLSRV_CONVERT", 3, FnConvert);
     Registra(db, "SQLSRV_DATEADD", 3, FnDateadd);

@@ -25,7 +25,7 @@ struct Nodo {
     Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
 };
 
-enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16, kNoAscii = 32 };
+enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16, kNoAscii = 32, kFuncionTexto = 64 };
 
 // Upper-cased form of a word the translator knows, shared from one table, and its classes;
 // "" and 0 for any other word. One hash look-up per word, when it is read.
@@ -431,6 +431,56 @@ void ReescribeSumas(Lista &l)
     }
 }
 
+// a / b and a % b → a / SQLSRV_DIVISOR(b): a zero divisor is an error, as on the server.
+void ReescribeDivisiones(Lista &l)
+{
+    for (long i = 1; i + 1 < static_cast<long>(l.size()); ++i) {
+        if (!(EsSimbolo(l[i], "/") || EsSimbolo(l[i], "%")) || !TerminaPrimario(l, i - 1)) continue;
+        long j = i + 1;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        const long der = FinPrimario(l, j);
+        if (der < 0) continue;
+        if (der == j + 1 && j == i + 1 && l[j].tipo == Numero && l[j].texto.toDouble() != 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        for (long k = i + 1; k < der; ++k) args.hijos.push_back(std::move(l[k]));
+        l.erase(l.begin() + i + 1, l.begin() + der);
+        l.insert(l.begin() + i + 1, Nodo{Palabra, QStringLiteral("SQLSRV_DIVISOR"), {}});
+        l.insert(l.begin() + i + 2, std::move(args));
+        i += 2;
+    }
+}
+
+bool EsFuncionTexto(const Lista &l, size_t k)
+{
+    if (k + 1 >= l.size() || l[k].tipo != Palabra || !(l[k].banderas & kFuncionTexto) || l[k + 1].tipo != Grupo)
+        return false;
+    if (!Iguales(l[k].mayus, "SQLSRV_CONVERT")) return true;
+    // CONVERT keeps a collation only when it gives a text.
+    const Lista &args = l[k + 1].hijos;
+    if (args.empty() || args[0].tipo != Texto) return false;
+    const QString tipo = args[0].texto.mid(1).toUpper();
+    return tipo.startsWith(QLatin1String("VARCHAR")) || tipo.startsWith(QLatin1String("CHAR"))
+        || tipo.startsWith(QLatin1String("NVARCHAR")) || tipo.startsWith(QLatin1String("NCHAR"));
+}
+
+// Text functions give their result the collation of the texts they take, as the server does.
+// Once on the outermost call: the calls inside it need none.
+void AgregaColacionFunciones(Lista &l)
+{
+    for (size_t k = 0; k + 1 < l.size(); ++k) {
+        if (!EsFuncionTexto(l, k) || EsPalabraEn(l, k + 2, "COLLATE")) continue;
+        Lista &args = l[k + 1].hijos;
+        for (size_t m = 0; m + 3 < args.size(); ++m)
+            if (EsFuncionTexto(args, m) && EsPalabraEn(args, m + 2, "COLLATE")
+                && args[m + 3].texto == QLatin1String("SQLSRV"))
+                args.erase(args.begin() + static_cast<long>(m) + 2, args.begin() + static_cast<long>(m) + 4);
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 3, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        k += 3;
+    }
+}
+
 bool EsComparacion(const Nodo &n)
 {
     if (n.tipo != Simbolo) return false;
@@ -625,7 +675,9 @@ void TraduceNivel(Lista &l, int profundidad)
             l.push_back(Nodo{Numero, cuenta, {}});
         }
     }
+    ReescribeDivisiones(l);
     ReescribeSumas(l);
+    AgregaColacionFunciones(l);
     AgregaColacion(l);
 }
 
@@ -682,6 +734,9 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
         agrega(SugerenciasTabla(), kSugerencia);
         agrega(PartesDeFecha(), kParteFecha);
         agrega(OpcionesSet(), kOpcion);
+        for (const char *w : {"LTRIM", "RTRIM", "TRIM", "UPPER", "LOWER", "IFNULL", "COALESCE", "SUBSTRING", "SQLSRV_LEFT",
+                              "SQLSRV_RIGHT", "REPLACE", "REPLICATE", "SQLSRV_SUMA", "SQLSRV_CONVERT"})
+            c[QString::fromLatin1(w)] |= kFuncionTexto;
         for (const char *w : {"ISNULL", "SCOPE_IDENTITY", "IDENT_CURRENT", "CONVERT", "TRY_CONVERT", "CAST", "DATEADD",
                               "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
                               "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
@@ -744,7 +799,9 @@ private:
 
     void SaltaSeparadores()
     {
-        while (i < t.size() && (EsSimbolo(t[i], ";") || EsPalabra(t[i], "GO"))) ++i;
+        while (i < t.size() && EsSimbolo(t[i], ";")) ++i;
+        // GO ends a batch for the client tools only: the server refuses it.
+        if (i < t.size() && EsPalabra(t[i], "GO")) throw ErrorTraduccion(QStringLiteral("GO"), 102);
     }
 
     // Does the word at k start a statement of its own, given the statement that began at ini?
@@ -954,6 +1011,8 @@ private:
             Renombra(s[0], QStringLiteral("DELETE"));
             Renombra(s[1], QStringLiteral("FROM"));
         }
+        if (Iguales(cabeza, "DELETE") && EsPalabraEn(s, 1, "TOP"))
+            throw ErrorTraduccion(QStringLiteral("DELETE TOP ") + (s.size() > 2 ? Serializa(Lista(s.begin() + 2, s.begin() + 3)) : QString()));
         if (Iguales(cabeza, "DELETE") && !EsPalabraEn(s, 1, "FROM")) {
             // DELETE t WHERE ... ; DELETE t FROM t JOIN ... has no SQLite form.
             for (size_t m = 2; m < s.size(); ++m)

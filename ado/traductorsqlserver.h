@@ -13,9 +13,10 @@ namespace ADODB {
 
 class ErrorTraduccion : public std::runtime_error {
 public:
-    explicit ErrorTraduccion(const QString &construccion)
-        : std::runtime_error(construccion.toStdString()), Construccion(construccion) {}
+    explicit ErrorTraduccion(const QString &construccion, long nativo = 0)
+        : std::runtime_error(construccion.toStdString()), Construccion(construccion), Nativo(nativo) {}
     QString Construccion;
+    long Nativo;   // the server's number when it refuses the same text (102 for GO), else 0
 };
 
 struct Instruccion {

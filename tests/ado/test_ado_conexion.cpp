@@ -167,7 +167,8 @@ TEST_F(Conexion, LoteFallidoDejaLaTransaccionAbierta)
     EXPECT_EQ(e.Number, adErrConstraint);
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
     EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
-    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 1);   // inside the transaction
+    // the duplicate key ends its own statement; the one after it still runs, inside the transaction
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 2);
     m_cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 0);
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 10);
