@@ -1,9 +1,15 @@
 #include "ado/odbcproveedor.h"
 #include "basededatosprueba.h"
 
+#include <QCollator>
 #include <QDateTime>
+#include <QLocale>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QRegularExpression>
+#include <sqlite3.h>
+
+#include "ado/sqlitenativo.h"
 
 using namespace ADODB;
 using plataforma::ErrorVB;
@@ -22,6 +28,55 @@ ErrorVB Falla(Connection &cnn, const QString &sql)
     }
     ADD_FAILURE() << "sin error: " << sql.toStdString();
     return ErrorVB(0, QString());
+}
+
+// The engine's collation orders texts as the Spanish collator does (case aside, accents counted,
+// closing blanks ignored), whether the first difference is plain ASCII or not.
+TEST(ColacionSqlsrv, OrdenaComoElColadorEspanol)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite::RegistraExtensiones(db);
+    sqlite3_exec(db, "CREATE TABLE t (d varchar(30) COLLATE SQLSRV)", nullptr, nullptr, nullptr);
+    const QString letras = QStringLiteral("aAbBnNñÑoOzZáÁéEeíóúü019 -_.,'/#(@[{~");
+    QRandomGenerator azar(18);
+    QStringList textos = {QStringLiteral("ZONA"), QStringLiteral("ÁREA"), QStringLiteral("ÑANDU"), QStringLiteral("nuez"),
+                          QStringLiteral("arco"), QStringLiteral("Area"), QStringLiteral("área  ")};
+    for (int k = 0; k < 400; ++k) {
+        QString t;
+        const int largo = 1 + static_cast<int>(azar.bounded(6));
+        for (int c = 0; c < largo; ++c) t += letras[static_cast<int>(azar.bounded(letras.size()))];
+        textos << t;
+    }
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?)", -1, &st, nullptr);
+    for (const QString &t : textos) {
+        const QByteArray b = t.toUtf8();
+        sqlite3_bind_text(st, 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    QStringList ordenados;
+    sqlite3_prepare_v2(db, "SELECT d FROM t ORDER BY d", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ordenados << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_EQ(ordenados.size(), textos.size());
+
+    QCollator colador(QLocale(QLocale::Spanish, QLocale::Spain));
+    colador.setCaseSensitivity(Qt::CaseInsensitive);
+    auto sinFinales = [](QString s) {
+        while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+        return s;
+    };
+    for (int k = 1; k < ordenados.size(); ++k)
+        EXPECT_LE(colador.compare(sinFinales(ordenados[k - 1]), sinFinales(ordenados[k])), 0)
+            << ordenados[k - 1].toStdString() << " | " << ordenados[k].toStdString();
+    const QStringList primeros = ordenados.filter(QRegularExpression(QStringLiteral("^(ZONA|ÁREA|ÑANDU|nuez|arco)$")));
+    EXPECT_EQ(primeros, (QStringList{QStringLiteral("arco"), QStringLiteral("ÁREA"), QStringLiteral("nuez"),
+                                     QStringLiteral("ÑANDU"), QStringLiteral("ZONA")}));
 }
 
 TEST(ConexionParametros, LeeLasFormasDelPrograma)

@@ -136,6 +136,8 @@ TEST(TraductorSqlServer, LoIntraducibleSeNombra)
         {"SELECT (1", "paréntesis"},
         {"SELECT TOP 5 a FROM t UNION SELECT b FROM u", "UNION"},
         {"SELECT 1 ELSE SELECT 2", "ELSE"},
+        {"DELETE TOP (1) FROM t WHERE a = 1", "DELETE TOP (1)"},
+        {"SELECT 1\r\nGO\r\nSELECT 2", "GO"},
     };
     for (const auto &c : casos) {
         try {
