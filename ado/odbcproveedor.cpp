@@ -944,6 +944,24 @@ void OdbcProveedor::CierraTransaccionOdbc(bool confirmar)
         throw ErrorProveedor(Convierte(diagnosticos, false, false));
 }
 
+// Applied on SQL Server; the other targets keep their own level.
+void OdbcProveedor::EstableceAislamiento(int nivel)
+{
+    ExigeAbierto();
+    if (m_destino != DestinoOdbc::SqlServer) return;
+    SQLULEN valor;
+    switch (nivel) {
+    case adXactReadUncommitted: valor = SQL_TXN_READ_UNCOMMITTED; break;
+    case adXactReadCommitted: valor = SQL_TXN_READ_COMMITTED; break;
+    case adXactRepeatableRead: valor = SQL_TXN_REPEATABLE_READ; break;
+    case adXactSerializable: valor = SQL_TXN_SERIALIZABLE; break;
+    default: return;
+    }
+    const auto dbc = static_cast<SQLHDBC>(m_dbc);
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(valor), 0)))
+        throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc, m_utf8), false, false));
+}
+
 long OdbcProveedor::IniciaTransaccion()
 {
     ExigeAbierto();

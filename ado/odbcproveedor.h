@@ -34,6 +34,7 @@ public:
     void ConfirmaTransaccion() override;
     void RevierteTransaccion() override;
     int NivelTransaccion() const override { return m_nivel; }
+    void EstableceAislamiento(int nivel) override;
 
     std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) override;
     std::shared_ptr<RecordsetData> EsquemaColumnas(const QVariantList &restricciones) override;

@@ -71,6 +71,9 @@ public:
     virtual void ConfirmaTransaccion() = 0;
     virtual void RevierteTransaccion() = 0;
     virtual int NivelTransaccion() const = 0;
+    // The isolation level of the transactions that follow (IsolationLevelEnum). The embedded engine
+    // accepts any: its one writer never sees another's uncommitted rows anyway.
+    virtual void EstableceAislamiento(int nivel) { (void)nivel; }
 
     // Schema rowsets (columns as documented on Connection::OpenSchema).
     virtual std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) = 0;

@@ -79,6 +79,19 @@ TEST(ColacionSqlsrv, OrdenaComoElColadorEspanol)
                                      QStringLiteral("ÑANDU"), QStringLiteral("ZONA")}));
 }
 
+// The start-up sets read uncommitted: the embedded engine accepts it and keeps working.
+TEST_F(Conexion, NivelDeAislamientoAceptado)
+{
+    m_cnn.setIsolationLevel(adXactReadUncommitted);
+    Abre();
+    EXPECT_EQ(m_cnn.IsolationLevel(), adXactReadUncommitted);
+    m_cnn.setIsolationLevel(adXactReadUncommitted);
+    m_cnn.BeginTrans();
+    m_cnn.Execute(QStringLiteral("UPDATE MA_POSICIONES SET POSX=5 WHERE IDPOSICION='A'"));
+    m_cnn.CommitTrans();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 5);
+}
+
 TEST(ConexionParametros, LeeLasFormasDelPrograma)
 {
     const ConexionParametros s(QStringLiteral("PROVIDER=SQLOLEDB;Server=srv\\inst;Database =KQ;UId=kq;Pwd=a=b;"));

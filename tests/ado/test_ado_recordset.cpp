@@ -145,6 +145,35 @@ TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
     EXPECT_EQ(rs.Fields(QStringLiteral("POSX")).Value().toInt(), 33);
 }
 
+// Delete removes the current row from its table by its key; a loop of Delete and MoveNext empties it.
+TEST_F(RecordsetPrueba, DeleteBorraLaFilaActual)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT IDDEPOSITO, IDPOSICION, POSX FROM MA_POSICIONES ORDER BY IDPOSICION"), &m_cnn, adOpenDynamic,
+            adLockOptimistic);
+    rs.MoveNext();   // A01
+    rs.Delete();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION='A01'")), 0);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")), 2);
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields(QStringLiteral("IDPOSICION")).Value().toString(), QStringLiteral("B"));
+
+    rs.MoveFirst();
+    while (!rs.EOF_()) {
+        rs.Delete();
+        rs.MoveNext();
+    }
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")), 0);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(NumeroDeError([&] { rs.Delete(); }), adErrNoCurrentRecord);
+
+    Recordset soloLectura;
+    soloLectura.Open(QStringLiteral("SELECT * FROM TA_DEPOSITO"), &m_cnn);
+    EXPECT_EQ(NumeroDeError([&] { soloLectura.Delete(); }), adErrFeatureNotAvailable);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM TA_DEPOSITO")), 2);
+}
+
 // The gateway closes a recordset caught in the middle of an edit with CancelUpdate and Close.
 TEST_F(RecordsetPrueba, UnaEdicionFallidaQuedaPendiente)
 {
