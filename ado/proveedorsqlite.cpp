@@ -80,8 +80,20 @@ Error ErrorDeSqlite(int rc, const QString &msg)
                              2714, QStringLiteral("42S01"), kOrigen);
         if (msg.startsWith(QLatin1String("Divide by zero")))
             return CreaError(adErrProvider, msg, 8134, QStringLiteral("22012"), kOrigen);
+        if (msg.startsWith(QLatin1String("The conversion of a varchar data type to a datetime")))
+            return CreaError(adErrConversion, msg, 242, QStringLiteral("22007"), kOrigen);
+        if (msg.startsWith(QLatin1String("Conversion failed when converting date")))
+            return CreaError(adErrConversion, msg, 241, QStringLiteral("22007"), kOrigen);
         if (msg.startsWith(QLatin1String("Conversion failed")))
             return CreaError(adErrConversion, msg, 245, QStringLiteral("22018"), kOrigen);
+        if (msg.startsWith(QLatin1String("Arithmetic overflow error for data type")))
+            return CreaError(adErrConversion, msg, 220, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Arithmetic overflow error converting")))
+            return CreaError(adErrConversion, msg, 8115, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("The conversion of the varchar value")))
+            return CreaError(adErrConversion, msg, 244, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Error converting data type")))
+            return CreaError(adErrConversion, msg, 8114, QStringLiteral("22018"), kOrigen);
         return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);
     }
     case SQLITE_BUSY:
@@ -190,6 +202,27 @@ void BindValor(sqlite3_stmt *st, int i, const QVariant &v)
         return;
     }
     }
+}
+
+// An expression column whose every value is a datetime as the engine keeps it
+// ("yyyy-MM-dd HH:mm:ss.zzz") holds dates: its cells become dates.
+bool FechasGuardadas(RecordsetData &d, int c)
+{
+    for (long fila = 0; fila < d.filas; ++fila) {
+        const QVariant &v = d.Celda(fila, c);
+        if (v.isNull()) continue;
+        if (v.typeId() != QMetaType::QString) return false;
+        const QByteArray b = v.toString().toLatin1();
+        if (b.size() != 23 || b[10] != ' ' || b[19] != '.' || !LeeFecha(b.constData(), b.size()).isValid()) return false;
+    }
+    for (long fila = 0; fila < d.filas; ++fila) {
+        QVariant &v = d.celdas[static_cast<size_t>(fila) * d.campos.size() + static_cast<size_t>(c)];
+        if (!v.isNull()) {
+            const QByteArray b = v.toString().toLatin1();
+            v = LeeFecha(b.constData(), b.size());
+        }
+    }
+    return true;
 }
 
 // Closes a statement on every path.
@@ -632,6 +665,12 @@ ResultadoEscritura ProveedorSqlite::EjecutarParametrizado(const QString &sql, co
     return r;
 }
 
+// The engine keeps what it is given: the value goes through the server's conversion for the column.
+QString ProveedorSqlite::MarcaDeValor(const QString &tabla, const QString &columna) const
+{
+    return MarcaDeValorSqlite(tabla, columna);
+}
+
 QStringList ProveedorSqlite::ClavePrimaria(const QString &tabla)
 {
     QStringList r;
@@ -808,6 +847,10 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
                 if (tipo != adVarChar && tipo != adVarBinary) break;
             }
             if (id == QMetaType::QString) tamano = std::max<long>(tamano, v.toString().size());
+        }
+        if (tipo == adVarChar && visto && FechasGuardadas(*d, c)) {   // GETDATE(), DATEADD(...): a date field
+            d->FijaTipo(c, adDBTimeStamp, 16);
+            continue;
         }
         d->FijaTipo(c, tipo, tipo == adInteger ? 4 : tipo == adBigInt || tipo == adDouble ? 8 : std::max<long>(tamano, 1));
     }

@@ -32,6 +32,7 @@ public:
     std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) override;
     std::shared_ptr<RecordsetData> EsquemaColumnas(const QVariantList &restricciones) override;
     QString Dialecto() const override { return QStringLiteral("SQLITE"); }
+    QString MarcaDeValor(const QString &tabla, const QString &columna) const override;
     QString BaseDatosPorDefecto() const override { return m_baseDatos; }
     void EstableceBaseDatos(const QString &nombre) override { m_baseDatos = nombre; }
 

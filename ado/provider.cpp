@@ -78,6 +78,12 @@ Error CreaError(long numero, const QString &descripcion, long nativo, const QStr
     return e;
 }
 
+QString MarcaDeValorSqlite(const QString &tabla, const QString &columna)
+{
+    auto literal = [](QString t) { return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); };
+    return QStringLiteral("SQLSRV_VALOR(%1, %2, ?)").arg(literal(tabla), literal(columna));
+}
+
 Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen)
 {
     if (e.Nativo == 102)
@@ -91,6 +97,7 @@ bool TerminaSoloLaSentencia(const Error &e)
 {
     switch (e.NativeError) {
     case nativeDuplicateKey: case 2601: case nativeConstraint: case 515: case nativeTruncation: case 8134:
+    case 220: case 8115: case 8114:
         return true;
     default:
         return false;

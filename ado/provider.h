@@ -75,6 +75,15 @@ public:
     // accepts any: its one writer never sees another's uncommitted rows anyway.
     virtual void EstableceAislamiento(int nivel) { (void)nivel; }
 
+    // The placeholder of a value written into tabla.columna by EjecutarParametrizado: "?" where the
+    // engine converts it to the column's type as the server does.
+    virtual QString MarcaDeValor(const QString &tabla, const QString &columna) const
+    {
+        (void)tabla;
+        (void)columna;
+        return QStringLiteral("?");
+    }
+
     // Schema rowsets (columns as documented on Connection::OpenSchema).
     virtual std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) = 0;
     virtual std::shared_ptr<RecordsetData> EsquemaColumnas(const QVariantList &restricciones) = 0;
@@ -101,6 +110,9 @@ QString ArchivoSqlite(const ConexionParametros &parametros);
 // Helper for providers: an Error with the usual fields filled.
 Error CreaError(long numero, const QString &descripcion, long nativo = 0, const QString &sqlState = QString(),
                 const QString &origen = QString());
+
+// The placeholder that converts a value bound for tabla.columna on a SQLite target.
+QString MarcaDeValorSqlite(const QString &tabla, const QString &columna);
 
 // A text the SQLite translation refuses, reported with the server's number when it has one.
 Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen);

@@ -16,10 +16,15 @@ bool EsNombreDeTabla(const QString &s)
     return re.match(s).hasMatch();
 }
 
-QString Columna(const RecordsetData &d, int c)
+QString NombreOrigen(const RecordsetData &d, int c)
 {
     const QString origen = d.columnasOrigen.value(c);
-    return TraductorSqlServer::CitaIdentificador(origen.isEmpty() ? d.campos[static_cast<size_t>(c)].Name() : origen);
+    return origen.isEmpty() ? d.campos[static_cast<size_t>(c)].Name() : origen;
+}
+
+QString Columna(const RecordsetData &d, int c)
+{
+    return TraductorSqlServer::CitaIdentificador(NombreOrigen(d, c));
 }
 
 // The WHERE condition that finds the current row: its primary key when the recordset holds it,
@@ -244,7 +249,7 @@ void Recordset::Update()
         for (int c = 0; c < n; ++c) {
             if (!d.cambiados[static_cast<size_t>(c)]) continue;
             nombres << columna(c);
-            marcas << QStringLiteral("?");
+            marcas << proveedor->MarcaDeValor(d.tablaBase, NombreOrigen(d, c));
             valores << d.buffer[static_cast<size_t>(c)];
         }
         sql = nombres.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabla)
@@ -254,7 +259,7 @@ void Recordset::Update()
         QStringList asignaciones;
         for (int c = 0; c < n; ++c) {
             if (!d.cambiados[static_cast<size_t>(c)]) continue;
-            asignaciones << columna(c) + QStringLiteral("=?");
+            asignaciones << columna(c) + QLatin1Char('=') + proveedor->MarcaDeValor(d.tablaBase, NombreOrigen(d, c));
             valores << d.buffer[static_cast<size_t>(c)];
         }
         if (asignaciones.isEmpty()) { d.editMode = 0; return; }

@@ -106,11 +106,34 @@ int CompararConColador(const unsigned char *a, int n1, const unsigned char *b, i
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr);
+
+// "yyyy-MM-dd HH:mm:ss.zzz": a datetime as a datetime column keeps it.
+bool EsFechaGuardada(const unsigned char *p, int n)
+{
+    return n == 23 && p[4] == '-' && p[7] == '-' && p[10] == ' ' && p[13] == ':' && p[16] == ':' && p[19] == '.';
+}
+
+// A datetime compared with a text: the text is read as a date (dmy), as the server converts it.
+// 2 when the text is no date.
+int ComparaComoFechas(const unsigned char *fecha, const unsigned char *texto, int n)
+{
+    const QDateTime f = QDateTime::fromString(QString::fromLatin1(reinterpret_cast<const char *>(fecha), 23),
+                                              QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QDateTime t = LeeFechaServidor(QString::fromUtf8(reinterpret_cast<const char *>(texto), n));
+    if (!f.isValid() || !t.isValid()) return 2;
+    return f < t ? -1 : (t < f ? 1 : 0);
+}
+
 int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const unsigned char *>(v1);
     const auto *b = static_cast<const unsigned char *>(v2);
     if (n1 == n2 && std::memcmp(a, b, static_cast<size_t>(n1)) == 0) return 0;   // keys mostly meet their equal
+    if ((n1 == 23 || n2 == 23) && EsFechaGuardada(a, n1) != EsFechaGuardada(b, n2)) {
+        const int r = EsFechaGuardada(a, n1) ? ComparaComoFechas(a, b, n2) : -ComparaComoFechas(b, a, n1);
+        if (r != 2 && r != -2) return r;
+    }
     n1 = SinBlancosFinales(reinterpret_cast<const char *>(a), n1);
     n2 = SinBlancosFinales(reinterpret_cast<const char *>(b), n2);
     const unsigned char *peso = Pesos().peso;
@@ -458,11 +481,59 @@ void FnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
-// a + b as SQL Server does it: two texts are joined, anything else is added.
+QDateTime LeeFechaIso(const QString &t);
+
+// A datetime as this engine keeps it: "yyyy-MM-dd HH:mm:ss.zzz" (what GETDATE() and a datetime
+// column hold). Other texts are texts.
+bool FechaGuardada(sqlite3_value *v, QDateTime &f)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 23) return false;
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != '.') return false;
+    f = LeeFechaIso(QString::fromLatin1(p, 23));
+    return f.isValid();
+}
+
+bool EsNumero(sqlite3_value *v)
+{
+    const int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+void DevuelveFecha(sqlite3_context *ctx, const QDateTime &f)
+{
+    DevuelveTexto(ctx, f.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+QDateTime MasDias(const QDateTime &f, double dias)
+{
+    return f.addMSecs(std::llround(dias * 86400000.0));
+}
+
+// a - b where a is a datetime: b days earlier (or, b being a datetime too, the difference from 1900-01-01).
+void FnRestaFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QDateTime a, b;
+    if (FechaGuardada(argv[0], a)) {
+        if (EsNumero(argv[1])) { DevuelveFecha(ctx, MasDias(a, -sqlite3_value_double(argv[1]))); return; }
+        if (FechaGuardada(argv[1], b)) {
+            DevuelveFecha(ctx, QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(b.msecsTo(a)));
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) - sqlite3_value_double(argv[1]));
+}
+
+// a + b as SQL Server does it: two texts are joined, a datetime and a number give a datetime,
+// anything else is added.
 void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    QDateTime f;
+    if (ta == SQLITE_TEXT && EsNumero(argv[1]) && FechaGuardada(argv[0], f)) { DevuelveFecha(ctx, MasDias(f, sqlite3_value_double(argv[1]))); return; }
+    if (tb == SQLITE_TEXT && EsNumero(argv[0]) && FechaGuardada(argv[1], f)) { DevuelveFecha(ctx, MasDias(f, sqlite3_value_double(argv[0]))); return; }
     if ((ta == SQLITE_TEXT || ta == SQLITE_BLOB) && (tb == SQLITE_TEXT || tb == SQLITE_BLOB)) {
         QByteArray b(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
         b.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
@@ -755,6 +826,261 @@ void FnSpace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DevuelveTexto(ctx, QString(static_cast<int>(std::min<qint64>(n, 8000)), QLatin1Char(' ')));
 }
 
+// ---- values written into a column, converted as the server converts them ----------------------
+
+// The type of the column a value is written into, read from its declared type.
+struct Destino {
+    enum Clase : char { Libre, Entero, Bit, Flotante, Decimal, Fecha, Caracter } clase = Libre;
+    qint64 minimo = 0, maximo = 0;   // Entero
+    int escala = 0;                  // Decimal: digits kept after the point
+    int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date
+    int largo = 0;                   // Caracter: n of char(n)
+    QString nombre;                  // as the server names it in messages
+};
+
+Destino DestinoDe(const QString &declarado)
+{
+    Destino d;
+    const QString tipo = NombreConversion(declarado).toLower();
+    d.nombre = tipo;
+    auto entero = [&](qint64 a, qint64 b) { d.clase = Destino::Entero; d.minimo = a; d.maximo = b; };
+    if (tipo == QLatin1String("int") || tipo == QLatin1String("integer")) entero(INT32_MIN, INT32_MAX);
+    else if (tipo == QLatin1String("smallint")) entero(-32768, 32767);
+    else if (tipo == QLatin1String("tinyint")) entero(0, 255);
+    else if (tipo == QLatin1String("bigint")) entero(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    else if (tipo == QLatin1String("bit")) d.clase = Destino::Bit;
+    else if (tipo == QLatin1String("float") || tipo == QLatin1String("real")) d.clase = Destino::Flotante;
+    else if (tipo == QLatin1String("decimal") || tipo == QLatin1String("numeric")) {
+        d.clase = Destino::Decimal;
+        static const QRegularExpression escala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
+        const auto m = escala.match(declarado);
+        d.escala = m.hasMatch() ? m.captured(1).toInt() : 0;
+        d.nombre = QStringLiteral("numeric");
+    } else if (tipo == QLatin1String("money") || tipo == QLatin1String("smallmoney")) {
+        d.clase = Destino::Decimal;
+        d.escala = 4;
+    } else if (tipo == QLatin1String("datetime") || tipo == QLatin1String("datetime2")) d.clase = Destino::Fecha;
+    else if (tipo == QLatin1String("smalldatetime")) { d.clase = Destino::Fecha; d.forma = 1; }
+    else if (tipo == QLatin1String("date")) { d.clase = Destino::Fecha; d.forma = 2; }
+    else if (tipo == QLatin1String("char") || tipo == QLatin1String("nchar")) {
+        d.clase = Destino::Caracter;
+        d.largo = LargoConversion(declarado, 1);
+    }
+    return d;
+}
+
+// Day/month/year text as the dmy login language reads it ("13/12/2026 18:05", "13/12/26 18:05"),
+// ISO text, or "yyyyMMdd"; invalid when it is none of them. fueraDeRango: it has that form but
+// names no real date or time (31/02).
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango)
+{
+    const QString t = texto.trimmed();
+    QDateTime iso = LeeFechaIso(t);
+    if (iso.isValid()) return iso;
+    static const QRegularExpression dmy(QStringLiteral(
+        "^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+    const auto m = dmy.match(t);
+    if (!m.hasMatch()) return QDateTime();
+    int anio = m.captured(3).toInt();
+    if (m.captured(3).size() == 2) anio += anio < 50 ? 2000 : 1900;   // the server's two-digit year cut-off
+    const QDate fecha(anio, m.captured(2).toInt(), m.captured(1).toInt());
+    int ms = 0;
+    if (!m.captured(7).isEmpty()) {
+        ms = m.captured(7).toInt();
+        for (qsizetype k = m.captured(7).size(); k < 3; ++k) ms *= 10;
+    }
+    const QTime hora = m.captured(4).isEmpty() ? QTime(0, 0)
+                                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!fecha.isValid() || !hora.isValid()) {
+        if (fueraDeRango) *fueraDeRango = true;
+        return QDateTime();
+    }
+    return QDateTime(fecha, hora);
+}
+
+void ErrorDeConversion(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                           .arg(Texto(v), d.nombre));
+}
+
+void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    qint64 n = 0;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        n = sqlite3_value_int64(v);
+        if (n < d.minimo || n > d.maximo) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error for data type %1, value = %2.").arg(d.nombre).arg(n));
+            return;
+        }
+        break;
+    case SQLITE_FLOAT: {
+        const double x = std::trunc(sqlite3_value_double(v));   // fractions are cut off
+        if (!std::isfinite(x) || x < static_cast<double>(d.minimo) || x > static_cast<double>(d.maximo)) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(d.nombre));
+            return;
+        }
+        n = static_cast<qint64>(x);
+        break;
+    }
+    case SQLITE_TEXT: {
+        const QString t = Texto(v).trimmed();
+        if (!t.isEmpty()) {   // an empty text is 0
+            static const QRegularExpression entero(QStringLiteral("^[+-]?\\d+$"));
+            if (!entero.match(t).hasMatch()) { ErrorDeConversion(ctx, v, d); return; }
+            bool ok = false;
+            n = t.toLongLong(&ok);
+            if (!ok || n < d.minimo || n > d.maximo) {
+                DevuelveError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column. "
+                                                  "Use a larger integer column.").arg(Texto(v), d.nombre));
+                return;
+            }
+        }
+        break;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+    sqlite3_result_int64(ctx, n);
+}
+
+void ConvierteBit(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: sqlite3_result_int(ctx, sqlite3_value_int64(v) != 0); return;
+    case SQLITE_FLOAT: sqlite3_result_int(ctx, sqlite3_value_double(v) != 0); return;
+    case SQLITE_TEXT: {
+        const QString t = Texto(v).trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 1); return; }
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t.isEmpty()) { sqlite3_result_int(ctx, 0); return; }
+        bool ok = false;
+        const double x = t.toDouble(&ok);
+        if (!ok || !std::isfinite(x)) { ErrorDeConversion(ctx, v, d); return; }
+        sqlite3_result_int(ctx, x != 0);
+        return;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+}
+
+void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    double x;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: sqlite3_result_value(ctx, v); return;
+    case SQLITE_FLOAT: x = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: {
+        const QString t = Texto(v).trimmed();
+        bool ok = false;
+        if (t.isEmpty() && (d.clase == Destino::Flotante || d.escala == 4)) {   // float and money take "" as 0
+            x = 0;
+            ok = true;
+        } else if (d.clase == Destino::Decimal) {
+            static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+            if (decimal.match(t).hasMatch()) x = t.toDouble(&ok);
+        } else {
+            x = t.toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(x)) {
+            DevuelveError(ctx, QStringLiteral("Error converting data type varchar to %1.").arg(d.nombre));
+            return;
+        }
+        break;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+    if (d.clase == Destino::Decimal) {
+        const double f = std::pow(10.0, std::min(d.escala, 15));
+        x = std::round(x * f) / f;
+    }
+    sqlite3_result_double(ctx, x);
+}
+
+QString TextoDeFecha(QDateTime f, int forma)
+{
+    if (forma == 2) return f.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (forma == 1) {   // to the nearest minute
+        f = f.addSecs(f.time().second() >= 30 ? 60 : 0);
+        f.setTime(QTime(f.time().hour(), f.time().minute()));
+    }
+    return f.toString(kFormatoFecha);
+}
+
+void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    QDateTime f;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT:   // days since 1900-01-01
+        f = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(std::llround(sqlite3_value_double(v) * 86400000.0));
+        break;
+    case SQLITE_TEXT: {
+        bool fueraDeRango = false;
+        f = LeeFechaServidor(Texto(v), &fueraDeRango);
+        if (!f.isValid()) {
+            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+                                                             "resulted in an out-of-range value.")
+                                            : QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            return;
+        }
+        break;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+    DevuelveTexto(ctx, TextoDeFecha(f, d.forma));
+}
+
+void ConvierteCaracter(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    const int tipo = sqlite3_value_type(v);
+    if (tipo == SQLITE_NULL || tipo == SQLITE_BLOB) { sqlite3_result_value(ctx, v); return; }
+    const QString t = Texto(v);
+    if (t.size() >= d.largo) { sqlite3_result_value(ctx, v); return; }   // too long: the width check refuses it
+    DevuelveTexto(ctx, t.leftJustified(d.largo, QLatin1Char(' ')));
+}
+
+void BorraDestino(void *p)
+{
+    delete static_cast<Destino *>(p);
+}
+
+QString DeclaradoDe(sqlite3 *db, sqlite3_value *tabla, sqlite3_value *columna)
+{
+    sqlite3_stmt *st = nullptr;
+    QString r;
+    if (sqlite3_prepare_v2(db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_value(st, 1, tabla);
+        sqlite3_bind_value(st, 2, columna);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            r = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return r;
+}
+
+// SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column
+// (converted, padded, or refused with the server's error). The column's type is looked up once
+// per statement.
+void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    Destino d;
+    if (const auto *guardado = static_cast<const Destino *>(sqlite3_get_auxdata(ctx, 1))) {
+        d = *guardado;
+    } else {
+        d = DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), argv[0], argv[1]));
+        sqlite3_set_auxdata(ctx, 1, new Destino(d), &BorraDestino);
+    }
+    sqlite3_value *v = argv[2];
+    if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    switch (d.clase) {
+    case Destino::Entero: ConvierteEntero(ctx, v, d); return;
+    case Destino::Bit: ConvierteBit(ctx, v, d); return;
+    case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Caracter: ConvierteCaracter(ctx, v, d); return;
+    case Destino::Libre: sqlite3_result_value(ctx, v); return;
+    }
+}
+
 void Registra(sqlite3 *db, const char *nombre, int argumentos, void (*f)(sqlite3_context *, int, sqlite3_value **),
               bool determinista = true)
 {
@@ -781,6 +1107,8 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "LIKE", 3, FnLike);
     Registra(db, "SQLSRV_SUMA", 2, FnSuma);
     Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
+    Registra(db, "SQLSRV_VALOR", 3, FnValor);
+    Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
     Registra(db, "SQLSRV_CONVERT", 2, FnConvert);
     Registra(db, "SQLSRV_CONVERT", 3, FnConvert);
     Registra(db, "SQLSRV_DATEADD", 3, FnDateadd);

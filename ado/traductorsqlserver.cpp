@@ -464,6 +464,34 @@ bool EsFuncionTexto(const Lista &l, size_t k)
         || tipo.startsWith(QLatin1String("NVARCHAR")) || tipo.startsWith(QLatin1String("NCHAR"));
 }
 
+// GETDATE() - n → SQLSRV_RESTAFECHA(GETDATE(), n): a datetime minus days, as on the server.
+void ReescribeRestasDeFecha(Lista &l)
+{
+    for (long k = 0; k + 3 < static_cast<long>(l.size()); ++k) {
+        if (l[k].tipo != Palabra || !Iguales(l[k].mayus, "GETDATE") || l[k + 1].tipo != Grupo || !EsSimbolo(l[k + 2], "-"))
+            continue;
+        if (k > 0 && (EsOperadorMultiplicativo(l[k - 1]) || EsSimbolo(l[k - 1], "-"))) continue;
+        long j = k + 3;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        long der = FinPrimario(l, j);
+        while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
+            const long f = FinPrimario(l, der + 1);
+            if (f < 0) break;
+            der = f;
+        }
+        if (der < 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        args.hijos.push_back(std::move(l[k]));
+        args.hijos.push_back(std::move(l[k + 1]));
+        args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (long m = k + 3; m < der; ++m) args.hijos.push_back(std::move(l[m]));
+        l.erase(l.begin() + k, l.begin() + der);
+        l.insert(l.begin() + k, Nodo{Palabra, QStringLiteral("SQLSRV_RESTAFECHA"), {}});
+        l.insert(l.begin() + k + 1, std::move(args));
+    }
+}
+
 // Text functions give their result the collation of the texts they take, as the server does.
 // Once on the outermost call: the calls inside it need none.
 void AgregaColacionFunciones(Lista &l)
@@ -676,6 +704,7 @@ void TraduceNivel(Lista &l, int profundidad)
         }
     }
     ReescribeDivisiones(l);
+    ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
     AgregaColacionFunciones(l);
     AgregaColacion(l);
@@ -776,6 +805,90 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
         if (r < 0) lo = m + 1;
         else hi = m;
     }
+}
+
+// ---- values written into columns ------------------------------------------------------------
+
+// The name a table or column node stands for, without quotes; "" when it is not a name.
+QString NombreDe(const Nodo &n)
+{
+    if (n.tipo == Palabra) return n.texto;
+    if (n.tipo == Identificador && n.texto.size() >= 2)
+        return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return QString();
+}
+
+// expr → SQLSRV_VALOR('table', 'column', expr): the value converted as the server stores it there.
+void EnvuelveValor(Lista &valor, const QString &tabla, const QString &columna)
+{
+    if (valor.empty() || tabla.isEmpty() || columna.isEmpty()) return;
+    if (valor.size() == 1 && EsPalabra(valor[0], "NULL")) return;
+    if (valor.size() == 1 && valor[0].tipo == Palabra && valor[0].texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0)
+        return;
+    Nodo args;
+    args.tipo = Grupo;
+    args.hijos.reserve(valor.size() + 4);
+    args.hijos.push_back(TextoLiteral(tabla));
+    args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+    args.hijos.push_back(TextoLiteral(columna));
+    args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+    for (Nodo &x : valor) args.hijos.push_back(std::move(x));
+    valor.clear();
+    valor.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_VALOR"), {}});
+    valor.push_back(std::move(args));
+}
+
+Lista Une(std::vector<Lista> &partes)
+{
+    Lista r;
+    for (size_t k = 0; k < partes.size(); ++k) {
+        if (k > 0) r.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (Nodo &x : partes[k]) r.push_back(std::move(x));
+    }
+    return r;
+}
+
+// INSERT INTO t (a, b) VALUES (x, y)[, (…)]: each value converted for its column.
+void ConvierteValoresInsert(Lista &s)
+{
+    if (s.size() < 5 || s[3].tipo != Grupo || !EsPalabraEn(s, 4, "VALUES")) return;
+    const QString tabla = NombreDe(s[2]);
+    QStringList columnas;
+    for (const Lista &c : Argumentos(s[3].hijos)) {
+        if (c.size() != 1 || NombreDe(c[0]).isEmpty()) return;
+        columnas << NombreDe(c[0]);
+    }
+    for (size_t k = 5; k < s.size(); ++k) {
+        if (EsSimbolo(s[k], ",")) continue;
+        if (s[k].tipo != Grupo) return;
+        std::vector<Lista> valores = Argumentos(s[k].hijos);
+        if (static_cast<int>(valores.size()) != columnas.size()) return;
+        for (size_t v = 0; v < valores.size(); ++v) EnvuelveValor(valores[v], tabla, columnas[static_cast<int>(v)]);
+        s[k].hijos = Une(valores);
+    }
+}
+
+// UPDATE t SET a = x, b = y WHERE …: each assigned value converted for its column.
+void ConvierteValoresUpdate(Lista &s)
+{
+    if (s.size() < 4 || !EsPalabraEn(s, 2, "SET")) return;
+    const QString tabla = NombreDe(s[1]);
+    size_t fin = 3;
+    while (fin < s.size() && !EsPalabra(s[fin], "WHERE") && !EsPalabra(s[fin], "FROM") && !EsPalabra(s[fin], "OPTION")) ++fin;
+    Lista asignaciones(std::make_move_iterator(s.begin() + 3), std::make_move_iterator(s.begin() + static_cast<long>(fin)));
+    std::vector<Lista> partes = Argumentos(asignaciones);
+    for (Lista &a : partes) {
+        size_t igual = 0;
+        while (igual < a.size() && !EsSimbolo(a[igual], "=")) ++igual;
+        if (igual == 0 || igual >= a.size()) continue;
+        Lista valor(std::make_move_iterator(a.begin() + static_cast<long>(igual) + 1), std::make_move_iterator(a.end()));
+        a.erase(a.begin() + static_cast<long>(igual) + 1, a.end());
+        EnvuelveValor(valor, tabla, NombreDe(a[igual - 1]));
+        for (Nodo &x : valor) a.push_back(std::move(x));
+    }
+    Lista nuevas = Une(partes);
+    s.erase(s.begin() + 3, s.begin() + static_cast<long>(fin));
+    s.insert(s.begin() + 3, std::make_move_iterator(nuevas.begin()), std::make_move_iterator(nuevas.end()));
 }
 
 class Analizador {
@@ -1028,6 +1141,8 @@ private:
             }
         }
         TraduceExpresiones(s, 0);
+        if (Iguales(cabeza, "INSERT")) ConvierteValoresInsert(s);
+        else if (Iguales(cabeza, "UPDATE")) ConvierteValoresUpdate(s);
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
             || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);

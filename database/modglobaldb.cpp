@@ -213,7 +213,8 @@ void RegistraErrorSQL(const QString &sentencia, QString &proceso, long numero, c
         rs.AddNew();
         rs.Fields(QStringLiteral("Proceso")).setValue(proceso);
         rs.Fields(QStringLiteral("fecha")).setValue(vb::Format(QDateTime::currentDateTime(), QStringLiteral("dd/mm/yy hh:mm")));
-        rs.Fields(QStringLiteral("Error")).setValue(static_cast<qlonglong>(numero));
+        // The int column takes the 32-bit number the runtime shows (-2147217873, not 2147749423).
+        rs.Fields(QStringLiteral("Error")).setValue(static_cast<qlonglong>(static_cast<qint32>(numero)));
         rs.Fields(QStringLiteral("Descripcion")).setValue(plataforma::gUtilidades().AjustaLongitud(descripcion, 250));
         rs.Fields(QStringLiteral("Sql")).setValue(sentencia);
         rs.Fields(QStringLiteral("PC")).setValue(plataforma::gEntorno().NombrePC());

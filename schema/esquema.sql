@@ -168,22 +168,20 @@ CREATE TABLE TA_TAREAS (
     CONSTRAINT trunc_TAREA CHECK (length(TAREA) <= 20)
 );
 
--- One row per run: entry and exit stamps as dd/mm/yy hh:mm text.
+-- One row per run: entry and exit stamps (written as dd/mm/yy hh:mm text, kept as dates).
 CREATE TABLE CONTROL_ACCESO (
     Id INTEGER PRIMARY KEY AUTOINCREMENT,
     Maquina varchar(50) COLLATE SQLSRV,
     Usuario varchar(30) COLLATE SQLSRV,
     Formulario varchar(50) COLLATE SQLSRV,
     Tarea varchar(60) COLLATE SQLSRV,
-    Ingreso varchar(20) COLLATE SQLSRV,
-    Egreso varchar(20) COLLATE SQLSRV,
+    Ingreso datetime,
+    Egreso datetime,
     NombreUsuario varchar(50) COLLATE SQLSRV,
     CONSTRAINT trunc_MAQUINA CHECK (length(Maquina) <= 50),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30),
     CONSTRAINT trunc_FORMULARIO CHECK (length(Formulario) <= 50),
     CONSTRAINT trunc_TAREA CHECK (length(Tarea) <= 60),
-    CONSTRAINT trunc_INGRESO CHECK (length(Ingreso) <= 20),
-    CONSTRAINT trunc_EGRESO CHECK (length(Egreso) <= 20),
     CONSTRAINT trunc_NOMBREUSUARIO CHECK (length(NombreUsuario) <= 50)
 );
 
@@ -205,14 +203,13 @@ CREATE TABLE TA_CONFIGURACION (
 CREATE TABLE AUX_ERR (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     Proceso varchar(500) COLLATE SQLSRV,
-    fecha varchar(20) COLLATE SQLSRV,
+    fecha datetime,
     Error int,
     Descripcion varchar(250) COLLATE SQLSRV,
     Sql text COLLATE SQLSRV,
     PC varchar(50) COLLATE SQLSRV,
     Usuario varchar(30) COLLATE SQLSRV,
     CONSTRAINT trunc_PROCESO CHECK (length(Proceso) <= 500),
-    CONSTRAINT trunc_FECHA CHECK (length(fecha) <= 20),
     CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 250),
     CONSTRAINT trunc_PC CHECK (length(PC) <= 50),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30)
@@ -225,7 +222,7 @@ CREATE TABLE MV_CPTEACCIONES (
     IdComprobante varchar(20) COLLATE SQLSRV,
     IdComplemento int,
     Tipo_accion varchar(2) COLLATE SQLSRV,
-    FECHAHORA varchar(30) COLLATE SQLSRV,
+    FECHAHORA datetime,
     Usuario varchar(30) COLLATE SQLSRV,
     PC varchar(50) COLLATE SQLSRV,
     SYSTEMUSER varchar(255) COLLATE SQLSRV,
@@ -235,7 +232,6 @@ CREATE TABLE MV_CPTEACCIONES (
     CONSTRAINT trunc_TC CHECK (length(TC) <= 4),
     CONSTRAINT trunc_IDCOMPROBANTE CHECK (length(IdComprobante) <= 20),
     CONSTRAINT trunc_TIPO_ACCION CHECK (length(Tipo_accion) <= 2),
-    CONSTRAINT trunc_FECHAHORA CHECK (length(FECHAHORA) <= 30),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30),
     CONSTRAINT trunc_PC CHECK (length(PC) <= 50),
     CONSTRAINT trunc_SYSTEMUSER CHECK (length(SYSTEMUSER) <= 255),
@@ -258,11 +254,10 @@ END;
 -- Stock-shortage reports.
 CREATE TABLE MV_FALTANTES (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    FechaHora varchar(30) COLLATE SQLSRV,
+    FechaHora datetime,
     IdArticulo varchar(25) COLLATE SQLSRV,
     Descripcion varchar(100) COLLATE SQLSRV,
     Usuario varchar(30) COLLATE SQLSRV,
-    CONSTRAINT trunc_FECHAHORA CHECK (length(FechaHora) <= 30),
     CONSTRAINT trunc_IDARTICULO CHECK (length(IdArticulo) <= 25),
     CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 100),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30)

@@ -298,8 +298,9 @@ TEST_F(Conexion, FuncionesYComparacionesDeSqlServer)
     EXPECT_EQ(rs->Fields(QStringLiteral("u")).Value().toString(), QStringLiteral("ÑANDÚ"));
     EXPECT_EQ(rs->Fields(QStringLiteral("eq")).Value().toInt(), 1);
     EXPECT_EQ(rs->Fields(QStringLiteral("lk")).Value().toInt(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
-                    .match(rs->Fields(QStringLiteral("ahora")).Value().toString()).hasMatch());
+    // GETDATE() is a date field, as on the server.
+    EXPECT_EQ(rs->Fields(QStringLiteral("ahora")).Type(), adDBTimeStamp);
+    EXPECT_LE(qAbs(rs->Fields(QStringLiteral("ahora")).Value().toDateTime().secsTo(QDateTime::currentDateTime())), 60);
     // Columns compare without regard to case or trailing blanks, and sort that way.
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE descripcion = 'NAVE a   '")), 1);
     auto orden = m_cnn.Execute(QStringLiteral("SELECT IDDEPOSITO FROM TA_DEPOSITO WHERE IDDEPOSITO IN ('d1','D2') ORDER BY DESCRIPCION"));

@@ -48,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
              "select SQLSRV_CONVERT('NVARCHAR', fecha, 103) COLLATE SQLSRV, SQLSRV_CONVERT('INT', '7'), SQLSRV_CONVERT('varchar(5)', n) COLLATE SQLSRV, Charindex('-', c) from t"},
         Caso{"select  getDate() as fecha", "select GETDATE() as fecha"},
         Caso{"DELETE MA_POSICIONES WHERE IDDEPOSITO = N'D1'", "DELETE FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' COLLATE SQLSRV"},
-        Caso{"INSERT V_MV_FALTANTES (a) values('x')", "INSERT INTO V_MV_FALTANTES(a) values ('x')"},
+        Caso{"INSERT V_MV_FALTANTES (a) values('x')", "INSERT INTO V_MV_FALTANTES(a) values (SQLSRV_VALOR('V_MV_FALTANTES', 'a', 'x'))"},
         Caso{"TRUNCATE TABLE dbo.TMP", "DELETE FROM TMP"},
         Caso{"SELECT CASE WHEN a = 1 THEN 'x' ELSE 'y' END + 'z' FROM t",
              "SELECT SQLSRV_SUMA(CASE WHEN a = 1 THEN 'x' ELSE 'y' END, 'z') COLLATE SQLSRV FROM t"},

@@ -1,6 +1,7 @@
 // The model of a diagram window: loading defaults, editing and the save batch.
 #include "diagram/documentodiagrama.h"
 
+#include <cmath>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -143,7 +144,8 @@ TEST(DiagramaDocumento, NotasEnsanchadasYTamanioVentana)
 {
     const QString larga = "Una nota con un texto mucho mas ancho que la caja";
     auto v = Nave({F("11", 100, 50, 60, 40, 1)}, {N(larga, 0, 0, 60, 20, 5), N("ok", 0, 0, 200, 20, 5)});
-    const double ancho = Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), larga);
+    // widened to the text's width, a whole number of pixels (the WIDTH column is an int)
+    const double ancho = std::ceil(Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), larga));
     EXPECT_EQ(v->Notas[0].Width, ancho);
     EXPECT_EQ(v->Notas[1].Width, 200);                    // never narrowed
     EXPECT_EQ(v->Notas[0].Left, 0);
