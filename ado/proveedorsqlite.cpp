@@ -349,6 +349,7 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
         throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
     m_limiteMs = segundosEspera > 0 ? static_cast<qint64>(segundosEspera) * 1000 : 0;
     m_reloj.start();
+    sqlite::OlvidaTipos(m_db);   // another connection may have changed the schema since the last batch
     sqlite3_busy_timeout(m_db, (segundosEspera > 0 ? segundosEspera : 30) * 1000);
     ResultadoLote r;
     if (!EjecutaEnPiezas(texto, r)) {

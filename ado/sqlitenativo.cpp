@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QHash>
 #include <QLocale>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,6 +15,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace ADODB {
@@ -1038,11 +1041,6 @@ void ConvierteCaracter(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
     DevuelveTexto(ctx, t.leftJustified(d.largo, QLatin1Char(' ')));
 }
 
-void BorraDestino(void *p)
-{
-    delete static_cast<Destino *>(p);
-}
-
 QString DeclaradoDe(sqlite3 *db, sqlite3_value *tabla, sqlite3_value *columna)
 {
     sqlite3_stmt *st = nullptr;
@@ -1057,20 +1055,61 @@ QString DeclaradoDe(sqlite3 *db, sqlite3_value *tabla, sqlite3_value *columna)
     return r;
 }
 
+// The types of the columns values are written into, per connection, by "table\0column" in lower
+// case; forgotten when the schema may have changed (OlvidaTipos).
+struct TiposColumnas {
+    sqlite3 *db = nullptr;
+    QHash<QByteArray, Destino> destinos;
+};
+
+std::mutex &MutexTipos()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos()
+{
+    static std::unordered_map<sqlite3 *, TiposColumnas *> r;
+    return r;
+}
+
+void BorraTipos(void *p)
+{
+    auto *t = static_cast<TiposColumnas *>(p);
+    {
+        std::lock_guard<std::mutex> guarda(MutexTipos());
+        auto it = RegistroTipos().find(t->db);
+        if (it != RegistroTipos().end() && it->second == t) RegistroTipos().erase(it);
+    }
+    delete t;
+}
+
+const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqlite3_value *columna)
+{
+    auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
+    char clave[256];
+    int n = 0;
+    for (sqlite3_value *v : {tabla, columna}) {
+        const auto *p = sqlite3_value_text(v);
+        const int largo = sqlite3_value_bytes(v);
+        for (int k = 0; k < largo && n < static_cast<int>(sizeof clave) - 1; ++k)
+            clave[n++] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+        if (n < static_cast<int>(sizeof clave)) clave[n++] = '\0';
+    }
+    const QByteArray buscada = QByteArray::fromRawData(clave, n);
+    const auto it = tipos->destinos.constFind(buscada);
+    if (it != tipos->destinos.cend()) return it.value();
+    return tipos->destinos.insert(QByteArray(clave, n), DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), tabla, columna))).value();
+}
+
 // SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column
-// (converted, padded, or refused with the server's error). The column's type is looked up once
-// per statement.
+// (converted, padded, or refused with the server's error).
 void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    Destino d;
-    if (const auto *guardado = static_cast<const Destino *>(sqlite3_get_auxdata(ctx, 1))) {
-        d = *guardado;
-    } else {
-        d = DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), argv[0], argv[1]));
-        sqlite3_set_auxdata(ctx, 1, new Destino(d), &BorraDestino);
-    }
     sqlite3_value *v = argv[2];
     if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const Destino &d = DestinoDeColumna(ctx, argv[0], argv[1]);
     switch (d.clase) {
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
@@ -1107,7 +1146,13 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "LIKE", 3, FnLike);
     Registra(db, "SQLSRV_SUMA", 2, FnSuma);
     Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
-    Registra(db, "SQLSRV_VALOR", 3, FnValor);
+    auto *tipos = new TiposColumnas;
+    tipos->db = db;
+    {
+        std::lock_guard<std::mutex> guarda(MutexTipos());
+        RegistroTipos()[db] = tipos;
+    }
+    sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
     Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
     Registra(db, "SQLSRV_CONVERT", 2, FnConvert);
     Registra(db, "SQLSRV_CONVERT", 3, FnConvert);
@@ -1119,6 +1164,13 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "DAY", 1, FnParteFecha<2>);
     Registra(db, "REPLICATE", 2, FnReplicate);
     Registra(db, "SPACE", 1, FnSpace);
+}
+
+void OlvidaTipos(sqlite3 *db)
+{
+    std::lock_guard<std::mutex> guarda(MutexTipos());
+    const auto it = RegistroTipos().find(db);
+    if (it != RegistroTipos().end()) it->second->destinos.clear();
 }
 
 void EjecutaScriptNativo(const QString &archivo, const QString &script)

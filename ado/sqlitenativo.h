@@ -12,6 +12,9 @@ namespace sqlite {
 // blanks ignored) and the functions the translated SQL Server text uses.
 void RegistraExtensiones(sqlite3 *db);
 
+// Forgets the column types the written values were converted for (the schema may have changed).
+void OlvidaTipos(sqlite3 *db);
+
 // Opens (creating when missing) the database file, registers the extensions and runs the
 // native SQLite script in one transaction. Throws plataforma::ErrorVB on failure.
 void EjecutaScriptNativo(const QString &archivo, const QString &script);

@@ -308,7 +308,7 @@ void SerializaEn(const Lista &l, QString &out)
 {
     for (size_t k = 0; k < l.size(); ++k) {
         const Nodo &n = l[k];
-        const bool pegado = k > 0 && (EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",")
+        const bool pegado = k > 0 && (EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",") || EsSimbolo(n, ")")
                                       || (n.tipo == Grupo && l[k - 1].tipo == Palabra && !EsClave(l[k - 1])));
         if (k > 0 && !pegado) out += QLatin1Char(' ');
         if (n.tipo == Grupo) {
@@ -818,53 +818,79 @@ QString NombreDe(const Nodo &n)
     return QString();
 }
 
-// expr → SQLSRV_VALOR('table', 'column', expr): the value converted as the server stores it there.
-void EnvuelveValor(Lista &valor, const QString &tabla, const QString &columna)
+const Nodo &NodoCierra()
 {
-    if (valor.empty() || tabla.isEmpty() || columna.isEmpty()) return;
-    if (valor.size() == 1 && EsPalabra(valor[0], "NULL")) return;
-    if (valor.size() == 1 && valor[0].tipo == Palabra && valor[0].texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0)
-        return;
-    Nodo args;
-    args.tipo = Grupo;
-    args.hijos.reserve(valor.size() + 4);
-    args.hijos.push_back(TextoLiteral(tabla));
-    args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-    args.hijos.push_back(TextoLiteral(columna));
-    args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-    for (Nodo &x : valor) args.hijos.push_back(std::move(x));
-    valor.clear();
-    valor.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_VALOR"), {}});
-    valor.push_back(std::move(args));
+    static const Nodo n{Simbolo, QStringLiteral(")"), {}};
+    return n;
 }
 
-Lista Une(std::vector<Lista> &partes)
+void AgregaCitado(QString &t, const QString &nombre)
 {
-    Lista r;
-    for (size_t k = 0; k < partes.size(); ++k) {
-        if (k > 0) r.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-        for (Nodo &x : partes[k]) r.push_back(std::move(x));
-    }
-    return r;
+    t += QLatin1Char('\'');
+    if (nombre.contains(QLatin1Char('\''))) t += QString(nombre).replace(QLatin1Char('\''), QLatin1String("''"));
+    else t += nombre;
+    t += QLatin1Char('\'');
+}
+
+// "SQLSRV_VALOR('table', 'column',": the opening of a converted value, as one token.
+Nodo AbreValor(const QString &tabla, const QString &columna)
+{
+    QString t;
+    t.reserve(tabla.size() + columna.size() + 24);
+    t += QLatin1String("SQLSRV_VALOR(");
+    AgregaCitado(t, tabla);
+    t += QLatin1String(", ");
+    AgregaCitado(t, columna);
+    t += QLatin1Char(',');
+    return Nodo{Simbolo, t, {}};
+}
+
+bool SinConversion(const Nodo *desde, const Nodo *hasta)
+{
+    if (hasta - desde != 1) return false;
+    return EsPalabra(*desde, "NULL")
+        || (desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0);
+}
+
+// Appends to destino the nodes [desde, hasta) as SQLSRV_VALOR('table', 'column', value): the value
+// converted as the server stores it in that column.
+void AgregaValor(Lista &destino, Nodo *desde, Nodo *hasta, const QString &tabla, const QString &columna)
+{
+    const bool convierte = desde != hasta && !SinConversion(desde, hasta);
+    if (convierte) destino.push_back(AbreValor(tabla, columna));
+    for (Nodo *x = desde; x != hasta; ++x) destino.push_back(std::move(*x));
+    if (convierte) destino.push_back(NodoCierra());
 }
 
 // INSERT INTO t (a, b) VALUES (x, y)[, (…)]: each value converted for its column.
 void ConvierteValoresInsert(Lista &s)
 {
-    if (s.size() < 5 || s[3].tipo != Grupo || !EsPalabraEn(s, 4, "VALUES")) return;
+    if (s.size() < 6 || s[3].tipo != Grupo || !EsPalabraEn(s, 4, "VALUES")) return;
     const QString tabla = NombreDe(s[2]);
+    if (tabla.isEmpty()) return;
     QStringList columnas;
-    for (const Lista &c : Argumentos(s[3].hijos)) {
-        if (c.size() != 1 || NombreDe(c[0]).isEmpty()) return;
-        columnas << NombreDe(c[0]);
+    const Lista &lista = s[3].hijos;
+    for (size_t k = 0; k < lista.size(); k += 2) {
+        if ((k + 1 < lista.size() && !EsSimbolo(lista[k + 1], ",")) || NombreDe(lista[k]).isEmpty()) return;
+        columnas << NombreDe(lista[k]);
     }
     for (size_t k = 5; k < s.size(); ++k) {
         if (EsSimbolo(s[k], ",")) continue;
         if (s[k].tipo != Grupo) return;
-        std::vector<Lista> valores = Argumentos(s[k].hijos);
-        if (static_cast<int>(valores.size()) != columnas.size()) return;
-        for (size_t v = 0; v < valores.size(); ++v) EnvuelveValor(valores[v], tabla, columnas[static_cast<int>(v)]);
-        s[k].hijos = Une(valores);
+        Lista &valores = s[k].hijos;
+        size_t cuantos = 1;
+        for (const Nodo &x : valores) cuantos += EsSimbolo(x, ",");
+        if (cuantos != static_cast<size_t>(columnas.size()) || valores.empty()) return;
+        Lista nuevos;
+        nuevos.reserve(valores.size() + 2 * static_cast<size_t>(columnas.size()));
+        size_t columna = 0, ini = 0;
+        for (size_t m = 0; m <= valores.size(); ++m) {
+            if (m < valores.size() && !EsSimbolo(valores[m], ",")) continue;
+            AgregaValor(nuevos, valores.data() + ini, valores.data() + m, tabla, columnas[static_cast<int>(columna++)]);
+            if (m < valores.size()) nuevos.push_back(std::move(valores[m]));
+            ini = m + 1;
+        }
+        valores = std::move(nuevos);
     }
 }
 
@@ -873,22 +899,29 @@ void ConvierteValoresUpdate(Lista &s)
 {
     if (s.size() < 4 || !EsPalabraEn(s, 2, "SET")) return;
     const QString tabla = NombreDe(s[1]);
+    if (tabla.isEmpty()) return;
     size_t fin = 3;
     while (fin < s.size() && !EsPalabra(s[fin], "WHERE") && !EsPalabra(s[fin], "FROM") && !EsPalabra(s[fin], "OPTION")) ++fin;
-    Lista asignaciones(std::make_move_iterator(s.begin() + 3), std::make_move_iterator(s.begin() + static_cast<long>(fin)));
-    std::vector<Lista> partes = Argumentos(asignaciones);
-    for (Lista &a : partes) {
-        size_t igual = 0;
-        while (igual < a.size() && !EsSimbolo(a[igual], "=")) ++igual;
-        if (igual == 0 || igual >= a.size()) continue;
-        Lista valor(std::make_move_iterator(a.begin() + static_cast<long>(igual) + 1), std::make_move_iterator(a.end()));
-        a.erase(a.begin() + static_cast<long>(igual) + 1, a.end());
-        EnvuelveValor(valor, tabla, NombreDe(a[igual - 1]));
-        for (Nodo &x : valor) a.push_back(std::move(x));
+    Lista nuevos;
+    nuevos.reserve(s.size() + 2 * (fin - 3));
+    for (size_t k = 0; k < 3; ++k) nuevos.push_back(std::move(s[k]));
+    size_t ini = 3;
+    for (size_t m = 3; m <= fin; ++m) {
+        if (m < fin && !EsSimbolo(s[m], ",")) continue;
+        size_t igual = ini;
+        while (igual < m && !EsSimbolo(s[igual], "=")) ++igual;
+        const QString columna = igual > ini && igual < m ? NombreDe(s[igual - 1]) : QString();
+        if (columna.isEmpty()) {
+            for (size_t x = ini; x < m; ++x) nuevos.push_back(std::move(s[x]));
+        } else {
+            for (size_t x = ini; x <= igual; ++x) nuevos.push_back(std::move(s[x]));
+            AgregaValor(nuevos, s.data() + igual + 1, s.data() + m, tabla, columna);
+        }
+        if (m < fin) nuevos.push_back(std::move(s[m]));
+        ini = m + 1;
     }
-    Lista nuevas = Une(partes);
-    s.erase(s.begin() + 3, s.begin() + static_cast<long>(fin));
-    s.insert(s.begin() + 3, std::make_move_iterator(nuevas.begin()), std::make_move_iterator(nuevas.end()));
+    for (size_t k = fin; k < s.size(); ++k) nuevos.push_back(std::move(s[k]));
+    s = std::move(nuevos);
 }
 
 class Analizador {
