@@ -560,6 +560,7 @@ ResultadoLote OdbcProveedor::Ejecutar(const QString &texto, int segundosEspera)
         std::vector<Instruccion> programa;
         try {
             programa = TraductorSqlServer::Traduce(texto);
+            TraductorSqlServer::ConvierteValores(programa);
         } catch (const ErrorTraduccion &e) {
             throw ErrorProveedor(ErrorDeTraduccion(e, QStringLiteral("odbc")));
         }

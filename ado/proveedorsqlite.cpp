@@ -356,6 +356,7 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
         std::vector<Instruccion> programa;
         try {
             programa = TraductorSqlServer::Traduce(texto);
+            TraductorSqlServer::ConvierteValores(programa);
         } catch (const ErrorTraduccion &e) {
             m_reloj.invalidate();
             throw ErrorProveedor(ErrorDeTraduccion(e, kOrigen));
@@ -412,6 +413,7 @@ std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &
     auto pieza = std::make_shared<Pieza>();
     try {
         pieza->programa = TraductorSqlServer::TraduceForma(forma);
+        TraductorSqlServer::ConvierteValores(pieza->programa);
     } catch (const ErrorTraduccion &) {
         return nullptr;
     }

@@ -98,6 +98,12 @@ private:
                                        QLatin1Char('?') + QString::number(++marcas), {}});
                 continue;
             }
+            if (c == QLatin1Char('?') && i + 1 < n && s[i + 1].isDigit()) {   // a parameter of native text
+                const int ini = i++;
+                while (i < n && s[i].isDigit()) ++i;
+                destino.push_back(Nodo{Texto, s.mid(ini, i - ini), {}});
+                continue;
+            }
             if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
                 while (i < n && s[i] != QLatin1Char('\n')) ++i;
                 continue;
@@ -324,7 +330,7 @@ void SerializaEn(const Lista &l, QString &out)
 QString Serializa(const Lista &l)
 {
     QString out;
-    out.reserve(256);
+    out.reserve(1024);
     SerializaEn(l, out);
     return out;
 }
@@ -824,24 +830,32 @@ const Nodo &NodoCierra()
     return n;
 }
 
-void AgregaCitado(QString &t, const QString &nombre)
+// Writes 'nombre' (quotes doubled) at d; returns the end.
+QChar *EscribeCitado(QChar *d, const QString &nombre)
 {
-    t += QLatin1Char('\'');
-    if (nombre.contains(QLatin1Char('\''))) t += QString(nombre).replace(QLatin1Char('\''), QLatin1String("''"));
-    else t += nombre;
-    t += QLatin1Char('\'');
+    *d++ = QLatin1Char('\'');
+    for (const QChar c : nombre) {
+        if (c == QLatin1Char('\'')) *d++ = c;
+        *d++ = c;
+    }
+    *d++ = QLatin1Char('\'');
+    return d;
 }
 
-// "SQLSRV_VALOR('table', 'column',": the opening of a converted value, as one token.
+// "SQLSRV_VALOR('table', 'column',": the opening of a converted value, as one token, written in
+// one go (statements carry many of them).
 Nodo AbreValor(const QString &tabla, const QString &columna)
 {
-    QString t;
-    t.reserve(tabla.size() + columna.size() + 24);
-    t += QLatin1String("SQLSRV_VALOR(");
-    AgregaCitado(t, tabla);
-    t += QLatin1String(", ");
-    AgregaCitado(t, columna);
-    t += QLatin1Char(',');
+    static const QString cabeza = QStringLiteral("SQLSRV_VALOR(");
+    QString t(cabeza.size() + 2 * (tabla.size() + columna.size()) + 8, Qt::Uninitialized);
+    QChar *d = t.data();
+    d = std::copy(cabeza.cbegin(), cabeza.cend(), d);
+    d = EscribeCitado(d, tabla);
+    *d++ = QLatin1Char(',');
+    *d++ = QLatin1Char(' ');
+    d = EscribeCitado(d, columna);
+    *d++ = QLatin1Char(',');
+    t.truncate(d - t.constData());
     return Nodo{Simbolo, t, {}};
 }
 
@@ -1174,8 +1188,7 @@ private:
             }
         }
         TraduceExpresiones(s, 0);
-        if (Iguales(cabeza, "INSERT")) ConvierteValoresInsert(s);
-        else if (Iguales(cabeza, "UPDATE")) ConvierteValoresUpdate(s);
+        r.escribeValores = (Iguales(cabeza, "INSERT") && EsPalabraEn(s, 4, "VALUES")) || (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET"));
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
             || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);
@@ -1716,6 +1729,25 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     if (niveles.size() != 1) return false;
     cierraTrozo(n);
     return true;
+}
+
+void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
+{
+    for (Instruccion &ins : programa) {
+        ConvierteValores(ins.entonces);
+        ConvierteValores(ins.sino);
+        if (!ins.escribeValores) continue;
+        try {
+            Lector lector(ins.sql);
+            Lista s = lector.LeeTodo();
+            if (!s.empty() && EsPalabra(s[0], "INSERT")) ConvierteValoresInsert(s);
+            else ConvierteValoresUpdate(s);
+            ins.sql = Serializa(s);
+        } catch (const ErrorTraduccion &) {
+            // left as it is: the engine then stores the value as given
+        }
+        ins.escribeValores = false;
+    }
 }
 
 std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma)

@@ -209,5 +209,15 @@ traduccion:
     }
     const double mTrad = Mediana(traduccion);
     std::printf("Traduccion de una sentencia: mediana %.2f us (objetivo < 20 us); razon %.2f\n", mTrad, mTrad / 20.0);
+    // The conversion of the written values, done once per kept piece on top of the translation.
+    std::vector<double> conversion;
+    for (int k = 0; k < (soloTraduccion ? 200000 : 20000); ++k) {
+        auto p = ADODB::TraductorSqlServer::Traduce(sentencia);
+        QElapsedTimer t;
+        t.start();
+        ADODB::TraductorSqlServer::ConvierteValores(p);
+        conversion.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
+    }
+    std::printf("Conversion de los valores escritos (una vez por pieza guardada): mediana %.2f us\n", Mediana(conversion));
     return 0;
 }
