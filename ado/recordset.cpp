@@ -58,6 +58,19 @@ QString CondicionDeFila(const RecordsetData &d, Provider *proveedor, QVariantLis
     return condiciones.join(QStringLiteral(" AND "));
 }
 
+// The open connection a write of the recordset's table goes through; throws when there is none
+// or the recordset reads no single table. Its Errors are cleared.
+Connection *ConexionParaEscribir(RecordsetData &d)
+{
+    Connection *conexion = d.vidaConexion.expired() ? nullptr : d.conexion;
+    if (!conexion || conexion->State() != adStateOpen) LanzaErrorAdo(adErrInvalidConnection, kOrigen);
+    conexion->Errors().Clear();
+    if (d.tablaBase.isEmpty())
+        conexion->Lanza({CreaError(adErrProvider, QStringLiteral("Insufficient base table information for updating or refreshing."),
+                                   0, QString(), kOrigen)});
+    return conexion;
+}
+
 } // namespace
 
 Recordset::Recordset() = default;
@@ -232,12 +245,7 @@ void Recordset::Update()
     if (State() != adStateOpen) LanzaErrorAdo(adErrObjectClosed, kOrigen);
     RecordsetData &d = *m_data;
     if (d.editMode == 0) return;
-    Connection *conexion = d.vidaConexion.expired() ? nullptr : d.conexion;
-    if (!conexion || conexion->State() != adStateOpen) LanzaErrorAdo(adErrInvalidConnection, kOrigen);
-    conexion->Errors().Clear();
-    if (d.tablaBase.isEmpty())
-        conexion->Lanza({CreaError(adErrProvider, QStringLiteral("Insufficient base table information for updating or refreshing."),
-                                   0, QString(), kOrigen)});
+    Connection *conexion = ConexionParaEscribir(d);
     const int n = d.Columnas();
     auto columna = [&](int c) { return Columna(d, c); };
     const QString tabla = TraductorSqlServer::CitaIdentificador(d.tablaBase);
@@ -304,12 +312,7 @@ void Recordset::Delete()
     if (d.lockType == adLockReadOnly || d.lockType == adLockUnspecified) LanzaErrorAdo(adErrFeatureNotAvailable, kOrigen);
     if (d.editMode == 2) { CancelUpdate(); return; }   // the row being added was never written
     if (d.posicion < 0 || d.posicion >= d.filas) LanzaErrorAdo(adErrNoCurrentRecord, kOrigen);
-    Connection *conexion = d.vidaConexion.expired() ? nullptr : d.conexion;
-    if (!conexion || conexion->State() != adStateOpen) LanzaErrorAdo(adErrInvalidConnection, kOrigen);
-    conexion->Errors().Clear();
-    if (d.tablaBase.isEmpty())
-        conexion->Lanza({CreaError(adErrProvider, QStringLiteral("Insufficient base table information for updating or refreshing."),
-                                   0, QString(), kOrigen)});
+    Connection *conexion = ConexionParaEscribir(d);
     Provider *proveedor = conexion->provider();
     QVariantList valores;
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
