@@ -565,6 +565,7 @@ ResultadoLote OdbcProveedor::Ejecutar(const QString &texto, int segundosEspera)
             throw ErrorProveedor(ErrorDeTraduccion(e, QStringLiteral("odbc")));
         }
         EjecutaPrograma(programa, lote, segundosEspera);
+        if (!lote.errores.empty()) throw ErrorProveedor(lote.errores);
     } else {
         Sentencia st(m_dbc, false, segundosEspera);
         const SQLRETURN r = EjecutaDirecto(st.h, texto, m_utf8);
@@ -696,7 +697,13 @@ void OdbcProveedor::EjecutaPrograma(const std::vector<Instruccion> &programa, Re
     for (const Instruccion &ins : programa) {
         switch (ins.tipo) {
         case Instruccion::Sentencia:
-            EjecutaNativo(ins.sql, ins.esDml, &lote, espera);
+            try {
+                EjecutaNativo(ins.sql, ins.esDml, &lote, espera);
+            } catch (const ErrorProveedor &e) {
+                // As on the server: a duplicate key or a constraint ends its statement, the batch goes on.
+                if (e.Errores().empty() || !TerminaSoloLaSentencia(e.Errores().front())) throw;
+                lote.errores.insert(lote.errores.end(), e.Errores().begin(), e.Errores().end());
+            }
             break;
         case Instruccion::Si:
             EjecutaPrograma(EvaluaCondicion(ins.sql, espera) ? ins.entonces : ins.sino, lote, espera);
