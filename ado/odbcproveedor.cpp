@@ -702,7 +702,8 @@ void OdbcProveedor::EjecutaPrograma(const std::vector<Instruccion> &programa, Re
             } catch (const ErrorProveedor &e) {
                 // As on the server: a duplicate key or a constraint ends its statement, the batch goes on.
                 if (e.Errores().empty() || !TerminaSoloLaSentencia(e.Errores().front())) throw;
-                lote.errores.insert(lote.errores.end(), e.Errores().begin(), e.Errores().end());
+                const std::vector<Error> errores = ConTerminacion(e.Errores());
+                lote.errores.insert(lote.errores.end(), errores.begin(), errores.end());
             }
             break;
         case Instruccion::Si:

@@ -329,7 +329,7 @@ void ProveedorSqlite::Falla(int rc, const QString &)
     const int extendido = m_db ? sqlite3_extended_errcode(m_db) : rc;
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     SincronizaNivel();
-    throw ErrorProveedor(ErrorDeSqlite((extendido & 0xff) == (rc & 0xff) ? extendido : rc, msg));
+    throw ErrorProveedor(ConTerminacion({ErrorDeSqlite((extendido & 0xff) == (rc & 0xff) ? extendido : rc, msg)}));
 }
 
 void ProveedorSqlite::SincronizaNivel()

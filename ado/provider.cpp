@@ -93,6 +93,25 @@ Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen)
                      e.Nativo, QStringLiteral("42000"), origen);
 }
 
+std::vector<Error> ConTerminacion(std::vector<Error> errores)
+{
+    if (errores.empty()) return errores;
+    switch (errores.front().NativeError) {
+    case nativeDuplicateKey: case 2601: case nativeConstraint: case 515: case nativeTruncation:
+        break;
+    default:
+        return errores;
+    }
+    for (const Error &e : errores)
+        if (e.NativeError == 3621) return errores;
+    Error fin = errores.front();
+    fin.NativeError = 3621;
+    fin.SQLState = QStringLiteral("01000");
+    fin.Description = QStringLiteral("The statement has been terminated.");
+    errores.push_back(fin);
+    return errores;
+}
+
 bool TerminaSoloLaSentencia(const Error &e)
 {
     switch (e.NativeError) {

@@ -39,6 +39,10 @@ struct ResultadoLote {
 // True for an error that ends only its statement on the server; any other ends the batch.
 bool TerminaSoloLaSentencia(const Error &e);
 
+// The errors of a failed write as the server reports them: a key, constraint, null or width
+// violation is followed by 3621 "The statement has been terminated.".
+std::vector<Error> ConTerminacion(std::vector<Error> errores);
+
 // The outcome of one parameterised write (AddNew/Update).
 struct ResultadoEscritura {
     long registrosAfectados = 0;

@@ -138,8 +138,9 @@ TEST_F(Lotes, ErrorEnLaSentencia1500)
     }
     const ErrorVB e = Falla(m_cnn, lote);
     EXPECT_EQ(e.Number, adErrTruncation);
-    ASSERT_EQ(m_cnn.Errors().Count(), 1);
+    ASSERT_EQ(m_cnn.Errors().Count(), 2);   // the error, then "The statement has been terminated."
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeTruncation);
+    EXPECT_EQ(m_cnn.Errors().Item(1).NativeError, 3621);
     EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3 + 1999);
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION='N1500'")).toInt(), 0);
