@@ -19,6 +19,9 @@ enum CursorLocationEnum { adUseServer = 2, adUseClient = 3 };
 enum CursorTypeEnum { adOpenUnspecified = -1, adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
 enum LockTypeEnum { adLockUnspecified = -1, adLockReadOnly = 1, adLockPessimistic = 2, adLockOptimistic = 3, adLockBatchOptimistic = 4 };
 enum SchemaEnum { adSchemaColumns = 4, adSchemaTables = 20 };
+enum IsolationLevelEnum { adXactUnspecified = -1, adXactChaos = 16, adXactReadUncommitted = 256, adXactBrowse = 256,
+                          adXactCursorStability = 4096, adXactReadCommitted = 4096, adXactRepeatableRead = 65536,
+                          adXactSerializable = 1048576, adXactIsolated = 1048576 };
 enum DataTypeEnum {
     adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
     adBSTR = 8, adBoolean = 11, adVariant = 12, adDecimal = 14, adTinyInt = 16, adUnsignedTinyInt = 17,
@@ -118,6 +121,7 @@ public:
     void AddNew();
     void Update();                      // writes the new or changed row to its table
     void CancelUpdate();
+    void Delete();                      // deletes the current row from its table; it stays current until a move
     int EditMode() const;               // 0 none, 1 in progress (changed), 2 adding
 
     // Internal: the rows and columns of this recordset.
@@ -155,6 +159,9 @@ public:
     void setCommandTimeout(int seconds) { m_commandTimeout = seconds; }
     int ConnectionTimeout() const { return m_connectionTimeout; }
     void setConnectionTimeout(int seconds) { m_connectionTimeout = seconds; }
+    int IsolationLevel() const { return m_isolationLevel; }
+    // Applied to the open connection's later transactions, and at each Open (IsolationLevelEnum).
+    void setIsolationLevel(int nivel);
     int CursorLocation() const { return m_cursorLocation; }
     void setCursorLocation(int loc) { m_cursorLocation = loc; }
 
@@ -202,6 +209,7 @@ private:
     int m_commandTimeout = 30;
     int m_connectionTimeout = 15;
     int m_cursorLocation = adUseServer;
+    int m_isolationLevel = adXactReadCommitted;
     ADODB::Errors m_errors;
     std::unique_ptr<Provider> m_provider;
     FaultHook m_faultHook;

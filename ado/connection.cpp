@@ -89,8 +89,29 @@ void Connection::AbreCon(ConexionParametros parametros, const QString &user, con
     } catch (const ErrorProveedor &e) {
         Lanza(e.Errores());
     }
+    if (m_isolationLevel != adXactReadCommitted) {
+        try {
+            proveedor->EstableceAislamiento(m_isolationLevel);
+        } catch (const ErrorProveedor &e) {
+            proveedor->Cerrar();
+            Lanza(e.Errores());
+        }
+    }
     m_provider = std::move(proveedor);
     m_defaultDatabase = m_provider->BaseDatosPorDefecto();
+}
+
+void Connection::setIsolationLevel(int nivel)
+{
+    if (State() == adStateOpen) {
+        m_errors.Clear();
+        try {
+            m_provider->EstableceAislamiento(nivel);
+        } catch (const ErrorProveedor &e) {
+            Lanza(e.Errores());
+        }
+    }
+    m_isolationLevel = nivel;
 }
 
 void Connection::Close()

@@ -560,11 +560,12 @@ ResultadoLote OdbcProveedor::Ejecutar(const QString &texto, int segundosEspera)
         std::vector<Instruccion> programa;
         try {
             programa = TraductorSqlServer::Traduce(texto);
+            TraductorSqlServer::ConvierteValores(programa);
         } catch (const ErrorTraduccion &e) {
-            throw ErrorProveedor(CreaError(adErrSyntax, QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
-                                           0, QStringLiteral("42000"), QStringLiteral("odbc")));
+            throw ErrorProveedor(ErrorDeTraduccion(e, QStringLiteral("odbc")));
         }
         EjecutaPrograma(programa, lote, segundosEspera);
+        if (!lote.errores.empty()) throw ErrorProveedor(lote.errores);
     } else {
         Sentencia st(m_dbc, false, segundosEspera);
         const SQLRETURN r = EjecutaDirecto(st.h, texto, m_utf8);
@@ -696,7 +697,14 @@ void OdbcProveedor::EjecutaPrograma(const std::vector<Instruccion> &programa, Re
     for (const Instruccion &ins : programa) {
         switch (ins.tipo) {
         case Instruccion::Sentencia:
-            EjecutaNativo(ins.sql, ins.esDml, &lote, espera);
+            try {
+                EjecutaNativo(ins.sql, ins.esDml, &lote, espera);
+            } catch (const ErrorProveedor &e) {
+                // As on the server: a duplicate key or a constraint ends its statement, the batch goes on.
+                if (e.Errores().empty() || !TerminaSoloLaSentencia(e.Errores().front())) throw;
+                const std::vector<Error> errores = ConTerminacion(e.Errores());
+                lote.errores.insert(lote.errores.end(), errores.begin(), errores.end());
+            }
             break;
         case Instruccion::Si:
             EjecutaPrograma(EvaluaCondicion(ins.sql, espera) ? ins.entonces : ins.sino, lote, espera);
@@ -943,6 +951,24 @@ void OdbcProveedor::CierraTransaccionOdbc(bool confirmar)
     SQLSetConnectAttrW(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
     if (!SQL_SUCCEEDED(r))
         throw ErrorProveedor(Convierte(diagnosticos, false, false));
+}
+
+// Applied on SQL Server; the other targets keep their own level.
+void OdbcProveedor::EstableceAislamiento(int nivel)
+{
+    ExigeAbierto();
+    if (m_destino != DestinoOdbc::SqlServer) return;
+    SQLULEN valor;
+    switch (nivel) {
+    case adXactReadUncommitted: valor = SQL_TXN_READ_UNCOMMITTED; break;
+    case adXactReadCommitted: valor = SQL_TXN_READ_COMMITTED; break;
+    case adXactRepeatableRead: valor = SQL_TXN_REPEATABLE_READ; break;
+    case adXactSerializable: valor = SQL_TXN_SERIALIZABLE; break;
+    default: return;
+    }
+    const auto dbc = static_cast<SQLHDBC>(m_dbc);
+    if (!SQL_SUCCEEDED(SQLSetConnectAttrW(dbc, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(valor), 0)))
+        throw ErrorProveedor(Convierte(LeeDiagnosticos(SQL_HANDLE_DBC, dbc, m_utf8), false, false));
 }
 
 long OdbcProveedor::IniciaTransaccion()

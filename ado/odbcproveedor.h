@@ -34,6 +34,11 @@ public:
     void ConfirmaTransaccion() override;
     void RevierteTransaccion() override;
     int NivelTransaccion() const override { return m_nivel; }
+    void EstableceAislamiento(int nivel) override;
+    QString MarcaDeValor(const QString &tabla, const QString &columna) const override
+    {
+        return m_destino == DestinoOdbc::Sqlite ? MarcaDeValorSqlite(tabla, columna) : QStringLiteral("?");
+    }
 
     std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) override;
     std::shared_ptr<RecordsetData> EsquemaColumnas(const QVariantList &restricciones) override;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <cstring>
 #include <limits>
 
 namespace ADODB {
@@ -96,8 +97,22 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             return CreaError(adErrSyntax, QStringLiteral("There is already an object named '%1' in the database.")
                                               .arg(msg.section(QLatin1Char(' '), 1, 1)),
                              2714, QStringLiteral("42S01"), kOrigen);
+        if (msg.startsWith(QLatin1String("Divide by zero")))
+            return CreaError(adErrProvider, msg, 8134, QStringLiteral("22012"), kOrigen);
+        if (msg.startsWith(QLatin1String("The conversion of a varchar data type to a datetime")))
+            return CreaError(adErrConversion, msg, 242, QStringLiteral("22007"), kOrigen);
+        if (msg.startsWith(QLatin1String("Conversion failed when converting date")))
+            return CreaError(adErrConversion, msg, 241, QStringLiteral("22007"), kOrigen);
         if (msg.startsWith(QLatin1String("Conversion failed")))
             return CreaError(adErrConversion, msg, 245, QStringLiteral("22018"), kOrigen);
+        if (msg.startsWith(QLatin1String("Arithmetic overflow error for data type")))
+            return CreaError(adErrConversion, msg, 220, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Arithmetic overflow error converting")))
+            return CreaError(adErrConversion, msg, 8115, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("The conversion of the varchar value")))
+            return CreaError(adErrConversion, msg, 244, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Error converting data type")))
+            return CreaError(adErrConversion, msg, 8114, QStringLiteral("22018"), kOrigen);
         return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);
     }
     case SQLITE_BUSY:
@@ -206,6 +221,27 @@ void BindValor(sqlite3_stmt *st, int i, const QVariant &v)
         return;
     }
     }
+}
+
+// An expression column whose every value is a datetime as the engine keeps it
+// ("yyyy-MM-dd HH:mm:ss.zzz") holds dates: its cells become dates.
+bool FechasGuardadas(RecordsetData &d, int c)
+{
+    for (long fila = 0; fila < d.filas; ++fila) {
+        const QVariant &v = d.Celda(fila, c);
+        if (v.isNull()) continue;
+        if (v.typeId() != QMetaType::QString) return false;
+        const QByteArray b = v.toString().toLatin1();
+        if (b.size() != 23 || b[10] != ' ' || b[19] != '.' || !LeeFecha(b.constData(), b.size()).isValid()) return false;
+    }
+    for (long fila = 0; fila < d.filas; ++fila) {
+        QVariant &v = d.celdas[static_cast<size_t>(fila) * d.campos.size() + static_cast<size_t>(c)];
+        if (!v.isNull()) {
+            const QByteArray b = v.toString().toLatin1();
+            v = LeeFecha(b.constData(), b.size());
+        }
+    }
+    return true;
 }
 
 // Closes a statement on every path.
@@ -346,7 +382,7 @@ void ProveedorSqlite::Falla(int rc, const QString &)
     const int extendido = m_db ? sqlite3_extended_errcode(m_db) : rc;
     const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     SincronizaNivel();
-    throw ErrorProveedor(ErrorDeSqlite((extendido & 0xff) == (rc & 0xff) ? extendido : rc, msg));
+    throw ErrorProveedor(ConTerminacion({ErrorDeSqlite((extendido & 0xff) == (rc & 0xff) ? extendido : rc, msg)}));
 }
 
 void ProveedorSqlite::SincronizaNivel()
@@ -369,20 +405,22 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
     m_reloj.start();
     m_limiteEsperaMs = static_cast<qint64>(segundosEspera > 0 ? segundosEspera : 30) * 1000;
     GuardaEspera guarda{[this] { FinEspera(); }};
+    sqlite::OlvidaTipos(m_db);   // another connection may have changed the schema since the last batch
     ResultadoLote r;
     if (!EjecutaEnPiezas(texto, r)) {
         std::vector<Instruccion> programa;
         try {
             programa = TraductorSqlServer::Traduce(texto);
+            TraductorSqlServer::ConvierteValores(programa);
         } catch (const ErrorTraduccion &e) {
             m_reloj.invalidate();
-            throw ErrorProveedor(CreaError(adErrSyntax,
-                                           QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
-                                           0, QStringLiteral("42000"), kOrigen));
+            throw ErrorProveedor(ErrorDeTraduccion(e, kOrigen));
         }
+        CompruebaCompilacion(programa);
         EjecutaInstrucciones(programa, r);
     }
     m_reloj.invalidate();
+    if (!r.errores.empty()) throw ErrorProveedor(r.errores);
     return r;
 }
 
@@ -430,6 +468,7 @@ std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &
     auto pieza = std::make_shared<Pieza>();
     try {
         pieza->programa = TraductorSqlServer::TraduceForma(forma);
+        TraductorSqlServer::ConvierteValores(pieza->programa);
     } catch (const ErrorTraduccion &) {
         return nullptr;
     }
@@ -495,11 +534,15 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
             }
             Enlaza(p, lote, primero);
             Reinicia reinicia{p.st};
+            const long antes = sqlite3_total_changes(m_db);
             int rc;
             while ((rc = sqlite3_step(p.st)) == SQLITE_ROW) {}
-            if (rc != SQLITE_DONE) Falla(rc);
+            if (rc != SQLITE_DONE) {
+                AnotaOFalla(rc, r);
+                break;
+            }
             if (p.esDml || EsDml(sqlite3_sql(p.st))) {
-                r.registrosAfectados += sqlite3_changes(m_db);
+                r.registrosAfectados += Afectadas(antes);
                 r.huboDml = true;
             }
             break;
@@ -561,17 +604,61 @@ void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool c
         if (rc != SQLITE_OK) Falla(rc);
         p = cola;
         if (!s.st) continue;   // only blanks or comments
+        const long antes = sqlite3_total_changes(m_db);
         if (sqlite3_column_count(s.st) > 0) {
             auto datos = LeeFilas(s.st, rc);
-            if (rc != SQLITE_DONE) Falla(rc);
+            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
             r.conjuntos.push_back(std::move(datos));
         } else {
             while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
-            if (rc != SQLITE_DONE) Falla(rc);
+            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
         }
         if (contarFilas || EsDml(sqlite3_sql(s.st))) {
-            r.registrosAfectados += sqlite3_changes(m_db);
+            r.registrosAfectados += Afectadas(antes);
             r.huboDml = true;
+        }
+    }
+}
+
+// Rows a statement wrote. A write through a view is done by its INSTEAD OF trigger, which the
+// engine leaves out of the statement's count: the rows the trigger wrote are the count then.
+long ProveedorSqlite::Afectadas(long totalAntes) const
+{
+    const long propias = sqlite3_changes(m_db);
+    return propias != 0 ? propias : sqlite3_total_changes(m_db) - totalAntes;
+}
+
+// A run-time error that ends only its statement is kept and the batch goes on; any other ends it.
+void ProveedorSqlite::AnotaOFalla(int rc, ResultadoLote &r)
+{
+    try {
+        Falla(rc);
+    } catch (const ErrorProveedor &e) {
+        if (!TerminaSoloLaSentencia(e.Errores().front())) throw;
+        r.errores.insert(r.errores.end(), e.Errores().begin(), e.Errores().end());
+    }
+}
+
+// The batch is compiled whole before anything runs, as the server does: an unknown column or a
+// syntax error fails it at once. A table missing at this point may be created by the batch itself.
+void ProveedorSqlite::CompruebaCompilacion(const std::vector<Instruccion> &lista)
+{
+    for (const Instruccion &ins : lista) {
+        CompruebaCompilacion(ins.entonces);
+        CompruebaCompilacion(ins.sino);
+        if (ins.tipo != Instruccion::Sentencia && ins.tipo != Instruccion::Si) continue;
+        const QByteArray b = ins.sql.toUtf8();
+        const char *p = b.constData();
+        const char *fin = p + b.size();
+        while (p < fin) {
+            Sentencia s;
+            const char *cola = nullptr;
+            const int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
+            if (rc != SQLITE_OK) {
+                if (std::strncmp(sqlite3_errmsg(m_db), "no such table", 13) == 0) break;
+                Falla(rc);
+            }
+            p = cola;
         }
     }
 }
@@ -601,7 +688,12 @@ void ProveedorSqlite::EjecutaProcedimiento(const Instruccion &ins, ResultadoLote
     }
     Simple("SAVEPOINT ld_procedimiento");
     try {
-        for (const QString &s : sentencias) EjecutaNativo(s, r, false);
+        ResultadoLote propio;
+        for (const QString &s : sentencias) EjecutaNativo(s, propio, false);
+        if (!propio.errores.empty()) throw ErrorProveedor(propio.errores);
+        for (auto &c : propio.conjuntos) r.conjuntos.push_back(std::move(c));
+        r.registrosAfectados += propio.registrosAfectados;
+        r.huboDml = r.huboDml || propio.huboDml;
     } catch (...) {
         // Undo only what the procedure did; an outer transaction stays as it was.
         if (!sqlite3_get_autocommit(m_db)) {
@@ -631,6 +723,12 @@ ResultadoEscritura ProveedorSqlite::EjecutarParametrizado(const QString &sql, co
     r.registrosAfectados = sqlite3_changes(m_db);
     if (qstrnicmp(b.constData(), "INSERT", 6) == 0) r.ultimoId = static_cast<qlonglong>(sqlite3_last_insert_rowid(m_db));
     return r;
+}
+
+// The engine keeps what it is given: the value goes through the server's conversion for the column.
+QString ProveedorSqlite::MarcaDeValor(const QString &tabla, const QString &columna) const
+{
+    return MarcaDeValorSqlite(tabla, columna);
 }
 
 QStringList ProveedorSqlite::ClavePrimaria(const QString &tabla)
@@ -812,6 +910,10 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
                 if (tipo != adVarChar && tipo != adVarBinary) break;
             }
             if (id == QMetaType::QString) tamano = std::max<long>(tamano, v.toString().size());
+        }
+        if (tipo == adVarChar && visto && FechasGuardadas(*d, c)) {   // GETDATE(), DATEADD(...): a date field
+            d->FijaTipo(c, adDBTimeStamp, 16);
+            continue;
         }
         d->FijaTipo(c, tipo, tipo == adInteger ? 4 : tipo == adBigInt || tipo == adDouble ? 8 : std::max<long>(tamano, 1));
     }

@@ -32,6 +32,7 @@ public:
     std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) override;
     std::shared_ptr<RecordsetData> EsquemaColumnas(const QVariantList &restricciones) override;
     QString Dialecto() const override { return QStringLiteral("SQLITE"); }
+    QString MarcaDeValor(const QString &tabla, const QString &columna) const override;
     QString BaseDatosPorDefecto() const override { return m_baseDatos; }
     void EstableceBaseDatos(const QString &nombre) override { m_baseDatos = nombre; }
 
@@ -70,6 +71,9 @@ private:
     void Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
+    void CompruebaCompilacion(const std::vector<Instruccion> &lista);
+    long Afectadas(long totalAntes) const;
+    void AnotaOFalla(int rc, ResultadoLote &r);
     long EvaluaCondicion(const QString &sql);
     void EjecutaProcedimiento(const Instruccion &ins, ResultadoLote &r);
     void Simple(const char *sql);

@@ -78,4 +78,49 @@ Error CreaError(long numero, const QString &descripcion, long nativo, const QStr
     return e;
 }
 
+QString MarcaDeValorSqlite(const QString &tabla, const QString &columna)
+{
+    auto literal = [](QString t) { return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); };
+    return QStringLiteral("SQLSRV_VALOR(%1, %2, ?)").arg(literal(tabla), literal(columna));
+}
+
+Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen)
+{
+    if (e.Nativo == 102)
+        return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near '%1'.").arg(e.Construccion), 102,
+                         QStringLiteral("42000"), origen);
+    return CreaError(adErrSyntax, QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
+                     e.Nativo, QStringLiteral("42000"), origen);
+}
+
+std::vector<Error> ConTerminacion(std::vector<Error> errores)
+{
+    if (errores.empty()) return errores;
+    switch (errores.front().NativeError) {
+    case nativeDuplicateKey: case 2601: case nativeConstraint: case 515: case nativeTruncation:
+        break;
+    default:
+        return errores;
+    }
+    for (const Error &e : errores)
+        if (e.NativeError == 3621) return errores;
+    Error fin = errores.front();
+    fin.NativeError = 3621;
+    fin.SQLState = QStringLiteral("01000");
+    fin.Description = QStringLiteral("The statement has been terminated.");
+    errores.push_back(fin);
+    return errores;
+}
+
+bool TerminaSoloLaSentencia(const Error &e)
+{
+    switch (e.NativeError) {
+    case nativeDuplicateKey: case 2601: case nativeConstraint: case 515: case nativeTruncation: case 8134:
+    case 220: case 8115: case 8114:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace ADODB

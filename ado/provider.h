@@ -5,6 +5,7 @@
 #include "ado/adodb.h"
 #include "ado/conexionparametros.h"
 #include "ado/recordsetdata.h"
+#include "ado/traductorsqlserver.h"
 
 #include <exception>
 #include <functional>
@@ -30,7 +31,17 @@ struct ResultadoLote {
     std::vector<std::shared_ptr<RecordsetData>> conjuntos;
     long registrosAfectados = 0;   // sum over the batch's INSERT, UPDATE and DELETE statements
     bool huboDml = false;          // false: ADO reports -1
+    // Run-time errors that ended their own statement while the batch went on (a duplicate key,
+    // a constraint, a truncation, a division by zero), as the server does without XACT_ABORT.
+    std::vector<Error> errores;
 };
+
+// True for an error that ends only its statement on the server; any other ends the batch.
+bool TerminaSoloLaSentencia(const Error &e);
+
+// The errors of a failed write as the server reports them: a key, constraint, null or width
+// violation is followed by 3621 "The statement has been terminated.".
+std::vector<Error> ConTerminacion(std::vector<Error> errores);
 
 // The outcome of one parameterised write (AddNew/Update).
 struct ResultadoEscritura {
@@ -48,7 +59,9 @@ public:
     virtual bool EstaAbierto() const = 0;
 
     // Runs one batch of SQL Server text (translated by the provider when its target needs it).
-    // The first failing statement stops the batch; an open transaction stays open.
+    // A statement that does not compile fails the batch before any statement runs; a run-time
+    // error ends its statement (see ResultadoLote::errores) or, when it is not one of those, the
+    // batch. An open transaction stays open.
     virtual ResultadoLote Ejecutar(const QString &texto, int segundosEspera) = 0;
 
     // A single statement in the target's own dialect with "?" placeholders and bound values.
@@ -62,6 +75,18 @@ public:
     virtual void ConfirmaTransaccion() = 0;
     virtual void RevierteTransaccion() = 0;
     virtual int NivelTransaccion() const = 0;
+    // The isolation level of the transactions that follow (IsolationLevelEnum). The embedded engine
+    // accepts any: its one writer never sees another's uncommitted rows anyway.
+    virtual void EstableceAislamiento(int nivel) { (void)nivel; }
+
+    // The placeholder of a value written into tabla.columna by EjecutarParametrizado: "?" where the
+    // engine converts it to the column's type as the server does.
+    virtual QString MarcaDeValor(const QString &tabla, const QString &columna) const
+    {
+        (void)tabla;
+        (void)columna;
+        return QStringLiteral("?");
+    }
 
     // Schema rowsets (columns as documented on Connection::OpenSchema).
     virtual std::shared_ptr<RecordsetData> EsquemaTablas(const QVariantList &restricciones) = 0;
@@ -89,5 +114,11 @@ QString ArchivoSqlite(const ConexionParametros &parametros);
 // Helper for providers: an Error with the usual fields filled.
 Error CreaError(long numero, const QString &descripcion, long nativo = 0, const QString &sqlState = QString(),
                 const QString &origen = QString());
+
+// The placeholder that converts a value bound for tabla.columna on a SQLite target.
+QString MarcaDeValorSqlite(const QString &tabla, const QString &columna);
+
+// A text the SQLite translation refuses, reported with the server's number when it has one.
+Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen);
 
 } // namespace ADODB

@@ -16,6 +16,61 @@ bool EsNombreDeTabla(const QString &s)
     return re.match(s).hasMatch();
 }
 
+QString NombreOrigen(const RecordsetData &d, int c)
+{
+    const QString origen = d.columnasOrigen.value(c);
+    return origen.isEmpty() ? d.campos[static_cast<size_t>(c)].Name() : origen;
+}
+
+QString Columna(const RecordsetData &d, int c)
+{
+    return TraductorSqlServer::CitaIdentificador(NombreOrigen(d, c));
+}
+
+// The WHERE condition that finds the current row: its primary key when the recordset holds it,
+// else every original value. The values to bind are added to valores.
+QString CondicionDeFila(const RecordsetData &d, Provider *proveedor, QVariantList &valores)
+{
+    const int n = d.Columnas();
+    std::vector<int> columnasClave;
+    for (const QString &k : proveedor->ClavePrimaria(d.tablaBase)) {
+        int encontrada = -1;
+        for (int c = 0; c < n; ++c) {
+            const QString origen = d.columnasOrigen.value(c).isEmpty() ? d.campos[static_cast<size_t>(c)].Name()
+                                                                      : d.columnasOrigen.value(c);
+            if (origen.compare(k, Qt::CaseInsensitive) == 0) encontrada = c;
+        }
+        if (encontrada < 0) { columnasClave.clear(); break; }
+        columnasClave.push_back(encontrada);
+    }
+    if (columnasClave.empty())
+        for (int c = 0; c < n; ++c) columnasClave.push_back(c);
+    QStringList condiciones;
+    for (int c : columnasClave) {
+        const QVariant &original = d.Celda(d.posicion, c);
+        if (original.isNull()) {
+            condiciones << Columna(d, c) + QStringLiteral(" IS NULL");
+        } else {
+            condiciones << Columna(d, c) + QStringLiteral("=?");
+            valores << original;
+        }
+    }
+    return condiciones.join(QStringLiteral(" AND "));
+}
+
+// The open connection a write of the recordset's table goes through; throws when there is none
+// or the recordset reads no single table. Its Errors are cleared.
+Connection *ConexionParaEscribir(RecordsetData &d)
+{
+    Connection *conexion = d.vidaConexion.expired() ? nullptr : d.conexion;
+    if (!conexion || conexion->State() != adStateOpen) LanzaErrorAdo(adErrInvalidConnection, kOrigen);
+    conexion->Errors().Clear();
+    if (d.tablaBase.isEmpty())
+        conexion->Lanza({CreaError(adErrProvider, QStringLiteral("Insufficient base table information for updating or refreshing."),
+                                   0, QString(), kOrigen)});
+    return conexion;
+}
+
 } // namespace
 
 Recordset::Recordset() = default;
@@ -101,7 +156,8 @@ void Recordset::MoveNext()
 {
     if (State() != adStateOpen) LanzaErrorAdo(adErrObjectClosed, kOrigen);
     TerminaEdicion(*this, *m_data);
-    if (EOF_()) LanzaErrorAdo(adErrNoCurrentRecord, kOrigen);
+    // Before the first row (also after deleting the only one) a move reaches the next row or EOF.
+    if (m_data->posicion >= m_data->filas) LanzaErrorAdo(adErrNoCurrentRecord, kOrigen);
     ++m_data->posicion;
 }
 
@@ -189,67 +245,34 @@ void Recordset::Update()
     if (State() != adStateOpen) LanzaErrorAdo(adErrObjectClosed, kOrigen);
     RecordsetData &d = *m_data;
     if (d.editMode == 0) return;
-    Connection *conexion = d.vidaConexion.expired() ? nullptr : d.conexion;
-    if (!conexion || conexion->State() != adStateOpen) LanzaErrorAdo(adErrInvalidConnection, kOrigen);
-    conexion->Errors().Clear();
-    if (d.tablaBase.isEmpty())
-        conexion->Lanza({CreaError(adErrProvider, QStringLiteral("Insufficient base table information for updating or refreshing."),
-                                   0, QString(), kOrigen)});
+    Connection *conexion = ConexionParaEscribir(d);
     const int n = d.Columnas();
-    auto columna = [&](int c) {
-        const QString origen = d.columnasOrigen.value(c);
-        return TraductorSqlServer::CitaIdentificador(origen.isEmpty() ? d.campos[static_cast<size_t>(c)].Name() : origen);
-    };
+    auto columna = [&](int c) { return Columna(d, c); };
     const QString tabla = TraductorSqlServer::CitaIdentificador(d.tablaBase);
     Provider *proveedor = conexion->provider();
     QString sql;
     QVariantList valores;
-    QStringList clave;
     if (d.editMode == 2) {
         QStringList nombres, marcas;
         for (int c = 0; c < n; ++c) {
             if (!d.cambiados[static_cast<size_t>(c)]) continue;
             nombres << columna(c);
-            marcas << QStringLiteral("?");
+            marcas << proveedor->MarcaDeValor(d.tablaBase, NombreOrigen(d, c));
             valores << d.buffer[static_cast<size_t>(c)];
         }
         sql = nombres.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(tabla)
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabla, nombres.join(QLatin1Char(',')),
                                                                                         marcas.join(QLatin1Char(',')));
     } else {
-        QStringList asignaciones, condiciones;
+        QStringList asignaciones;
         for (int c = 0; c < n; ++c) {
             if (!d.cambiados[static_cast<size_t>(c)]) continue;
-            asignaciones << columna(c) + QStringLiteral("=?");
+            asignaciones << columna(c) + QLatin1Char('=') + proveedor->MarcaDeValor(d.tablaBase, NombreOrigen(d, c));
             valores << d.buffer[static_cast<size_t>(c)];
         }
         if (asignaciones.isEmpty()) { d.editMode = 0; return; }
-        // The row is found by its primary key when the recordset holds it, else by every original value.
-        clave = proveedor->ClavePrimaria(d.tablaBase);
-        std::vector<int> columnasClave;
-        for (const QString &k : clave) {
-            int encontrada = -1;
-            for (int c = 0; c < n; ++c) {
-                const QString origen = d.columnasOrigen.value(c).isEmpty() ? d.campos[static_cast<size_t>(c)].Name()
-                                                                          : d.columnasOrigen.value(c);
-                if (origen.compare(k, Qt::CaseInsensitive) == 0) encontrada = c;
-            }
-            if (encontrada < 0) { columnasClave.clear(); break; }
-            columnasClave.push_back(encontrada);
-        }
-        if (columnasClave.empty())
-            for (int c = 0; c < n; ++c) columnasClave.push_back(c);
-        for (int c : columnasClave) {
-            const QVariant &original = d.Celda(d.posicion, c);
-            if (original.isNull()) {
-                condiciones << columna(c) + QStringLiteral(" IS NULL");
-            } else {
-                condiciones << columna(c) + QStringLiteral("=?");
-                valores << original;
-            }
-        }
         sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(tabla, asignaciones.join(QLatin1Char(',')),
-                                                              condiciones.join(QStringLiteral(" AND ")));
+                                                              CondicionDeFila(d, proveedor, valores));
     }
     ResultadoEscritura r;
     try {
@@ -280,6 +303,40 @@ void Recordset::Update()
     d.editMode = 0;
     d.buffer.clear();
     d.cambiados.clear();
+}
+
+void Recordset::Delete()
+{
+    if (State() != adStateOpen) LanzaErrorAdo(adErrObjectClosed, kOrigen);
+    RecordsetData &d = *m_data;
+    if (d.lockType == adLockReadOnly || d.lockType == adLockUnspecified) LanzaErrorAdo(adErrFeatureNotAvailable, kOrigen);
+    if (d.editMode == 2) { CancelUpdate(); return; }   // the row being added was never written
+    if (d.posicion < 0 || d.posicion >= d.filas) LanzaErrorAdo(adErrNoCurrentRecord, kOrigen);
+    Connection *conexion = ConexionParaEscribir(d);
+    Provider *proveedor = conexion->provider();
+    QVariantList valores;
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                            .arg(TraductorSqlServer::CitaIdentificador(d.tablaBase), CondicionDeFila(d, proveedor, valores));
+    ResultadoEscritura r;
+    try {
+        r = proveedor->EjecutarParametrizado(sql, valores);
+    } catch (const ErrorProveedor &e) {
+        conexion->Lanza(e.Errores());
+    }
+    if (r.registrosAfectados == 0)
+        conexion->Lanza({CreaError(adErrRowNotFound, TextoErrorAdo(adErrRowNotFound), 0, QString(), kOrigen)});
+    d.editMode = 0;
+    d.buffer.clear();
+    d.cambiados.clear();
+    // The row leaves the recordset; the cursor stands just before the row that followed it.
+    const size_t columnas = d.campos.size();
+    const size_t desde = static_cast<size_t>(d.posicion) * columnas;
+    TablaCeldas resto;
+    for (size_t i = 0; i < d.celdas.size(); ++i)
+        if (i < desde || i >= desde + columnas) resto.push_back(std::move(d.celdas[i]));
+    d.celdas = std::move(resto);
+    --d.filas;
+    --d.posicion;
 }
 
 void Recordset::CancelUpdate()

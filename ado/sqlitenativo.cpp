@@ -2,15 +2,21 @@
 
 #include "platform/errorvb.h"
 
+#include <QCollator>
 #include <QDateTime>
+#include <QHash>
+#include <QLocale>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace ADODB {
@@ -43,34 +49,110 @@ bool AlgunNulo(int argc, sqlite3_value **argv)
     return false;
 }
 
+// The server's default collation: Spanish, case-insensitive, accent-sensitive (Á sorts with A,
+// Ñ between N and O), trailing blanks ignored. Two texts are compared byte by byte up to their
+// first difference; when that difference is between two ASCII characters their weights decide
+// it (taken from the collator itself, so the order is the same), otherwise the collator does.
+struct PesosAscii {
+    unsigned char peso[128] = {};   // 0: left to the collator (ignorable or not ordered alone)
+};
+
+QCollator NuevoColador()
+{
+    QCollator c(QLocale(QLocale::Spanish, QLocale::Spain));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    c.setNumericMode(false);
+    c.setIgnorePunctuation(false);
+    return c;
+}
+
+QCollator &Colador()
+{
+    thread_local QCollator c = NuevoColador();
+    return c;
+}
+
+const PesosAscii &Pesos()
+{
+    static const PesosAscii p = [] {
+        PesosAscii r;
+        QCollator c = NuevoColador();
+        std::vector<QChar> letras;
+        for (int k = 1; k < 128; ++k) {
+            const QChar q(k);
+            if (c.compare(QString(q), QString()) != 0) letras.push_back(q);
+        }
+        std::stable_sort(letras.begin(), letras.end(),
+                         [&](QChar a, QChar b) { return c.compare(QString(a), QString(b)) < 0; });
+        int rango = 0;
+        for (size_t k = 0; k < letras.size(); ++k) {
+            if (k == 0 || c.compare(QString(letras[k - 1]), QString(letras[k])) != 0) ++rango;
+            if (rango > 255) break;
+            r.peso[letras[k].unicode()] = static_cast<unsigned char>(rango);
+        }
+        return r;
+    }();
+    return p;
+}
+
 int SinBlancosFinales(const char *p, int n)
 {
     while (n > 0 && p[n - 1] == ' ') --n;
     return n;
 }
 
-// Case-insensitive, trailing blanks ignored; a fast path for plain ASCII.
+int CompararConColador(const unsigned char *a, int n1, const unsigned char *b, int n2)
+{
+    const QString qa = QString::fromUtf8(reinterpret_cast<const char *>(a), n1);
+    const QString qb = QString::fromUtf8(reinterpret_cast<const char *>(b), n2);
+    const int r = Colador().compare(qa, qb);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr);
+
+// "yyyy-MM-dd HH:mm:ss.zzz": a datetime as a datetime column keeps it.
+bool EsFechaGuardada(const unsigned char *p, int n)
+{
+    return n == 23 && p[4] == '-' && p[7] == '-' && p[10] == ' ' && p[13] == ':' && p[16] == ':' && p[19] == '.';
+}
+
+// A datetime compared with a text: the text is read as a date (dmy), as the server converts it.
+// 2 when the text is no date.
+int ComparaComoFechas(const unsigned char *fecha, const unsigned char *texto, int n)
+{
+    const QDateTime f = QDateTime::fromString(QString::fromLatin1(reinterpret_cast<const char *>(fecha), 23),
+                                              QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QDateTime t = LeeFechaServidor(QString::fromUtf8(reinterpret_cast<const char *>(texto), n));
+    if (!f.isValid() || !t.isValid()) return 2;
+    return f < t ? -1 : (t < f ? 1 : 0);
+}
+
 int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const unsigned char *>(v1);
     const auto *b = static_cast<const unsigned char *>(v2);
     if (n1 == n2 && std::memcmp(a, b, static_cast<size_t>(n1)) == 0) return 0;   // keys mostly meet their equal
+    if ((n1 == 23 || n2 == 23) && EsFechaGuardada(a, n1) != EsFechaGuardada(b, n2)) {
+        const int r = EsFechaGuardada(a, n1) ? ComparaComoFechas(a, b, n2) : -ComparaComoFechas(b, a, n1);
+        if (r != 2 && r != -2) return r;
+    }
     n1 = SinBlancosFinales(reinterpret_cast<const char *>(a), n1);
     n2 = SinBlancosFinales(reinterpret_cast<const char *>(b), n2);
+    const unsigned char *peso = Pesos().peso;
     const int m = std::min(n1, n2);
     for (int k = 0; k < m; ++k) {
-        unsigned char x = a[k], y = b[k];
-        if ((x | y) & 0x80) {
-            const QString qa = QString::fromUtf8(reinterpret_cast<const char *>(a), n1);
-            const QString qb = QString::fromUtf8(reinterpret_cast<const char *>(b), n2);
-            const int r = QString::compare(qa, qb, Qt::CaseInsensitive);
-            return r < 0 ? -1 : (r > 0 ? 1 : 0);
-        }
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return x < y ? -1 : 1;
+        const unsigned char x = a[k], y = b[k];
+        if (x == y) continue;
+        if ((x | y) & 0x80) return CompararConColador(a, n1, b, n2);
+        const unsigned char px = peso[x], py = peso[y];
+        if (px == 0 || py == 0) return CompararConColador(a, n1, b, n2);
+        if (px != py) return px < py ? -1 : 1;
     }
-    return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    if (n1 == n2) return 0;
+    const unsigned char siguiente = n1 < n2 ? b[m] : a[m];
+    if ((siguiente & 0x80) || peso[siguiente] == 0) return CompararConColador(a, n1, b, n2);
+    return n1 < n2 ? -1 : 1;
 }
 
 QString SinFinales(QString s)
@@ -136,6 +218,18 @@ void FnRight(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const qint64 n = sqlite3_value_int64(argv[1]);
     if (n < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the right function.")); return; }
     DevuelveTexto(ctx, Texto(argv[0]).right(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+}
+
+// REPLACE under the collation: the searched text is found with no regard to case.
+void FnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const auto *p = sqlite3_value_text(argv[1]);
+    const int n = sqlite3_value_bytes(argv[1]);
+    if (n == 0) { sqlite3_result_value(ctx, argv[0]); return; }
+    QString s = Texto(argv[0]);
+    s.replace(QString::fromUtf8(reinterpret_cast<const char *>(p), n), Texto(argv[2]), Qt::CaseInsensitive);
+    DevuelveTexto(ctx, s);
 }
 
 void FnUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -317,10 +411,8 @@ int CoincideLiteral(const PatronCompilado &patron, const unsigned char *t, int n
     return patron.abierto || n == largo ? 1 : 0;
 }
 
-bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
+bool CoincideTexto(const PatronCompilado &patron, const unsigned char *t, int n)
 {
-    const auto *t = sqlite3_value_text(v);
-    const int n = sqlite3_value_bytes(v);
     if (patron.literal) {
         const int r = CoincideLiteral(patron, t, n);
         if (r >= 0) return r != 0;
@@ -329,6 +421,17 @@ bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
     }
     const QString s = QString::fromUtf8(reinterpret_cast<const char *>(t), n).toCaseFolded();
     return Coincide(patron.elementos, s.utf16(), s.size(), [](char16_t c) { return c; });
+}
+
+// Blanks that close the text are optional, as the server treats them; those of the pattern count.
+bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
+{
+    const auto *t = sqlite3_value_text(v);
+    int n = sqlite3_value_bytes(v);
+    if (CoincideTexto(patron, t, n)) return true;
+    while (n > 0 && t[n - 1] == ' ')
+        if (CoincideTexto(patron, t, --n)) return true;
+    return false;
 }
 
 void FnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -368,11 +471,72 @@ bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero)
     }
 }
 
-// a + b as SQL Server does it: two texts are joined, anything else is added.
+// The divisor of a / b or a % b: zero stops the statement, as on the server.
+void FnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d;
+    qint64 n;
+    bool entero;
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL && ANumero(argv[0], d, n, entero) && d == 0) {
+        DevuelveError(ctx, QStringLiteral("Divide by zero error encountered."));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+QDateTime LeeFechaIso(const QString &t);
+
+// A datetime as this engine keeps it: "yyyy-MM-dd HH:mm:ss.zzz" (what GETDATE() and a datetime
+// column hold). Other texts are texts.
+bool FechaGuardada(sqlite3_value *v, QDateTime &f)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 23) return false;
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != '.') return false;
+    f = LeeFechaIso(QString::fromLatin1(p, 23));
+    return f.isValid();
+}
+
+bool EsNumero(sqlite3_value *v)
+{
+    const int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+void DevuelveFecha(sqlite3_context *ctx, const QDateTime &f)
+{
+    DevuelveTexto(ctx, f.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+QDateTime MasDias(const QDateTime &f, double dias)
+{
+    return f.addMSecs(std::llround(dias * 86400000.0));
+}
+
+// a - b where a is a datetime: b days earlier (or, b being a datetime too, the difference from 1900-01-01).
+void FnRestaFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QDateTime a, b;
+    if (FechaGuardada(argv[0], a)) {
+        if (EsNumero(argv[1])) { DevuelveFecha(ctx, MasDias(a, -sqlite3_value_double(argv[1]))); return; }
+        if (FechaGuardada(argv[1], b)) {
+            DevuelveFecha(ctx, QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(b.msecsTo(a)));
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) - sqlite3_value_double(argv[1]));
+}
+
+// a + b as SQL Server does it: two texts are joined, a datetime and a number give a datetime,
+// anything else is added.
 void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    QDateTime f;
+    if (ta == SQLITE_TEXT && EsNumero(argv[1]) && FechaGuardada(argv[0], f)) { DevuelveFecha(ctx, MasDias(f, sqlite3_value_double(argv[1]))); return; }
+    if (tb == SQLITE_TEXT && EsNumero(argv[0]) && FechaGuardada(argv[1], f)) { DevuelveFecha(ctx, MasDias(f, sqlite3_value_double(argv[0]))); return; }
     if ((ta == SQLITE_TEXT || ta == SQLITE_BLOB) && (tb == SQLITE_TEXT || tb == SQLITE_BLOB)) {
         QByteArray b(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
         b.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
@@ -551,10 +715,14 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DevuelveError(ctx, QStringLiteral("Tipo de dato no soportado en CONVERT: ") + tipoTexto);
 }
 
+// A date argument: ISO text, or day/month/year text as the dmy login language reads it.
 QDateTime FechaArgumento(sqlite3_value *v)
 {
-    if (sqlite3_value_type(v) == SQLITE_TEXT) return LeeFechaIso(Texto(v));
-    return QDateTime();
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return QDateTime();
+    const QString t = Texto(v);
+    const QDateTime d = LeeFechaIso(t);
+    if (d.isValid() || !t.contains(QLatin1Char('/'))) return d;
+    return LeeFechaEstilo(t, 103);
 }
 
 QString Parte(const QString &p)
@@ -661,6 +829,297 @@ void FnSpace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DevuelveTexto(ctx, QString(static_cast<int>(std::min<qint64>(n, 8000)), QLatin1Char(' ')));
 }
 
+// ---- values written into a column, converted as the server converts them ----------------------
+
+// The type of the column a value is written into, read from its declared type.
+struct Destino {
+    enum Clase : char { Libre, Entero, Bit, Flotante, Decimal, Fecha, Caracter } clase = Libre;
+    qint64 minimo = 0, maximo = 0;   // Entero
+    int escala = 0;                  // Decimal: digits kept after the point
+    int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date
+    int largo = 0;                   // Caracter: n of char(n)
+    QString nombre;                  // as the server names it in messages
+};
+
+Destino DestinoDe(const QString &declarado)
+{
+    Destino d;
+    const QString tipo = NombreConversion(declarado).toLower();
+    d.nombre = tipo;
+    auto entero = [&](qint64 a, qint64 b) { d.clase = Destino::Entero; d.minimo = a; d.maximo = b; };
+    if (tipo == QLatin1String("int") || tipo == QLatin1String("integer")) entero(INT32_MIN, INT32_MAX);
+    else if (tipo == QLatin1String("smallint")) entero(-32768, 32767);
+    else if (tipo == QLatin1String("tinyint")) entero(0, 255);
+    else if (tipo == QLatin1String("bigint")) entero(std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
+    else if (tipo == QLatin1String("bit")) d.clase = Destino::Bit;
+    else if (tipo == QLatin1String("float") || tipo == QLatin1String("real")) d.clase = Destino::Flotante;
+    else if (tipo == QLatin1String("decimal") || tipo == QLatin1String("numeric")) {
+        d.clase = Destino::Decimal;
+        static const QRegularExpression escala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
+        const auto m = escala.match(declarado);
+        d.escala = m.hasMatch() ? m.captured(1).toInt() : 0;
+        d.nombre = QStringLiteral("numeric");
+    } else if (tipo == QLatin1String("money") || tipo == QLatin1String("smallmoney")) {
+        d.clase = Destino::Decimal;
+        d.escala = 4;
+    } else if (tipo == QLatin1String("datetime") || tipo == QLatin1String("datetime2")) d.clase = Destino::Fecha;
+    else if (tipo == QLatin1String("smalldatetime")) { d.clase = Destino::Fecha; d.forma = 1; }
+    else if (tipo == QLatin1String("date")) { d.clase = Destino::Fecha; d.forma = 2; }
+    else if (tipo == QLatin1String("char") || tipo == QLatin1String("nchar")) {
+        d.clase = Destino::Caracter;
+        d.largo = LargoConversion(declarado, 1);
+    }
+    return d;
+}
+
+// Day/month/year text as the dmy login language reads it ("13/12/2026 18:05", "13/12/26 18:05"),
+// ISO text, or "yyyyMMdd"; invalid when it is none of them. fueraDeRango: it has that form but
+// names no real date or time (31/02).
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango)
+{
+    const QString t = texto.trimmed();
+    QDateTime iso = LeeFechaIso(t);
+    if (iso.isValid()) return iso;
+    static const QRegularExpression dmy(QStringLiteral(
+        "^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
+    const auto m = dmy.match(t);
+    if (!m.hasMatch()) return QDateTime();
+    int anio = m.captured(3).toInt();
+    if (m.captured(3).size() == 2) anio += anio < 50 ? 2000 : 1900;   // the server's two-digit year cut-off
+    const QDate fecha(anio, m.captured(2).toInt(), m.captured(1).toInt());
+    int ms = 0;
+    if (!m.captured(7).isEmpty()) {
+        ms = m.captured(7).toInt();
+        for (qsizetype k = m.captured(7).size(); k < 3; ++k) ms *= 10;
+    }
+    const QTime hora = m.captured(4).isEmpty() ? QTime(0, 0)
+                                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!fecha.isValid() || !hora.isValid()) {
+        if (fueraDeRango) *fueraDeRango = true;
+        return QDateTime();
+    }
+    return QDateTime(fecha, hora);
+}
+
+void ErrorDeConversion(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type %2.")
+                           .arg(Texto(v), d.nombre));
+}
+
+void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    qint64 n = 0;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER:
+        n = sqlite3_value_int64(v);
+        if (n < d.minimo || n > d.maximo) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error for data type %1, value = %2.").arg(d.nombre).arg(n));
+            return;
+        }
+        break;
+    case SQLITE_FLOAT: {
+        const double x = std::trunc(sqlite3_value_double(v));   // fractions are cut off
+        if (!std::isfinite(x) || x < static_cast<double>(d.minimo) || x > static_cast<double>(d.maximo)) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(d.nombre));
+            return;
+        }
+        n = static_cast<qint64>(x);
+        break;
+    }
+    case SQLITE_TEXT: {
+        const QString t = Texto(v).trimmed();
+        if (!t.isEmpty()) {   // an empty text is 0
+            static const QRegularExpression entero(QStringLiteral("^[+-]?\\d+$"));
+            if (!entero.match(t).hasMatch()) { ErrorDeConversion(ctx, v, d); return; }
+            bool ok = false;
+            n = t.toLongLong(&ok);
+            if (!ok || n < d.minimo || n > d.maximo) {
+                DevuelveError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column. "
+                                                  "Use a larger integer column.").arg(Texto(v), d.nombre));
+                return;
+            }
+        }
+        break;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+    sqlite3_result_int64(ctx, n);
+}
+
+void ConvierteBit(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: sqlite3_result_int(ctx, sqlite3_value_int64(v) != 0); return;
+    case SQLITE_FLOAT: sqlite3_result_int(ctx, sqlite3_value_double(v) != 0); return;
+    case SQLITE_TEXT: {
+        const QString t = Texto(v).trimmed();
+        if (t.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) { sqlite3_result_int(ctx, 1); return; }
+        if (t.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0 || t.isEmpty()) { sqlite3_result_int(ctx, 0); return; }
+        bool ok = false;
+        const double x = t.toDouble(&ok);
+        if (!ok || !std::isfinite(x)) { ErrorDeConversion(ctx, v, d); return; }
+        sqlite3_result_int(ctx, x != 0);
+        return;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+}
+
+void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    double x;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: sqlite3_result_value(ctx, v); return;
+    case SQLITE_FLOAT: x = sqlite3_value_double(v); break;
+    case SQLITE_TEXT: {
+        const QString t = Texto(v).trimmed();
+        bool ok = false;
+        if (t.isEmpty() && (d.clase == Destino::Flotante || d.escala == 4)) {   // float and money take "" as 0
+            x = 0;
+            ok = true;
+        } else if (d.clase == Destino::Decimal) {
+            static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+            if (decimal.match(t).hasMatch()) x = t.toDouble(&ok);
+        } else {
+            x = t.toDouble(&ok);
+        }
+        if (!ok || !std::isfinite(x)) {
+            DevuelveError(ctx, QStringLiteral("Error converting data type varchar to %1.").arg(d.nombre));
+            return;
+        }
+        break;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+    if (d.clase == Destino::Decimal) {
+        const double f = std::pow(10.0, std::min(d.escala, 15));
+        x = std::round(x * f) / f;
+    }
+    sqlite3_result_double(ctx, x);
+}
+
+QString TextoDeFecha(QDateTime f, int forma)
+{
+    if (forma == 2) return f.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (forma == 1) {   // to the nearest minute
+        f = f.addSecs(f.time().second() >= 30 ? 60 : 0);
+        f.setTime(QTime(f.time().hour(), f.time().minute()));
+    }
+    return f.toString(kFormatoFecha);
+}
+
+void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    QDateTime f;
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: case SQLITE_FLOAT:   // days since 1900-01-01
+        f = QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(std::llround(sqlite3_value_double(v) * 86400000.0));
+        break;
+    case SQLITE_TEXT: {
+        bool fueraDeRango = false;
+        f = LeeFechaServidor(Texto(v), &fueraDeRango);
+        if (!f.isValid()) {
+            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+                                                             "resulted in an out-of-range value.")
+                                            : QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            return;
+        }
+        break;
+    }
+    default: sqlite3_result_value(ctx, v); return;
+    }
+    DevuelveTexto(ctx, TextoDeFecha(f, d.forma));
+}
+
+void ConvierteCaracter(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    const int tipo = sqlite3_value_type(v);
+    if (tipo == SQLITE_NULL || tipo == SQLITE_BLOB) { sqlite3_result_value(ctx, v); return; }
+    const QString t = Texto(v);
+    if (t.size() >= d.largo) { sqlite3_result_value(ctx, v); return; }   // too long: the width check refuses it
+    DevuelveTexto(ctx, t.leftJustified(d.largo, QLatin1Char(' ')));
+}
+
+QString DeclaradoDe(sqlite3 *db, sqlite3_value *tabla, sqlite3_value *columna)
+{
+    sqlite3_stmt *st = nullptr;
+    QString r;
+    if (sqlite3_prepare_v2(db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_value(st, 1, tabla);
+        sqlite3_bind_value(st, 2, columna);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            r = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return r;
+}
+
+// The types of the columns values are written into, per connection, by "table\0column" in lower
+// case; forgotten when the schema may have changed (OlvidaTipos).
+struct TiposColumnas {
+    sqlite3 *db = nullptr;
+    QHash<QByteArray, Destino> destinos;
+};
+
+std::mutex &MutexTipos()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos()
+{
+    static std::unordered_map<sqlite3 *, TiposColumnas *> r;
+    return r;
+}
+
+void BorraTipos(void *p)
+{
+    auto *t = static_cast<TiposColumnas *>(p);
+    {
+        std::lock_guard<std::mutex> guarda(MutexTipos());
+        auto it = RegistroTipos().find(t->db);
+        if (it != RegistroTipos().end() && it->second == t) RegistroTipos().erase(it);
+    }
+    delete t;
+}
+
+const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqlite3_value *columna)
+{
+    auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
+    char clave[256];
+    int n = 0;
+    for (sqlite3_value *v : {tabla, columna}) {
+        const auto *p = sqlite3_value_text(v);
+        const int largo = sqlite3_value_bytes(v);
+        for (int k = 0; k < largo && n < static_cast<int>(sizeof clave) - 1; ++k)
+            clave[n++] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+        if (n < static_cast<int>(sizeof clave)) clave[n++] = '\0';
+    }
+    const QByteArray buscada = QByteArray::fromRawData(clave, n);
+    const auto it = tipos->destinos.constFind(buscada);
+    if (it != tipos->destinos.cend()) return it.value();
+    return tipos->destinos.insert(QByteArray(clave, n), DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), tabla, columna))).value();
+}
+
+// SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column
+// (converted, padded, or refused with the server's error).
+void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[2];
+    if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const Destino &d = DestinoDeColumna(ctx, argv[0], argv[1]);
+    switch (d.clase) {
+    case Destino::Entero: ConvierteEntero(ctx, v, d); return;
+    case Destino::Bit: ConvierteBit(ctx, v, d); return;
+    case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Caracter: ConvierteCaracter(ctx, v, d); return;
+    case Destino::Libre: sqlite3_result_value(ctx, v); return;
+    }
+}
+
 void Registra(sqlite3 *db, const char *nombre, int argumentos, void (*f)(sqlite3_context *, int, sqlite3_value **),
               bool determinista = true)
 {
@@ -679,12 +1138,22 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "SUBSTRING", 3, FnSubstring);
     Registra(db, "SQLSRV_LEFT", 2, FnLeft);
     Registra(db, "SQLSRV_RIGHT", 2, FnRight);
+    Registra(db, "REPLACE", 3, FnReplace);
     Registra(db, "UPPER", 1, FnUpper);
     Registra(db, "LOWER", 1, FnLower);
     Registra(db, "GETDATE", 0, FnGetdate, false);
     Registra(db, "LIKE", 2, FnLike);
     Registra(db, "LIKE", 3, FnLike);
     Registra(db, "SQLSRV_SUMA", 2, FnSuma);
+    Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
+    auto *tipos = new TiposColumnas;
+    tipos->db = db;
+    {
+        std::lock_guard<std::mutex> guarda(MutexTipos());
+        RegistroTipos()[db] = tipos;
+    }
+    sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
+    Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
     Registra(db, "SQLSRV_CONVERT", 2, FnConvert);
     Registra(db, "SQLSRV_CONVERT", 3, FnConvert);
     Registra(db, "SQLSRV_DATEADD", 3, FnDateadd);
@@ -695,6 +1164,13 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "DAY", 1, FnParteFecha<2>);
     Registra(db, "REPLICATE", 2, FnReplicate);
     Registra(db, "SPACE", 1, FnSpace);
+}
+
+void OlvidaTipos(sqlite3 *db)
+{
+    std::lock_guard<std::mutex> guarda(MutexTipos());
+    const auto it = RegistroTipos().find(db);
+    if (it != RegistroTipos().end()) it->second->destinos.clear();
 }
 
 void EjecutaScriptNativo(const QString &archivo, const QString &script)

@@ -8,9 +8,12 @@ struct sqlite3;
 namespace ADODB {
 namespace sqlite {
 
-// Registers on db the collation SQLSRV (case-insensitive, trailing blanks ignored) and the
-// functions the translated SQL Server text uses.
+// Registers on db the collation SQLSRV (Spanish, case-insensitive, accent-sensitive, trailing
+// blanks ignored) and the functions the translated SQL Server text uses.
 void RegistraExtensiones(sqlite3 *db);
+
+// Forgets the column types the written values were converted for (the schema may have changed).
+void OlvidaTipos(sqlite3 *db);
 
 // Opens (creating when missing) the database file, registers the extensions and runs the
 // native SQLite script in one transaction. Throws plataforma::ErrorVB on failure.

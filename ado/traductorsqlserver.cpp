@@ -25,7 +25,7 @@ struct Nodo {
     Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
 };
 
-enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16, kNoAscii = 32 };
+enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16, kNoAscii = 32, kFuncionTexto = 64 };
 
 // Upper-cased form of a word the translator knows, shared from one table, and its classes;
 // "" and 0 for any other word. One hash look-up per word, when it is read.
@@ -96,6 +96,12 @@ private:
                 ++i;
                 destino.push_back(Nodo{c.unicode() == kMarcaTexto ? Texto : Numero,
                                        QLatin1Char('?') + QString::number(++marcas), {}});
+                continue;
+            }
+            if (c == QLatin1Char('?') && i + 1 < n && s[i + 1].isDigit()) {   // a parameter of native text
+                const int ini = i++;
+                while (i < n && s[i].isDigit()) ++i;
+                destino.push_back(Nodo{Texto, s.mid(ini, i - ini), {}});
                 continue;
             }
             if (c == QLatin1Char('-') && i + 1 < n && s[i + 1] == QLatin1Char('-')) {
@@ -308,7 +314,7 @@ void SerializaEn(const Lista &l, QString &out)
 {
     for (size_t k = 0; k < l.size(); ++k) {
         const Nodo &n = l[k];
-        const bool pegado = k > 0 && (EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",")
+        const bool pegado = k > 0 && (EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",") || EsSimbolo(n, ")")
                                       || (n.tipo == Grupo && l[k - 1].tipo == Palabra && !EsClave(l[k - 1])));
         if (k > 0 && !pegado) out += QLatin1Char(' ');
         if (n.tipo == Grupo) {
@@ -324,7 +330,7 @@ void SerializaEn(const Lista &l, QString &out)
 QString Serializa(const Lista &l)
 {
     QString out;
-    out.reserve(256);
+    out.reserve(1024);
     SerializaEn(l, out);
     return out;
 }
@@ -428,6 +434,84 @@ void ReescribeSumas(Lista &l)
         l.insert(l.begin() + izq, Nodo{Palabra, QStringLiteral("SQLSRV_SUMA"), {}});
         l.insert(l.begin() + izq + 1, std::move(args));
         i = izq + 2;
+    }
+}
+
+// a / b and a % b → a / SQLSRV_DIVISOR(b): a zero divisor is an error, as on the server.
+void ReescribeDivisiones(Lista &l)
+{
+    for (long i = 1; i + 1 < static_cast<long>(l.size()); ++i) {
+        if (!(EsSimbolo(l[i], "/") || EsSimbolo(l[i], "%")) || !TerminaPrimario(l, i - 1)) continue;
+        long j = i + 1;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        const long der = FinPrimario(l, j);
+        if (der < 0) continue;
+        if (der == j + 1 && j == i + 1 && l[j].tipo == Numero && l[j].texto.toDouble() != 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        for (long k = i + 1; k < der; ++k) args.hijos.push_back(std::move(l[k]));
+        l.erase(l.begin() + i + 1, l.begin() + der);
+        l.insert(l.begin() + i + 1, Nodo{Palabra, QStringLiteral("SQLSRV_DIVISOR"), {}});
+        l.insert(l.begin() + i + 2, std::move(args));
+        i += 2;
+    }
+}
+
+bool EsFuncionTexto(const Lista &l, size_t k)
+{
+    if (k + 1 >= l.size() || l[k].tipo != Palabra || !(l[k].banderas & kFuncionTexto) || l[k + 1].tipo != Grupo)
+        return false;
+    if (!Iguales(l[k].mayus, "SQLSRV_CONVERT")) return true;
+    // CONVERT keeps a collation only when it gives a text.
+    const Lista &args = l[k + 1].hijos;
+    if (args.empty() || args[0].tipo != Texto) return false;
+    const QString tipo = args[0].texto.mid(1).toUpper();
+    return tipo.startsWith(QLatin1String("VARCHAR")) || tipo.startsWith(QLatin1String("CHAR"))
+        || tipo.startsWith(QLatin1String("NVARCHAR")) || tipo.startsWith(QLatin1String("NCHAR"));
+}
+
+// GETDATE() - n → SQLSRV_RESTAFECHA(GETDATE(), n): a datetime minus days, as on the server.
+void ReescribeRestasDeFecha(Lista &l)
+{
+    for (long k = 0; k + 3 < static_cast<long>(l.size()); ++k) {
+        if (l[k].tipo != Palabra || !Iguales(l[k].mayus, "GETDATE") || l[k + 1].tipo != Grupo || !EsSimbolo(l[k + 2], "-"))
+            continue;
+        if (k > 0 && (EsOperadorMultiplicativo(l[k - 1]) || EsSimbolo(l[k - 1], "-"))) continue;
+        long j = k + 3;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        long der = FinPrimario(l, j);
+        while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
+            const long f = FinPrimario(l, der + 1);
+            if (f < 0) break;
+            der = f;
+        }
+        if (der < 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        args.hijos.push_back(std::move(l[k]));
+        args.hijos.push_back(std::move(l[k + 1]));
+        args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (long m = k + 3; m < der; ++m) args.hijos.push_back(std::move(l[m]));
+        l.erase(l.begin() + k, l.begin() + der);
+        l.insert(l.begin() + k, Nodo{Palabra, QStringLiteral("SQLSRV_RESTAFECHA"), {}});
+        l.insert(l.begin() + k + 1, std::move(args));
+    }
+}
+
+// Text functions give their result the collation of the texts they take, as the server does.
+// Once on the outermost call: the calls inside it need none.
+void AgregaColacionFunciones(Lista &l)
+{
+    for (size_t k = 0; k + 1 < l.size(); ++k) {
+        if (!EsFuncionTexto(l, k) || EsPalabraEn(l, k + 2, "COLLATE")) continue;
+        Lista &args = l[k + 1].hijos;
+        for (size_t m = 0; m + 3 < args.size(); ++m)
+            if (EsFuncionTexto(args, m) && EsPalabraEn(args, m + 2, "COLLATE")
+                && args[m + 3].texto == QLatin1String("SQLSRV"))
+                args.erase(args.begin() + static_cast<long>(m) + 2, args.begin() + static_cast<long>(m) + 4);
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 3, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        k += 3;
     }
 }
 
@@ -625,7 +709,10 @@ void TraduceNivel(Lista &l, int profundidad)
             l.push_back(Nodo{Numero, cuenta, {}});
         }
     }
+    ReescribeDivisiones(l);
+    ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
+    AgregaColacionFunciones(l);
     AgregaColacion(l);
 }
 
@@ -682,6 +769,9 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
         agrega(SugerenciasTabla(), kSugerencia);
         agrega(PartesDeFecha(), kParteFecha);
         agrega(OpcionesSet(), kOpcion);
+        for (const char *w : {"LTRIM", "RTRIM", "TRIM", "UPPER", "LOWER", "IFNULL", "COALESCE", "SUBSTRING", "SQLSRV_LEFT",
+                              "SQLSRV_RIGHT", "REPLACE", "REPLICATE", "SQLSRV_SUMA", "SQLSRV_CONVERT"})
+            c[QString::fromLatin1(w)] |= kFuncionTexto;
         for (const char *w : {"ISNULL", "SCOPE_IDENTITY", "IDENT_CURRENT", "CONVERT", "TRY_CONVERT", "CAST", "DATEADD",
                               "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
                               "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
@@ -723,6 +813,131 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
     }
 }
 
+// ---- values written into columns ------------------------------------------------------------
+
+// The name a table or column node stands for, without quotes; "" when it is not a name.
+QString NombreDe(const Nodo &n)
+{
+    if (n.tipo == Palabra) return n.texto;
+    if (n.tipo == Identificador && n.texto.size() >= 2)
+        return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return QString();
+}
+
+const Nodo &NodoCierra()
+{
+    static const Nodo n{Simbolo, QStringLiteral(")"), {}};
+    return n;
+}
+
+// Writes 'nombre' (quotes doubled) at d; returns the end.
+QChar *EscribeCitado(QChar *d, const QString &nombre)
+{
+    *d++ = QLatin1Char('\'');
+    for (const QChar c : nombre) {
+        if (c == QLatin1Char('\'')) *d++ = c;
+        *d++ = c;
+    }
+    *d++ = QLatin1Char('\'');
+    return d;
+}
+
+// "SQLSRV_VALOR('table', 'column',": the opening of a converted value, as one token, written in
+// one go (statements carry many of them).
+Nodo AbreValor(const QString &tabla, const QString &columna)
+{
+    static const QString cabeza = QStringLiteral("SQLSRV_VALOR(");
+    QString t(cabeza.size() + 2 * (tabla.size() + columna.size()) + 8, Qt::Uninitialized);
+    QChar *d = t.data();
+    d = std::copy(cabeza.cbegin(), cabeza.cend(), d);
+    d = EscribeCitado(d, tabla);
+    *d++ = QLatin1Char(',');
+    *d++ = QLatin1Char(' ');
+    d = EscribeCitado(d, columna);
+    *d++ = QLatin1Char(',');
+    t.truncate(d - t.constData());
+    return Nodo{Simbolo, t, {}};
+}
+
+bool SinConversion(const Nodo *desde, const Nodo *hasta)
+{
+    if (hasta - desde != 1) return false;
+    return EsPalabra(*desde, "NULL")
+        || (desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0);
+}
+
+// Appends to destino the nodes [desde, hasta) as SQLSRV_VALOR('table', 'column', value): the value
+// converted as the server stores it in that column.
+void AgregaValor(Lista &destino, Nodo *desde, Nodo *hasta, const QString &tabla, const QString &columna)
+{
+    const bool convierte = desde != hasta && !SinConversion(desde, hasta);
+    if (convierte) destino.push_back(AbreValor(tabla, columna));
+    for (Nodo *x = desde; x != hasta; ++x) destino.push_back(std::move(*x));
+    if (convierte) destino.push_back(NodoCierra());
+}
+
+// INSERT INTO t (a, b) VALUES (x, y)[, (…)]: each value converted for its column.
+void ConvierteValoresInsert(Lista &s)
+{
+    if (s.size() < 6 || s[3].tipo != Grupo || !EsPalabraEn(s, 4, "VALUES")) return;
+    const QString tabla = NombreDe(s[2]);
+    if (tabla.isEmpty()) return;
+    QStringList columnas;
+    const Lista &lista = s[3].hijos;
+    for (size_t k = 0; k < lista.size(); k += 2) {
+        if ((k + 1 < lista.size() && !EsSimbolo(lista[k + 1], ",")) || NombreDe(lista[k]).isEmpty()) return;
+        columnas << NombreDe(lista[k]);
+    }
+    for (size_t k = 5; k < s.size(); ++k) {
+        if (EsSimbolo(s[k], ",")) continue;
+        if (s[k].tipo != Grupo) return;
+        Lista &valores = s[k].hijos;
+        size_t cuantos = 1;
+        for (const Nodo &x : valores) cuantos += EsSimbolo(x, ",");
+        if (cuantos != static_cast<size_t>(columnas.size()) || valores.empty()) return;
+        Lista nuevos;
+        nuevos.reserve(valores.size() + 2 * static_cast<size_t>(columnas.size()));
+        size_t columna = 0, ini = 0;
+        for (size_t m = 0; m <= valores.size(); ++m) {
+            if (m < valores.size() && !EsSimbolo(valores[m], ",")) continue;
+            AgregaValor(nuevos, valores.data() + ini, valores.data() + m, tabla, columnas[static_cast<int>(columna++)]);
+            if (m < valores.size()) nuevos.push_back(std::move(valores[m]));
+            ini = m + 1;
+        }
+        valores = std::move(nuevos);
+    }
+}
+
+// UPDATE t SET a = x, b = y WHERE …: each assigned value converted for its column.
+void ConvierteValoresUpdate(Lista &s)
+{
+    if (s.size() < 4 || !EsPalabraEn(s, 2, "SET")) return;
+    const QString tabla = NombreDe(s[1]);
+    if (tabla.isEmpty()) return;
+    size_t fin = 3;
+    while (fin < s.size() && !EsPalabra(s[fin], "WHERE") && !EsPalabra(s[fin], "FROM") && !EsPalabra(s[fin], "OPTION")) ++fin;
+    Lista nuevos;
+    nuevos.reserve(s.size() + 2 * (fin - 3));
+    for (size_t k = 0; k < 3; ++k) nuevos.push_back(std::move(s[k]));
+    size_t ini = 3;
+    for (size_t m = 3; m <= fin; ++m) {
+        if (m < fin && !EsSimbolo(s[m], ",")) continue;
+        size_t igual = ini;
+        while (igual < m && !EsSimbolo(s[igual], "=")) ++igual;
+        const QString columna = igual > ini && igual < m ? NombreDe(s[igual - 1]) : QString();
+        if (columna.isEmpty()) {
+            for (size_t x = ini; x < m; ++x) nuevos.push_back(std::move(s[x]));
+        } else {
+            for (size_t x = ini; x <= igual; ++x) nuevos.push_back(std::move(s[x]));
+            AgregaValor(nuevos, s.data() + igual + 1, s.data() + m, tabla, columna);
+        }
+        if (m < fin) nuevos.push_back(std::move(s[m]));
+        ini = m + 1;
+    }
+    for (size_t k = fin; k < s.size(); ++k) nuevos.push_back(std::move(s[k]));
+    s = std::move(nuevos);
+}
+
 class Analizador {
 public:
     explicit Analizador(Lista l) : t(std::move(l)) {}
@@ -744,7 +959,9 @@ private:
 
     void SaltaSeparadores()
     {
-        while (i < t.size() && (EsSimbolo(t[i], ";") || EsPalabra(t[i], "GO"))) ++i;
+        while (i < t.size() && EsSimbolo(t[i], ";")) ++i;
+        // GO ends a batch for the client tools only: the server refuses it.
+        if (i < t.size() && EsPalabra(t[i], "GO")) throw ErrorTraduccion(QStringLiteral("GO"), 102);
     }
 
     // Does the word at k start a statement of its own, given the statement that began at ini?
@@ -954,6 +1171,8 @@ private:
             Renombra(s[0], QStringLiteral("DELETE"));
             Renombra(s[1], QStringLiteral("FROM"));
         }
+        if (Iguales(cabeza, "DELETE") && EsPalabraEn(s, 1, "TOP"))
+            throw ErrorTraduccion(QStringLiteral("DELETE TOP ") + (s.size() > 2 ? Serializa(Lista(s.begin() + 2, s.begin() + 3)) : QString()));
         if (Iguales(cabeza, "DELETE") && !EsPalabraEn(s, 1, "FROM")) {
             // DELETE t WHERE ... ; DELETE t FROM t JOIN ... has no SQLite form.
             for (size_t m = 2; m < s.size(); ++m)
@@ -969,6 +1188,7 @@ private:
             }
         }
         TraduceExpresiones(s, 0);
+        r.escribeValores = (Iguales(cabeza, "INSERT") && EsPalabraEn(s, 4, "VALUES")) || (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET"));
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
             || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);
@@ -1509,6 +1729,25 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     if (niveles.size() != 1) return false;
     cierraTrozo(n);
     return true;
+}
+
+void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
+{
+    for (Instruccion &ins : programa) {
+        ConvierteValores(ins.entonces);
+        ConvierteValores(ins.sino);
+        if (!ins.escribeValores) continue;
+        try {
+            Lector lector(ins.sql);
+            Lista s = lector.LeeTodo();
+            if (!s.empty() && EsPalabra(s[0], "INSERT")) ConvierteValoresInsert(s);
+            else ConvierteValoresUpdate(s);
+            ins.sql = Serializa(s);
+        } catch (const ErrorTraduccion &) {
+            // left as it is: the engine then stores the value as given
+        }
+        ins.escribeValores = false;
+    }
 }
 
 std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma)

@@ -13,9 +13,10 @@ namespace ADODB {
 
 class ErrorTraduccion : public std::runtime_error {
 public:
-    explicit ErrorTraduccion(const QString &construccion)
-        : std::runtime_error(construccion.toStdString()), Construccion(construccion) {}
+    explicit ErrorTraduccion(const QString &construccion, long nativo = 0)
+        : std::runtime_error(construccion.toStdString()), Construccion(construccion), Nativo(nativo) {}
     QString Construccion;
+    long Nativo;   // the server's number when it refuses the same text (102 for GO), else 0
 };
 
 struct Instruccion {
@@ -23,6 +24,7 @@ struct Instruccion {
     Tipo tipo = Nada;
     QString sql;                       // Sentencia: native text; Si: a SELECT giving 1 or 0
     bool esDml = false;                // Sentencia: INSERT, UPDATE or DELETE (counts rows affected)
+    bool escribeValores = false;       // Sentencia: INSERT ... VALUES or UPDATE ... SET (see ConvierteValores)
     QString nombre;                    // Procedimiento: name without "dbo."
     QStringList argumentos;            // Procedimiento: unquoted values (a null QString for NULL)
     std::vector<Instruccion> entonces; // Si: then-branch; Bloque: its statements
@@ -58,6 +60,10 @@ public:
     static std::vector<Instruccion> TraduceForma(const QString &forma);
     // The whole batch; throws ErrorTraduccion.
     static std::vector<Instruccion> Traduce(const QString &texto);
+    // For a SQLite target: the values INSERT ... VALUES and UPDATE ... SET write become
+    // SQLSRV_VALOR('table', 'column', value), converted as the server converts them for the column.
+    // Kept apart from the translation: providers run it once per kept piece.
+    static void ConvierteValores(std::vector<Instruccion> &programa);
     // The single table a SELECT reads ("" when it joins or reads none), without "dbo." or brackets.
     static QString TablaBase(const QString &select);
     // Quotes an identifier for the target ("name", inner quotes doubled).

@@ -118,6 +118,7 @@ bool ConectaOtraBase(const DatosAcceso &datos, const QString &connString, int cu
         return false;
     LeeTiempoEspera();
     base.gCnn.setCommandTimeout(gTiempoEspera);
+    base.gCnn.setIsolationLevel(ADODB::adXactReadUncommitted);
     return true;
 }
 

@@ -161,6 +161,7 @@ bool ConectaDesdeParametros(const QString &texto, QString &connString, int curso
         return false;
     LeeTiempoEspera();
     base.gCnn.setCommandTimeout(gTiempoEspera);
+    base.gCnn.setIsolationLevel(ADODB::adXactReadUncommitted);
     return true;
 }
 

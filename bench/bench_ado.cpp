@@ -170,6 +170,30 @@ lote:
                 cajas, mAdo, ado.front(), Mediana(corte), mPreparado, mAdo / mPreparado);
     if (soloLote) return 0;
     }
+    {
+    // ORDER BY on 100,000 texts under the server's collation against the byte order, same rows.
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    ADODB::sqlite::RegistraExtensiones(db);
+    sqlite3_exec(db, "CREATE TABLE ORDEN (D varchar(50) COLLATE SQLSRV);"
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+                     "INSERT INTO ORDEN SELECT CASE i % 10 WHEN 0 THEN 'Área ' WHEN 1 THEN 'ÑANDU ' WHEN 2 THEN 'peña ' "
+                     "WHEN 3 THEN 'Calle ' WHEN 4 THEN 'calle ' ELSE 'Posicion ' END || (i * 7919 % 100003) FROM n;",
+                 nullptr, nullptr, nullptr);
+    auto ordena = [&](const char *sql) {
+        long celdas = 0;
+        return LazoDesnudo(db, sql, celdas);
+    };
+    std::vector<double> bytes, colacion;
+    for (int k = 0; k < 7; ++k) {
+        bytes.push_back(ordena("SELECT D FROM ORDEN ORDER BY D COLLATE BINARY"));
+        colacion.push_back(ordena("SELECT D FROM ORDEN ORDER BY D"));
+    }
+    sqlite3_close_v2(db);
+    const double mBytes = Mediana(bytes), mColacion = Mediana(colacion);
+    std::printf("ORDER BY de 100000 textos: colacion %.2f ms; orden de bytes %.2f ms; razon %.2f (objetivo <= 2) %s\n",
+                mColacion, mBytes, mColacion / mBytes, mColacion / mBytes <= 2 ? "PASS" : "FAIL");
+    }
 traduccion:
     const QString sentencia = QStringLiteral(
         "if exists (select idposicion from ma_posiciones where idposicion='A01' and iddeposito='D1')\r\n"
@@ -185,5 +209,15 @@ traduccion:
     }
     const double mTrad = Mediana(traduccion);
     std::printf("Traduccion de una sentencia: mediana %.2f us (objetivo < 20 us); razon %.2f\n", mTrad, mTrad / 20.0);
+    // The conversion of the written values, done once per kept piece on top of the translation.
+    std::vector<double> conversion;
+    for (int k = 0; k < (soloTraduccion ? 200000 : 20000); ++k) {
+        auto p = ADODB::TraductorSqlServer::Traduce(sentencia);
+        QElapsedTimer t;
+        t.start();
+        ADODB::TraductorSqlServer::ConvierteValores(p);
+        conversion.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
+    }
+    std::printf("Conversion de los valores escritos (una vez por pieza guardada): mediana %.2f us\n", Mediana(conversion));
     return 0;
 }

@@ -687,8 +687,8 @@ void DocumentoDiagrama::AplicaImagenCargada(ElementoDiagrama &caja, const QStrin
     caja.Imagen = CargaImagen(ruta);
 }
 
+// A box is a whole number of pixels wide (its WIDTH column is an int): the text's width rounded up.
 double DocumentoDiagrama::AnchoNota(const QString &texto) const
 {
-    // Rounded up: the whole text fits, and the integer column takes it.
     return std::ceil(Layout_Diagrama::AnchoTexto(Layout_Diagrama::FuenteNota(), texto));
 }

@@ -1,7 +1,9 @@
 -- Tables and views of the depot layout database, native SQLite text.
--- Text columns compare as the server's default collation does (SQLSRV: case-insensitive,
--- trailing blanks ignored); declared types keep the server's names so that the provider
--- reports the same field types and sizes; widths are enforced by trunc_<COLUMN> checks.
+-- Text columns compare as the server's default collation does (SQLSRV: Spanish, case-insensitive,
+-- accent-sensitive, trailing blanks ignored); datetime columns keep "yyyy-MM-dd HH:mm:ss.zzz" and,
+-- under SQLSRV too, compare with day/month/year texts as dates; declared types keep the server's
+-- names so that the provider reports the same field types and sizes; widths are enforced by
+-- trunc_<COLUMN> checks.
 
 
 -- ---------------------------------------------------------------- depots and positions
@@ -168,22 +170,20 @@ CREATE TABLE TA_TAREAS (
     CONSTRAINT trunc_TAREA CHECK (length(TAREA) <= 20)
 );
 
--- One row per run: entry and exit stamps as dd/mm/yy hh:mm text.
+-- One row per run: entry and exit stamps (written as dd/mm/yy hh:mm text, kept as dates).
 CREATE TABLE CONTROL_ACCESO (
     Id INTEGER PRIMARY KEY AUTOINCREMENT,
     Maquina varchar(50) COLLATE SQLSRV,
     Usuario varchar(30) COLLATE SQLSRV,
     Formulario varchar(50) COLLATE SQLSRV,
     Tarea varchar(60) COLLATE SQLSRV,
-    Ingreso varchar(20) COLLATE SQLSRV,
-    Egreso varchar(20) COLLATE SQLSRV,
+    Ingreso datetime COLLATE SQLSRV,
+    Egreso datetime COLLATE SQLSRV,
     NombreUsuario varchar(50) COLLATE SQLSRV,
     CONSTRAINT trunc_MAQUINA CHECK (length(Maquina) <= 50),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30),
     CONSTRAINT trunc_FORMULARIO CHECK (length(Formulario) <= 50),
     CONSTRAINT trunc_TAREA CHECK (length(Tarea) <= 60),
-    CONSTRAINT trunc_INGRESO CHECK (length(Ingreso) <= 20),
-    CONSTRAINT trunc_EGRESO CHECK (length(Egreso) <= 20),
     CONSTRAINT trunc_NOMBREUSUARIO CHECK (length(NombreUsuario) <= 50)
 );
 
@@ -205,14 +205,13 @@ CREATE TABLE TA_CONFIGURACION (
 CREATE TABLE AUX_ERR (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     Proceso varchar(500) COLLATE SQLSRV,
-    fecha varchar(20) COLLATE SQLSRV,
+    fecha datetime COLLATE SQLSRV,
     Error int,
     Descripcion varchar(250) COLLATE SQLSRV,
     Sql text COLLATE SQLSRV,
     PC varchar(50) COLLATE SQLSRV,
     Usuario varchar(30) COLLATE SQLSRV,
     CONSTRAINT trunc_PROCESO CHECK (length(Proceso) <= 500),
-    CONSTRAINT trunc_FECHA CHECK (length(fecha) <= 20),
     CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 250),
     CONSTRAINT trunc_PC CHECK (length(PC) <= 50),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30)
@@ -225,7 +224,7 @@ CREATE TABLE MV_CPTEACCIONES (
     IdComprobante varchar(20) COLLATE SQLSRV,
     IdComplemento int,
     Tipo_accion varchar(2) COLLATE SQLSRV,
-    FECHAHORA varchar(30) COLLATE SQLSRV,
+    FECHAHORA datetime COLLATE SQLSRV,
     Usuario varchar(30) COLLATE SQLSRV,
     PC varchar(50) COLLATE SQLSRV,
     SYSTEMUSER varchar(255) COLLATE SQLSRV,
@@ -235,7 +234,6 @@ CREATE TABLE MV_CPTEACCIONES (
     CONSTRAINT trunc_TC CHECK (length(TC) <= 4),
     CONSTRAINT trunc_IDCOMPROBANTE CHECK (length(IdComprobante) <= 20),
     CONSTRAINT trunc_TIPO_ACCION CHECK (length(Tipo_accion) <= 2),
-    CONSTRAINT trunc_FECHAHORA CHECK (length(FECHAHORA) <= 30),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30),
     CONSTRAINT trunc_PC CHECK (length(PC) <= 50),
     CONSTRAINT trunc_SYSTEMUSER CHECK (length(SYSTEMUSER) <= 255),
@@ -258,11 +256,10 @@ END;
 -- Stock-shortage reports.
 CREATE TABLE MV_FALTANTES (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    FechaHora varchar(30) COLLATE SQLSRV,
+    FechaHora datetime COLLATE SQLSRV,
     IdArticulo varchar(25) COLLATE SQLSRV,
     Descripcion varchar(100) COLLATE SQLSRV,
     Usuario varchar(30) COLLATE SQLSRV,
-    CONSTRAINT trunc_FECHAHORA CHECK (length(FechaHora) <= 30),
     CONSTRAINT trunc_IDARTICULO CHECK (length(IdArticulo) <= 25),
     CONSTRAINT trunc_DESCRIPCION CHECK (length(Descripcion) <= 100),
     CONSTRAINT trunc_USUARIO CHECK (length(Usuario) <= 30)
@@ -601,7 +598,7 @@ CREATE VIEW SS_MA_CUENTAS AS
 
 CREATE TABLE MV_ASIENTOS (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
-    FECHA datetime,
+    FECHA datetime COLLATE SQLSRV,
     CUENTA varchar(15) COLLATE SQLSRV,
     DEBE money,
     HABER money,
@@ -615,7 +612,7 @@ CREATE VIEW SS_MV_ASIENTOS AS
 
 CREATE TABLE AC_CUENTASDIARIO (
     CUENTA varchar(15) COLLATE SQLSRV NOT NULL,
-    FECHA datetime NOT NULL,
+    FECHA datetime COLLATE SQLSRV NOT NULL,
     SALDO money,
     PRIMARY KEY (CUENTA, FECHA),
     CONSTRAINT trunc_CUENTA CHECK (length(CUENTA) <= 15)
@@ -627,7 +624,7 @@ CREATE VIEW SS_AC_CUENTASDIARIO AS
 CREATE TABLE AC_CUENTASDIARIO_CCOSTO (
     CUENTA varchar(15) COLLATE SQLSRV NOT NULL,
     CCOSTO varchar(10) COLLATE SQLSRV NOT NULL,
-    FECHA datetime NOT NULL,
+    FECHA datetime COLLATE SQLSRV NOT NULL,
     SALDO money,
     PRIMARY KEY (CUENTA, CCOSTO, FECHA),
     CONSTRAINT trunc_CUENTA CHECK (length(CUENTA) <= 15),
@@ -746,7 +743,7 @@ CREATE VIEW V_MV_COTIZAR AS
 CREATE TABLE MV_MUTUALES (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     DESCRIPCION varchar(60) COLLATE SQLSRV,
-    FECHAHORA_GRABACION datetime,
+    FECHAHORA_GRABACION datetime COLLATE SQLSRV,
     CONSTRAINT trunc_DESCRIPCION CHECK (length(DESCRIPCION) <= 60)
 );
 
@@ -756,7 +753,7 @@ CREATE VIEW V_MV_MUTUALES AS
 CREATE TABLE MV_TROPA_STOCK (
     ID INTEGER PRIMARY KEY AUTOINCREMENT,
     DETALLE varchar(60) COLLATE SQLSRV,
-    FECHAHORA_MODIFICACION datetime,
+    FECHAHORA_MODIFICACION datetime COLLATE SQLSRV,
     CONSTRAINT trunc_DETALLE CHECK (length(DETALLE) <= 60)
 );
 

@@ -1,9 +1,15 @@
 #include "ado/odbcproveedor.h"
 #include "basededatosprueba.h"
 
+#include <QCollator>
 #include <QDateTime>
+#include <QLocale>
+#include <QRandomGenerator>
 #include <QFile>
 #include <QRegularExpression>
+#include <sqlite3.h>
+
+#include "ado/sqlitenativo.h"
 
 using namespace ADODB;
 using plataforma::ErrorVB;
@@ -22,6 +28,68 @@ ErrorVB Falla(Connection &cnn, const QString &sql)
     }
     ADD_FAILURE() << "sin error: " << sql.toStdString();
     return ErrorVB(0, QString());
+}
+
+// The engine's collation orders texts as the Spanish collator does (case aside, accents counted,
+// closing blanks ignored), whether the first difference is plain ASCII or not.
+TEST(ColacionSqlsrv, OrdenaComoElColadorEspanol)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    sqlite::RegistraExtensiones(db);
+    sqlite3_exec(db, "CREATE TABLE t (d varchar(30) COLLATE SQLSRV)", nullptr, nullptr, nullptr);
+    const QString letras = QStringLiteral("aAbBnNñÑoOzZáÁéEeíóúü019 -_.,'/#(@[{~");
+    QRandomGenerator azar(18);
+    QStringList textos = {QStringLiteral("ZONA"), QStringLiteral("ÁREA"), QStringLiteral("ÑANDU"), QStringLiteral("nuez"),
+                          QStringLiteral("arco"), QStringLiteral("Area"), QStringLiteral("área  ")};
+    for (int k = 0; k < 400; ++k) {
+        QString t;
+        const int largo = 1 + static_cast<int>(azar.bounded(6));
+        for (int c = 0; c < largo; ++c) t += letras[static_cast<int>(azar.bounded(letras.size()))];
+        textos << t;
+    }
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?)", -1, &st, nullptr);
+    for (const QString &t : textos) {
+        const QByteArray b = t.toUtf8();
+        sqlite3_bind_text(st, 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    QStringList ordenados;
+    sqlite3_prepare_v2(db, "SELECT d FROM t ORDER BY d", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ordenados << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_EQ(ordenados.size(), textos.size());
+
+    QCollator colador(QLocale(QLocale::Spanish, QLocale::Spain));
+    colador.setCaseSensitivity(Qt::CaseInsensitive);
+    auto sinFinales = [](QString s) {
+        while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+        return s;
+    };
+    for (int k = 1; k < ordenados.size(); ++k)
+        EXPECT_LE(colador.compare(sinFinales(ordenados[k - 1]), sinFinales(ordenados[k])), 0)
+            << ordenados[k - 1].toStdString() << " | " << ordenados[k].toStdString();
+    const QStringList primeros = ordenados.filter(QRegularExpression(QStringLiteral("^(ZONA|ÁREA|ÑANDU|nuez|arco)$")));
+    EXPECT_EQ(primeros, (QStringList{QStringLiteral("arco"), QStringLiteral("ÁREA"), QStringLiteral("nuez"),
+                                     QStringLiteral("ÑANDU"), QStringLiteral("ZONA")}));
+}
+
+// The start-up sets read uncommitted: the embedded engine accepts it and keeps working.
+TEST_F(Conexion, NivelDeAislamientoAceptado)
+{
+    m_cnn.setIsolationLevel(adXactReadUncommitted);
+    Abre();
+    EXPECT_EQ(m_cnn.IsolationLevel(), adXactReadUncommitted);
+    m_cnn.setIsolationLevel(adXactReadUncommitted);
+    m_cnn.BeginTrans();
+    m_cnn.Execute(QStringLiteral("UPDATE MA_POSICIONES SET POSX=5 WHERE IDPOSICION='A'"));
+    m_cnn.CommitTrans();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 5);
 }
 
 TEST(ConexionParametros, LeeLasFormasDelPrograma)
@@ -167,7 +235,8 @@ TEST_F(Conexion, LoteFallidoDejaLaTransaccionAbierta)
     EXPECT_EQ(e.Number, adErrConstraint);
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
     EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
-    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 1);   // inside the transaction
+    // the duplicate key ends its own statement; the one after it still runs, inside the transaction
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 2);
     m_cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")), 0);
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 10);
@@ -229,8 +298,9 @@ TEST_F(Conexion, FuncionesYComparacionesDeSqlServer)
     EXPECT_EQ(rs->Fields(QStringLiteral("u")).Value().toString(), QStringLiteral("ÑANDÚ"));
     EXPECT_EQ(rs->Fields(QStringLiteral("eq")).Value().toInt(), 1);
     EXPECT_EQ(rs->Fields(QStringLiteral("lk")).Value().toInt(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}$"))
-                    .match(rs->Fields(QStringLiteral("ahora")).Value().toString()).hasMatch());
+    // GETDATE() is a date field, as on the server.
+    EXPECT_EQ(rs->Fields(QStringLiteral("ahora")).Type(), adDBTimeStamp);
+    EXPECT_LE(qAbs(rs->Fields(QStringLiteral("ahora")).Value().toDateTime().secsTo(QDateTime::currentDateTime())), 60);
     // Columns compare without regard to case or trailing blanks, and sort that way.
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE descripcion = 'NAVE a   '")), 1);
     auto orden = m_cnn.Execute(QStringLiteral("SELECT IDDEPOSITO FROM TA_DEPOSITO WHERE IDDEPOSITO IN ('d1','D2') ORDER BY DESCRIPCION"));

@@ -126,7 +126,8 @@ TEST_F(Lotes, LoteLargoDeUnaForma)
     EXPECT_LE(Proveedor().PiezasEnCache(), 12);
 }
 
-// The failing statement deep in a batch is the one reported; what ran before stays inside the open transaction.
+// The failing statement deep in a batch is the one reported; it ends alone, as on the server without
+// XACT_ABORT: the statements after it still run, inside the open transaction.
 TEST_F(Lotes, ErrorEnLaSentencia1500)
 {
     Abre();
@@ -137,10 +138,12 @@ TEST_F(Lotes, ErrorEnLaSentencia1500)
     }
     const ErrorVB e = Falla(m_cnn, lote);
     EXPECT_EQ(e.Number, adErrTruncation);
-    ASSERT_EQ(m_cnn.Errors().Count(), 1);
+    ASSERT_EQ(m_cnn.Errors().Count(), 2);   // the error, then "The statement has been terminated."
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeTruncation);
+    EXPECT_EQ(m_cnn.Errors().Item(1).NativeError, 3621);
     EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
-    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3 + 1499);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3 + 1999);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION='N1500'")).toInt(), 0);
     m_cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
     EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3);
 
@@ -149,7 +152,7 @@ TEST_F(Lotes, ErrorEnLaSentencia1500)
     Falla(m_cnn, lote);
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
     EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
-    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3 + 1499);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")).toInt(), 3 + 1999);
     m_cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"));
 }
 

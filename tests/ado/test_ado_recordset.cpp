@@ -145,6 +145,60 @@ TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
     EXPECT_EQ(rs.Fields(QStringLiteral("POSX")).Value().toInt(), 33);
 }
 
+// Values written through AddNew/Update convert as the server converts them for their columns.
+TEST_F(RecordsetPrueba, AddNewConvierteComoElServidor)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("select  top 1 * from AUX_ERR  with(nolock) "), &m_cnn, adOpenDynamic, adLockOptimistic, -1);
+    rs.AddNew();
+    rs.Fields(QStringLiteral("fecha")).setValue(QStringLiteral("13/12/26 18:05"));   // dd/mm/yy hh:mm, dmy
+    rs.Fields(QStringLiteral("Activo")).setValue(QStringLiteral("True"));
+    rs.Fields(QStringLiteral("Error")).setValue(QStringLiteral("-7"));
+    rs.Fields(QStringLiteral("Tipo")).setValue(QStringLiteral(""));
+    rs.Update();
+    auto leido = m_cnn.Execute(QStringLiteral("SELECT fecha, Activo, Error, Tipo FROM AUX_ERR"));
+    EXPECT_EQ(leido->Fields(QStringLiteral("fecha")).Value().toDateTime(), QDateTime(QDate(2026, 12, 13), QTime(18, 5)));
+    EXPECT_EQ(leido->Fields(QStringLiteral("Activo")).Value().toBool(), true);
+    EXPECT_EQ(leido->Fields(QStringLiteral("Error")).Value().toInt(), -7);
+    EXPECT_EQ(leido->Fields(QStringLiteral("Tipo")).Value().toString(), QStringLiteral(" "));   // char(1) padded
+
+    rs.AddNew();
+    rs.Fields(QStringLiteral("Error")).setValue(QStringLiteral("114.1875"));
+    EXPECT_EQ(NumeroDeError([&] { rs.Update(); }), adErrConversion);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 245);
+    rs.CancelUpdate();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM AUX_ERR")), 1);
+}
+
+// Delete removes the current row from its table by its key; a loop of Delete and MoveNext empties it.
+TEST_F(RecordsetPrueba, DeleteBorraLaFilaActual)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT IDDEPOSITO, IDPOSICION, POSX FROM MA_POSICIONES ORDER BY IDPOSICION"), &m_cnn, adOpenDynamic,
+            adLockOptimistic);
+    rs.MoveNext();   // A01
+    rs.Delete();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION='A01'")), 0);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")), 2);
+    EXPECT_EQ(rs.RecordCount(), 2);
+    rs.MoveNext();
+    EXPECT_EQ(rs.Fields(QStringLiteral("IDPOSICION")).Value().toString(), QStringLiteral("B"));
+
+    rs.MoveFirst();
+    while (!rs.EOF_()) {
+        rs.Delete();
+        rs.MoveNext();
+    }
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES")), 0);
+    EXPECT_EQ(rs.RecordCount(), 0);
+    EXPECT_EQ(NumeroDeError([&] { rs.Delete(); }), adErrNoCurrentRecord);
+
+    Recordset soloLectura;
+    soloLectura.Open(QStringLiteral("SELECT * FROM TA_DEPOSITO"), &m_cnn);
+    EXPECT_EQ(NumeroDeError([&] { soloLectura.Delete(); }), adErrFeatureNotAvailable);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM TA_DEPOSITO")), 2);
+}
+
 // The gateway closes a recordset caught in the middle of an edit with CancelUpdate and Close.
 TEST_F(RecordsetPrueba, UnaEdicionFallidaQuedaPendiente)
 {

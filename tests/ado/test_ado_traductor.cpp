@@ -38,23 +38,27 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT     TOP 100 PERCENT IdFamilia FROM dbo.[V_TA_FAMILIAS] a ORDER BY IdFamilia",
              "SELECT IdFamilia FROM \"V_TA_FAMILIAS\" a ORDER BY IdFamilia"},
         Caso{"SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito='D1' AND IDPOSICION LIKE 'A%' ",
-             "SELECT IFNULL(SUM(SALDOPOSICION), 0) AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito = 'D1' COLLATE SQLSRV AND IDPOSICION LIKE 'A%'"},
+             "SELECT IFNULL(SUM(SALDOPOSICION), 0) COLLATE SQLSRV AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito = 'D1' COLLATE SQLSRV AND IDPOSICION LIKE 'A%'"},
         Caso{"SELECT * FROM t WHERE x IN (SELECT TOP 1 y FROM u WITH (NOLOCK, ROWLOCK))",
              "SELECT * FROM t WHERE x IN (SELECT y FROM u LIMIT 1)"},
-        Caso{"select a + ' - ' + b, n + 1 * 2, -c + d from t", "select SQLSRV_SUMA(SQLSRV_SUMA(a, ' - '), b), SQLSRV_SUMA(n, 1 * 2), SQLSRV_SUMA(- c, d) from t"},
+        Caso{"select a + ' - ' + b, n + 1 * 2, -c + d from t", "select SQLSRV_SUMA(SQLSRV_SUMA(a, ' - '), b) COLLATE SQLSRV, SQLSRV_SUMA(n, 1 * 2) COLLATE SQLSRV, SQLSRV_SUMA(- c, d) COLLATE SQLSRV from t"},
         Caso{"SELECT x FROM t WHERE SUBSTRING(LTRIM(RTRIM(IDPOSICION)),1,2)='A0' AND LEN(RTRIM(LTRIM(IDPOSICION))) > 1",
-             "SELECT x FROM t WHERE SUBSTRING(LTRIM(RTRIM(IDPOSICION)), 1, 2) = 'A0' COLLATE SQLSRV AND LEN(RTRIM(LTRIM(IDPOSICION))) > 1"},
+             "SELECT x FROM t WHERE SUBSTRING(LTRIM(RTRIM(IDPOSICION)), 1, 2) COLLATE SQLSRV = 'A0' COLLATE SQLSRV AND LEN(RTRIM(LTRIM(IDPOSICION)) COLLATE SQLSRV) > 1"},
         Caso{"select CONVERT(NVARCHAR, fecha, 103), CONVERT(INT, '7'), CAST(n AS varchar(5)), Charindex('-', c) from t",
-             "select SQLSRV_CONVERT('NVARCHAR', fecha, 103), SQLSRV_CONVERT('INT', '7'), SQLSRV_CONVERT('varchar(5)', n), Charindex('-', c) from t"},
+             "select SQLSRV_CONVERT('NVARCHAR', fecha, 103) COLLATE SQLSRV, SQLSRV_CONVERT('INT', '7'), SQLSRV_CONVERT('varchar(5)', n) COLLATE SQLSRV, Charindex('-', c) from t"},
         Caso{"select  getDate() as fecha", "select GETDATE() as fecha"},
         Caso{"DELETE MA_POSICIONES WHERE IDDEPOSITO = N'D1'", "DELETE FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' COLLATE SQLSRV"},
         Caso{"INSERT V_MV_FALTANTES (a) values('x')", "INSERT INTO V_MV_FALTANTES(a) values ('x')"},
         Caso{"TRUNCATE TABLE dbo.TMP", "DELETE FROM TMP"},
         Caso{"SELECT CASE WHEN a = 1 THEN 'x' ELSE 'y' END + 'z' FROM t",
-             "SELECT SQLSRV_SUMA(CASE WHEN a = 1 THEN 'x' ELSE 'y' END, 'z') FROM t"},
-        Caso{"select LEFT(a, 2), RIGHT(a, 1) from t LEFT JOIN u ON t.k = u.k", "select SQLSRV_LEFT(a, 2), SQLSRV_RIGHT(a, 1) from t LEFT JOIN u ON t.k = u.k"},
+             "SELECT SQLSRV_SUMA(CASE WHEN a = 1 THEN 'x' ELSE 'y' END, 'z') COLLATE SQLSRV FROM t"},
+        Caso{"select LEFT(a, 2), RIGHT(a, 1) from t LEFT JOIN u ON t.k = u.k", "select SQLSRV_LEFT(a, 2) COLLATE SQLSRV, SQLSRV_RIGHT(a, 1) COLLATE SQLSRV from t LEFT JOIN u ON t.k = u.k"},
         Caso{"select DATEADD(day, 1, f), DATEDIFF(mm, f, g) from t", "select SQLSRV_DATEADD('DAY', 1, f), SQLSRV_DATEDIFF('MM', f, g) from t"},
-        Caso{"SELECT @@IDENTITY", "SELECT last_insert_rowid()"}),
+        Caso{"SELECT @@IDENTITY", "SELECT last_insert_rowid()"},
+        Caso{"SELECT a / b, c % 2, d / 4, GETDATE() - 1 FROM t",
+             "SELECT a / SQLSRV_DIVISOR(b), c % 2, d / 4, SQLSRV_RESTAFECHA(GETDATE(), 1) FROM t"},
+        Caso{"SELECT DISTINCT LTRIM(RTRIM(a)) FROM t ORDER BY ISNULL(a, '')",
+             "SELECT DISTINCT LTRIM(RTRIM(a)) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, '') COLLATE SQLSRV"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
 // Text inside quotes is data: nothing in it is rewritten.
@@ -136,6 +140,8 @@ TEST(TraductorSqlServer, LoIntraducibleSeNombra)
         {"SELECT (1", "paréntesis"},
         {"SELECT TOP 5 a FROM t UNION SELECT b FROM u", "UNION"},
         {"SELECT 1 ELSE SELECT 2", "ELSE"},
+        {"DELETE TOP (1) FROM t WHERE a = 1", "DELETE TOP (1)"},
+        {"SELECT 1\r\nGO\r\nSELECT 2", "GO"},
     };
     for (const auto &c : casos) {
         try {
@@ -146,6 +152,31 @@ TEST(TraductorSqlServer, LoIntraducibleSeNombra)
                 << c.first << " -> " << e.Construccion.toStdString();
         }
     }
+}
+
+// Values written by INSERT ... VALUES and UPDATE ... SET go through the column's conversion, in
+// whole texts and in kept pieces alike; NULL and DEFAULT stay as they are.
+TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
+{
+    auto p = TraductorSqlServer::Traduce(QStringLiteral(
+        "UPDATE t SET a = 1, b = 'x' + c, d = NULL WHERE k = 2 INSERT INTO u (x, [y z]) VALUES (1, 'it''s'), (2, DEFAULT) "
+        "IF EXISTS (SELECT 1 FROM t) UPDATE dbo.t SET a = 3 ELSE INSERT t (a) VALUES (N'w')"));
+    TraductorSqlServer::ConvierteValores(p);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 1), b = SQLSRV_VALOR('t', 'b', SQLSRV_SUMA('x', c) "
+                                       "COLLATE SQLSRV), d = NULL WHERE k = 2"));
+    EXPECT_EQ(p[1].sql, QStringLiteral("INSERT INTO u(x, \"y z\") VALUES (SQLSRV_VALOR('u', 'x', 1), SQLSRV_VALOR('u', 'y z', "
+                                       "'it''s')), (SQLSRV_VALOR('u', 'x', 2), DEFAULT)"));
+    ASSERT_EQ(p[2].entonces.size(), 1u);
+    EXPECT_EQ(p[2].entonces[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 3)"));
+    EXPECT_EQ(p[2].sino[0].sql, QStringLiteral("INSERT INTO t(a) VALUES (SQLSRV_VALOR('t', 'a', 'w'))"));
+
+    ADODB::LoteTroceado lote;
+    ASSERT_TRUE(TraductorSqlServer::Trocea(QStringLiteral("UPDATE t SET a = 1, b = 'x' WHERE k = 2"), lote));
+    auto forma = TraductorSqlServer::TraduceForma(lote.trozos[0].forma);
+    TraductorSqlServer::ConvierteValores(forma);
+    EXPECT_EQ(forma[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', ?1), b = SQLSRV_VALOR('t', 'b', ?2 COLLATE SQLSRV) "
+                                           "WHERE k = ?3"));
 }
 
 TEST(TraductorSqlServer, TablaBase)

@@ -164,6 +164,7 @@ TEST_F(Conexion, TiempoDeEsperaDeLaBaseDeEstadisticas)
     EXPECT_EQ(ModGlobal::gTiempoEspera, 90);
     EXPECT_EQ(ModGlobal::CfgKQ("TimeOut"), "0");
     EXPECT_EQ(gBaseDatos().gCnn.CommandTimeout(), 90);
+    EXPECT_EQ(gBaseDatos().gCnn.IsolationLevel(), ADODB::adXactReadUncommitted);
     ModGlobal::GrabaCfgKQ("TimeOut", 120, "", false, "BaseDeDatos", true);
     ModGlobal::LeeTiempoEspera();
     EXPECT_EQ(ModGlobal::gTiempoEspera, 120);

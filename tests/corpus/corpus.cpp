@@ -2,6 +2,7 @@
 
 #include "ado/adodb.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTextStream>
 #include <stdexcept>
@@ -174,6 +175,10 @@ bool Coincide(const QVariant &valor, const QString &esperado)
         return false;
     if (valor.typeId() == QMetaType::Bool)   // a bit column: 1 reads as True, 0 as False
         return esperado == (valor.toBool() ? QLatin1String("1") : QLatin1String("0"));
+    if (valor.typeId() == QMetaType::QDateTime) {
+        const QString formato = esperado.size() > 19 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        return valor.toDateTime() == QDateTime::fromString(esperado, formato);
+    }
     if (EsNumerico(valor)) {
         bool ok = false;
         const double e = esperado.toDouble(&ok);

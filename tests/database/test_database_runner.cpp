@@ -183,8 +183,10 @@ TEST_F(Guion, RegistraErrorSQL)
     QString proceso = QStringLiteral("  ");
     ModGlobal::RegistraErrorSQL(QStringLiteral("SELECT 1"), proceso, 8152, QString(300, QLatin1Char('d')));
     EXPECT_EQ(proceso, plataforma::NombrePrograma());
-    EXPECT_EQ(Columna(QStringLiteral("SELECT length(Descripcion) || '|' || Sql || '|' || length(fecha) FROM AUX_ERR")),
-              QStringList{QStringLiteral("250|SELECT 1|14")});
+    // fecha is a datetime: the "dd/mm/yy hh:mm" text is stored as that minute.
+    EXPECT_EQ(Columna(QStringLiteral("SELECT length(Descripcion) || '|' || Sql || '|' || "
+                                     "(DATEDIFF(minute, fecha, GETDATE()) BETWEEN 0 AND 2) FROM AUX_ERR")),
+              QStringList{QStringLiteral("250|SELECT 1|1")});
 }
 
 // A long server error text and names longer than their columns: the AUX_ERR row is still

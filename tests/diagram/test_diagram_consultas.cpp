@@ -72,7 +72,9 @@ TEST_F(ConsultasDiagrama, LikeSinDistinguirMayusculas)
         {"x", "", "0"},
         {"", "%", "1"},
         {"abcabd", "%ab_", "1"},
-        {"ab  ", "ab", "0"},                       // trailing blanks of the text count
+        {"ab  ", "ab", "1"},                       // trailing blanks of the text are ignored (varchar)
+        {"ab", "ab ", "0"},                        // those of the pattern count
+        {"ab  ", "ab ", "1"},
         {"Ñandú", "ñ%Ú", "1"},                     // non-ASCII text and pattern
         {"ÑU", "_u", "1"},
         {"\xE2\x84\xAA" "elvin", "kelvin", "1"},   // KELVIN SIGN folds to k

@@ -121,7 +121,8 @@ TEST_F(ProveedorOdbc, LoteConLaSegundaSentenciaFallida)
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
     EXPECT_EQ(m_cnn.Errors().Item(0).Number, adErrConstraint);
     EXPECT_EQ(Valor(QStringLiteral("SELECT UNIDAD FROM TA_DEPOSITO WHERE IDDEPOSITO = '0001'")).toString(), QStringLiteral("KG"));
-    EXPECT_NE(Valor(QStringLiteral("SELECT UNIDAD FROM TA_DEPOSITO WHERE IDDEPOSITO = '0002'")).toString(), QStringLiteral("NO"));
+    // The duplicate key ends its own statement; the one after it runs, as on the server.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT UNIDAD FROM TA_DEPOSITO WHERE IDDEPOSITO = '0002'")).toString(), QStringLiteral("NO"));
 }
 
 TEST_F(ProveedorOdbc, TransaccionesAnidadas)
