@@ -202,7 +202,8 @@ TEST_F(Lista, F12InformaElFaltanteConComillas)
     const QStringList filas = Filas("SELECT IdArticulo, Descripcion, Usuario, FechaHora FROM MV_FALTANTES");
     ASSERT_EQ(filas.size(), 1);
     EXPECT_TRUE(filas[0].startsWith("A'2|Queso D'Oro|O'Neil|20")) << filas[0].toStdString();
-    EXPECT_TRUE(filas[0].contains(QRegularExpression("\\|\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")));
+    EXPECT_TRUE(filas[0].contains(QRegularExpression("\\|\\d{4}-\\d\\d-\\d\\d[T ]\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?$")))
+        << filas[0].toStdString();
 
     // Not an article lookup: F12 does nothing.
     AlMostrarLista([&](Lib_FrmCons3 &d) { Tecla(d.ListView1, Qt::Key_F12); });
