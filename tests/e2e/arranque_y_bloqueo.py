@@ -12,83 +12,33 @@ Screenshots are kept in the artefact folder.
 
 Usage: arranque_y_bloqueo.py --programa BIN --crea-base BIN --salida DIR
 Needs Xvfb, xdotool, sqlite3 and libX11."""
-import argparse
 import os
-import shutil
-import signal
 import sqlite3
-import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True   # nothing written beside the sources
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from recorrido_deposito import (  # noqa: E402
-    ALTO, ANCHO, DESCRIPCION, DESPLAZAMIENTO, ESPERA, NAVE, Escritorio, Fallo, _muere_con_padre, elige_deposito, _termina,
-    color_rgb, geometria_nave, paso, sql, zona_color)
+from e2e_comun import INICIO, Fallo, Programa, base_demo, cierra_diagrama, color_rgb, elige_deposito, main, paso, \
+    parametros, sql, ver_diagrama  # noqa: E402
+from recorrido_deposito import DESCRIPCION, DESPLAZAMIENTO, NAVE, arrastra_nave, geometria_nave  # noqa: E402
 
 ESPERA_COMANDO = 3   # seconds: the command time-out the program reads from the statistics database
 
 
-class Programa:
-    """One run of the program in its own program folder on the display."""
-
-    def __init__(self, args, escritorio, carpeta, salida, nombre, argumentos):
-        self.escritorio = escritorio
-        self.registro = open(os.path.join(salida, nombre + ".log"), "w")
-        entorno = dict(escritorio.entorno, LD_CARPETA_PROGRAMA=carpeta,
-                       XDG_RUNTIME_DIR=os.path.join(carpeta, "runtime"))
-        entorno.pop("QT_QPA_PLATFORM", None)   # the real xcb platform on the virtual display
-        os.makedirs(entorno["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        self.proceso = subprocess.Popen([args.programa] + argumentos, cwd=carpeta, env=entorno,
-                                        stdout=self.registro, stderr=subprocess.STDOUT,
-                                        preexec_fn=_muere_con_padre)
-
-    def espera_fin(self):
-        try:
-            return self.proceso.wait(timeout=ESPERA)
-        except subprocess.TimeoutExpired:
-            raise Fallo("el programa no termino")
-
-    def cierre_normal(self, inicio):
-        """Closes the start-up window as the window manager's close button does: status 0."""
-        self.escritorio.pantalla.pide_cierre(inicio)
-        codigo = self.espera_fin()
-        if codigo != 0:
-            raise Fallo("el cierre normal termino con codigo %d" % codigo)
-
-    def termina(self):
-        _termina(self.proceso)
-        self.registro.close()
-
-
-def base_demo(args, carpeta, nombre="demo.db"):
-    ruta = os.path.join(carpeta, nombre)
-    subprocess.run([args.crea_base, ruta], check=True, capture_output=True, timeout=60)
-    return ruta
-
-
-def parametros(base, clave="demo"):
-    return "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=%s;" % (base, clave)
-
-
 def esc_en_la_ventana_de_inicio(args, escritorio, carpeta, salida):
-    programa = Programa(args, escritorio, carpeta, salida, "esc", [parametros(base_demo(args, carpeta))])
-    try:
-        inicio = escritorio.espera_ventana("^Quivera - ")
+    with Programa(args, escritorio, carpeta, salida, "esc", [parametros(base_demo(args, carpeta))]) as programa:
+        inicio = escritorio.espera_ventana(INICIO)
         escritorio.enfoca(inicio)
         escritorio.tecla("Escape")
         escritorio.tecla("Escape")
         time.sleep(1.0)
         if programa.proceso.poll() is not None:
             raise Fallo("Esc termino el programa (codigo %d)" % programa.proceso.returncode)
-        if inicio not in escritorio.ventanas("^Quivera - "):
+        if inicio not in escritorio.ventanas(INICIO):
             raise Fallo("Esc cerro la ventana de inicio")
-        escritorio.captura().guarda_png(os.path.join(salida, "esc_ventana_abierta.png"))
+        escritorio.foto(salida, "esc_ventana_abierta.png")
         programa.cierre_normal(inicio)
-    finally:
-        programa.termina()
 
 
 def primer_acceso_sin_bases_txt(args, escritorio, carpeta, salida):
@@ -96,8 +46,7 @@ def primer_acceso_sin_bases_txt(args, escritorio, carpeta, salida):
     if os.path.exists(os.path.join(carpeta, "BASES.TXT")):
         raise Fallo("la carpeta no es nueva")
     # A wrong password on the command line: the login dialog comes up with the user filled in.
-    programa = Programa(args, escritorio, carpeta, salida, "acceso", [parametros(base, "mala")])
-    try:
+    with Programa(args, escritorio, carpeta, salida, "acceso", [parametros(base, "mala")]) as programa:
         aviso = escritorio.espera_ventana("^Atencion!$")
         escritorio.enfoca(aviso)
         escritorio.tecla("Return")
@@ -108,30 +57,27 @@ def primer_acceso_sin_bases_txt(args, escritorio, carpeta, salida):
         escritorio.xdotool("type", "--delay", "20", "demo")
         for _ in range(3):
             escritorio.tecla("Return")
-        escritorio.captura().guarda_png(os.path.join(salida, "acceso_escrito.png"))
+        escritorio.foto(salida, "acceso_escrito.png")
         escritorio.tecla("Return")
-        inicio = escritorio.espera_ventana("^Quivera - ")
+        inicio = escritorio.espera_ventana(INICIO)
         for titulo in ("^Control de Acceso$", "^Atencion$"):
             if escritorio.ventanas(titulo):
                 raise Fallo("la primera clave correcta no bastó: '%s' en pantalla" % titulo)
-        escritorio.captura().guarda_png(os.path.join(salida, "acceso_ventana_de_inicio.png"))
+        escritorio.foto(salida, "acceso_ventana_de_inicio.png")
         if not os.path.exists(os.path.join(carpeta, "BASES.TXT")):
             raise Fallo("la conexion no quedo registrada en BASES.TXT")
         usuario = sql(base, "SELECT Usuario FROM CONTROL_ACCESO ORDER BY Id DESC LIMIT 1")
         if usuario != [["DEMO"]]:
             raise Fallo("la sesion registrada es %r" % usuario)
         programa.cierre_normal(inicio)
-    finally:
-        programa.termina()
 
 
 def base_vacia(args, escritorio, carpeta, salida):
     base = os.path.join(carpeta, "vacia.db")
     open(base, "wb").close()
-    programa = Programa(args, escritorio, carpeta, salida, "vacia", [parametros(base)])
-    try:
+    with Programa(args, escritorio, carpeta, salida, "vacia", [parametros(base)]) as programa:
         aviso = escritorio.espera_ventana("^Aviso al operador$")
-        escritorio.captura().guarda_png(os.path.join(salida, "vacia_aviso.png"))
+        escritorio.foto(salida, "vacia_aviso.png")
         escritorio.enfoca(aviso)
         escritorio.tecla("Return")
         codigo = programa.espera_fin()
@@ -140,8 +86,6 @@ def base_vacia(args, escritorio, carpeta, salida):
         if os.path.getsize(base) != 0:
             raise Fallo("el archivo rechazado fue modificado")
         print("base vacia: un aviso, codigo de salida %d" % codigo)
-    finally:
-        programa.termina()
 
 
 def _sqlsrv(a, b):
@@ -164,48 +108,35 @@ def guardado_bajo_bloqueo(args, escritorio, carpeta, salida):
               (str(ESPERA_COMANDO),))
     c.close()
     x_orig, y_orig, _, _, color = geometria_nave(base)
-    rgb = color_rgb(color)
 
     bloqueo = None
     programa = Programa(args, escritorio, carpeta, salida, "bloqueo", [parametros(base)])
     try:
         paso("diagrama del segundo deposito")
-        inicio = escritorio.espera_ventana("^Quivera - ")
+        inicio = escritorio.espera_ventana(INICIO)
         elige_deposito(escritorio, inicio, DESCRIPCION)
-        escritorio.tecla("Tab")
-        escritorio.tecla("space")
-        diagrama = escritorio.espera_ventana("^Diagrama del Deposito " + DESCRIPCION + "$")
-
-        paso("arrastre de la nave %s" % NAVE)
-        rect = escritorio.geometria(diagrama)
-        antes = escritorio.captura()
-        (agarre, lado), esquina_antes = zona_color(antes, rect, rgb)
-        if agarre is None or lado < 12:
-            raise Fallo("la nave %s no se ve en el diagrama" % NAVE)
-        escritorio.arrastra(agarre, (agarre[0] + DESPLAZAMIENTO[0], agarre[1] + DESPLAZAMIENTO[1]))
-        escritorio.xdotool("mousemove", ANCHO - 1, ALTO - 1)
-        esperada = (esquina_antes[0] + DESPLAZAMIENTO[0], esquina_antes[1] + DESPLAZAMIENTO[1])
-        escritorio.espera(lambda: zona_color(escritorio.captura(), rect, rgb)[1] == esperada, "la nave movida")
+        diagrama = ver_diagrama(escritorio, inicio, DESCRIPCION)
+        arrastra_nave(escritorio, diagrama, color_rgb(color))
 
         paso("otro programa bloquea la base; cerrar y guardar")
         bloqueo = conexion(base)
         bloqueo.execute("BEGIN IMMEDIATE")
         escritorio.enfoca(diagrama)
         escritorio.tecla("Escape")
-        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
+        pregunta = escritorio.espera_ventana(programa.titulo_dialogos)
         escritorio.enfoca(pregunta)
         comienzo = time.monotonic()
         escritorio.xdotool("key", "s")
 
         cartel = escritorio.espera_ventana("^Base de datos ocupada$")
-        escritorio.captura().guarda_png(os.path.join(salida, "bloqueo_cartel_de_espera.png"))
+        escritorio.foto(salida, "bloqueo_cartel_de_espera.png")
         aviso = escritorio.espera_ventana("^Aviso al operador$")
         demora = time.monotonic() - comienzo
         if demora > ESPERA_COMANDO + 3:
             raise Fallo("el aviso llego a los %.1f s; el tiempo de espera es %d s" % (demora, ESPERA_COMANDO))
         if cartel in escritorio.ventanas("^Base de datos ocupada$"):
             raise Fallo("el cartel de espera sigue en pantalla con el aviso")
-        escritorio.captura().guarda_png(os.path.join(salida, "bloqueo_aviso.png"))
+        escritorio.foto(salida, "bloqueo_aviso.png")
         escritorio.enfoca(aviso)
         escritorio.tecla("Return")
         escritorio.espera_cierre(aviso)
@@ -219,18 +150,13 @@ def guardado_bajo_bloqueo(args, escritorio, carpeta, salida):
         with open(os.path.join(carpeta, "KQERR.LOG"), encoding="cp1252") as log:
             if "RegistraErrorSQL" not in log.read():
                 raise Fallo("el error no quedo en KQERR.LOG")
-        escritorio.captura().guarda_png(os.path.join(salida, "bloqueo_diagrama_conservado.png"))
+        escritorio.foto(salida, "bloqueo_diagrama_conservado.png")
 
         paso("el bloqueo termina; cerrar y guardar otra vez")
         bloqueo.execute("ROLLBACK")
         bloqueo.close()
         bloqueo = None
-        escritorio.enfoca(diagrama)
-        escritorio.tecla("Escape")
-        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
-        escritorio.enfoca(pregunta)
-        escritorio.tecla("s")
-        escritorio.espera_cierre(diagrama)
+        cierra_diagrama(escritorio, programa, diagrama, "s")
         x, y = geometria_nave(base)[:2]
         if (x, y) != (x_orig + DESPLAZAMIENTO[0], y_orig + DESPLAZAMIENTO[1]):
             raise Fallo("la nave no se guardo: %d,%d" % (x, y))
@@ -243,37 +169,5 @@ def guardado_bajo_bloqueo(args, escritorio, carpeta, salida):
         programa.termina()
 
 
-def main():
-    p = argparse.ArgumentParser()
-    p.add_argument("--programa", required=True)
-    p.add_argument("--crea-base", required=True)
-    p.add_argument("--salida", required=True)
-    args = p.parse_args()
-    args.programa = os.path.abspath(args.programa)
-    args.crea_base = os.path.abspath(args.crea_base)
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
-
-    salida = os.path.abspath(args.salida)
-    shutil.rmtree(salida, ignore_errors=True)
-    os.makedirs(salida)
-    resultado = 0
-    paso("display virtual")
-    escritorio = Escritorio()
-    try:
-        for caso in (esc_en_la_ventana_de_inicio, primer_acceso_sin_bases_txt, base_vacia, guardado_bajo_bloqueo):
-            paso(caso.__name__)
-            try:
-                with tempfile.TemporaryDirectory(prefix="e2e_") as carpeta:
-                    caso(args, escritorio, carpeta, salida)
-            except Fallo as error:
-                print("FALLO en %s: %s" % (caso.__name__, error))
-                resultado = 1
-    finally:
-        escritorio.termina()
-    for nombre in sorted(os.listdir(salida)):
-        print("artefacto: " + os.path.join(salida, nombre))
-    return resultado
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(esc_en_la_ventana_de_inicio, primer_acceso_sin_bases_txt, base_vacia, guardado_bajo_bloqueo))

@@ -7,13 +7,12 @@ kept in the artefact folder.
 
 Usage: recorrido_editor.py --programa BIN --crea-base BIN --salida DIR"""
 import os
-import subprocess
 import sys
 import time
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import recorrido_deposito as rd  # noqa: E402
+import e2e_comun as rd  # noqa: E402
 
 DEPOSITO = "0001"
 DESCRIPCION = "Deposito Central"
@@ -28,11 +27,6 @@ def fila_nave(base):
                         "COLLATE BINARY AND IDPOSICION = '%s' COLLATE BINARY" % (DEPOSITO, NAVE))
 
 
-def escribe(escritorio, texto):
-    escritorio.xdotool("type", "--delay", "40", texto)
-    time.sleep(0.2)
-
-
 def cierra_editor_repetido(escritorio, salida):
     """Should the popup's command have run twice, a second editor opens once the first closes;
     it is closed unsaved. Whether it appears or not, the run goes on."""
@@ -41,7 +35,7 @@ def cierra_editor_repetido(escritorio, salida):
         otras = escritorio.ventanas("^Datos de la Posicion$")
         if otras:
             print("nota: el menu abrio el editor otra vez; se cierra sin guardar")
-            escritorio.captura().guarda_png(os.path.join(salida, "9_editor_repetido.png"))
+            escritorio.foto(salida, "9_editor_repetido.png")
             for otra in otras:
                 escritorio.pantalla.pide_cierre(otra)
                 escritorio.espera_cierre(otra)
@@ -49,41 +43,25 @@ def cierra_editor_repetido(escritorio, salida):
         time.sleep(0.1)
 
 
-def recorrido(args, carpeta, salida):
-    base = os.path.join(carpeta, "demo.db")
-    subprocess.run([args.crea_base, base], check=True, capture_output=True, timeout=60)
+def recorrido(args, escritorio, carpeta, salida):
+    base = rd.base_demo(args, carpeta)
     color = int(rd.sql(base, "SELECT COLOR FROM MA_POSICIONES WHERE IDDEPOSITO = '%s' COLLATE BINARY AND "
                              "IDPOSICION = '%s' COLLATE BINARY"
                              % (DEPOSITO, NAVE))[0][0])
     rgb = rd.color_rgb(color)
     sesiones = int(rd.sql(base, "SELECT count(*) FROM CONTROL_ACCESO")[0][0])
 
-    rd.paso("display virtual")
-    escritorio = rd.Escritorio()
-    programa = None
-    registro = open(os.path.join(salida, "programa.log"), "w")
-    try:
-        entorno = dict(escritorio.entorno, LD_CARPETA_PROGRAMA=carpeta,
-                       XDG_RUNTIME_DIR=os.path.join(carpeta, "runtime"))
-        entorno.pop("QT_QPA_PLATFORM", None)
-        os.makedirs(entorno["XDG_RUNTIME_DIR"], mode=0o700)
-        parametros = "@Server=sqlite:%s;@DbName=DEMO;@Usuario=DEMO;@Password=demo;" % base
-        rd.paso("programa en " + escritorio.display)
-        programa = subprocess.Popen([args.programa, parametros], cwd=carpeta, env=entorno,
-                                    stdout=registro, stderr=subprocess.STDOUT, preexec_fn=rd._muere_con_padre)
-        inicio = escritorio.espera_ventana("^Quivera - ")
+    rd.paso("programa en " + escritorio.display)
+    with rd.Programa(args, escritorio, carpeta, salida, "programa", [rd.parametros(base)]) as programa:
+        inicio = escritorio.espera_ventana(rd.INICIO)
         rd.elige_deposito(escritorio, inicio, DESCRIPCION)
 
         rd.paso("Ver Diagrama")
-        escritorio.enfoca(inicio)
-        escritorio.tecla("Tab")
-        escritorio.tecla("space")
-        diagrama = escritorio.espera_ventana("^Diagrama del Deposito " + DESCRIPCION + "$")
+        diagrama = rd.ver_diagrama(escritorio, inicio, DESCRIPCION)
 
         rd.paso("boton derecho en la nave %s y Ver Datos" % NAVE)
         rect = escritorio.geometria(diagrama)
-        captura = escritorio.captura()
-        captura.guarda_png(os.path.join(salida, "1_deposito.png"))
+        captura = escritorio.foto(salida, "1_deposito.png")
         (centro, lado), _ = rd.zona_color(captura, rect, rgb)
         if centro is None or lado < 12:
             raise rd.Fallo("la nave %s no se ve en el diagrama %r (color %r)" % (NAVE, rect, rgb))
@@ -92,24 +70,23 @@ def recorrido(args, carpeta, salida):
         time.sleep(0.3)
         escritorio.xdotool("click", 3)
         time.sleep(0.5)
-        escritorio.captura().guarda_png(os.path.join(salida, "2_menu.png"))
+        escritorio.foto(salida, "2_menu.png")
         escritorio.tecla("v")
         editor = escritorio.espera_ventana("^Datos de la Posicion$")
         escritorio.enfoca(editor)
-        escritorio.captura().guarda_png(os.path.join(salida, "3_editor.png"))
+        escritorio.foto(salida, "3_editor.png")
 
         rd.paso("descripcion y capacidad")
         # The description box has the focus; Enter validates a box and moves to the next one,
         # whose text is selected, so typing replaces it.
         escritorio.tecla("ctrl+a")
         for texto in NUEVA:
-            escribe(escritorio, texto)
+            escritorio.escribe(texto)
             escritorio.tecla("Return")
 
         rd.paso("unidad con la consulta")
         # The unit box has the focus now: it is the one painted in the focus colour.
-        captura = escritorio.captura()
-        captura.guarda_png(os.path.join(salida, "4_unidad_enfocada.png"))
+        captura = escritorio.foto(salida, "4_unidad_enfocada.png")
         fondo = rd.color_rgb(int(rd.sql(base, "SELECT Valor FROM TA_CONFIGURACION WHERE Clave = 'CFONDO' COLLATE BINARY")[0][0]))
         (caja, lado), _ = rd.zona_color(captura, escritorio.geometria(editor), fondo)
         if caja is None or lado < 6:
@@ -119,13 +96,13 @@ def recorrido(args, carpeta, salida):
         escritorio.xdotool("click", 3)
         consulta = escritorio.espera_ventana("^Consulta\\.\\.\\.$")
         escritorio.enfoca(consulta)
-        escritorio.captura().guarda_png(os.path.join(salida, "5_consulta.png"))
-        escribe(escritorio, UNIDAD[0])
-        escritorio.captura().guarda_png(os.path.join(salida, "6_consulta_tipeada.png"))
+        escritorio.foto(salida, "5_consulta.png")
+        escritorio.escribe(UNIDAD[0])
+        escritorio.foto(salida, "6_consulta_tipeada.png")
         escritorio.tecla("Return")
         escritorio.espera_cierre(consulta)
         escritorio.enfoca(editor)
-        escritorio.captura().guarda_png(os.path.join(salida, "7_editado.png"))
+        escritorio.foto(salida, "7_editado.png")
 
         rd.paso("Aceptar")
         # The lookup ends as Enter in the unit box does. From the entry order box: group,
@@ -133,31 +110,20 @@ def recorrido(args, carpeta, salida):
         for _ in range(8):
             escritorio.tecla("Tab")
         escritorio.tecla("space")
-        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
-        escritorio.captura().guarda_png(os.path.join(salida, "8_pregunta.png"))
+        pregunta = escritorio.espera_ventana(programa.titulo_dialogos)
+        escritorio.foto(salida, "8_pregunta.png")
         escritorio.enfoca(pregunta)
         escritorio.tecla("s")
         escritorio.espera_cierre(editor)
         cierra_editor_repetido(escritorio, salida)
-        escritorio.captura().guarda_png(os.path.join(salida, "10_guardado.png"))
+        escritorio.foto(salida, "10_guardado.png")
         fila = fila_nave(base)
         if fila != ESPERADA:
             raise rd.Fallo("fila de la nave: %r" % fila)
 
         rd.paso("cierre del diagrama y del programa")
-        escritorio.enfoca(diagrama)
-        escritorio.tecla("Escape")
-        pregunta = escritorio.espera_ventana("^" + os.path.basename(args.programa) + "$")
-        escritorio.enfoca(pregunta)
-        escritorio.tecla("s")
-        escritorio.espera_cierre(diagrama)
-        escritorio.pantalla.pide_cierre(inicio)
-        try:
-            codigo = programa.wait(timeout=rd.ESPERA)
-        except subprocess.TimeoutExpired:
-            raise rd.Fallo("el programa no termino al cerrar su ventana")
-        if codigo != 0:
-            raise rd.Fallo("el programa termino con codigo %d" % codigo)
+        rd.cierra_diagrama(escritorio, programa, diagrama, "s")
+        programa.cierre_normal(inicio)
 
         rd.paso("filas guardadas")
         fila = fila_nave(base)
@@ -167,10 +133,6 @@ def recorrido(args, carpeta, salida):
         if nuevas != 1:
             raise rd.Fallo("%d filas de sesion nuevas; se esperaba una" % nuevas)
         print("nave %s: %r" % (NAVE, fila[0]))
-    finally:
-        rd._termina(programa)
-        registro.close()
-        escritorio.termina()
 
 
 if __name__ == "__main__":
