@@ -4,10 +4,8 @@
 //   running the same statement in SQLite and copying every cell to text (target: 2x);
 // - type-ahead over those rows against a bare prefix scan of the same column (target: 2x);
 // - the tree of 20,000 and of 40,000 nested codes (target: twice the nodes in 2.3x the time).
-#include "ado/sqlitenativo.h"
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
-#include "database/db_dll.h"
 #include "database/sesion.h"
 #include "lookup/lib_frmcons3.h"
 #include "lookup/lib_frmcons3tree.h"
@@ -15,6 +13,7 @@
 #include "platform/dialogosfalsos.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
+#include "tests/soporte/basenativa.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -30,11 +29,11 @@
 
 namespace {
 
-void Exec(sqlite3 *db, const QString &sql)
+void Exec(soporte::BaseNativa &base, const QString &sql)
 {
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n%s\n", error, qPrintable(sql));
+    const QString error = base.Ejecuta(sql);
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n%s\n", qPrintable(error), qPrintable(sql));
         std::exit(1);
     }
 }
@@ -54,10 +53,11 @@ double Mide(const std::function<void()> &f)
 }
 
 // Branching 20: the first 20 codes at the top, then the children of each node in order.
-void GeneraArbol(sqlite3 *db, const QString &tabla, int nodos)
+void GeneraArbol(soporte::BaseNativa &base, const QString &tabla, int nodos)
 {
-    Exec(db, QStringLiteral("CREATE TABLE %1 (IdFamilia varchar(20) COLLATE SQLSRV, Descripcion varchar(60))").arg(tabla));
-    Exec(db, "BEGIN");
+    sqlite3 *db = base.db();
+    Exec(base, QStringLiteral("CREATE TABLE %1 (IdFamilia varchar(20) COLLATE SQLSRV, Descripcion varchar(60))").arg(tabla));
+    Exec(base, "BEGIN");
     sqlite3_stmt *st = nullptr;
     sqlite3_prepare_v2(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?)").arg(tabla).toUtf8().constData(), -1, &st, nullptr);
     std::vector<QString> codigos;
@@ -72,7 +72,7 @@ void GeneraArbol(sqlite3 *db, const QString &tabla, int nodos)
         sqlite3_reset(st);
     }
     sqlite3_finalize(st);
-    Exec(db, "COMMIT");
+    Exec(base, "COMMIT");
 }
 
 } // namespace
@@ -90,24 +90,17 @@ int main(int argc, char **argv)
     plataforma::DialogosFalsos dialogos;
     plataforma::GuardaDialogos guarda(dialogos);
 
-    sqlite3 *db = nullptr;
-    sqlite3_open(archivo.toUtf8().constData(), &db);
-    ADODB::sqlite::RegistraExtensiones(db);
-    Exec(db, "DELETE FROM MA_ARTICULOS");
-    Exec(db, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    soporte::BaseNativa directa(archivo);
+    sqlite3 *db = directa.db();
+    Exec(directa, "DELETE FROM MA_ARTICULOS");
+    Exec(directa, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
              "INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, IdRubro, PUNTOPEDIDO, Stock, SUSPENDIDO, PRECIO1) "
              "SELECT printf('X%06d', i), printf('Articulo %06d de prueba', i), '01', i % 7, i % 11, 0, i * 1.5 FROM n");
-    GeneraArbol(db, "BENCH_ARBOL1", 20000);
-    GeneraArbol(db, "BENCH_ARBOL2", 40000);
+    GeneraArbol(directa, "BENCH_ARBOL1", 20000);
+    GeneraArbol(directa, "BENCH_ARBOL2", 40000);
 
     gUsuarioActual = QStringLiteral("DEMO");
-    DB_Dll &base = gBaseDatos();
-    base.gServidor = QStringLiteral("sqlite:") + archivo;
-    base.gDBName = QStringLiteral("demo");
-    base.gUsuario = QStringLiteral("demo");
-    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
-    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
-    if (!base.gOpenFlag) {
+    if (!soporte::ConectaBaseDemo(archivo)) {
         std::fprintf(stderr, "no connection\n");
         return 1;
     }
@@ -192,7 +185,6 @@ int main(int argc, char **argv)
             t.hide();
         }
     }
-    sqlite3_close(db);
 
     const double rCrudo = Mediana(crudo), rLista = Mediana(lista);
     const double rEscaneo = Mediana(escaneo), rTipeo = Mediana(tipeo);

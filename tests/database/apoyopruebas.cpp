@@ -6,6 +6,7 @@
 #include "platform/carpetaprograma.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
+#include "tests/soporte/basenativa.h"
 
 void BaseDemoTest::SetUp()
 {
@@ -35,13 +36,7 @@ void BaseDemoTest::TearDown()
 
 void BaseDemoTest::Conecta(bool validaAdmin)
 {
-    DB_Dll &base = gBaseDatos();
-    base.gServidor = ServidorDemo();
-    base.gDBName = QStringLiteral("demo");
-    base.gUsuario = QStringLiteral("demo");
-    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
-    base.OpenServerADODB(false, ADODB::adUseClient, QString(), validaAdmin, true);
-    ASSERT_TRUE(base.gOpenFlag);
+    ASSERT_TRUE(soporte::ConectaBaseDemo(archivo, validaAdmin));
 }
 
 void BaseDemoTest::RegistraSentencias()

@@ -7,14 +7,13 @@
 #include "platform/carpetaprograma.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
-#include "ado/sqlitenativo.h"
+#include "tests/soporte/basenativa.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMenu>
-#include <sqlite3.h>
 
 void EntornoDiagrama::SetUp()
 {
@@ -27,13 +26,7 @@ void EntornoDiagrama::SetUp()
     mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
     LiberaBaseDatos();
     gUsuarioActual = QStringLiteral("DEMO");
-    DB_Dll &base = gBaseDatos();
-    base.gServidor = QStringLiteral("sqlite:") + mArchivo;
-    base.gDBName = QStringLiteral("demo");
-    base.gUsuario = QStringLiteral("demo");
-    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
-    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
-    ASSERT_TRUE(base.gOpenFlag);
+    ASSERT_TRUE(soporte::ConectaBaseDemo(mArchivo));
     // Level settings as the demo's configuration gives them.
     QTR_RTLocator::gLongitudNivel1 = QTR_RTLocator::gLongitudNivel2 = QTR_RTLocator::gLongitudNivel3 = 1;
     QTR_RTLocator::gLongitudNivel4 = 0;
@@ -128,41 +121,18 @@ void EntornoDiagrama::PreparaDeposito(const QString &deposito)
     gBaseDatos().EjecutaConsultaSQL(sql, filas);
 }
 
-namespace {
-struct Base {
-    sqlite3 *db = nullptr;
-    explicit Base(const QString &archivo)
-    {
-        sqlite3_open(archivo.toUtf8().constData(), &db);
-        ADODB::sqlite::RegistraExtensiones(db);
-    }
-    ~Base() { sqlite3_close(db); }
-};
-} // namespace
-
 void EntornoDiagrama::Ejecuta(const QString &sql)
 {
-    Base b(mArchivo);
-    char *error = nullptr;
-    ASSERT_EQ(sqlite3_exec(b.db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    const QString error = soporte::BaseNativa(mArchivo).Ejecuta(sql);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 QStringList EntornoDiagrama::Filas(const QString &sql)
 {
-    Base b(mArchivo);
-    sqlite3_stmt *st = nullptr;
-    QStringList filas;
-    if (sqlite3_prepare_v2(b.db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sqlite3_errmsg(b.db);
-        return filas;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList columnas;
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            columnas.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))));
-        filas.append(columnas.join('|'));
-    }
-    sqlite3_finalize(st);
+    QString error;
+    const QStringList filas = soporte::BaseNativa(mArchivo).Filas(sql, &error);
+    if (!error.isEmpty())
+        ADD_FAILURE() << error.toStdString();
     return filas;
 }
 

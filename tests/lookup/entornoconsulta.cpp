@@ -1,7 +1,6 @@
 #include "entornoconsulta.h"
 #include "preparaconsultas.h"
 
-#include "ado/sqlitenativo.h"
 #include "app/modglobal.h"
 #include "database/db_dll.h"
 #include "database/sesion.h"
@@ -10,11 +9,11 @@
 #include "platform/carpetaprograma.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
+#include "tests/soporte/basenativa.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
-#include <sqlite3.h>
 
 void EntornoConsulta::SetUp()
 {
@@ -30,13 +29,7 @@ void EntornoConsulta::SetUp()
     LiberaBaseDatos();
     ModGlobal::InstalaServicios();
     gUsuarioActual = QStringLiteral("DEMO");
-    DB_Dll &base = gBaseDatos();
-    base.gServidor = QStringLiteral("sqlite:") + mArchivo;
-    base.gDBName = QStringLiteral("demo");
-    base.gUsuario = QStringLiteral("demo");
-    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
-    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
-    ASSERT_TRUE(base.gOpenFlag);
+    ASSERT_TRUE(soporte::ConectaBaseDemo(mArchivo));
     PreparaConsultas();
 }
 
@@ -78,41 +71,18 @@ void EntornoConsulta::AlMostrarArbol(std::function<void(Lib_FrmCons3Tree &)> acc
     });
 }
 
-namespace {
-struct Base {
-    sqlite3 *db = nullptr;
-    explicit Base(const QString &archivo)
-    {
-        sqlite3_open(archivo.toUtf8().constData(), &db);
-        ADODB::sqlite::RegistraExtensiones(db);
-    }
-    ~Base() { sqlite3_close(db); }
-};
-} // namespace
-
 void EntornoConsulta::Ejecuta(const QString &sql)
 {
-    Base b(mArchivo);
-    char *error = nullptr;
-    ASSERT_EQ(sqlite3_exec(b.db, sql.toUtf8().constData(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    const QString error = soporte::BaseNativa(mArchivo).Ejecuta(sql);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
 }
 
 QStringList EntornoConsulta::Filas(const QString &sql)
 {
-    Base b(mArchivo);
-    sqlite3_stmt *st = nullptr;
-    QStringList filas;
-    if (sqlite3_prepare_v2(b.db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sqlite3_errmsg(b.db);
-        return filas;
-    }
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        QStringList columnas;
-        for (int i = 0; i < sqlite3_column_count(st); ++i)
-            columnas.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i))));
-        filas.append(columnas.join('|'));
-    }
-    sqlite3_finalize(st);
+    QString error;
+    const QStringList filas = soporte::BaseNativa(mArchivo).Filas(sql, &error);
+    if (!error.isEmpty())
+        ADD_FAILURE() << error.toStdString();
     return filas;
 }
 
