@@ -7,7 +7,7 @@
 #include "platform/carpetaprograma.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
-#include "tests/soporte/basenativa.h"
+#include "tests/soporte/basenativaprueba.h"
 
 #include <QAction>
 #include <QApplication>
@@ -121,20 +121,9 @@ void EntornoDiagrama::PreparaDeposito(const QString &deposito)
     gBaseDatos().EjecutaConsultaSQL(sql, filas);
 }
 
-void EntornoDiagrama::Ejecuta(const QString &sql)
-{
-    const QString error = soporte::BaseNativa(mArchivo).Ejecuta(sql);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-}
+void EntornoDiagrama::Ejecuta(const QString &sql) { soporte::EjecutaEnPrueba(mArchivo, sql); }
 
-QStringList EntornoDiagrama::Filas(const QString &sql)
-{
-    QString error;
-    const QStringList filas = soporte::BaseNativa(mArchivo).Filas(sql, &error);
-    if (!error.isEmpty())
-        ADD_FAILURE() << error.toStdString();
-    return filas;
-}
+QStringList EntornoDiagrama::Filas(const QString &sql) { return soporte::FilasEnPrueba(mArchivo, sql); }
 
 QVariant EntornoDiagrama::Valor(const QString &sql)
 {

@@ -9,7 +9,7 @@
 #include "platform/carpetaprograma.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
-#include "tests/soporte/basenativa.h"
+#include "tests/soporte/basenativaprueba.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -71,20 +71,9 @@ void EntornoConsulta::AlMostrarArbol(std::function<void(Lib_FrmCons3Tree &)> acc
     });
 }
 
-void EntornoConsulta::Ejecuta(const QString &sql)
-{
-    const QString error = soporte::BaseNativa(mArchivo).Ejecuta(sql);
-    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-}
+void EntornoConsulta::Ejecuta(const QString &sql) { soporte::EjecutaEnPrueba(mArchivo, sql); }
 
-QStringList EntornoConsulta::Filas(const QString &sql)
-{
-    QString error;
-    const QStringList filas = soporte::BaseNativa(mArchivo).Filas(sql, &error);
-    if (!error.isEmpty())
-        ADD_FAILURE() << error.toStdString();
-    return filas;
-}
+QStringList EntornoConsulta::Filas(const QString &sql) { return soporte::FilasEnPrueba(mArchivo, sql); }
 
 void EntornoConsulta::Ajuste(const QString &clave, const QString &valor)
 {
