@@ -7,22 +7,18 @@
 #include "app/parametrosconsultas.h"
 #include "database/sesion.h"
 #include "database/textosql.h"
-#include "platform/carpetaprograma.h"
 #include "platform/utilidades.h"
 #include "schema/basedemo.h"
 
 void EntornoApp::SetUp()
 {
-    ASSERT_TRUE(mDir.isValid());
-    plataforma::EstableceCarpetaPrograma(mDir.path());
+    ASSERT_NO_FATAL_FAILURE(EntornoCarpeta::SetUp());
     mTmpAnterior = qgetenv("TMP");
     mTempAnterior = qgetenv("TEMP");
     qputenv("TMP", mDir.path().toUtf8());
     qputenv("TEMP", mDir.path().toUtf8());
     mDatosAnterior = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", Ruta("datos").toUtf8());
-    mGuardaDialogos = std::make_unique<plataforma::GuardaDialogos>(mDialogos);
-    mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
     ModGlobal::EstableceDialogoAcceso(nullptr);
     FrmQuivera::EstableceAbridorDeposito(nullptr);
     gUsuarioActual.clear();
@@ -38,15 +34,13 @@ void EntornoApp::TearDown()
     LiberaBaseEstadisticas();
     ModGlobal::EstableceDialogoAcceso(nullptr);
     FrmQuivera::EstableceAbridorDeposito(nullptr);
-    mGuardaFin.reset();
-    mGuardaDialogos.reset();
-    plataforma::EstableceCarpetaPrograma(QString());
     qputenv("TMP", mTmpAnterior);
     qputenv("TEMP", mTempAnterior);
     if (mDatosAnterior.isEmpty())
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", mDatosAnterior);
+    EntornoCarpeta::TearDown();
 }
 
 void EntornoApp::CreaBase(bool demo)

@@ -3,15 +3,13 @@
 // temporary folder (its "datos" the user's data folder), the fake dialog service, the "end the program" seam trapped, and the
 // session globals reset around each test.
 #include "database/db_dll.h"
-#include "platform/dialogosfalsos.h"
-#include "platform/finprograma.h"
+#include "tests/soporte/entornocarpeta.h"
 
-#include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
 
-class EntornoApp : public ::testing::Test {
+class EntornoApp : public EntornoCarpeta {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -28,12 +26,6 @@ protected:
     // Adds a user with a hashed password.
     void CreaUsuario(const QString &nombre, const QString &clave, const QString &sistema = "qz410mv");
 
-    QString Ruta(const QString &nombre) const { return mDir.filePath(nombre); }
-
-    QTemporaryDir mDir;
     QString mBase;
-    plataforma::DialogosFalsos mDialogos;
-    std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
-    std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
     QByteArray mTmpAnterior, mTempAnterior, mDatosAnterior;
 };

@@ -5,7 +5,6 @@
 #include "app/parametrosconsultas.h"
 #include "database/db_dll.h"
 #include "database/sesion.h"
-#include "platform/carpetaprograma.h"
 #include "platform/entorno.h"
 #include "schema/basedemo.h"
 
@@ -16,8 +15,7 @@
 
 void EntornoAppUi::SetUp()
 {
-    ASSERT_TRUE(mDir.isValid());
-    plataforma::EstableceCarpetaPrograma(mDir.path());
+    ASSERT_NO_FATAL_FAILURE(EntornoCarpeta::SetUp());
     frmAcceso::EstableceCarpetaEscritorio(Ruta("Escritorio"));
     mTmp = qgetenv("TMP");
     mTemp = qgetenv("TEMP");
@@ -25,8 +23,6 @@ void EntornoAppUi::SetUp()
     qputenv("TMP", mDir.path().toUtf8());
     qputenv("TEMP", mDir.path().toUtf8());
     qputenv("USER", "ana");
-    mGuardaDialogos = std::make_unique<plataforma::GuardaDialogos>(mDialogos);
-    mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
     plataforma::gEntorno().EstableceEjecutor([this](const QString &programa, const QStringList &argumentos,
                                                     const QString &, const QStringList &variables) {
         mIniciados << ProgramaIniciado{programa, argumentos, variables};
@@ -45,13 +41,11 @@ void EntornoAppUi::TearDown()
     LiberaBaseDatos();
     ModGlobal::EstableceDialogoAcceso(nullptr);
     plataforma::gEntorno().EstableceEjecutor(nullptr);
-    mGuardaFin.reset();
-    mGuardaDialogos.reset();
     frmAcceso::EstableceCarpetaEscritorio(QString());
-    plataforma::EstableceCarpetaPrograma(QString());
     qputenv("TMP", mTmp);
     qputenv("TEMP", mTemp);
     qputenv("USER", mUser);
+    EntornoCarpeta::TearDown();
 }
 
 void EntornoAppUi::EscribeBytes(const QString &nombre, const QByteArray &bytes)

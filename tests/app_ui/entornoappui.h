@@ -2,13 +2,11 @@
 // A temporary folder that is the program folder, the temporary folder and the desktop; the
 // fake dialog service; the "end the program" seam trapped; program starts recorded; the
 // session globals and the gateway reset around each test.
-#include "platform/dialogosfalsos.h"
-#include "platform/finprograma.h"
+#include "tests/soporte/entornocarpeta.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -25,12 +23,11 @@ struct ProgramaIniciado {
     QStringList variables;   // "NAME=value" added to its environment
 };
 
-class EntornoAppUi : public ::testing::Test {
+class EntornoAppUi : public EntornoCarpeta {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString Ruta(const QString &nombre) const { return mDir.filePath(nombre); }
     void EscribeBytes(const QString &nombre, const QByteArray &bytes);
     QByteArray LeeBytes(const QString &nombre) const;
     // A demo database file in the folder; its path.
@@ -41,13 +38,9 @@ protected:
     void GuionAcceso(QList<std::function<void(frmAcceso &)>> pasos);
     int DialogosVistos() const { return *mVistos; }
 
-    QTemporaryDir mDir;
-    plataforma::DialogosFalsos mDialogos;
     QList<ProgramaIniciado> mIniciados;
 
 private:
-    std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
-    std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
     std::shared_ptr<int> mVistos = std::make_shared<int>(0);
     QObject *mGuion = nullptr;
     QByteArray mTmp, mTemp, mUser;

@@ -4,7 +4,6 @@
 #include "database/db_dll.h"
 #include "database/sesion.h"
 #include "diagram/aleatorio.h"
-#include "platform/carpetaprograma.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
 #include "tests/soporte/basenativaprueba.h"
@@ -17,13 +16,10 @@
 
 void EntornoDiagrama::SetUp()
 {
-    ASSERT_TRUE(mDir.isValid());
-    plataforma::EstableceCarpetaPrograma(mDir.path());
-    mArchivo = mDir.filePath(QStringLiteral("demo.db"));
+    ASSERT_NO_FATAL_FAILURE(EntornoCarpeta::SetUp());
+    mArchivo = Ruta(QStringLiteral("demo.db"));
     schema::CreaBaseDemo(mArchivo);
     schema::RegistraProcedimientos();
-    mGuardaDialogos = std::make_unique<plataforma::GuardaDialogos>(mDialogos);
-    mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
     LiberaBaseDatos();
     gUsuarioActual = QStringLiteral("DEMO");
     ASSERT_TRUE(soporte::ConectaBaseDemo(mArchivo));
@@ -76,9 +72,7 @@ void EntornoDiagrama::TearDown()
     mVigiaMenu = nullptr;
     Aleatorio::EstableceFuente(nullptr);
     LiberaBaseDatos();
-    mGuardaFin.reset();
-    mGuardaDialogos.reset();
-    plataforma::EstableceCarpetaPrograma(QString());
+    EntornoCarpeta::TearDown();
 }
 
 NivelesDiagrama EntornoDiagrama::Niveles()

@@ -3,18 +3,16 @@
 // dialog service, a fixed random sequence and helpers to read and change the file directly.
 #include "diagram/frmlayout_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
-#include "platform/dialogosfalsos.h"
-#include "platform/finprograma.h"
+#include "tests/soporte/entornocarpeta.h"
 
 #include <QEvent>
 #include <QPoint>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
 
-class EntornoDiagrama : public ::testing::Test {
+class EntornoDiagrama : public EntornoCarpeta {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -36,11 +34,7 @@ protected:
     // every popup are recorded in mMenus.
     void EligeEnMenu(const QString &entrada);
 
-    QTemporaryDir mDir;
     QString mArchivo;
-    plataforma::DialogosFalsos mDialogos;
-    std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
-    std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
     QStringList mEntradas;                 // entries to choose, in order
     QList<QMap<QString, bool>> mMenus;     // offered state of each entry, per popup
 

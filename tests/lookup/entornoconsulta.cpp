@@ -6,7 +6,6 @@
 #include "database/sesion.h"
 #include "lookup/lib_frmcons3.h"
 #include "lookup/lib_frmcons3tree.h"
-#include "platform/carpetaprograma.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
 #include "tests/soporte/basenativaprueba.h"
@@ -17,13 +16,10 @@
 
 void EntornoConsulta::SetUp()
 {
-    ASSERT_TRUE(mDir.isValid());
-    plataforma::EstableceCarpetaPrograma(mDir.path());
-    mArchivo = mDir.filePath(QStringLiteral("demo.db"));
+    ASSERT_NO_FATAL_FAILURE(EntornoCarpeta::SetUp());
+    mArchivo = Ruta(QStringLiteral("demo.db"));
     schema::CreaBaseDemo(mArchivo);
     schema::RegistraProcedimientos();
-    mGuardaDialogos = std::make_unique<plataforma::GuardaDialogos>(mDialogos);
-    mGuardaFin = std::make_unique<plataforma::GuardaFinPrograma>();
     LiberaConsultas();
     LiberaBaseDatosUDBC();
     LiberaBaseDatos();
@@ -38,9 +34,7 @@ void EntornoConsulta::TearDown()
     OlvidaConsultas();
     LiberaBaseDatosUDBC();
     LiberaBaseDatos();
-    mGuardaFin.reset();
-    mGuardaDialogos.reset();
-    plataforma::EstableceCarpetaPrograma(QString());
+    EntornoCarpeta::TearDown();
 }
 
 void EntornoConsulta::AlMostrarLista(std::function<void(Lib_FrmCons3 &)> accion)

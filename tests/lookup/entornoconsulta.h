@@ -3,12 +3,10 @@
 // connected to it, the scripted dialog service, and the lookup dialogs driven by a function
 // the test gives (instead of a modal loop).
 #include "lookup/lib_clscons3.h"
-#include "platform/dialogosfalsos.h"
-#include "platform/finprograma.h"
+#include "tests/soporte/entornocarpeta.h"
 
 #include <QDialog>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QVariant>
 #include <functional>
 #include <gtest/gtest.h>
@@ -19,7 +17,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 class Lib_FrmCons3;
 class Lib_FrmCons3Tree;
 
-class EntornoConsulta : public ::testing::Test {
+class EntornoConsulta : public EntornoCarpeta {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -36,11 +34,7 @@ protected:
     int mostrados = 0;
     QString sqlMostrado;   // the list's first statement, or the tree's statement, as shown
 
-    QTemporaryDir mDir;
     QString mArchivo;
-    plataforma::DialogosFalsos mDialogos;
-    std::unique_ptr<plataforma::GuardaDialogos> mGuardaDialogos;
-    std::unique_ptr<plataforma::GuardaFinPrograma> mGuardaFin;
 };
 
 // Key presses as the user makes them (press and release through the event system).
