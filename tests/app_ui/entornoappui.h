@@ -14,7 +14,6 @@
 class frmAcceso;
 
 // Readable failures.
-inline void PrintTo(const QString &texto, std::ostream *os) { *os << '"' << texto.toStdString() << '"'; }
 inline void PrintTo(const QStringList &lista, std::ostream *os) { *os << '[' << lista.join("|").toStdString() << ']'; }
 
 struct ProgramaIniciado {

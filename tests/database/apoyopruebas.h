@@ -5,14 +5,12 @@
 #include "ado/adodb.h"
 #include "platform/dialogosfalsos.h"
 #include "platform/finprograma.h"
+#include "tests/soporte/imprimeqt.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
-#include <ostream>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 class BaseDemoTest : public ::testing::Test {
 protected:

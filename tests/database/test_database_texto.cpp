@@ -3,10 +3,9 @@
 #include "database/textosql.h"
 #include "database/vistasrestringidas.h"
 #include "platform/errorvb.h"
+#include "tests/soporte/imprimeqt.h"
 
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

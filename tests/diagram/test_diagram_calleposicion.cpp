@@ -18,11 +18,6 @@
 
 using plataforma::TipoDialogo;
 
-void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-
 namespace {
 
 int IndiceDe(frmLayout_Detallado &v, const QString &tag)

@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
-
 class Lib_FrmCons3;
 class Lib_FrmCons3Tree;
 

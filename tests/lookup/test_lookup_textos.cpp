@@ -8,13 +8,12 @@
 #include "lookup/def_qconsulta.h"
 #include "lookup/modeloconsulta.h"
 #include "platform/cp1252.h"
+#include "tests/soporte/imprimeqt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 

@@ -13,8 +13,6 @@
 
 class frmVerDatosPosicion;
 
-inline void PrintTo(const QString &texto, std::ostream *os) { *os << '"' << texto.toStdString() << '"'; }
-
 class EntornoPosicion : public EntornoDiagrama {
 protected:
     void SetUp() override;

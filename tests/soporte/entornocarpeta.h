@@ -4,6 +4,7 @@
 // and services.
 #include "platform/dialogosfalsos.h"
 #include "platform/finprograma.h"
+#include "tests/soporte/imprimeqt.h"
 
 #include <QString>
 #include <QTemporaryDir>
