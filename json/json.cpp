@@ -14,6 +14,21 @@ namespace {
 thread_local QString tErrores;
 thread_local int tProfundidad = 0;
 thread_local bool tCortado = false; // the depth limit was passed: every open container ends at once
+// Position of the last value that could not be read and was not consumed (0: none). The containers
+// around it meet it again and end there without a second report.
+thread_local int tIlegible = 0;
+thread_local const QChar *tTextoIlegible = nullptr; // the text that position belongs to
+
+void MarcaIlegible(const QString &texto, int posicion)
+{
+    tIlegible = posicion;
+    tTextoIlegible = texto.constData();
+}
+
+bool EsIlegible(const QString &texto, int posicion)
+{
+    return posicion == tIlegible && texto.constData() == tTextoIlegible;
+}
 
 // Recent keys of the current reading: a key met again shares the text already built.
 constexpr int HuecosDeClaves = 512;
@@ -46,9 +61,12 @@ inline void Blancos(const QString &texto, int &posicion)
         SaltarBlancos(texto, posicion);
 }
 
+// Excerpt of the rest of the text shown in a fault line: bounded, whatever the text's length.
+constexpr int LargoDelResto = 40;
+
 QString Resto(const QString &texto, int posicion)
 {
-    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1) : QString();
+    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, LargoDelResto) : QString();
 }
 
 QString Siguientes20(const QString &texto, int posicion)
@@ -130,6 +148,7 @@ Variante Parsear(const QString &texto)
     tClaves.fill(QString());
     tProfundidad = 0;
     tCortado = false;
+    MarcaIlegible(texto, 0);
     int posicion = 1;
     try {
         Blancos(texto, posicion);
@@ -163,6 +182,10 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
     }
     if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
         return resultado;
+    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
+        tCortado = false;
+        MarcaIlegible(texto, 0);
+    }
     Nivel nivel;
     ++posicion;
     for (;;) {
@@ -186,11 +209,14 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
             Anota(QStringLiteral("Missing '}': ") + Ultimos20(texto));
             return resultado;
         }
+        if (EsIlegible(texto, posicion))
+            return resultado;
         QString clave;
+        int inicio = 0;
         try {
             clave = ParsearClave(texto, posicion);
             Blancos(texto, posicion);
-            const int inicio = posicion;
+            inicio = posicion;
             if (DemasiadoProfundo(texto, posicion))
                 return resultado;
             Variante valor = ParsearValor(texto, posicion);
@@ -199,12 +225,17 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
                 return resultado;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
-            if (posicion == inicio && DentroDelTexto(texto, posicion))
+            if (posicion == inicio && DentroDelTexto(texto, posicion)) {
+                MarcaIlegible(texto, posicion);
                 return resultado;
+            }
             diccionario->Add(clave, std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
-            if (!tCortado)
+            if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + clave);
+                if (posicion == inicio)
+                    MarcaIlegible(texto, posicion);
+            }
             return resultado;
         }
     }
@@ -222,6 +253,10 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
     }
     if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
         return resultado;
+    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
+        tCortado = false;
+        MarcaIlegible(texto, 0);
+    }
     Nivel nivel;
     ++posicion;
     for (;;) {
@@ -238,8 +273,10 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
             Anota(QStringLiteral("Missing ']': ") + Ultimos20(texto));
             return resultado;
         }
+        if (EsIlegible(texto, posicion))
+            return resultado;
+        const int inicio = posicion;
         try {
-            const int inicio = posicion;
             if (DemasiadoProfundo(texto, posicion))
                 return resultado;
             Variante valor = ParsearValor(texto, posicion);
@@ -248,12 +285,17 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
                 return resultado;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
-            if (posicion == inicio && DentroDelTexto(texto, posicion))
+            if (posicion == inicio && DentroDelTexto(texto, posicion)) {
+                MarcaIlegible(texto, posicion);
                 return resultado;
+            }
             coleccion->Add(std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
-            if (!tCortado)
+            if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + Siguientes20(texto, posicion));
+                if (posicion == inicio)
+                    MarcaIlegible(texto, posicion);
+            }
             return resultado;
         }
     }

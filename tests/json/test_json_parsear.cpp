@@ -145,6 +145,40 @@ TEST(JSONParsear, ValorIlegibleTerminaElContenedor)
         Comprueba(c);
 }
 
+// An unreadable value deep inside containers is reported once, by the container that holds it; the
+// containers around it end at the same place without reporting it again.
+TEST(JSONParsear, ValorIlegibleAnidadoSeInformaUnaVez)
+{
+    const Caso casos[] = {
+        {"[[[tru]]]", "[[[]]]", Linea("Invalid Boolean at position 4 : tru]]]")},
+        {"[[[x]],1]", "[[[]]]", Linea(TiposNoCoinciden + QStringLiteral(": x]],1]"))},
+        {"{a:{b:[nul]}}", "{a:{b:[]}}", Linea("Invalid null value at position 8 : nul]}}")},
+        {"[{a:{b:x}},2]", "[{a:{}}]", Linea(TiposNoCoinciden + QStringLiteral(": b"))},
+        {"[[1x]]", "[[1]]", Linea(TiposNoCoinciden + QStringLiteral(": x]]"))},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+// 100 KB and 1 MB of nested arrays around an unreadable value: one line, its excerpt bounded.
+TEST(JSONParsear, ValorIlegibleEnArreglosProfundosConTextoAcotado)
+{
+    for (const int largo : {100 * 1000, 1000 * 1000}) {
+        const int niveles = 900; // below the depth limit
+        QString texto = QString(niveles, QLatin1Char('[')) + QStringLiteral("tru");
+        texto += QString(largo - texto.size() - niveles, QLatin1Char(' ')) + QString(niveles, QLatin1Char(']'));
+        const Variante v = JSON::Parsear(texto);
+        const QString errores = JSON::ObtenerErrores();
+        EXPECT_EQ(errores.count(QStringLiteral("\r\n")), 1) << largo;
+        EXPECT_TRUE(errores.startsWith(QStringLiteral("Invalid Boolean at position 901 : tru   "))) << largo;
+        EXPECT_LE(errores.size(), 100) << largo;
+        int profundidad = 0;
+        for (auto c = v.ComoColeccion(); c; c = c->Count() ? c->Item(1).ComoColeccion() : nullptr)
+            ++profundidad;
+        EXPECT_EQ(profundidad, niveles) << largo;
+    }
+}
+
 // A comma is always followed by a member; a doubled or trailing one is a fault, not a key.
 TEST(JSONParsear, ComaSinMiembroEnObjeto)
 {
