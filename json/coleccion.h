@@ -9,6 +9,8 @@ class Coleccion {
 public:
     void Add(const Variante &item) { m_items.append(item); }
     void Add(Variante &&item) { m_items.append(std::move(item)); }
+    // Moves the items of [desde, hasta) to the end, with room made for all of them at once.
+    void AgregaMoviendo(Variante *desde, Variante *hasta);
     int Count() const { return m_items.size(); }
     // 1-based; out of range raises 9.
     const Variante &Item(int indice) const;

@@ -18,6 +18,21 @@ public:
     static Decimal DesdeTexto(const QString &texto) { return DesdeTexto(QStringView(texto)); }
     static Decimal DesdeTexto(QStringView texto);
 
+    // The value (-1)^negativo x mantisa / 10^escala, escala 0..EscalaMaxima, in the one form
+    // DesdeTexto gives (no trailing zeros after the point, no negative zero).
+    static Decimal DesdeEntero(quint64 mantisa, int escala, bool negativo)
+    {
+        while (escala > 0 && mantisa % 10 == 0) {
+            mantisa /= 10;
+            --escala;
+        }
+        Decimal d;
+        d.m_bajo = mantisa;
+        d.m_escala = quint8(mantisa ? escala : 0);
+        d.m_negativo = negativo && mantisa != 0;
+        return d;
+    }
+
     // Shortest text with "." as separator and no exponent: "1.5", "-0.001", "42".
     QString ATexto() const;
 

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace JSON {
 
@@ -36,6 +37,27 @@ constexpr int ClaveCompartidaMaxima = 32; // longer keys are built each time
 thread_local std::array<QString, HuecosDeClaves> tClaves;
 
 const QLatin1String CRLF("\r\n");
+
+// The elements of the arrays being read, innermost last: each array takes its own at its end, so
+// that its collection is sized once.
+thread_local std::vector<Variante> tElementos;
+
+class Elementos {
+public:
+    explicit Elementos(Coleccion &coleccion) : m_coleccion(coleccion), m_base(tElementos.size()) {}
+    ~Elementos()
+    {
+        m_coleccion.AgregaMoviendo(tElementos.data() + m_base, tElementos.data() + tElementos.size());
+        tElementos.resize(m_base);
+    }
+    Elementos(const Elementos &) = delete;
+    Elementos &operator=(const Elementos &) = delete;
+    void Agrega(Variante &&valor) { tElementos.push_back(std::move(valor)); }
+
+private:
+    Coleccion &m_coleccion;
+    size_t m_base;
+};
 
 QChar CaracterEn(const QString &texto, int posicion)
 {
@@ -258,6 +280,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
         MarcaIlegible(texto, 0);
     }
     Nivel nivel;
+    Elementos elementos(*coleccion);
     ++posicion;
     for (;;) {
         Blancos(texto, posicion);
@@ -281,7 +304,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
                 return resultado;
             Variante valor = ParsearValor(texto, posicion);
             if (tCortado) {
-                coleccion->Add(std::move(valor));
+                elementos.Agrega(std::move(valor));
                 return resultado;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
@@ -289,7 +312,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
                 MarcaIlegible(texto, posicion);
                 return resultado;
             }
-            coleccion->Add(std::move(valor));
+            elementos.Agrega(std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
             if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + Siguientes20(texto, posicion));
@@ -378,14 +401,59 @@ QString ParsearCadena(const QString &texto, int &posicion)
     }
 }
 
+namespace {
+
+// The usual number, [+|-]digits[.digits] with at most 19 significant digits and no exponent,
+// read in place; false for any other run of number characters (the general conversion reads it).
+bool NumeroSencillo(const QChar *p, int n, Decimal &numero)
+{
+    int i = 0;
+    bool negativo = false;
+    if (n > 0 && (p[0] == QLatin1Char('-') || p[0] == QLatin1Char('+'))) {
+        negativo = p[0] == QLatin1Char('-');
+        ++i;
+    }
+    quint64 mantisa = 0;
+    int cifras = 0;       // significant digits (leading zeros dropped)
+    int decimales = 0;
+    bool alguna = false;  // any digit at all
+    bool punto = false;
+    for (; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (u >= '0' && u <= '9') {
+            alguna = true;
+            if (mantisa || u != '0')
+                ++cifras;
+            mantisa = mantisa * 10 + (u - '0');
+            decimales += punto;
+        } else if (u == '.' && !punto) {
+            punto = true;
+        } else {
+            return false;
+        }
+    }
+    if (!alguna || cifras > 19 || decimales > Decimal::EscalaMaxima)
+        return false;
+    numero = Decimal::DesdeEntero(mantisa, decimales, negativo);
+    return true;
+}
+
+} // namespace
+
 Variante ParsearNumero(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
     const int inicio = posicion;
-    while (DentroDelTexto(texto, posicion) && EsCaracterDeNumero(texto.at(posicion - 1)))
-        ++posicion;
+    const QChar *p = texto.constData();
+    const int n = int(texto.size());
+    if (posicion >= 1)
+        while (posicion <= n && EsCaracterDeNumero(p[posicion - 1]))
+            ++posicion;
     if (!DentroDelTexto(texto, posicion))
         return Variante();
+    Decimal numero;
+    if (NumeroSencillo(p + inicio - 1, posicion - inicio, numero))
+        return Variante(numero);
     return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
 }
 

@@ -483,13 +483,15 @@ int main(int argc, char **argv)
     };
     const int cuantos = int(sizeof generadores / sizeof generadores[0]);
 
-    // "bench_json NAME": only our reader, once on the named input (for a profiler).
+    // "bench_json NAME [TIMES]": only our reader on the named input (for a profiler).
     if (argc > 1) {
         for (const Generador &g : generadores)
             if (std::string(g.nombre).rfind(argv[1], 0) == 0) {
                 const Entrada e(g.generar(1));
-                const JSON::Variante v = JSON::Parsear(e.texto);
-                std::printf("%s: %ld nodes\n", g.nombre, Nodos(v));
+                long nodos = 0;
+                for (int k = 0, veces = argc > 2 ? std::atoi(argv[2]) : 1; k < veces; ++k)
+                    nodos = Nodos(JSON::Parsear(e.texto));
+                std::printf("%s: %ld nodes\n", g.nombre, nodos);
                 return 0;
             }
         std::printf("no input named %s\n", argv[1]);
