@@ -1,20 +1,90 @@
 #include "json/coleccion.h"
 #include "json/errores.h"
 
+#include <new>
+
 namespace JSON {
+
+// Allocator of the shared block of a collection that holds its items right after itself.
+template <typename T> struct ConCola {
+    using value_type = T;
+    size_t items = 0;
+    Variante **cola = nullptr; // where the room's address is left for the constructor
+
+    ConCola(size_t n, Variante **c) : items(n), cola(c) {}
+    template <typename U> ConCola(const ConCola<U> &otro) : items(otro.items), cola(otro.cola) {}
+
+    static size_t Inicio() { return (sizeof(T) + alignof(Variante) - 1) / alignof(Variante) * alignof(Variante); }
+    T *allocate(size_t n)
+    {
+        // Only the block of the object and its count is allocated through here, one at a time.
+        char *p = static_cast<char *>(::operator new(Inicio() * n + items * sizeof(Variante)));
+        *cola = reinterpret_cast<Variante *>(p + Inicio() * n);
+        return reinterpret_cast<T *>(p);
+    }
+    void deallocate(T *p, size_t n) { ::operator delete(p, Inicio() * n + items * sizeof(Variante)); }
+    template <typename U> bool operator==(const ConCola<U> &o) const { return items == o.items; }
+    template <typename U> bool operator!=(const ConCola<U> &o) const { return items != o.items; }
+};
+
+std::shared_ptr<Coleccion> Coleccion::CreaConItems(Variante *desde, Variante *hasta)
+{
+    const int n = int(hasta - desde);
+    if (n == 0)
+        return std::make_shared<Coleccion>();
+    Variante *cola = nullptr;
+    auto c = std::allocate_shared<Coleccion>(ConCola<Coleccion>(size_t(n), &cola));
+    c->m_items = cola;
+    c->m_capacidad = n;
+    for (; desde != hasta; ++desde)
+        new (c->m_items + c->m_cuantos++) Variante(std::move(*desde));
+    return c;
+}
+
+Coleccion::~Coleccion()
+{
+    for (int i = 0; i < m_cuantos; ++i)
+        m_items[i].~Variante();
+    if (m_propios)
+        ::operator delete(m_items, sizeof(Variante) * size_t(m_capacidad));
+}
+
+void Coleccion::Reserva(int cuantos)
+{
+    if (cuantos <= m_capacidad)
+        return;
+    auto *nuevos = static_cast<Variante *>(::operator new(sizeof(Variante) * size_t(cuantos)));
+    for (int i = 0; i < m_cuantos; ++i) {
+        new (nuevos + i) Variante(std::move(m_items[i]));
+        m_items[i].~Variante();
+    }
+    if (m_propios)
+        ::operator delete(m_items, sizeof(Variante) * size_t(m_capacidad));
+    m_items = nuevos;
+    m_capacidad = cuantos;
+    m_propios = true;
+}
+
+void Coleccion::Add(Variante &&item)
+{
+    if (m_cuantos == m_capacidad)
+        Reserva(m_capacidad < 4 ? 4 : m_capacidad * 2);
+    new (m_items + m_cuantos) Variante(std::move(item));
+    ++m_cuantos;
+}
 
 void Coleccion::AgregaMoviendo(Variante *desde, Variante *hasta)
 {
-    m_items.reserve(m_items.size() + (hasta - desde));
+    Reserva(m_cuantos + int(hasta - desde));
     for (; desde != hasta; ++desde)
-        m_items.append(std::move(*desde));
+        new (m_items + m_cuantos++) Variante(std::move(*desde));
 }
 
 const Variante &Coleccion::Item(int indice) const
 {
-    if (indice < 1 || indice > m_items.size())
+    if (indice < 1 || indice > m_cuantos)
         LanzaError(errSubindice);
-    return m_items.at(indice - 1);
+    return m_items[indice - 1];
 }
 
 } // namespace JSON

@@ -21,14 +21,34 @@ void Diccionario::Add(const QString &clave, Variante &&item)
     }
     m_claves.append(clave);
     m_items.append(std::move(item));
-    const int cuantos = m_claves.size();
-    if (cuantos == HastaSinIndice + 1) {
-        m_indices.reserve(2 * cuantos);
-        for (int i = 0; i < cuantos; ++i)
-            m_indices.insert(m_claves.at(i), i);
-    } else if (cuantos > HastaSinIndice) {
-        m_indices.insert(clave, cuantos - 1);
+    IndexaDesde(m_claves.size() - 1);
+}
+
+void Diccionario::TomaMiembros(QString *claves, Variante *items, int n)
+{
+    const int antes = m_claves.size();
+    m_claves.reserve(antes + n);
+    m_items.reserve(antes + n);
+    for (int i = 0; i < n; ++i) {
+        m_claves.append(std::move(claves[i]));
+        m_items.append(std::move(items[i]));
     }
+    IndexaDesde(antes);
+}
+
+// Keeps the index by key of the entries from primero on, building it whole when the dictionary
+// has just passed the size searched in order.
+void Diccionario::IndexaDesde(int primero)
+{
+    const int cuantos = m_claves.size();
+    if (cuantos <= HastaSinIndice)
+        return;
+    if (primero <= HastaSinIndice) {
+        primero = 0;
+        m_indices.reserve(2 * cuantos);
+    }
+    for (int i = primero; i < cuantos; ++i)
+        m_indices.insert(m_claves.at(i), i);
 }
 
 Variante &Diccionario::Item(const QString &clave)

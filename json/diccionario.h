@@ -10,6 +10,13 @@ namespace JSON {
 
 class Diccionario {
 public:
+    // Small dictionaries are searched in order; the index by key is built once they grow past this.
+    static constexpr int HastaSinIndice = 32;
+
+    // Appends n members of distinct keys, not in the dictionary yet, moving them; room is made
+    // once for all of them.
+    void TomaMiembros(QString *claves, Variante *items, int n);
+
     void Add(const QString &clave, const Variante &item) { Add(clave, Variante(item)); }
     void Add(const QString &clave, Variante &&item);
     bool Exists(const QString &clave) const { return Indice(clave) >= 0; }
@@ -28,8 +35,7 @@ public:
     const QVector<Variante> &Items() const { return m_items; }
 
 private:
-    // Small dictionaries are searched in order; the index by key is built once they grow past this.
-    static constexpr int HastaSinIndice = 32;
+    void IndexaDesde(int primero);
 
     // 0-based index of the key, or -1.
     int Indice(const QString &clave) const;

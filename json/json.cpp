@@ -38,26 +38,8 @@ thread_local std::array<QString, HuecosDeClaves> tClaves;
 
 const QLatin1String CRLF("\r\n");
 
-// The elements of the arrays being read, innermost last: each array takes its own at its end, so
-// that its collection is sized once.
+// The elements of the arrays being read, innermost last.
 thread_local std::vector<Variante> tElementos;
-
-class Elementos {
-public:
-    explicit Elementos(Coleccion &coleccion) : m_coleccion(coleccion), m_base(tElementos.size()) {}
-    ~Elementos()
-    {
-        m_coleccion.AgregaMoviendo(tElementos.data() + m_base, tElementos.data() + tElementos.size());
-        tElementos.resize(m_base);
-    }
-    Elementos(const Elementos &) = delete;
-    Elementos &operator=(const Elementos &) = delete;
-    void Agrega(Variante &&valor) { tElementos.push_back(std::move(valor)); }
-
-private:
-    Coleccion &m_coleccion;
-    size_t m_base;
-};
 
 QChar CaracterEn(const QString &texto, int posicion)
 {
@@ -192,22 +174,69 @@ QString ObtenerErrores()
     return tErrores;
 }
 
-Variante ParsearObjeto(const QString &texto, int &posicion)
+namespace {
+
+// The members of the objects being read, innermost last: an object takes its own at its end, so
+// that its dictionary is sized once. An object that passes the size a dictionary searches in
+// order moves them into its dictionary at once and goes on there, where keys are indexed.
+thread_local std::vector<QString> tClavesLeidas;
+thread_local std::vector<Variante> tValoresLeidos;
+
+class Miembros {
+public:
+    Miembros() : m_claves(tClavesLeidas), m_valores(tValoresLeidos), m_base(m_claves.size()) {}
+    ~Miembros() { Suelta(); }
+    Miembros(const Miembros &) = delete;
+    Miembros &operator=(const Miembros &) = delete;
+
+    // Like Diccionario::Add: a key already present raises 457 and adds nothing.
+    void Agrega(const QString &clave, Variante &&valor)
+    {
+        if (m_grande) {
+            m_grande->Add(clave, std::move(valor));
+            return;
+        }
+        for (size_t i = m_base; i < m_claves.size(); ++i)
+            if (m_claves[i] == clave)
+                LanzaError(errClaveDuplicada);
+        m_claves.push_back(clave);
+        m_valores.push_back(std::move(valor));
+        if (m_claves.size() - m_base > size_t(Diccionario::HastaSinIndice)) {
+            m_grande = std::make_shared<Diccionario>();
+            Pasa(*m_grande);
+        }
+    }
+
+    Variante Toma()
+    {
+        if (m_grande)
+            return Variante(m_grande);
+        auto d = std::make_shared<Diccionario>();
+        Pasa(*d);
+        return Variante(std::move(d));
+    }
+
+private:
+    void Pasa(Diccionario &d)
+    {
+        d.TomaMiembros(m_claves.data() + m_base, m_valores.data() + m_base, int(m_claves.size() - m_base));
+        Suelta();
+    }
+    void Suelta()
+    {
+        m_claves.resize(m_base);
+        m_valores.resize(m_base);
+    }
+
+    std::vector<QString> &m_claves;
+    std::vector<Variante> &m_valores;
+    const size_t m_base;
+    std::shared_ptr<Diccionario> m_grande;
+};
+
+// The members of an object from its "{" on; see ParsearObjeto for the faults.
+void LeeMiembros(const QString &texto, int &posicion, Miembros &miembros)
 {
-    auto diccionario = std::make_shared<Diccionario>();
-    Variante resultado(diccionario);
-    Blancos(texto, posicion);
-    if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
-        Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
-              + Resto(texto, posicion));
-        return resultado;
-    }
-    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
-        return resultado;
-    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
-        tCortado = false;
-        MarcaIlegible(texto, 0);
-    }
     Nivel nivel;
     ++posicion;
     for (;;) {
@@ -215,7 +244,7 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
         QChar c = CaracterEn(texto, posicion);
         if (c == QLatin1Char('}')) {
             ++posicion;
-            return resultado;
+            return;
         }
         if (c == QLatin1Char(',')) {
             ++posicion;
@@ -225,14 +254,14 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
             if (c == QLatin1Char(',') || c == QLatin1Char('}')) {
                 Anota(QStringLiteral("Invalid Key at position ") + QString::number(posicion) + QStringLiteral(" : ")
                       + Siguientes20(texto, posicion));
-                return resultado;
+                return;
             }
         } else if (!DentroDelTexto(texto, posicion)) {
             Anota(QStringLiteral("Missing '}': ") + Ultimos20(texto));
-            return resultado;
+            return;
         }
         if (EsIlegible(texto, posicion))
-            return resultado;
+            return;
         QString clave;
         int inicio = 0;
         try {
@@ -240,88 +269,130 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
             Blancos(texto, posicion);
             inicio = posicion;
             if (DemasiadoProfundo(texto, posicion))
-                return resultado;
+                return;
             Variante valor = ParsearValor(texto, posicion);
             if (tCortado) {
-                diccionario->Add(clave, std::move(valor));
-                return resultado;
+                miembros.Agrega(clave, std::move(valor));
+                return;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
             if (posicion == inicio && DentroDelTexto(texto, posicion)) {
                 MarcaIlegible(texto, posicion);
-                return resultado;
+                return;
             }
-            diccionario->Add(clave, std::move(valor));
+            miembros.Agrega(clave, std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
             if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + clave);
                 if (posicion == inicio)
                     MarcaIlegible(texto, posicion);
             }
-            return resultado;
+            return;
         }
     }
 }
 
-Variante ParsearArreglo(const QString &texto, int &posicion)
+} // namespace
+
+Variante ParsearObjeto(const QString &texto, int &posicion)
 {
-    auto coleccion = std::make_shared<Coleccion>();
-    Variante resultado(coleccion);
     Blancos(texto, posicion);
-    if (CaracterEn(texto, posicion) != QLatin1Char('[')) {
-        Anota(QStringLiteral("Invalid Array at position ") + QString::number(posicion) + QStringLiteral(" : ")
-              + Siguientes20(texto, posicion));
-        return resultado;
+    if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
+        Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
+              + Resto(texto, posicion));
+        return Variante(std::make_shared<Diccionario>());
     }
     if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
-        return resultado;
+        return Variante(std::make_shared<Diccionario>());
     if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
         tCortado = false;
         MarcaIlegible(texto, 0);
+        tElementos.clear();
+        tClavesLeidas.clear();
+        tValoresLeidos.clear();
     }
+    Miembros miembros;
+    LeeMiembros(texto, posicion, miembros);
+    return miembros.Toma();
+}
+
+namespace {
+
+// The elements of an array from its "[" on, left at the end of the stack of elements; see
+// ParsearArreglo for the faults.
+void LeeElementos(const QString &texto, int &posicion, std::vector<Variante> &elementos)
+{
     Nivel nivel;
-    Elementos elementos(*coleccion);
     ++posicion;
     for (;;) {
         Blancos(texto, posicion);
         const QChar c = CaracterEn(texto, posicion);
         if (c == QLatin1Char(']')) {
             ++posicion;
-            return resultado;
+            return;
         }
         if (c == QLatin1Char(',')) {
             ++posicion;
             Blancos(texto, posicion);
         } else if (!DentroDelTexto(texto, posicion)) {
             Anota(QStringLiteral("Missing ']': ") + Ultimos20(texto));
-            return resultado;
+            return;
         }
         if (EsIlegible(texto, posicion))
-            return resultado;
+            return;
         const int inicio = posicion;
         try {
             if (DemasiadoProfundo(texto, posicion))
-                return resultado;
+                return;
             Variante valor = ParsearValor(texto, posicion);
             if (tCortado) {
-                elementos.Agrega(std::move(valor));
-                return resultado;
+                elementos.push_back(std::move(valor));
+                return;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
             if (posicion == inicio && DentroDelTexto(texto, posicion)) {
                 MarcaIlegible(texto, posicion);
-                return resultado;
+                return;
             }
-            elementos.Agrega(std::move(valor));
+            elementos.push_back(std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
             if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + Siguientes20(texto, posicion));
                 if (posicion == inicio)
                     MarcaIlegible(texto, posicion);
             }
-            return resultado;
+            return;
         }
     }
+}
+
+} // namespace
+
+Variante ParsearArreglo(const QString &texto, int &posicion)
+{
+    Blancos(texto, posicion);
+    if (CaracterEn(texto, posicion) != QLatin1Char('[')) {
+        Anota(QStringLiteral("Invalid Array at position ") + QString::number(posicion) + QStringLiteral(" : ")
+              + Siguientes20(texto, posicion));
+        return Variante(std::make_shared<Coleccion>());
+    }
+    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
+        return Variante(std::make_shared<Coleccion>());
+    std::vector<Variante> &elementos = tElementos;
+    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
+        tCortado = false;
+        MarcaIlegible(texto, 0);
+        elementos.clear();
+        tClavesLeidas.clear();
+        tValoresLeidos.clear();
+    }
+    // Nested arrays stack their elements above these and take them away when they end, so the
+    // collection is made once, of its final size.
+    const size_t base = elementos.size();
+    LeeElementos(texto, posicion, elementos);
+    Variante resultado(Coleccion::CreaConItems(elementos.data() + base, elementos.data() + elementos.size()));
+    elementos.resize(base);
+    return resultado;
 }
 
 Variante ParsearValor(const QString &texto, int &posicion)
