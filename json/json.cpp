@@ -102,11 +102,13 @@ public:
 
 // True (after recording the fault) when the value at the position is a container that would
 // pass the depth limit. The reading then ends: every open container closes with what it holds.
-bool DemasiadoProfundo(const QString &texto, int &posicion)
+inline bool DemasiadoProfundo(const QString &texto, int &posicion)
 {
+    if (tProfundidad < ProfundidadMaxima)
+        return false;
     Blancos(texto, posicion);
     const QChar c = CaracterEn(texto, posicion);
-    if (tProfundidad < ProfundidadMaxima || (c != QLatin1Char('{') && c != QLatin1Char('[')))
+    if (c != QLatin1Char('{') && c != QLatin1Char('['))
         return false;
     Anota(QStringLiteral("Nesting level exceeded at position ") + QString::number(posicion));
     tCortado = true;
@@ -136,12 +138,6 @@ int LargoHastaComilla(const QString &texto, int posicion, char16_t comilla)
     while (i <= n && p[i - 1].unicode() != comilla)
         i += p[i - 1].unicode() == u'\\' ? 2 : 1;
     return std::min(i, n + 1) - posicion;
-}
-
-bool EsCaracterDeNumero(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
-        || c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E');
 }
 
 } // namespace
@@ -472,59 +468,47 @@ QString ParsearCadena(const QString &texto, int &posicion)
     }
 }
 
-namespace {
-
-// The usual number, [+|-]digits[.digits] with at most 19 significant digits and no exponent,
-// read in place; false for any other run of number characters (the general conversion reads it).
-bool NumeroSencillo(const QChar *p, int n, Decimal &numero)
-{
-    int i = 0;
-    bool negativo = false;
-    if (n > 0 && (p[0] == QLatin1Char('-') || p[0] == QLatin1Char('+'))) {
-        negativo = p[0] == QLatin1Char('-');
-        ++i;
-    }
-    quint64 mantisa = 0;
-    int cifras = 0;       // significant digits (leading zeros dropped)
-    int decimales = 0;
-    bool alguna = false;  // any digit at all
-    bool punto = false;
-    for (; i < n; ++i) {
-        const char16_t u = p[i].unicode();
-        if (u >= '0' && u <= '9') {
-            alguna = true;
-            if (mantisa || u != '0')
-                ++cifras;
-            mantisa = mantisa * 10 + (u - '0');
-            decimales += punto;
-        } else if (u == '.' && !punto) {
-            punto = true;
-        } else {
-            return false;
-        }
-    }
-    if (!alguna || cifras > 19 || decimales > Decimal::EscalaMaxima)
-        return false;
-    numero = Decimal::DesdeEntero(mantisa, decimales, negativo);
-    return true;
-}
-
-} // namespace
-
 Variante ParsearNumero(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
     const int inicio = posicion;
     const QChar *p = texto.constData();
     const int n = int(texto.size());
-    if (posicion >= 1)
-        while (posicion <= n && EsCaracterDeNumero(p[posicion - 1]))
-            ++posicion;
+    if (posicion < 1)
+        return Variante();
+    // One pass over the run of number characters; the usual number, [+|-]digits[.digits] with at
+    // most 19 significant digits and no exponent, is read on the way. Any other run goes to the
+    // general conversion.
+    int i = posicion - 1;
+    bool negativo = false;
+    if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
+        negativo = p[i++] == QLatin1Char('-');
+    quint64 mantisa = 0;
+    int cifras = 0; // significant digits (leading zeros dropped)
+    int decimales = 0;
+    bool alguna = false;
+    bool punto = false;
+    bool sencillo = true;
+    for (; i < n; ++i) {
+        const char16_t u = p[i].unicode();
+        if (unsigned(u) - u'0' <= 9u) {
+            alguna = true;
+            cifras += mantisa != 0 || u != u'0';
+            mantisa = mantisa * 10 + (u - u'0');
+            decimales += punto;
+        } else if (u == u'.' && !punto) {
+            punto = true;
+        } else if (u == u'.' || u == u'+' || u == u'-' || u == u'e' || u == u'E') {
+            sencillo = false;
+        } else {
+            break;
+        }
+    }
+    posicion = i + 1;
     if (!DentroDelTexto(texto, posicion))
         return Variante();
-    Decimal numero;
-    if (NumeroSencillo(p + inicio - 1, posicion - inicio, numero))
-        return Variante(numero);
+    if (sencillo && alguna && cifras <= 19 && decimales <= Decimal::EscalaMaxima)
+        return Variante(Decimal::DesdeEntero(mantisa, decimales, negativo));
     return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
 }
 

@@ -83,24 +83,7 @@ void Variante::Copia(const Variante &otra)
     }
 }
 
-void Variante::Mueve(Variante &otra) noexcept
-{
-    m_indice = otra.m_indice;
-    switch (m_indice) {
-    case iCadena: // the block changes hands: no reference taken or dropped
-        m_texto = otra.m_texto;
-        otra.m_indice = iVacio;
-        return;
-    case iNumero: new (&m_numero) Decimal(otra.m_numero); break;
-    case iDiccionario: new (&m_diccionario) std::shared_ptr<Diccionario>(std::move(otra.m_diccionario)); break;
-    case iColeccion: new (&m_coleccion) std::shared_ptr<Coleccion>(std::move(otra.m_coleccion)); break;
-    case iBooleano: m_bool = otra.m_bool; break;
-    default: break;
-    }
-    otra.Libera();
-}
-
-void Variante::Libera() noexcept
+void Variante::LiberaReferencia() noexcept
 {
     switch (m_indice) {
     case iCadena:
@@ -111,7 +94,6 @@ void Variante::Libera() noexcept
     case iColeccion: m_coleccion.~shared_ptr(); break;
     default: break;
     }
-    m_indice = iVacio;
 }
 
 QString Variante::ComoCadena() const

@@ -4,6 +4,7 @@
 #include "json/decimal.h"
 #include "platform/errorvb.h"
 #include <QString>
+#include <cstring>
 #include <memory>
 
 namespace JSON {
@@ -85,8 +86,20 @@ private:
 
     static QArrayData *BloqueDe(const QString &texto);
     void Copia(const Variante &otra);
-    void Mueve(Variante &otra) noexcept;
-    void Libera() noexcept;
+    // The contents move as plain memory (texts, numbers and shared references hold no pointer
+    // into themselves); the source forgets them and is left Empty.
+    void Mueve(Variante &otra) noexcept
+    {
+        std::memcpy(static_cast<void *>(this), static_cast<const void *>(&otra), sizeof(Variante));
+        otra.m_indice = iVacio;
+    }
+    void Libera() noexcept
+    {
+        if (m_indice == iCadena || m_indice >= iDiccionario)
+            LiberaReferencia();
+        m_indice = iVacio;
+    }
+    void LiberaReferencia() noexcept;
 
     union {
         bool m_bool;
