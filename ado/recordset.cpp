@@ -61,6 +61,7 @@ void Recordset::Close()
     if (State() != adStateOpen) LanzaErrorAdo(adErrObjectClosed, kOrigen);
     if (m_data->editMode != 0) LanzaErrorAdo(adErrIllegalOperation, kOrigen);   // CancelUpdate or Update first
     m_data->abierto = false;
+    m_data->crudas.reset();
     m_data->celdas.clear();
     m_data->celdas.shrink_to_fit();
     m_data->filas = 0;
@@ -179,6 +180,7 @@ void Recordset::AddNew()
     if (m_data->lockType == adLockReadOnly || m_data->lockType == adLockUnspecified)
         LanzaErrorAdo(adErrFeatureNotAvailable, kOrigen);
     TerminaEdicion(*this, *m_data);
+    m_data->Materializa();
     m_data->buffer.assign(m_data->campos.size(), QVariant());
     m_data->cambiados.assign(m_data->campos.size(), 0);
     m_data->editMode = 2;
@@ -240,7 +242,7 @@ void Recordset::Update()
         if (columnasClave.empty())
             for (int c = 0; c < n; ++c) columnasClave.push_back(c);
         for (int c : columnasClave) {
-            const QVariant &original = d.Celda(d.posicion, c);
+            const QVariant original = d.Celda(d.posicion, c);
             if (original.isNull()) {
                 condiciones << columna(c) + QStringLiteral(" IS NULL");
             } else {
