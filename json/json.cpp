@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -56,13 +59,60 @@ constexpr quint64 PosiblesBlancos = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | 
     | (1ULL << 41) | (1ULL << 42) | (1ULL << 47);
 
 // SaltarBlancos, without the call when the character at the position ends it at once.
+// Plain blanks and line breaks at the start leave SaltarBlancos' state as it begins, so they are
+// passed here; it runs for the rest only when the next character could start something it skips.
+constexpr quint64 Blancos_ = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32);
+
 inline void Blancos(const QString &texto, int &posicion)
 {
-    if (!DentroDelTexto(texto, posicion))
+    if (posicion < 1)
         return;
-    const char16_t u = texto.at(posicion - 1).unicode();
-    if (u < 64 && ((PosiblesBlancos >> u) & 1))
-        SaltarBlancos(texto, posicion);
+    const QChar *p = texto.constData();
+    const int n = int(texto.size());
+    while (posicion <= n) {
+        const char16_t u = p[posicion - 1].unicode();
+        if (u >= 64 || !((PosiblesBlancos >> u) & 1))
+            return;
+        if (!((Blancos_ >> u) & 1)) {
+            SaltarBlancos(texto, posicion);
+            return;
+        }
+        ++posicion;
+    }
+}
+
+// The first position (1-based) from posicion on holding a or b, or past the end: eight characters
+// compared at a time where the processor can.
+inline int BuscaUnoDeDos(const QChar *p, int n, int posicion, char16_t a, char16_t b)
+{
+    int i = posicion - 1;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb)));
+        if (m)
+            return i + __builtin_ctz(unsigned(m)) / 2 + 1;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i].unicode() == a || p[i].unicode() == b)
+            return i + 1;
+    return n + 1;
+}
+
+// The text's characters from desde (0-based), sharing the text's block when it has one (no copy).
+QString Tramo(const QString &texto, int desde, int largo)
+{
+    if (largo <= 0)
+        return QString();
+    QStringPrivate &datos = const_cast<QString &>(texto).data_ptr();
+    QArrayData *bloque = datos.d_ptr();
+    if (!bloque)
+        return QString(texto.constData() + desde, largo);
+    bloque->ref();
+    return QString(QStringPrivate(datos.d_ptr(), datos.data() + desde, largo));
 }
 
 // Excerpt of the rest of the text shown in a fault line: bounded, whatever the text's length.
@@ -421,15 +471,14 @@ QString ParsearCadena(const QString &texto, int &posicion)
     int tramo = posicion; // first character not yet collected
     const auto termina = [&](int fin) {
         if (!escapes)
-            return fin > tramo ? QString(p + tramo - 1, fin - tramo) : QString();
+            return Tramo(texto, tramo - 1, fin - tramo);
         if (fin > tramo)
             cadena.append(p + tramo - 1, fin - tramo);
         return cadena.isEmpty() ? QString() : cadena;
     };
     for (;;) {
-        if (posicion >= 1)
-            while (posicion <= n && p[posicion - 1].unicode() != comilla && p[posicion - 1].unicode() != u'\\')
-                ++posicion;
+        if (posicion >= 1 && posicion <= n)
+            posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
         if (!DentroDelTexto(texto, posicion))
             return termina(posicion); // no closing quote: what was read
         if (p[posicion - 1].unicode() == comilla) {

@@ -2,6 +2,7 @@
 #include "json/errores.h"
 
 #include <cstring>
+#include <limits>
 
 namespace JSON {
 
@@ -31,22 +32,26 @@ Variante Variante::Nothing()
 
 Variante::Variante(const QString &texto) : m_indice(iCadena)
 {
-    m_texto = {nullptr, texto.size()};
+    m_texto = {nullptr, 0, 0};
     if (!texto.isEmpty())
-        m_texto.bloque = BloqueDe(texto);
+        TomaTexto(texto);
 }
 
-// A referenced block whose characters start right after its header and hold the text: the text's
-// own block when it is so, else that of a copy.
-QArrayData *Variante::BloqueDe(const QString &texto)
+// A reference to the text's own block, or to that of a copy when the text has none (literals).
+void Variante::TomaTexto(const QString &texto)
 {
     QArrayData *bloque = const_cast<QString &>(texto).data_ptr().d_ptr();
-    if (bloque && Caracteres(bloque) == texto.data_ptr().data()) {
-        bloque->ref();
-        return bloque;
+    if (!bloque || texto.size() > std::numeric_limits<qint32>::max()) {
+        TomaTexto(QString(texto.constData(), texto.size()));
+        return;
     }
-    const QString copia(texto.constData(), texto.size());
-    return BloqueDe(copia);
+    const qsizetype desde = texto.data_ptr().data() - Caracteres(bloque);
+    if (desde < 0 || desde > std::numeric_limits<qint32>::max()) {
+        TomaTexto(QString(texto.constData(), texto.size()));
+        return;
+    }
+    bloque->ref();
+    m_texto = {bloque, quint32(desde), quint32(texto.size())};
 }
 
 Variante::Variante(std::shared_ptr<Diccionario> diccionario) : m_indice(iDiccionario)
@@ -101,7 +106,8 @@ QString Variante::ComoCadena() const
     if (m_indice != iCadena || !m_texto.bloque)
         return QString();
     m_texto.bloque->ref();
-    return QString(QStringPrivate(static_cast<DatosTexto *>(m_texto.bloque), Caracteres(m_texto.bloque), m_texto.largo));
+    return QString(QStringPrivate(static_cast<DatosTexto *>(m_texto.bloque), Caracteres(m_texto.bloque) + m_texto.desde,
+                                  m_texto.largo));
 }
 
 const Decimal &Variante::ComoDecimal() const

@@ -12,8 +12,9 @@ namespace JSON {
 class Diccionario;
 class Coleccion;
 
-// 24 bytes: a text is held as its shared block and length (the characters start right after the
-// block's header), so a value takes two words and its kind.
+// 24 bytes: a text is held as its shared block, where it starts in it and its length, so a value
+// takes two words and its kind. A text may be a slice of a larger one (the JSON text it was read
+// from): it then shares that text's block, and is not followed by a '\0'.
 class Variante {
 public:
     enum Tipo { Vacio, Nulo, Booleano, Cadena, Numero, Objeto };
@@ -81,10 +82,11 @@ private:
     enum Indice : quint8 { iVacio, iNulo, iBooleano, iCadena, iNumero, iDiccionario, iColeccion };
     struct Texto {
         QArrayData *bloque; // null for the empty text
-        qsizetype largo;
+        quint32 desde;      // characters from the block's first one
+        quint32 largo;
     };
 
-    static QArrayData *BloqueDe(const QString &texto);
+    void TomaTexto(const QString &texto);
     void Copia(const Variante &otra);
     // The contents move as plain memory (texts, numbers and shared references hold no pointer
     // into themselves); the source forgets them and is left Empty.
