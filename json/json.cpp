@@ -235,8 +235,9 @@ public:
     Miembros(const Miembros &) = delete;
     Miembros &operator=(const Miembros &) = delete;
 
-    // Like Diccionario::Add: a key already present raises 457 and adds nothing.
-    void Agrega(const QString &clave, Variante &&valor)
+    // Like Diccionario::Add: a key already present raises 457 and adds nothing (the key is then
+    // left as it was; else it is taken).
+    void Agrega(QString &clave, Variante &&valor)
     {
         if (m_grande) {
             m_grande->Add(clave, std::move(valor));
@@ -245,7 +246,7 @@ public:
         for (size_t i = m_base; i < m_claves.size(); ++i)
             if (m_claves[i] == clave)
                 LanzaError(errClaveDuplicada);
-        m_claves.push_back(clave);
+        m_claves.push_back(std::move(clave));
         m_valores.push_back(std::move(valor));
         if (m_claves.size() - m_base > size_t(Diccionario::HastaSinIndice)) {
             m_grande = std::make_shared<Diccionario>();

@@ -37,6 +37,25 @@ Variante::Variante(const QString &texto) : m_indice(iCadena)
         TomaTexto(texto);
 }
 
+// The text's reference passes to the value: no count goes up or down.
+Variante::Variante(QString &&texto) : m_indice(iCadena)
+{
+    m_texto = {nullptr, 0, 0};
+    if (texto.isEmpty())
+        return;
+    QStringPrivate &datos = texto.data_ptr();
+    QArrayData *bloque = datos.d_ptr();
+    const qsizetype desde = bloque ? datos.data() - Caracteres(bloque) : -1;
+    if (desde < 0 || desde > std::numeric_limits<qint32>::max() || texto.size() > std::numeric_limits<qint32>::max()) {
+        TomaTexto(texto);
+        return;
+    }
+    m_texto = {bloque, quint32(desde), quint32(texto.size())};
+    // Moved into storage that is never destroyed: the text lets go of its reference.
+    alignas(QStringPrivate) unsigned char suelta[sizeof(QStringPrivate)];
+    new (suelta) QStringPrivate(std::move(datos));
+}
+
 // A reference to the text's own block, or to that of a copy when the text has none (literals).
 void Variante::TomaTexto(const QString &texto)
 {

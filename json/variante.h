@@ -24,6 +24,7 @@ public:
     static Variante Nothing();
     Variante(bool valor) : m_indice(iBooleano) { m_bool = valor; }
     Variante(const QString &texto);
+    Variante(QString &&texto);
     Variante(const char *texto) : Variante(QString::fromUtf8(texto)) {}
     Variante(const Decimal &numero) : m_indice(iNumero) { new (&m_numero) Decimal(numero); }
     Variante(std::shared_ptr<Diccionario> diccionario);
