@@ -1,4 +1,5 @@
 #include "json/coleccion.h"
+#include "json/bloques.h"
 #include "json/errores.h"
 
 #include <new>
@@ -18,11 +19,11 @@ template <typename T> struct ConCola {
     T *allocate(size_t n)
     {
         // Only the block of the object and its count is allocated through here, one at a time.
-        char *p = static_cast<char *>(::operator new(Inicio() * n + items * sizeof(Variante)));
+        char *p = static_cast<char *>(PideBloque(Inicio() * n + items * sizeof(Variante)));
         *cola = reinterpret_cast<Variante *>(p + Inicio() * n);
         return reinterpret_cast<T *>(p);
     }
-    void deallocate(T *p, size_t n) { ::operator delete(p, Inicio() * n + items * sizeof(Variante)); }
+    void deallocate(T *p, size_t n) { DevuelveBloque(p, Inicio() * n + items * sizeof(Variante)); }
     template <typename U> bool operator==(const ConCola<U> &o) const { return items == o.items; }
     template <typename U> bool operator!=(const ConCola<U> &o) const { return items != o.items; }
 };
@@ -31,7 +32,7 @@ std::shared_ptr<Coleccion> Coleccion::CreaConItems(Variante *desde, Variante *ha
 {
     const int n = int(hasta - desde);
     if (n == 0)
-        return std::make_shared<Coleccion>();
+        return std::allocate_shared<Coleccion>(AsignadorDeBloques<Coleccion>());
     Variante *cola = nullptr;
     auto c = std::allocate_shared<Coleccion>(ConCola<Coleccion>(size_t(n), &cola));
     c->m_items = cola;

@@ -1,4 +1,5 @@
 #include "json/json.h"
+#include "json/bloques.h"
 #include "json/errores.h"
 
 #include <algorithm>
@@ -258,7 +259,7 @@ public:
     {
         if (m_grande)
             return Variante(m_grande);
-        auto d = std::make_shared<Diccionario>();
+        auto d = std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>());
         Pasa(*d);
         return Variante(std::move(d));
     }
