@@ -179,18 +179,6 @@ QChar CaracterHexadecimal(const QString &h)
     return QChar(char16_t(h.toUShort(nullptr, 16)));
 }
 
-// Characters from the position (a backslash) to the closing quote, skipping escaped pairs:
-// room enough for the rest of a string with escapes.
-int LargoHastaComilla(const QString &texto, int posicion, char16_t comilla)
-{
-    const QChar *p = texto.constData();
-    const int n = int(texto.size());
-    int i = posicion;
-    while (i <= n && p[i - 1].unicode() != comilla)
-        i += p[i - 1].unicode() == u'\\' ? 2 : 1;
-    return std::min(i, n + 1) - posicion;
-}
-
 } // namespace
 
 Variante Parsear(const QString &texto)
@@ -490,7 +478,7 @@ QString ParsearCadena(const QString &texto, int &posicion)
         // A backslash.
         if (!escapes) {
             escapes = true;
-            cadena.reserve(LargoHastaComilla(texto, posicion, comilla) + posicion - tramo);
+            cadena.reserve(2 * (posicion - tramo) + 64);
         }
         if (posicion > tramo)
             cadena.append(p + tramo - 1, posicion - tramo);
@@ -597,10 +585,11 @@ QString ClaveCompartida(const QChar *p, int n)
 {
     if (n > ClaveCompartidaMaxima)
         return QString(p, n);
-    quint32 h = 2166136261u; // FNV-1a over the code units: cheap for short keys
-    for (int i = 0; i < n; ++i)
-        h = (h ^ p[i].unicode()) * 16777619u;
-    QString &hueco = tClaves[h % HuecosDeClaves];
+    // The length and three characters tell a program's keys apart well enough: another key in
+    // the same slot only costs building that key's text again.
+    const quint32 h = (quint32(n) * 0x9E3779B1u) ^ (quint32(p[0].unicode()) * 0x85EBCA77u)
+        ^ (quint32(p[n / 2].unicode()) * 0xC2B2AE3Du) ^ (quint32(p[n - 1].unicode()) * 0x27D4EB2Fu);
+    QString &hueco = tClaves[(h >> 16) % HuecosDeClaves];
     if (hueco.size() != n || std::memcmp(hueco.constData(), p, sizeof(QChar) * size_t(n)) != 0)
         hueco = QString(p, n);
     return hueco;
