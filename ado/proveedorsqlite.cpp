@@ -703,9 +703,16 @@ public:
             const char *p = tipo == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_value_text(valor))
                                                 : static_cast<const char *>(sqlite3_value_blob(valor));
             const quint32 largo = static_cast<quint32>(sqlite3_value_bytes(valor));
-            const bool corto = largo < kLargoEnCelda;
+            if (tipo == SQLITE_TEXT && largo <= kDentro) {
+                // Codes and short texts fit in the cell itself.
+                quint64 bytes = 0;
+                for (quint32 k = 0; k < largo; ++k) bytes |= quint64(static_cast<unsigned char>(p[k])) << (8 * k);
+                celda = (bytes << 8) | (quint64(largo) << 3) | kTextoDentro;
+                break;
+            }
+            const bool corto = tipo == SQLITE_TEXT && largo < kLargoEnCelda;
             quint64 desde = Lugar((corto ? 0 : sizeof largo) + largo);
-            celda = (desde << 3) | (tipo == SQLITE_TEXT ? (corto ? kTexto : kTextoLargo) : (corto ? kBlob : kBlobLargo));
+            celda = (desde << 3) | (tipo != SQLITE_TEXT ? kBlob : corto ? kTexto : kTextoLargo);
             if (corto) {
                 celda |= quint64(largo) << kBitLargo;
             } else {
@@ -715,8 +722,13 @@ public:
             if (largo) std::memcpy(m_bytes.get() + desde, p, largo);
         }
         }
-        if (m_cuantas % kBloque == 0) m_bloques.emplace_back(new quint64[kBloque]);
-        m_bloques.back()[m_cuantas++ % kBloque] = celda;
+        if (m_escribe == m_finBloque) {
+            m_bloques.emplace_back(new quint64[kBloque]);
+            m_escribe = m_bloques.back().get();
+            m_finBloque = m_escribe + kBloque;
+        }
+        *m_escribe++ = celda;
+        ++m_cuantas;
     }
 
     size_t size() const override { return m_cuantas; }
@@ -726,8 +738,13 @@ public:
         const quint64 celda = m_bloques[i / kBloque][i % kBloque];
         const Conversion k = m_conversiones[static_cast<size_t>(columna)];
         const quint64 tipo = celda & 7;
-        const bool corto = tipo == kTexto || tipo == kBlob;
-        const char *p = tipo >= kEnteroGrande ? m_bytes.get() + ((corto ? celda & kMascaraLugar : celda) >> 3) : nullptr;
+        const char *p = tipo >= kEnteroGrande && tipo != kTextoDentro
+            ? m_bytes.get() + ((tipo == kTexto ? celda & kMascaraLugar : celda) >> 3) : nullptr;
+        char dentro[kDentro];
+        if (tipo == kTextoDentro) {
+            for (size_t k = 0; k < kDentro; ++k) dentro[k] = static_cast<char>(celda >> (8 * (k + 1)));
+            p = dentro;
+        }
         switch (tipo) {
         case kNulo: return QVariant();
         case kEntero:
@@ -752,13 +769,17 @@ public:
             return k == CTexto ? QVariant(QString::number(v, 'g', 15)) : QVariant(v);
         }
         default: {
-            quint32 largo = static_cast<quint32>(celda >> kBitLargo);
-            if (!corto) {
+            quint32 largo;
+            if (tipo == kTextoDentro) {
+                largo = static_cast<quint32>((celda >> 3) & 7);
+            } else if (tipo == kTexto) {
+                largo = static_cast<quint32>(celda >> kBitLargo);
+            } else {
                 std::memcpy(&largo, p, sizeof largo);
                 p += sizeof largo;
             }
             const int bytes = static_cast<int>(largo);
-            if (tipo == kBlob || tipo == kBlobLargo) return QByteArray(p, bytes);
+            if (tipo == kBlob) return QByteArray(p, bytes);
             if (k == CFecha) {
                 QDateTime f = LeeFecha(p, bytes);
                 if (f.isValid()) return f;
@@ -769,13 +790,17 @@ public:
     }
 
 private:
-    enum : quint64 { kNulo, kEntero, kEnteroGrande, kReal, kTexto, kBlob, kTextoLargo, kBlobLargo };
+    // kTexto: its length in the top bits; kTextoLargo and kBlob: their length in 4 bytes before
+    // them; kTextoDentro: up to 7 bytes in the cell, its length in bits 3..5.
+    enum : quint64 { kNulo, kEntero, kEnteroGrande, kReal, kTexto, kTextoLargo, kBlob, kTextoDentro };
+    static constexpr size_t kDentro = 7;
     static constexpr int kBitLargo = 43;   // bits 3..42 where the bytes start, 43..63 a short length
     static constexpr quint64 kMascaraLugar = (quint64(1) << kBitLargo) - 1;
     static constexpr quint32 kLargoEnCelda = quint32(1) << (64 - kBitLargo);
     // In blocks of fixed size: growing never copies the cells already read.
     static constexpr size_t kBloque = 8192;
     std::vector<std::unique_ptr<quint64[]>> m_bloques;
+    quint64 *m_escribe = nullptr, *m_finBloque = nullptr;   // the next cell of the last block
     size_t m_cuantas = 0;
     std::vector<Conversion> m_conversiones;
 
@@ -788,7 +813,7 @@ private:
     // Room for n more bytes; where they start.
     quint64 Lugar(size_t n)
     {
-        if (m_largoBytes + n > m_capacidadBytes) {
+        if (Q_UNLIKELY(m_largoBytes + n > m_capacidadBytes)) {
             const size_t capacidad = std::max<size_t>({m_capacidadBytes * 2, m_largoBytes + n, 65536});
             char *p = static_cast<char *>(std::realloc(m_bytes.get(), capacidad));
             if (!p) throw std::bad_alloc();

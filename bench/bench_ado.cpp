@@ -101,6 +101,8 @@ int main(int argc, char **argv)
 {
     const bool soloTraduccion = argc > 1 && QByteArray(argv[1]) == "--traduccion";
     const bool soloLote = argc > 1 && QByteArray(argv[1]) == "--lote";
+    // "--filas N": only the recordsets of N rows (for a profiler).
+    const int soloFilas = argc > 2 && QByteArray(argv[1]) == "--filas" ? QByteArray(argv[2]).toInt() : 0;
     QTemporaryDir dir;
     const QString archivo = dir.filePath(QStringLiteral("bench.db"));
     // The same rows in three tables of 1,000, 50,000 and 500,000 rows.
@@ -133,6 +135,7 @@ CREATE INDEX IX_MA_POSICIONES_NOTAS ON MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICI
                 "per cell, every cell touched, finalize timed); medians, the two alternating in each round.\n");
     bool todo = true;
     for (const int filas : {1000, 50000, 500000}) {
+        if (soloFilas && filas != soloFilas) continue;
         const QByteArray consulta = QByteArray("SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM ")
             + (filas == 1000 ? "POS_1K" : filas == 50000 ? "MA_POSICIONES" : "POS_500K");
         const int vueltas = filas <= 1000 ? 301 : filas <= 50000 ? 31 : 11;
@@ -171,6 +174,7 @@ CREATE INDEX IX_MA_POSICIONES_NOTAS ON MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICI
     }
     sqlite3_close_v2(db);
     std::printf("Recordset: %s\n", todo ? "PASS" : "FAIL");
+    if (soloFilas) return 0;
     }
 lote:
     {
