@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
+#include <memory>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cinttypes>
@@ -489,8 +490,19 @@ int main(int argc, char **argv)
             if (std::string(g.nombre).rfind(argv[1], 0) == 0) {
                 const Entrada e(g.generar(1));
                 long nodos = 0;
-                for (int k = 0, veces = argc > 2 ? std::atoi(argv[2]) : 1; k < veces; ++k)
-                    nodos = Nodos(JSON::Parsear(e.texto));
+                double leer = 0, destruir = 0;
+                for (int k = 0, veces = argc > 2 ? std::atoi(argv[2]) : 1; k < veces; ++k) {
+                    const auto t0 = Reloj::now();
+                    auto v = std::make_unique<JSON::Variante>(JSON::Parsear(e.texto));
+                    const auto t1 = Reloj::now();
+                    nodos = Nodos(*v);
+                    const auto t2 = Reloj::now();
+                    v.reset();
+                    const auto t3 = Reloj::now();
+                    leer += std::chrono::duration<double, std::milli>(t1 - t0).count();
+                    destruir += std::chrono::duration<double, std::milli>(t3 - t2).count();
+                }
+                std::printf("read %.1f ms, destroy %.1f ms in all\n", leer, destruir);
                 std::printf("%s: %ld nodes\n", g.nombre, nodos);
                 return 0;
             }
