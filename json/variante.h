@@ -111,7 +111,7 @@ private:
         std::shared_ptr<Diccionario> m_diccionario;
         std::shared_ptr<Coleccion> m_coleccion;
     };
-    quint8 m_indice = iVacio;
+    quint64 m_indice = iVacio; // a whole word, written at once: its copies read it back whole
 };
 
 } // namespace JSON
