@@ -439,7 +439,7 @@ Medida Medir(const Entrada &e)
 
 struct Generador {
     const char *nombre;
-    std::function<std::string(int)> generar; // argument: 1 or 2 (size factor)
+    std::function<std::string(int)> generar; // argument: the size factor
 };
 
 bool Marca(bool ok, bool &todo)
@@ -516,7 +516,7 @@ int main(int argc, char **argv)
                 "'ours' reads the text it is given (a QString); 'ours+dec' starts from the same UTF-8 bytes as\n"
                 "RapidJSON and decodes them first. Speed = RapidJSON's time / ours+dec (target >= 0.5).\n\n");
     std::printf("%-21s %6s %8s %8s %8s %8s %8s %7s %7s %10s  %s\n", "input", "MB", "Rapid", "simd", "nlohmann", "ours",
-                "ours+dec", "speed", "vs text", "2x/1x", "targets");
+                "ours+dec", "speed", "vs text", "4x/2x", "targets");
     bool todo = true;
     for (int i = 0; i < cuantos; ++i) {
         const Generador &g = generadores[i];
@@ -525,11 +525,14 @@ int main(int argc, char **argv)
         const Medida m1 = Medir(uno);
         double crecimiento = 0, crecimientoRapid = 0;
         bool lineal = true;
-        if (!grande) { // twice the input, to see the growth
+        if (!grande) {
+            // The growth from twice to four times the input, both larger than the processor's
+            // caches hold for the bigger inputs, so that it shows the reading and not a cache step.
             const Entrada dos(g.generar(2));
-            const double escala = double(uno.bytes.size()) * 2 / double(dos.bytes.size());
-            crecimiento = Mediana([&] { LeeNuestro(dos); }) / m1.nuestro * escala;
-            crecimientoRapid = Mediana([&] { LeeRapid(dos); }) / m1.rapid * escala;
+            const Entrada cuatro(g.generar(4));
+            const double escala = double(dos.bytes.size()) * 2 / double(cuatro.bytes.size());
+            crecimiento = Mediana([&] { LeeNuestro(cuatro); }) / Mediana([&] { LeeNuestro(dos); }) * escala;
+            crecimientoRapid = Mediana([&] { LeeRapid(cuatro); }) / Mediana([&] { LeeRapid(dos); }) * escala;
             // Linear: twice the input takes at most 2.2 times as long, or grows no more than
             // RapidJSON's time does on the same inputs (fresh memory for larger blocks costs both).
             lineal = Marca(crecimiento <= std::max(2.2, 1.1 * crecimientoRapid), todo);
@@ -563,8 +566,8 @@ int main(int argc, char **argv)
                         pNuestro / pRapid, memoria ? "PASS" : "FAIL", pNuestroBytes / pRapid);
         }
     }
-    std::printf("(2x/1x: ours / RapidJSON time on twice the input over that on the input, scaled to exactly twice\n"
-                " the bytes; linear when ours <= 2.2 or <= 1.1 x RapidJSON's.)\n\n");
+    std::printf("(4x/2x: ours / RapidJSON time on four times the input over that on twice the input, scaled to\n"
+                " exactly twice the bytes; linear when ours <= 2.2 or <= 1.1 x RapidJSON's.)\n\n");
     // The buffer: 10 million single characters, the way the reader builds its strings.
     const int N = 10000000;
     const double plano = Mediana([&] {
