@@ -19,4 +19,27 @@ template <typename T> struct AsignadorDeBloques {
     template <typename U> bool operator!=(const AsignadorDeBloques<U> &) const { return false; }
 };
 
+// An allocator for std::allocate_shared whose block also holds room for `cuantos` elements of E
+// right after the object and its count; the room's address is left in *cola for the object.
+template <typename T, typename E> struct ConCola {
+    using value_type = T;
+    std::size_t cuantos = 0;
+    E **cola = nullptr;
+
+    ConCola(std::size_t n, E **c) : cuantos(n), cola(c) {}
+    template <typename U> ConCola(const ConCola<U, E> &otro) : cuantos(otro.cuantos), cola(otro.cola) {}
+
+    static std::size_t Inicio() { return (sizeof(T) + alignof(E) - 1) / alignof(E) * alignof(E); }
+    T *allocate(std::size_t n)
+    {
+        // Only the block of the object and its count is allocated through here, one at a time.
+        char *p = static_cast<char *>(PideBloque(Inicio() * n + cuantos * sizeof(E)));
+        *cola = reinterpret_cast<E *>(p + Inicio() * n);
+        return reinterpret_cast<T *>(p);
+    }
+    void deallocate(T *p, std::size_t n) { DevuelveBloque(p, Inicio() * n + cuantos * sizeof(E)); }
+    template <typename U> bool operator==(const ConCola<U, E> &o) const { return cuantos == o.cuantos; }
+    template <typename U> bool operator!=(const ConCola<U, E> &o) const { return cuantos != o.cuantos; }
+};
+
 } // namespace JSON

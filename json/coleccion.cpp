@@ -6,35 +6,13 @@
 
 namespace JSON {
 
-// Allocator of the shared block of a collection that holds its items right after itself.
-template <typename T> struct ConCola {
-    using value_type = T;
-    size_t items = 0;
-    Variante **cola = nullptr; // where the room's address is left for the constructor
-
-    ConCola(size_t n, Variante **c) : items(n), cola(c) {}
-    template <typename U> ConCola(const ConCola<U> &otro) : items(otro.items), cola(otro.cola) {}
-
-    static size_t Inicio() { return (sizeof(T) + alignof(Variante) - 1) / alignof(Variante) * alignof(Variante); }
-    T *allocate(size_t n)
-    {
-        // Only the block of the object and its count is allocated through here, one at a time.
-        char *p = static_cast<char *>(PideBloque(Inicio() * n + items * sizeof(Variante)));
-        *cola = reinterpret_cast<Variante *>(p + Inicio() * n);
-        return reinterpret_cast<T *>(p);
-    }
-    void deallocate(T *p, size_t n) { DevuelveBloque(p, Inicio() * n + items * sizeof(Variante)); }
-    template <typename U> bool operator==(const ConCola<U> &o) const { return items == o.items; }
-    template <typename U> bool operator!=(const ConCola<U> &o) const { return items != o.items; }
-};
-
 std::shared_ptr<Coleccion> Coleccion::CreaConItems(Variante *desde, Variante *hasta)
 {
     const int n = int(hasta - desde);
     if (n == 0)
         return std::allocate_shared<Coleccion>(AsignadorDeBloques<Coleccion>());
     Variante *cola = nullptr;
-    auto c = std::allocate_shared<Coleccion>(ConCola<Coleccion>(size_t(n), &cola));
+    auto c = std::allocate_shared<Coleccion>(ConCola<Coleccion, Variante>(size_t(n), &cola));
     c->m_items = cola;
     c->m_capacidad = n;
     for (; desde != hasta; ++desde)

@@ -238,8 +238,8 @@ public:
         m_claves.push_back(std::move(clave));
         m_valores.push_back(std::move(valor));
         if (m_claves.size() - m_base > size_t(Diccionario::HastaSinIndice)) {
-            m_grande = std::make_shared<Diccionario>();
-            Pasa(*m_grande);
+            m_grande = Crea();
+            Suelta();
         }
     }
 
@@ -247,16 +247,16 @@ public:
     {
         if (m_grande)
             return Variante(m_grande);
-        auto d = std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>());
-        Pasa(*d);
-        return Variante(std::move(d));
+        Variante d(Crea());
+        Suelta();
+        return d;
     }
 
 private:
-    void Pasa(Diccionario &d)
+    std::shared_ptr<Diccionario> Crea()
     {
-        d.TomaMiembros(m_claves.data() + m_base, m_valores.data() + m_base, int(m_claves.size() - m_base));
-        Suelta();
+        return Diccionario::CreaConMiembros(m_claves.data() + m_base, m_valores.data() + m_base,
+                                            int(m_claves.size() - m_base));
     }
     void Suelta()
     {
@@ -336,10 +336,10 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
     if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
         Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
               + Resto(texto, posicion));
-        return Variante(std::make_shared<Diccionario>());
+        return Variante(std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>()));
     }
     if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
-        return Variante(std::make_shared<Diccionario>());
+        return Variante(std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>()));
     if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
         tCortado = false;
         MarcaIlegible(texto, 0);
