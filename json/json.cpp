@@ -59,6 +59,12 @@ bool DentroDelTexto(const QString &texto, int posicion)
 constexpr quint64 PosiblesBlancos = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32) | (1ULL << 40)
     | (1ULL << 41) | (1ULL << 42) | (1ULL << 47);
 
+// The characters a number is collected from: digits, "+", "-", ".", "e", "E".
+inline bool EsDeNumero(char16_t u)
+{
+    return unsigned(u) - u'0' <= 9u || u == u'+' || u == u'-' || u == u'.' || u == u'e' || u == u'E';
+}
+
 // SaltarBlancos, without the call when the character at the position ends it at once.
 // Plain blanks and line breaks at the start leave SaltarBlancos' state as it begins, so they are
 // passed here; it runs for the rest only when the next character could start something it skips.
@@ -515,39 +521,54 @@ Variante ParsearNumero(const QString &texto, int &posicion)
     const int n = int(texto.size());
     if (posicion < 1)
         return Variante();
-    // One pass over the run of number characters; the usual number, [+|-]digits[.digits] with at
-    // most 19 significant digits and no exponent, is read on the way. Any other run goes to the
-    // general conversion.
+    // The usual number, [+|-]digits[.digits] with at most 19 digits and no exponent, is read in
+    // place; any other run of number characters goes to the general conversion.
     int i = posicion - 1;
     bool negativo = false;
     if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
         negativo = p[i++] == QLatin1Char('-');
     quint64 mantisa = 0;
-    int cifras = 0; // significant digits (leading zeros dropped)
+    const int primera = i;
+    while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+        mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+    int cifras = i - primera;
     int decimales = 0;
-    bool alguna = false;
-    bool punto = false;
-    bool sencillo = true;
-    for (; i < n; ++i) {
-        const char16_t u = p[i].unicode();
-        if (unsigned(u) - u'0' <= 9u) {
-            alguna = true;
-            cifras += mantisa != 0 || u != u'0';
-            mantisa = mantisa * 10 + (u - u'0');
-            decimales += punto;
-        } else if (u == u'.' && !punto) {
-            punto = true;
-        } else if (u == u'.' || u == u'+' || u == u'-' || u == u'e' || u == u'E') {
-            sencillo = false;
-        } else {
-            break;
-        }
+    if (i < n && p[i] == QLatin1Char('.')) {
+        const int punto = ++i;
+        while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+            mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+        decimales = i - punto;
+        cifras += decimales;
+    }
+    bool sencillo = cifras > 0 && cifras <= 19; // 19 digits always fit in 64 bits
+    int escala = decimales;
+    if (sencillo && i < n && (p[i] == QLatin1Char('e') || p[i] == QLatin1Char('E'))) {
+        // An exponent of up to 4 digits moves the scale; a result that fits as it is needs no rounding.
+        int j = i + 1;
+        bool expNegativo = false;
+        if (j < n && (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('+')))
+            expNegativo = p[j++] == QLatin1Char('-');
+        const int desde = j;
+        int exponente = 0;
+        while (j < n && j - desde < 5 && unsigned(p[j].unicode()) - u'0' <= 9u)
+            exponente = exponente * 10 + (p[j++].unicode() - u'0');
+        sencillo = j > desde && j - desde <= 4;
+        escala = expNegativo ? decimales + exponente : decimales - exponente;
+        for (; sencillo && escala < 0; ++escala) // whole numbers: multiplied while they fit
+            sencillo = !__builtin_mul_overflow(mantisa, quint64(10), &mantisa);
+        sencillo = sencillo && escala <= Decimal::EscalaMaxima;
+        i = j;
+    }
+    // The rest of the run, if any, is read as the general conversion reads it.
+    while (i < n && EsDeNumero(p[i].unicode())) {
+        sencillo = false;
+        ++i;
     }
     posicion = i + 1;
     if (!DentroDelTexto(texto, posicion))
         return Variante();
-    if (sencillo && alguna && cifras <= 19 && decimales <= Decimal::EscalaMaxima)
-        return Variante(Decimal::DesdeEntero(mantisa, decimales, negativo));
+    if (sencillo)
+        return Variante(Decimal::DesdeEntero(mantisa, escala, negativo));
     return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
 }
 

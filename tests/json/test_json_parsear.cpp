@@ -223,6 +223,29 @@ TEST(JSONParsear, NumerosSinDependerDelIdioma)
     EXPECT_EQ(JSON::ObtenerErrores(), QString());
 }
 
+// Numbers read in place give the value of the general conversion, whatever their form.
+TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
+{
+    const char *numeros[] = {
+        "0", "-0", "+7", "007", "1.", ".5", "-.5", "1.50", "0.000", "123456789012345678", "9999999999999999999",
+        "18446744073709551615", "12345678901234567890123", "0.1234567890123456789", "-3.141592", "40.000100",
+        "1e5", "1E+5", "1.5e-3", "-2.50e2", "12e-30", "1e28", "1e19", "9e18", "0.001e3", "5e0", "1e9999", "7E-0",
+    };
+    for (const char *t : numeros) {
+        const QString texto = QString::fromLatin1(t);
+        const Variante v = JSON::Parsear(QLatin1Char('[') + texto + QLatin1Char(']'));
+        QString esperado;
+        try {
+            esperado = JSON::Decimal::DesdeTexto(texto).ATexto();
+        } catch (const plataforma::ErrorVB &e) {
+            esperado = QStringLiteral("error ") + e.Description;
+        }
+        const QString leido = JSON::ObtenerErrores().isEmpty() ? Describe(v).mid(1).chopped(1)
+                                                               : QStringLiteral("error ") + JSON::ObtenerErrores().section(QLatin1Char(':'), 0, 0);
+        EXPECT_EQ(leido, esperado) << t;
+    }
+}
+
 TEST(JSONParsear, AnidamientoProfundo)
 {
     for (int niveles : {JSON::ProfundidadMaxima, 20000}) {
