@@ -159,10 +159,33 @@ public:
 
 // True (after recording the fault) when the value at the position is a container that would
 // pass the depth limit. The reading then ends: every open container closes with what it holds.
+bool PasaElLimite(const QString &texto, int &posicion);
+
+// ParsearValor, inline in the containers' loops.
+inline Variante Valor(const QString &texto, int &posicion)
+{
+    Blancos(texto, posicion);
+    const QChar c = CaracterEn(texto, posicion);
+    if (c == QLatin1Char('{'))
+        return ParsearObjeto(texto, posicion);
+    if (c == QLatin1Char('['))
+        return ParsearArreglo(texto, posicion);
+    if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+        return Variante(ParsearCadena(texto, posicion));
+    if (c == QLatin1Char('t') || c == QLatin1Char('f'))
+        return Variante(ParsearBooleano(texto, posicion));
+    if (c == QLatin1Char('n'))
+        return ParsearNulo(texto, posicion);
+    return ParsearNumero(texto, posicion);
+}
+
 inline bool DemasiadoProfundo(const QString &texto, int &posicion)
 {
-    if (tProfundidad < ProfundidadMaxima)
-        return false;
+    return tProfundidad >= ProfundidadMaxima && PasaElLimite(texto, posicion);
+}
+
+bool PasaElLimite(const QString &texto, int &posicion)
+{
     Blancos(texto, posicion);
     const QChar c = CaracterEn(texto, posicion);
     if (c != QLatin1Char('{') && c != QLatin1Char('['))
@@ -312,7 +335,7 @@ void LeeMiembros(const QString &texto, int &posicion, Miembros &miembros)
             inicio = posicion;
             if (DemasiadoProfundo(texto, posicion))
                 return;
-            Variante valor = ParsearValor(texto, posicion);
+            Variante valor = Valor(texto, posicion);
             if (tCortado) {
                 miembros.Agrega(clave, std::move(valor));
                 return;
@@ -386,7 +409,7 @@ void LeeElementos(const QString &texto, int &posicion, std::vector<Variante> &el
         try {
             if (DemasiadoProfundo(texto, posicion))
                 return;
-            Variante valor = ParsearValor(texto, posicion);
+            Variante valor = Valor(texto, posicion);
             if (tCortado) {
                 elementos.push_back(std::move(valor));
                 return;
@@ -439,19 +462,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
 
 Variante ParsearValor(const QString &texto, int &posicion)
 {
-    Blancos(texto, posicion);
-    const QChar c = CaracterEn(texto, posicion);
-    if (c == QLatin1Char('{'))
-        return ParsearObjeto(texto, posicion);
-    if (c == QLatin1Char('['))
-        return ParsearArreglo(texto, posicion);
-    if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-        return Variante(ParsearCadena(texto, posicion));
-    if (c == QLatin1Char('t') || c == QLatin1Char('f'))
-        return Variante(ParsearBooleano(texto, posicion));
-    if (c == QLatin1Char('n'))
-        return ParsearNulo(texto, posicion);
-    return ParsearNumero(texto, posicion);
+    return Valor(texto, posicion);
 }
 
 QString ParsearCadena(const QString &texto, int &posicion)
