@@ -137,9 +137,9 @@ QString Siguientes20(const QString &texto, int posicion)
 
 QString Ultimos20(const QString &texto) { return texto.right(20); }
 
-QString Trozo(const QString &texto, int posicion, int largo)
+QStringView Trozo(const QString &texto, int posicion, int largo)
 {
-    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, largo) : QString();
+    return DentroDelTexto(texto, posicion) ? QStringView(texto).mid(posicion - 1, largo) : QStringView();
 }
 
 void Anota(const QString &linea)
@@ -196,16 +196,29 @@ bool PasaElLimite(const QString &texto, int &posicion)
     return true;
 }
 
-// The code unit of up to four hexadecimal digits; anything else is a type mismatch.
-QChar CaracterHexadecimal(const QString &h)
+// The code unit of the (up to) four characters from the position, all hexadecimal digits;
+// anything else, or nothing left, is a type mismatch.
+QChar CaracterHexadecimal(const QString &texto, int posicion)
 {
-    bool ok = !h.isEmpty();
-    for (QChar c : h)
-        ok = ok && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                    || (c >= QLatin1Char('A') && c <= QLatin1Char('F')));
-    if (!ok)
+    const int n = int(texto.size());
+    const int fin = DentroDelTexto(texto, posicion) ? std::min(posicion + 4, n + 1) : posicion;
+    if (fin == posicion)
         LanzaError(errTiposNoCoinciden);
-    return QChar(char16_t(h.toUShort(nullptr, 16)));
+    unsigned valor = 0;
+    for (int i = posicion; i < fin; ++i) {
+        const char16_t c = texto.at(i - 1).unicode();
+        unsigned cifra;
+        if (c >= u'0' && c <= u'9')
+            cifra = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            cifra = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            cifra = c - u'A' + 10;
+        else
+            LanzaError(errTiposNoCoinciden);
+        valor = valor * 16 + cifra;
+    }
+    return QChar(char16_t(valor));
 }
 
 } // namespace
@@ -513,7 +526,7 @@ QString ParsearCadena(const QString &texto, int &posicion)
         case 't': cadena.append(QChar(9)); ++posicion; break;
         case 'u':
             ++posicion;
-            cadena.append(CaracterHexadecimal(Trozo(texto, posicion, 4)));
+            cadena.append(CaracterHexadecimal(texto, posicion));
             posicion += 4;
             break;
         default:
@@ -586,11 +599,11 @@ Variante ParsearNumero(const QString &texto, int &posicion)
 bool ParsearBooleano(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
-    if (Trozo(texto, posicion, 4) == QLatin1String("true")) {
+    if (Trozo(texto, posicion, 4) == u"true") {
         posicion += 4;
         return true;
     }
-    if (Trozo(texto, posicion, 5) == QLatin1String("false")) {
+    if (Trozo(texto, posicion, 5) == u"false") {
         posicion += 5;
         return false;
     }
@@ -602,7 +615,7 @@ bool ParsearBooleano(const QString &texto, int &posicion)
 Variante ParsearNulo(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
-    if (Trozo(texto, posicion, 4) == QLatin1String("null")) {
+    if (Trozo(texto, posicion, 4) == u"null") {
         posicion += 4;
         return Variante::Null();
     }
