@@ -109,6 +109,21 @@ inline int BuscaUnoDeDos(const QChar *p, int n, int posicion, char16_t a, char16
     return n + 1;
 }
 
+// Where the string whose escape starts at the position (a backslash) ends: its closing quote,
+// each backslash taking the next character with it, or past the end of the text.
+inline int FinDeCadena(const QChar *p, int n, int posicion, char16_t comilla)
+{
+    while (posicion <= n) {
+        if (p[posicion - 1].unicode() == comilla)
+            return posicion;
+        posicion += 2; // the backslash and the character it takes
+        if (posicion > n)
+            break;
+        posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
+    }
+    return n + 1;
+}
+
 // The text's characters from desde (0-based), sharing the text's block when it has one (no copy).
 QString Tramo(const QString &texto, int desde, int largo)
 {
@@ -484,16 +499,23 @@ QString ParsearCadena(const QString &texto, int &posicion)
     const char16_t comilla = CaracterEn(texto, posicion).unicode();
     const QChar *p = texto.constData();
     const int n = int(texto.size());
-    // Runs of plain characters are copied whole; a string without escapes is one slice of the text.
+    // A string without escapes is one slice of the text. With escapes its characters are written
+    // into room for the whole rest of the string (escapes only shorten it), runs copied whole.
     QString cadena;
-    bool escapes = false;
+    QChar *escribe = nullptr;
     ++posicion;
     int tramo = posicion; // first character not yet collected
+    const auto copia = [&](int fin) {
+        if (fin > tramo) {
+            std::memcpy(static_cast<void *>(escribe), p + tramo - 1, sizeof(QChar) * size_t(fin - tramo));
+            escribe += fin - tramo;
+        }
+    };
     const auto termina = [&](int fin) {
-        if (!escapes)
+        if (!escribe)
             return Tramo(texto, tramo - 1, fin - tramo);
-        if (fin > tramo)
-            cadena.append(p + tramo - 1, fin - tramo);
+        copia(fin);
+        cadena.truncate(escribe - cadena.constData());
         return cadena.isEmpty() ? QString() : cadena;
     };
     for (;;) {
@@ -506,27 +528,26 @@ QString ParsearCadena(const QString &texto, int &posicion)
             return termina(posicion - 1);
         }
         // A backslash.
-        if (!escapes) {
-            escapes = true;
-            cadena.reserve(2 * (posicion - tramo) + 64);
+        if (!escribe) {
+            cadena.resize(FinDeCadena(p, n, posicion, comilla) - tramo);
+            escribe = cadena.data();
         }
-        if (posicion > tramo)
-            cadena.append(p + tramo - 1, posicion - tramo);
+        copia(posicion);
         ++posicion;
         const QChar e = CaracterEn(texto, posicion);
         switch (e.unicode()) {
         case '"': case '\\': case '/': case '\'':
-            cadena.append(e);
+            *escribe++ = e;
             ++posicion;
             break;
-        case 'b': cadena.append(QChar(8)); ++posicion; break;
-        case 'f': cadena.append(QChar(12)); ++posicion; break;
-        case 'n': cadena.append(QChar(10)); ++posicion; break;
-        case 'r': cadena.append(QChar(13)); ++posicion; break;
-        case 't': cadena.append(QChar(9)); ++posicion; break;
+        case 'b': *escribe++ = QChar(8); ++posicion; break;
+        case 'f': *escribe++ = QChar(12); ++posicion; break;
+        case 'n': *escribe++ = QChar(10); ++posicion; break;
+        case 'r': *escribe++ = QChar(13); ++posicion; break;
+        case 't': *escribe++ = QChar(9); ++posicion; break;
         case 'u':
             ++posicion;
-            cadena.append(CaracterHexadecimal(texto, posicion));
+            *escribe++ = CaracterHexadecimal(texto, posicion);
             posicion += 4;
             break;
         default:

@@ -223,6 +223,27 @@ TEST(JSONParsear, NumerosSinDependerDelIdioma)
     EXPECT_EQ(JSON::ObtenerErrores(), QString());
 }
 
+// Strings with escapes anywhere, as many as characters or none at the end, closed or not.
+TEST(JSONParsear, CadenasConEscapes)
+{
+    struct CasoCadena { const char16_t *texto; const char16_t *cadena; };
+    const CasoCadena casos[] = {
+        {u"[\"a\\nb\\u00e9c\\\"d\\\\e\"]", u"a\nbéc\"d\\e"},
+        {u"[\"\\t\\t\\t\"]", u"\t\t\t"},
+        {u"[\"\\q\\'x\\/\"]", u"q'x/"},
+        {u"['it\\'s \\\"ok\\\"']", u"it's \"ok\""},
+        {u"[\"\\ud83d\\ude00 fin\"]", u"\U0001F600 fin"},
+        {u"[\"abc\\n", u"abc\n"},
+        {u"[\"abc\\", u"abc"},
+    };
+    for (const CasoCadena &c : casos) {
+        const Variante v = JSON::Parsear(QString::fromUtf16(c.texto));
+        const auto coleccion = v.ComoColeccion();
+        ASSERT_TRUE(coleccion && coleccion->Count() == 1) << qPrintable(QString::fromUtf16(c.texto));
+        EXPECT_EQ(coleccion->Item(1).ComoCadena(), QString::fromUtf16(c.cadena)) << qPrintable(QString::fromUtf16(c.texto));
+    }
+}
+
 // Numbers read in place give the value of the general conversion, whatever their form.
 TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
 {
