@@ -22,6 +22,7 @@ void Field::setValue(const QVariant &v)
     if (d->editMode == 0) {
         // Writing a field starts editing the current row.
         if (d->filas == 0 || d->posicion < 0 || d->posicion >= d->filas) LanzaErrorAdo(adErrNoCurrentRecord, QStringLiteral("ADODB.Field"));
+        d->Materializa();
         const size_t n = d->campos.size();
         const size_t inicio = static_cast<size_t>(d->posicion) * n;
         d->buffer.resize(n);

@@ -7,8 +7,11 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace ADODB {
 
@@ -819,6 +822,170 @@ void ProveedorSqlite::TipoAdo(const QString &declarado, int &tipo, long &tamano)
     tamano = 0;
 }
 
+namespace {
+
+// The cells of a query as the engine gave them; each becomes a value as LeeFilas always turned it:
+// by the column's declared type, dates from their text.
+class CeldasSqlite : public CeldasCrudas {
+public:
+    explicit CeldasSqlite(std::vector<Conversion> conversiones) : m_conversiones(std::move(conversiones)) {}
+
+    // A cell is one word: its kind in the low 3 bits; above them a whole number that fits, or
+    // where its bytes start (reals, larger numbers; texts and blobs with their length in the top
+    // 21 bits when it fits there, else in 4 bytes before them).
+    void Agrega(sqlite3_value *valor)
+    {
+        quint64 celda = kNulo;
+        const int tipo = sqlite3_value_type(valor);
+        switch (tipo) {
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_value_int64(valor);
+            if (v >= -(qint64(1) << 60) && v < (qint64(1) << 60)) {
+                celda = (static_cast<quint64>(v) << 3) | kEntero;
+            } else {
+                celda = (Lugar(sizeof v) << 3) | kEnteroGrande;
+                std::memcpy(m_bytes.get() + (celda >> 3), &v, sizeof v);
+            }
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_value_double(valor);
+            celda = (Lugar(sizeof v) << 3) | kReal;
+            std::memcpy(m_bytes.get() + (celda >> 3), &v, sizeof v);
+            break;
+        }
+        case SQLITE_NULL: break;
+        default: {
+            // The text or the blob, then its length: each conversion may move the other.
+            const char *p = tipo == SQLITE_TEXT ? reinterpret_cast<const char *>(sqlite3_value_text(valor))
+                                                : static_cast<const char *>(sqlite3_value_blob(valor));
+            const quint32 largo = static_cast<quint32>(sqlite3_value_bytes(valor));
+            if (tipo == SQLITE_TEXT && largo <= kDentro) {
+                // Codes and short texts fit in the cell itself.
+                quint64 bytes = 0;
+                for (quint32 k = 0; k < largo; ++k) bytes |= quint64(static_cast<unsigned char>(p[k])) << (8 * k);
+                celda = (bytes << 8) | (quint64(largo) << 3) | kTextoDentro;
+                break;
+            }
+            const bool corto = tipo == SQLITE_TEXT && largo < kLargoEnCelda;
+            quint64 desde = Lugar((corto ? 0 : sizeof largo) + largo);
+            celda = (desde << 3) | (tipo != SQLITE_TEXT ? kBlob : corto ? kTexto : kTextoLargo);
+            if (corto) {
+                celda |= quint64(largo) << kBitLargo;
+            } else {
+                std::memcpy(m_bytes.get() + desde, &largo, sizeof largo);
+                desde += sizeof largo;
+            }
+            if (largo) std::memcpy(m_bytes.get() + desde, p, largo);
+        }
+        }
+        if (m_escribe == m_finBloque) {
+            m_bloques.emplace_back(new quint64[kBloque]);
+            m_escribe = m_bloques.back().get();
+            m_finBloque = m_escribe + kBloque;
+        }
+        *m_escribe++ = celda;
+        ++m_cuantas;
+    }
+
+    size_t size() const override { return m_cuantas; }
+
+    QVariant Valor(size_t i, int columna) const override
+    {
+        const quint64 celda = m_bloques[i / kBloque][i % kBloque];
+        const Conversion k = m_conversiones[static_cast<size_t>(columna)];
+        const quint64 tipo = celda & 7;
+        const char *p = tipo >= kEnteroGrande && tipo != kTextoDentro
+            ? m_bytes.get() + ((tipo == kTexto ? celda & kMascaraLugar : celda) >> 3) : nullptr;
+        char dentro[kDentro];
+        if (tipo == kTextoDentro) {
+            for (size_t k = 0; k < kDentro; ++k) dentro[k] = static_cast<char>(celda >> (8 * (k + 1)));
+            p = dentro;
+        }
+        switch (tipo) {
+        case kNulo: return QVariant();
+        case kEntero:
+        case kEnteroGrande: {
+            qint64 v;
+            if ((celda & 7) == kEntero) v = static_cast<qint64>(celda) >> 3;
+            else std::memcpy(&v, p, sizeof v);
+            switch (k) {
+            case CEntero: return static_cast<int>(v);
+            case CBool: return v != 0;
+            case CReal: return static_cast<double>(v);
+            case CTexto: return QString::number(v);
+            case CEntero64: return static_cast<qlonglong>(v);
+            default:
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max()) return static_cast<int>(v);
+                return static_cast<qlonglong>(v);
+            }
+        }
+        case kReal: {
+            double v;
+            std::memcpy(&v, p, sizeof v);
+            return k == CTexto ? QVariant(QString::number(v, 'g', 15)) : QVariant(v);
+        }
+        default: {
+            quint32 largo;
+            if (tipo == kTextoDentro) {
+                largo = static_cast<quint32>((celda >> 3) & 7);
+            } else if (tipo == kTexto) {
+                largo = static_cast<quint32>(celda >> kBitLargo);
+            } else {
+                std::memcpy(&largo, p, sizeof largo);
+                p += sizeof largo;
+            }
+            const int bytes = static_cast<int>(largo);
+            if (tipo == kBlob) return QByteArray(p, bytes);
+            if (k == CFecha) {
+                QDateTime f = LeeFecha(p, bytes);
+                if (f.isValid()) return f;
+            }
+            return QString::fromUtf8(p, bytes);
+        }
+        }
+    }
+
+private:
+    // kTexto: its length in the top bits; kTextoLargo and kBlob: their length in 4 bytes before
+    // them; kTextoDentro: up to 7 bytes in the cell, its length in bits 3..5.
+    enum : quint64 { kNulo, kEntero, kEnteroGrande, kReal, kTexto, kTextoLargo, kBlob, kTextoDentro };
+    static constexpr size_t kDentro = 7;
+    static constexpr int kBitLargo = 43;   // bits 3..42 where the bytes start, 43..63 a short length
+    static constexpr quint64 kMascaraLugar = (quint64(1) << kBitLargo) - 1;
+    static constexpr quint32 kLargoEnCelda = quint32(1) << (64 - kBitLargo);
+    // In blocks of fixed size: growing never copies the cells already read.
+    static constexpr size_t kBloque = 8192;
+    std::vector<std::unique_ptr<quint64[]>> m_bloques;
+    quint64 *m_escribe = nullptr, *m_finBloque = nullptr;   // the next cell of the last block
+    size_t m_cuantas = 0;
+    std::vector<Conversion> m_conversiones;
+
+    // The bytes of texts, blobs, reals and large numbers, one after another; grown with
+    // realloc, which large blocks do without copying.
+    struct Libera { void operator()(char *p) const { std::free(p); } };
+    std::unique_ptr<char, Libera> m_bytes;
+    size_t m_largoBytes = 0, m_capacidadBytes = 0;
+
+    // Room for n more bytes; where they start.
+    quint64 Lugar(size_t n)
+    {
+        if (Q_UNLIKELY(m_largoBytes + n > m_capacidadBytes)) {
+            const size_t capacidad = std::max<size_t>({m_capacidadBytes * 2, m_largoBytes + n, 65536});
+            char *p = static_cast<char *>(std::realloc(m_bytes.get(), capacidad));
+            if (!p) throw std::bad_alloc();
+            (void)m_bytes.release();
+            m_bytes.reset(p);
+            m_capacidadBytes = capacidad;
+        }
+        const quint64 desde = m_largoBytes;
+        m_largoBytes += n;
+        return desde;
+    }
+};
+
+} // namespace
+
 std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &rc)
 {
     auto d = std::make_shared<RecordsetData>();
@@ -844,54 +1011,15 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
     d->EnlazaCampos();
     if (unaTabla) d->tablaBase = tablaComun;
 
-    TablaCeldas &celdas = d->celdas;
+    // Cells are kept as the engine gives them (numbers, and the bytes of texts and blobs in one
+    // buffer) and turned into values when read: reading the rows copies bytes and nothing else.
+    auto crudas = std::make_unique<CeldasSqlite>(std::move(conv));
     long filas = 0;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c) {
-            const Conversion k = conv[static_cast<size_t>(c)];
-            sqlite3_value *valor = sqlite3_column_value(st, c);   // one engine call per cell
-            switch (sqlite3_value_type(valor)) {
-            case SQLITE_NULL: celdas.emplace_back(); break;
-            case SQLITE_INTEGER: {
-                const qint64 v = sqlite3_value_int64(valor);
-                switch (k) {
-                case CEntero: celdas.emplace_back(static_cast<int>(v)); break;
-                case CBool: celdas.emplace_back(v != 0); break;
-                case CReal: celdas.emplace_back(static_cast<double>(v)); break;
-                case CTexto: celdas.emplace_back(QString::number(v)); break;
-                case CEntero64: celdas.emplace_back(static_cast<qlonglong>(v)); break;
-                default:
-                    if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
-                        celdas.emplace_back(static_cast<int>(v));
-                    else
-                        celdas.emplace_back(static_cast<qlonglong>(v));
-                }
-                break;
-            }
-            case SQLITE_FLOAT: {
-                const double v = sqlite3_value_double(valor);
-                if (k == CTexto) celdas.emplace_back(QString::number(v, 'g', 15));
-                else celdas.emplace_back(v);
-                break;
-            }
-            case SQLITE_TEXT: {
-                const char *p = reinterpret_cast<const char *>(sqlite3_value_text(valor));
-                const int bytes = sqlite3_value_bytes(valor);
-                if (k == CFecha) {
-                    QDateTime f = LeeFecha(p, bytes);
-                    if (f.isValid()) { celdas.emplace_back(std::move(f)); break; }
-                }
-                celdas.emplace_back(QString::fromUtf8(p, bytes));
-                break;
-            }
-            default: {
-                const char *p = static_cast<const char *>(sqlite3_value_blob(valor));
-                celdas.emplace_back(QByteArray(p, sqlite3_value_bytes(valor)));
-            }
-            }
-        }
+        for (int c = 0; c < n; ++c) crudas->Agrega(sqlite3_column_value(st, c));   // one engine call per cell
         ++filas;
     }
+    d->crudas = std::move(crudas);
     d->filas = filas;
     // Expression columns take their type from their values.
     for (int c = 0; c < n; ++c) {

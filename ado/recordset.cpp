@@ -116,6 +116,7 @@ void Recordset::Close()
     if (State() != adStateOpen) LanzaErrorAdo(adErrObjectClosed, kOrigen);
     if (m_data->editMode != 0) LanzaErrorAdo(adErrIllegalOperation, kOrigen);   // CancelUpdate or Update first
     m_data->abierto = false;
+    m_data->crudas.reset();
     m_data->celdas.clear();
     m_data->celdas.shrink_to_fit();
     m_data->filas = 0;
@@ -235,6 +236,7 @@ void Recordset::AddNew()
     if (m_data->lockType == adLockReadOnly || m_data->lockType == adLockUnspecified)
         LanzaErrorAdo(adErrFeatureNotAvailable, kOrigen);
     TerminaEdicion(*this, *m_data);
+    m_data->Materializa();
     m_data->buffer.assign(m_data->campos.size(), QVariant());
     m_data->cambiados.assign(m_data->campos.size(), 0);
     m_data->editMode = 2;
@@ -329,6 +331,7 @@ void Recordset::Delete()
     d.buffer.clear();
     d.cambiados.clear();
     // The row leaves the recordset; the cursor stands just before the row that followed it.
+    d.Materializa();
     const size_t columnas = d.campos.size();
     const size_t desde = static_cast<size_t>(d.posicion) * columnas;
     TablaCeldas resto;

@@ -16,6 +16,16 @@ void RecordsetData::AgregaColumna(const QString &nombre, int tipo, long tamano, 
     m_indices.clear();
 }
 
+void RecordsetData::Materializa()
+{
+    if (!crudas) return;
+    const size_t n = crudas->size();
+    const int columnas = Columnas();
+    celdas.clear();
+    for (size_t i = 0; i < n; ++i) celdas.push_back(crudas->Valor(i, static_cast<int>(i % static_cast<size_t>(columnas))));
+    crudas.reset();
+}
+
 void RecordsetData::EnlazaCampos()
 {
     for (size_t k = 0; k < campos.size(); ++k) {

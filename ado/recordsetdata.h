@@ -34,12 +34,22 @@ private:
     size_t m_n = 0;
 };
 
+// Rows kept as a provider read them, each cell turned into its value only when it is read.
+class CeldasCrudas {
+public:
+    virtual ~CeldasCrudas() = default;
+    // The value of cell i (row after row) of the column.
+    virtual QVariant Valor(size_t i, int columna) const = 0;
+    virtual size_t size() const = 0;
+};
+
 struct RecordsetData {
     std::vector<Field> campos;          // one per column; Field::m_owner points back here
     QStringList tiposDeclarados;        // declared column type as written in the schema ("" for expressions)
     QStringList columnasOrigen;         // base column name behind each field ("" when an expression)
     QString tablaBase;                  // single base table of the query ("" when none or several)
     TablaCeldas celdas;                 // filas × columnas, row after row
+    std::unique_ptr<CeldasCrudas> crudas; // when set, the cells are these instead (see Materializa)
     long filas = 0;
 
     // Cursor state.
@@ -61,7 +71,13 @@ struct RecordsetData {
                        const QString &origen = QString());
     void ReservaFilas(long n) { celdas.reserve(static_cast<size_t>(n) * campos.size()); }
     int Columnas() const { return static_cast<int>(campos.size()); }
-    const QVariant &Celda(long fila, int columna) const { return celdas[static_cast<size_t>(fila) * campos.size() + columna]; }
+    QVariant Celda(long fila, int columna) const
+    {
+        const size_t i = static_cast<size_t>(fila) * campos.size() + static_cast<size_t>(columna);
+        return crudas ? crudas->Valor(i, columna) : celdas[i];
+    }
+    // Turns raw cells into values in celdas, before the rows are changed.
+    void Materializa();
     int IndiceDe(const QString &nombre) const;   // case-insensitive; -1 when absent
     void EnlazaCampos();                         // after the vector of fields stops growing
     void FijaTipo(int columna, int tipo, long tamano);

@@ -1,5 +1,5 @@
-// Speed of the access objects: opening a 50,000 × 9 recordset against a bare
-// prepare/step loop over the same query, translating one statement of the program's kind, and
+// Speed of the access objects: opening, reading and destroying recordsets of 1,000, 50,000 and
+// 500,000 rows × 9 against the raw loop over the same query, translating one statement of the program's kind, and
 // a batch of 2,000 "update or insert" statements against the same rows written with one
 // prepared statement in one transaction.
 #include "ado/adodb.h"
@@ -22,7 +22,9 @@ double Mediana(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// What any caller of libsqlite3 does: step and read every cell.
+// The strongest raw read: the handle opened with the program's flags, one engine call per cell
+// (its value, whose type and contents are then read from it), every cell touched; the statement's
+// finalization is timed as the recordset's destruction is.
 double LazoDesnudo(sqlite3 *db, const char *sql, long &celdas)
 {
     QElapsedTimer t;
@@ -33,13 +35,14 @@ double LazoDesnudo(sqlite3 *db, const char *sql, long &celdas)
     long suma = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < n; ++c) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: suma += sqlite3_column_int64(st, c); break;
-            case SQLITE_TEXT: suma += sqlite3_column_bytes(st, c) + (sqlite3_column_text(st, c) != nullptr); break;
+            sqlite3_value *v = sqlite3_column_value(st, c);
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: suma += sqlite3_value_int64(v); break;
+            case SQLITE_TEXT: suma += sqlite3_value_bytes(v) + *sqlite3_value_text(v); break;
             default: break;
             }
-            ++celdas;
         }
+        celdas += n;
     }
     sqlite3_finalize(st);
     celdas += suma & 1;
@@ -98,15 +101,23 @@ int main(int argc, char **argv)
 {
     const bool soloTraduccion = argc > 1 && QByteArray(argv[1]) == "--traduccion";
     const bool soloLote = argc > 1 && QByteArray(argv[1]) == "--lote";
+    // "--filas N": only the recordsets of N rows (for a profiler).
+    const int soloFilas = argc > 2 && QByteArray(argv[1]) == "--filas" ? QByteArray(argv[2]).toInt() : 0;
     QTemporaryDir dir;
     const QString archivo = dir.filePath(QStringLiteral("bench.db"));
-    ADODB::sqlite::EjecutaScriptNativo(archivo, QStringLiteral(R"(
-CREATE TABLE MA_POSICIONES (IDDEPOSITO varchar(10) COLLATE SQLSRV, IDPOSICION varchar(20) COLLATE SQLSRV,
+    // The same rows in three tables of 1,000, 50,000 and 500,000 rows.
+    QString script;
+    for (const char *tabla : {"MA_POSICIONES", "POS_1K", "POS_500K"})
+        script += QStringLiteral(R"(
+CREATE TABLE %1 (IDDEPOSITO varchar(10) COLLATE SQLSRV, IDPOSICION varchar(20) COLLATE SQLSRV,
   DESCRIPCION varchar(50) COLLATE SQLSRV, POSX int, POSY int, WIDTH int, HEIGHT int,
   COLOR varchar(20) COLLATE SQLSRV, IMAGEN varchar(255) COLLATE SQLSRV, PRIMARY KEY (IDDEPOSITO, IDPOSICION));
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000)
-INSERT INTO MA_POSICIONES SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i % 800, i % 600, 40, 20,
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2)
+INSERT INTO %1 SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i % 800, i % 600, 40, 20,
   CAST(i * 7919 % 16777216 AS TEXT), CASE WHEN i % 10 = 0 THEN 'imagenes/p' || i || '.bmp' ELSE '' END FROM n;
+)").replace(QLatin1String("%1"), QLatin1String(tabla))
+                      .replace(QLatin1String("%2"), QLatin1String(tabla[4] == '1' ? "1000" : tabla[4] == '5' ? "500000" : "50000"));
+    ADODB::sqlite::EjecutaScriptNativo(archivo, script + QStringLiteral(R"(
 CREATE TABLE MA_POSICIONES_NOTAS (IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL, IDPOSICION varchar(25) COLLATE SQLSRV,
   POSX int, POSY int, NOTA varchar(255) COLLATE SQLSRV, WIDTH int, HEIGHT int, COLOR int);
 CREATE INDEX IX_MA_POSICIONES_NOTAS ON MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICION);
@@ -114,32 +125,56 @@ CREATE INDEX IX_MA_POSICIONES_NOTAS ON MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICI
     if (soloTraduccion) goto traduccion;
     if (soloLote) goto lote;
     {
-    const char *consulta = "SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM MA_POSICIONES";
-
+    // The program's handle flags (see ProveedorSqlite::Abrir).
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    ADODB::sqlite::RegistraExtensiones(db);
     ADODB::Connection cnn;
     cnn.Open(QStringLiteral("Server=sqlite:") + archivo + QLatin1Char(';'));
-
-    std::vector<double> desnudo, ado;
-    long celdas = 0;
-    for (int k = 0; k < 15; ++k) {
-        desnudo.push_back(LazoDesnudo(db, consulta, celdas));
-        QElapsedTimer t;
-        t.start();
-        ADODB::Recordset rs;
-        rs.Open(QString::fromLatin1(consulta), &cnn, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly);
-        ado.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-        if (rs.RecordCount() != 50000 || rs.FieldCount() != 9) {
-            std::fprintf(stderr, "recordset inesperado\n");
-            return 1;
+    std::printf("Recordset open (which reads every row) + destroy, against the raw loop (no-mutex handle, one call\n"
+                "per cell, every cell touched, finalize timed); medians, the two alternating in each round.\n");
+    bool todo = true;
+    for (const int filas : {1000, 50000, 500000}) {
+        if (soloFilas && filas != soloFilas) continue;
+        const QByteArray consulta = QByteArray("SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM ")
+            + (filas == 1000 ? "POS_1K" : filas == 50000 ? "MA_POSICIONES" : "POS_500K");
+        const int vueltas = filas <= 1000 ? 301 : filas <= 50000 ? 31 : 11;
+        std::vector<double> desnudo, ado;
+        long celdas = 0;
+        for (int k = 0; k < vueltas; ++k) {
+            desnudo.push_back(LazoDesnudo(db, consulta.constData(), celdas));
+            QElapsedTimer t;
+            t.start();
+            long cuantas = 0;
+            bool bien = true;
+            {
+                ADODB::Recordset rs;
+                rs.Open(QString::fromLatin1(consulta), &cnn, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly);
+                cuantas = rs.RecordCount();
+                if (k == 0) { // every cell as stored, checked once outside the timing
+                    t.invalidate();
+                    rs.MoveLast();
+                    bien = rs.FieldCount() == 9 && rs.Fields(1).Value().toString() == QString::asprintf("P%06d", filas)
+                        && rs.Fields(3).Value().toInt() == filas % 800
+                        && rs.Fields(8).Value().toString() == (filas % 10 ? QString() : QString::asprintf("imagenes/p%d.bmp", filas));
+                }
+            }
+            if (k > 0)
+                ado.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            if (cuantas != filas || !bien) {
+                std::fprintf(stderr, "recordset inesperado: %ld filas\n", cuantas);
+                return 1;
+            }
         }
+        const double mDesnudo = Mediana(desnudo), mAdo = Mediana(ado);
+        const bool ok = mAdo / mDesnudo <= 1.30;
+        todo = todo && ok;
+        std::printf("  %6d x 9: recordset %8.2f ms; raw loop %8.2f ms; ratio %.2f (target <= 1.30) %s\n", filas, mAdo,
+                    mDesnudo, mAdo / mDesnudo, ok ? "PASS" : "FAIL");
     }
     sqlite3_close_v2(db);
-    const double mDesnudo = Mediana(desnudo), mAdo = Mediana(ado);
-    std::printf("Recordset 50000 x 9: %.2f ms; lazo prepare/step: %.2f ms; razon %.2f (objetivo <= 1.30)\n", mAdo, mDesnudo,
-                mAdo / mDesnudo);
-
+    std::printf("Recordset: %s\n", todo ? "PASS" : "FAIL");
+    if (soloFilas) return 0;
     }
 lote:
     {

@@ -135,11 +135,7 @@ Decimal Decimal::DesdeTexto(QStringView texto)
     }
     if (mantisa == 0)
         escalaFinal = 0;
-    d.m_bajo = quint64(mantisa);
-    d.m_alto = quint32(mantisa >> 64);
-    d.m_escala = quint8(escalaFinal);
-    d.m_negativo = negativo && mantisa != 0;
-    return d;
+    return Decimal(quint64(mantisa), quint32(mantisa >> 64), escalaFinal, negativo && mantisa != 0);
 }
 
 QString Decimal::ATexto() const
@@ -150,16 +146,17 @@ QString Decimal::ATexto() const
         cifras.prepend(QChar(char16_t('0' + int(v % 10))));
         v /= 10;
     } while (v != 0);
-    if (m_escala > 0) {
-        while (cifras.size() <= m_escala)
+    const int escala = Escala();
+    if (escala > 0) {
+        while (cifras.size() <= escala)
             cifras.prepend(QLatin1Char('0'));
-        cifras.insert(cifras.size() - m_escala, QLatin1Char('.'));
+        cifras.insert(cifras.size() - escala, QLatin1Char('.'));
         while (cifras.endsWith(QLatin1Char('0')))
             cifras.chop(1);
         if (cifras.endsWith(QLatin1Char('.')))
             cifras.chop(1);
     }
-    if (m_negativo && !EsCero())
+    if (Negativo() && !EsCero())
         cifras.prepend(QLatin1Char('-'));
     return cifras;
 }

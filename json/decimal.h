@@ -18,28 +18,42 @@ public:
     static Decimal DesdeTexto(const QString &texto) { return DesdeTexto(QStringView(texto)); }
     static Decimal DesdeTexto(QStringView texto);
 
+    // The value (-1)^negativo x mantisa / 10^escala, escala 0..EscalaMaxima, in the one form
+    // DesdeTexto gives (no trailing zeros after the point, no negative zero).
+    static Decimal DesdeEntero(quint64 mantisa, int escala, bool negativo)
+    {
+        while (escala > 0 && mantisa % 10 == 0) {
+            mantisa /= 10;
+            --escala;
+        }
+        return Decimal(mantisa, 0, mantisa ? escala : 0, negativo && mantisa != 0);
+    }
+
     // Shortest text with "." as separator and no exponent: "1.5", "-0.001", "42".
     QString ATexto() const;
 
-    bool EsCero() const { return m_bajo == 0 && m_alto == 0; }
-    bool Negativo() const { return m_negativo; }
-    int Escala() const { return m_escala; }
+    bool EsCero() const { return m_bajo == 0 && Alto() == 0; }
+    bool Negativo() const { return (m_resto >> 40) & 1; }
+    int Escala() const { return int((m_resto >> 32) & 0xff); }
 
     bool operator==(const Decimal &otro) const
     {
-        return m_bajo == otro.m_bajo && m_alto == otro.m_alto && m_escala == otro.m_escala
-            && m_negativo == otro.m_negativo;
+        return m_bajo == otro.m_bajo && m_resto == otro.m_resto;
     }
     bool operator!=(const Decimal &otro) const { return !(*this == otro); }
 
 private:
-    unsigned __int128 Mantisa() const { return (unsigned __int128)m_alto << 64 | m_bajo; }
+    Decimal(quint64 bajo, quint32 alto, int escala, bool negativo)
+        : m_bajo(bajo), m_resto(quint64(alto) | quint64(escala) << 32 | quint64(negativo) << 40)
+    {
+    }
+    quint32 Alto() const { return quint32(m_resto); }
+    unsigned __int128 Mantisa() const { return (unsigned __int128)Alto() << 64 | m_bajo; }
 
-    // The mantissa's 96 bits in two words, so that a value takes 16 bytes.
+    // Two whole words, each written at once: the mantissa's low 64 bits, then its high 32 bits,
+    // the scale (bits 32..39) and the sign (bit 40).
     quint64 m_bajo = 0;
-    quint32 m_alto = 0;
-    quint8 m_escala = 0;
-    bool m_negativo = false;
+    quint64 m_resto = 0;
 };
 
 } // namespace JSON

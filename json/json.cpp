@@ -1,10 +1,15 @@
 #include "json/json.h"
+#include "json/bloques.h"
 #include "json/errores.h"
 
 #include <algorithm>
 #include <array>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace JSON {
 
@@ -14,6 +19,21 @@ namespace {
 thread_local QString tErrores;
 thread_local int tProfundidad = 0;
 thread_local bool tCortado = false; // the depth limit was passed: every open container ends at once
+// Position of the last value that could not be read and was not consumed (0: none). The containers
+// around it meet it again and end there without a second report.
+thread_local int tIlegible = 0;
+thread_local const QChar *tTextoIlegible = nullptr; // the text that position belongs to
+
+void MarcaIlegible(const QString &texto, int posicion)
+{
+    tIlegible = posicion;
+    tTextoIlegible = texto.constData();
+}
+
+bool EsIlegible(const QString &texto, int posicion)
+{
+    return posicion == tIlegible && texto.constData() == tTextoIlegible;
+}
 
 // Recent keys of the current reading: a key met again shares the text already built.
 constexpr int HuecosDeClaves = 512;
@@ -21,6 +41,9 @@ constexpr int ClaveCompartidaMaxima = 32; // longer keys are built each time
 thread_local std::array<QString, HuecosDeClaves> tClaves;
 
 const QLatin1String CRLF("\r\n");
+
+// The elements of the arrays being read, innermost last.
+thread_local std::vector<Variante> tElementos;
 
 QChar CaracterEn(const QString &texto, int posicion)
 {
@@ -36,19 +59,90 @@ bool DentroDelTexto(const QString &texto, int posicion)
 constexpr quint64 PosiblesBlancos = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32) | (1ULL << 40)
     | (1ULL << 41) | (1ULL << 42) | (1ULL << 47);
 
+// The characters a number is collected from: digits, "+", "-", ".", "e", "E".
+inline bool EsDeNumero(char16_t u)
+{
+    return unsigned(u) - u'0' <= 9u || u == u'+' || u == u'-' || u == u'.' || u == u'e' || u == u'E';
+}
+
 // SaltarBlancos, without the call when the character at the position ends it at once.
+// Plain blanks and line breaks at the start leave SaltarBlancos' state as it begins, so they are
+// passed here; it runs for the rest only when the next character could start something it skips.
+constexpr quint64 Blancos_ = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32);
+
 inline void Blancos(const QString &texto, int &posicion)
 {
-    if (!DentroDelTexto(texto, posicion))
+    if (posicion < 1)
         return;
-    const char16_t u = texto.at(posicion - 1).unicode();
-    if (u < 64 && ((PosiblesBlancos >> u) & 1))
-        SaltarBlancos(texto, posicion);
+    const QChar *p = texto.constData();
+    const int n = int(texto.size());
+    while (posicion <= n) {
+        const char16_t u = p[posicion - 1].unicode();
+        if (u >= 64 || !((PosiblesBlancos >> u) & 1))
+            return;
+        if (!((Blancos_ >> u) & 1)) {
+            SaltarBlancos(texto, posicion);
+            return;
+        }
+        ++posicion;
+    }
 }
+
+// The first position (1-based) from posicion on holding a or b, or past the end: eight characters
+// compared at a time where the processor can.
+inline int BuscaUnoDeDos(const QChar *p, int n, int posicion, char16_t a, char16_t b)
+{
+    int i = posicion - 1;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi16(short(a));
+    const __m128i vb = _mm_set1_epi16(short(b));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(x, va), _mm_cmpeq_epi16(x, vb)));
+        if (m)
+            return i + __builtin_ctz(unsigned(m)) / 2 + 1;
+    }
+#endif
+    for (; i < n; ++i)
+        if (p[i].unicode() == a || p[i].unicode() == b)
+            return i + 1;
+    return n + 1;
+}
+
+// Where the string whose escape starts at the position (a backslash) ends: its closing quote,
+// each backslash taking the next character with it, or past the end of the text.
+inline int FinDeCadena(const QChar *p, int n, int posicion, char16_t comilla)
+{
+    while (posicion <= n) {
+        if (p[posicion - 1].unicode() == comilla)
+            return posicion;
+        posicion += 2; // the backslash and the character it takes
+        if (posicion > n)
+            break;
+        posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
+    }
+    return n + 1;
+}
+
+// The text's characters from desde (0-based), sharing the text's block when it has one (no copy).
+QString Tramo(const QString &texto, int desde, int largo)
+{
+    if (largo <= 0)
+        return QString();
+    QStringPrivate &datos = const_cast<QString &>(texto).data_ptr();
+    QArrayData *bloque = datos.d_ptr();
+    if (!bloque)
+        return QString(texto.constData() + desde, largo);
+    bloque->ref();
+    return QString(QStringPrivate(datos.d_ptr(), datos.data() + desde, largo));
+}
+
+// Excerpt of the rest of the text shown in a fault line: bounded, whatever the text's length.
+constexpr int LargoDelResto = 40;
 
 QString Resto(const QString &texto, int posicion)
 {
-    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1) : QString();
+    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, LargoDelResto) : QString();
 }
 
 QString Siguientes20(const QString &texto, int posicion)
@@ -58,9 +152,9 @@ QString Siguientes20(const QString &texto, int posicion)
 
 QString Ultimos20(const QString &texto) { return texto.right(20); }
 
-QString Trozo(const QString &texto, int posicion, int largo)
+QStringView Trozo(const QString &texto, int posicion, int largo)
 {
-    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, largo) : QString();
+    return DentroDelTexto(texto, posicion) ? QStringView(texto).mid(posicion - 1, largo) : QStringView();
 }
 
 void Anota(const QString &linea)
@@ -80,11 +174,36 @@ public:
 
 // True (after recording the fault) when the value at the position is a container that would
 // pass the depth limit. The reading then ends: every open container closes with what it holds.
-bool DemasiadoProfundo(const QString &texto, int &posicion)
+bool PasaElLimite(const QString &texto, int &posicion);
+
+// ParsearValor, inline in the containers' loops.
+inline Variante Valor(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
     const QChar c = CaracterEn(texto, posicion);
-    if (tProfundidad < ProfundidadMaxima || (c != QLatin1Char('{') && c != QLatin1Char('[')))
+    if (c == QLatin1Char('{'))
+        return ParsearObjeto(texto, posicion);
+    if (c == QLatin1Char('['))
+        return ParsearArreglo(texto, posicion);
+    if (c == QLatin1Char('"') || c == QLatin1Char('\''))
+        return Variante(ParsearCadena(texto, posicion));
+    if (c == QLatin1Char('t') || c == QLatin1Char('f'))
+        return Variante(ParsearBooleano(texto, posicion));
+    if (c == QLatin1Char('n'))
+        return ParsearNulo(texto, posicion);
+    return ParsearNumero(texto, posicion);
+}
+
+inline bool DemasiadoProfundo(const QString &texto, int &posicion)
+{
+    return tProfundidad >= ProfundidadMaxima && PasaElLimite(texto, posicion);
+}
+
+bool PasaElLimite(const QString &texto, int &posicion)
+{
+    Blancos(texto, posicion);
+    const QChar c = CaracterEn(texto, posicion);
+    if (c != QLatin1Char('{') && c != QLatin1Char('['))
         return false;
     Anota(QStringLiteral("Nesting level exceeded at position ") + QString::number(posicion));
     tCortado = true;
@@ -92,34 +211,29 @@ bool DemasiadoProfundo(const QString &texto, int &posicion)
     return true;
 }
 
-// The code unit of up to four hexadecimal digits; anything else is a type mismatch.
-QChar CaracterHexadecimal(const QString &h)
+// The code unit of the (up to) four characters from the position, all hexadecimal digits;
+// anything else, or nothing left, is a type mismatch.
+QChar CaracterHexadecimal(const QString &texto, int posicion)
 {
-    bool ok = !h.isEmpty();
-    for (QChar c : h)
-        ok = ok && ((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
-                    || (c >= QLatin1Char('A') && c <= QLatin1Char('F')));
-    if (!ok)
-        LanzaError(errTiposNoCoinciden);
-    return QChar(char16_t(h.toUShort(nullptr, 16)));
-}
-
-// Characters from the position (a backslash) to the closing quote, skipping escaped pairs:
-// room enough for the rest of a string with escapes.
-int LargoHastaComilla(const QString &texto, int posicion, char16_t comilla)
-{
-    const QChar *p = texto.constData();
     const int n = int(texto.size());
-    int i = posicion;
-    while (i <= n && p[i - 1].unicode() != comilla)
-        i += p[i - 1].unicode() == u'\\' ? 2 : 1;
-    return std::min(i, n + 1) - posicion;
-}
-
-bool EsCaracterDeNumero(QChar c)
-{
-    return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('+') || c == QLatin1Char('-')
-        || c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E');
+    const int fin = DentroDelTexto(texto, posicion) ? std::min(posicion + 4, n + 1) : posicion;
+    if (fin == posicion)
+        LanzaError(errTiposNoCoinciden);
+    unsigned valor = 0;
+    for (int i = posicion; i < fin; ++i) {
+        const char16_t c = texto.at(i - 1).unicode();
+        unsigned cifra;
+        if (c >= u'0' && c <= u'9')
+            cifra = c - u'0';
+        else if (c >= u'a' && c <= u'f')
+            cifra = c - u'a' + 10;
+        else if (c >= u'A' && c <= u'F')
+            cifra = c - u'A' + 10;
+        else
+            LanzaError(errTiposNoCoinciden);
+        valor = valor * 16 + cifra;
+    }
+    return QChar(char16_t(valor));
 }
 
 } // namespace
@@ -130,6 +244,7 @@ Variante Parsear(const QString &texto)
     tClaves.fill(QString());
     tProfundidad = 0;
     tCortado = false;
+    MarcaIlegible(texto, 0);
     int posicion = 1;
     try {
         Blancos(texto, posicion);
@@ -151,18 +266,70 @@ QString ObtenerErrores()
     return tErrores;
 }
 
-Variante ParsearObjeto(const QString &texto, int &posicion)
-{
-    auto diccionario = std::make_shared<Diccionario>();
-    Variante resultado(diccionario);
-    Blancos(texto, posicion);
-    if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
-        Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
-              + Resto(texto, posicion));
-        return resultado;
+namespace {
+
+// The members of the objects being read, innermost last: an object takes its own at its end, so
+// that its dictionary is sized once. An object that passes the size a dictionary searches in
+// order moves them into its dictionary at once and goes on there, where keys are indexed.
+thread_local std::vector<QString> tClavesLeidas;
+thread_local std::vector<Variante> tValoresLeidos;
+
+class Miembros {
+public:
+    Miembros() : m_claves(tClavesLeidas), m_valores(tValoresLeidos), m_base(m_claves.size()) {}
+    ~Miembros() { Suelta(); }
+    Miembros(const Miembros &) = delete;
+    Miembros &operator=(const Miembros &) = delete;
+
+    // Like Diccionario::Add: a key already present raises 457 and adds nothing (the key is then
+    // left as it was; else it is taken).
+    void Agrega(QString &clave, Variante &&valor)
+    {
+        if (m_grande) {
+            m_grande->Add(clave, std::move(valor));
+            return;
+        }
+        for (size_t i = m_base; i < m_claves.size(); ++i)
+            if (m_claves[i] == clave)
+                LanzaError(errClaveDuplicada);
+        m_claves.push_back(std::move(clave));
+        m_valores.push_back(std::move(valor));
+        if (m_claves.size() - m_base > size_t(Diccionario::HastaSinIndice)) {
+            m_grande = Crea();
+            Suelta();
+        }
     }
-    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
-        return resultado;
+
+    Variante Toma()
+    {
+        if (m_grande)
+            return Variante(m_grande);
+        Variante d(Crea());
+        Suelta();
+        return d;
+    }
+
+private:
+    std::shared_ptr<Diccionario> Crea()
+    {
+        return Diccionario::CreaConMiembros(m_claves.data() + m_base, m_valores.data() + m_base,
+                                            int(m_claves.size() - m_base));
+    }
+    void Suelta()
+    {
+        m_claves.resize(m_base);
+        m_valores.resize(m_base);
+    }
+
+    std::vector<QString> &m_claves;
+    std::vector<Variante> &m_valores;
+    const size_t m_base;
+    std::shared_ptr<Diccionario> m_grande;
+};
+
+// The members of an object from its "{" on; see ParsearObjeto for the faults.
+void LeeMiembros(const QString &texto, int &posicion, Miembros &miembros)
+{
     Nivel nivel;
     ++posicion;
     for (;;) {
@@ -170,7 +337,7 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
         QChar c = CaracterEn(texto, posicion);
         if (c == QLatin1Char('}')) {
             ++posicion;
-            return resultado;
+            return;
         }
         if (c == QLatin1Char(',')) {
             ++posicion;
@@ -180,48 +347,74 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
             if (c == QLatin1Char(',') || c == QLatin1Char('}')) {
                 Anota(QStringLiteral("Invalid Key at position ") + QString::number(posicion) + QStringLiteral(" : ")
                       + Siguientes20(texto, posicion));
-                return resultado;
+                return;
             }
         } else if (!DentroDelTexto(texto, posicion)) {
             Anota(QStringLiteral("Missing '}': ") + Ultimos20(texto));
-            return resultado;
+            return;
         }
+        if (EsIlegible(texto, posicion))
+            return;
         QString clave;
+        int inicio = 0;
         try {
             clave = ParsearClave(texto, posicion);
             Blancos(texto, posicion);
-            const int inicio = posicion;
+            inicio = posicion;
             if (DemasiadoProfundo(texto, posicion))
-                return resultado;
-            Variante valor = ParsearValor(texto, posicion);
+                return;
+            Variante valor = Valor(texto, posicion);
             if (tCortado) {
-                diccionario->Add(clave, std::move(valor));
-                return resultado;
+                miembros.Agrega(clave, std::move(valor));
+                return;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
-            if (posicion == inicio && DentroDelTexto(texto, posicion))
-                return resultado;
-            diccionario->Add(clave, std::move(valor));
+            if (posicion == inicio && DentroDelTexto(texto, posicion)) {
+                MarcaIlegible(texto, posicion);
+                return;
+            }
+            miembros.Agrega(clave, std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
-            if (!tCortado)
+            if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + clave);
-            return resultado;
+                if (posicion == inicio)
+                    MarcaIlegible(texto, posicion);
+            }
+            return;
         }
     }
 }
 
-Variante ParsearArreglo(const QString &texto, int &posicion)
+} // namespace
+
+Variante ParsearObjeto(const QString &texto, int &posicion)
 {
-    auto coleccion = std::make_shared<Coleccion>();
-    Variante resultado(coleccion);
     Blancos(texto, posicion);
-    if (CaracterEn(texto, posicion) != QLatin1Char('[')) {
-        Anota(QStringLiteral("Invalid Array at position ") + QString::number(posicion) + QStringLiteral(" : ")
-              + Siguientes20(texto, posicion));
-        return resultado;
+    if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
+        Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
+              + Resto(texto, posicion));
+        return Variante(std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>()));
     }
     if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
-        return resultado;
+        return Variante(std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>()));
+    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
+        tCortado = false;
+        MarcaIlegible(texto, 0);
+        tElementos.clear();
+        tClavesLeidas.clear();
+        tValoresLeidos.clear();
+    }
+    Miembros miembros;
+    LeeMiembros(texto, posicion, miembros);
+    return miembros.Toma();
+}
+
+namespace {
+
+// The elements of an array from its "[" on, left at the end of the stack of elements; see
+// ParsearArreglo for the faults.
+void LeeElementos(const QString &texto, int &posicion, std::vector<Variante> &elementos)
+{
     Nivel nivel;
     ++posicion;
     for (;;) {
@@ -229,51 +422,75 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
         const QChar c = CaracterEn(texto, posicion);
         if (c == QLatin1Char(']')) {
             ++posicion;
-            return resultado;
+            return;
         }
         if (c == QLatin1Char(',')) {
             ++posicion;
             Blancos(texto, posicion);
         } else if (!DentroDelTexto(texto, posicion)) {
             Anota(QStringLiteral("Missing ']': ") + Ultimos20(texto));
-            return resultado;
+            return;
         }
+        if (EsIlegible(texto, posicion))
+            return;
+        const int inicio = posicion;
         try {
-            const int inicio = posicion;
             if (DemasiadoProfundo(texto, posicion))
-                return resultado;
-            Variante valor = ParsearValor(texto, posicion);
+                return;
+            Variante valor = Valor(texto, posicion);
             if (tCortado) {
-                coleccion->Add(std::move(valor));
-                return resultado;
+                elementos.push_back(std::move(valor));
+                return;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
-            if (posicion == inicio && DentroDelTexto(texto, posicion))
-                return resultado;
-            coleccion->Add(std::move(valor));
+            if (posicion == inicio && DentroDelTexto(texto, posicion)) {
+                MarcaIlegible(texto, posicion);
+                return;
+            }
+            elementos.push_back(std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
-            if (!tCortado)
+            if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + Siguientes20(texto, posicion));
-            return resultado;
+                if (posicion == inicio)
+                    MarcaIlegible(texto, posicion);
+            }
+            return;
         }
     }
 }
 
-Variante ParsearValor(const QString &texto, int &posicion)
+} // namespace
+
+Variante ParsearArreglo(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
-    const QChar c = CaracterEn(texto, posicion);
-    if (c == QLatin1Char('{'))
-        return ParsearObjeto(texto, posicion);
-    if (c == QLatin1Char('['))
-        return ParsearArreglo(texto, posicion);
-    if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-        return Variante(ParsearCadena(texto, posicion));
-    if (c == QLatin1Char('t') || c == QLatin1Char('f'))
-        return Variante(ParsearBooleano(texto, posicion));
-    if (c == QLatin1Char('n'))
-        return ParsearNulo(texto, posicion);
-    return ParsearNumero(texto, posicion);
+    if (CaracterEn(texto, posicion) != QLatin1Char('[')) {
+        Anota(QStringLiteral("Invalid Array at position ") + QString::number(posicion) + QStringLiteral(" : ")
+              + Siguientes20(texto, posicion));
+        return Variante(std::make_shared<Coleccion>());
+    }
+    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
+        return Variante(std::make_shared<Coleccion>());
+    std::vector<Variante> &elementos = tElementos;
+    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
+        tCortado = false;
+        MarcaIlegible(texto, 0);
+        elementos.clear();
+        tClavesLeidas.clear();
+        tValoresLeidos.clear();
+    }
+    // Nested arrays stack their elements above these and take them away when they end, so the
+    // collection is made once, of its final size.
+    const size_t base = elementos.size();
+    LeeElementos(texto, posicion, elementos);
+    Variante resultado(Coleccion::CreaConItems(elementos.data() + base, elementos.data() + elementos.size()));
+    elementos.resize(base);
+    return resultado;
+}
+
+Variante ParsearValor(const QString &texto, int &posicion)
+{
+    return Valor(texto, posicion);
 }
 
 QString ParsearCadena(const QString &texto, int &posicion)
@@ -282,22 +499,28 @@ QString ParsearCadena(const QString &texto, int &posicion)
     const char16_t comilla = CaracterEn(texto, posicion).unicode();
     const QChar *p = texto.constData();
     const int n = int(texto.size());
-    // Runs of plain characters are copied whole; a string without escapes is one slice of the text.
+    // A string without escapes is one slice of the text. With escapes its characters are written
+    // into room for the whole rest of the string (escapes only shorten it), runs copied whole.
     QString cadena;
-    bool escapes = false;
+    QChar *escribe = nullptr;
     ++posicion;
     int tramo = posicion; // first character not yet collected
+    const auto copia = [&](int fin) {
+        if (fin > tramo) {
+            std::memcpy(static_cast<void *>(escribe), p + tramo - 1, sizeof(QChar) * size_t(fin - tramo));
+            escribe += fin - tramo;
+        }
+    };
     const auto termina = [&](int fin) {
-        if (!escapes)
-            return fin > tramo ? QString(p + tramo - 1, fin - tramo) : QString();
-        if (fin > tramo)
-            cadena.append(p + tramo - 1, fin - tramo);
+        if (!escribe)
+            return Tramo(texto, tramo - 1, fin - tramo);
+        copia(fin);
+        cadena.truncate(escribe - cadena.constData());
         return cadena.isEmpty() ? QString() : cadena;
     };
     for (;;) {
-        if (posicion >= 1)
-            while (posicion <= n && p[posicion - 1].unicode() != comilla && p[posicion - 1].unicode() != u'\\')
-                ++posicion;
+        if (posicion >= 1 && posicion <= n)
+            posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
         if (!DentroDelTexto(texto, posicion))
             return termina(posicion); // no closing quote: what was read
         if (p[posicion - 1].unicode() == comilla) {
@@ -305,27 +528,26 @@ QString ParsearCadena(const QString &texto, int &posicion)
             return termina(posicion - 1);
         }
         // A backslash.
-        if (!escapes) {
-            escapes = true;
-            cadena.reserve(LargoHastaComilla(texto, posicion, comilla) + posicion - tramo);
+        if (!escribe) {
+            cadena.resize(FinDeCadena(p, n, posicion, comilla) - tramo);
+            escribe = cadena.data();
         }
-        if (posicion > tramo)
-            cadena.append(p + tramo - 1, posicion - tramo);
+        copia(posicion);
         ++posicion;
         const QChar e = CaracterEn(texto, posicion);
         switch (e.unicode()) {
         case '"': case '\\': case '/': case '\'':
-            cadena.append(e);
+            *escribe++ = e;
             ++posicion;
             break;
-        case 'b': cadena.append(QChar(8)); ++posicion; break;
-        case 'f': cadena.append(QChar(12)); ++posicion; break;
-        case 'n': cadena.append(QChar(10)); ++posicion; break;
-        case 'r': cadena.append(QChar(13)); ++posicion; break;
-        case 't': cadena.append(QChar(9)); ++posicion; break;
+        case 'b': *escribe++ = QChar(8); ++posicion; break;
+        case 'f': *escribe++ = QChar(12); ++posicion; break;
+        case 'n': *escribe++ = QChar(10); ++posicion; break;
+        case 'r': *escribe++ = QChar(13); ++posicion; break;
+        case 't': *escribe++ = QChar(9); ++posicion; break;
         case 'u':
             ++posicion;
-            cadena.append(CaracterHexadecimal(Trozo(texto, posicion, 4)));
+            *escribe++ = CaracterHexadecimal(texto, posicion);
             posicion += 4;
             break;
         default:
@@ -340,21 +562,69 @@ Variante ParsearNumero(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
     const int inicio = posicion;
-    while (DentroDelTexto(texto, posicion) && EsCaracterDeNumero(texto.at(posicion - 1)))
-        ++posicion;
+    const QChar *p = texto.constData();
+    const int n = int(texto.size());
+    if (posicion < 1)
+        return Variante();
+    // The usual number, [+|-]digits[.digits] with at most 19 digits and no exponent, is read in
+    // place; any other run of number characters goes to the general conversion.
+    int i = posicion - 1;
+    bool negativo = false;
+    if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
+        negativo = p[i++] == QLatin1Char('-');
+    quint64 mantisa = 0;
+    const int primera = i;
+    while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+        mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+    int cifras = i - primera;
+    int decimales = 0;
+    if (i < n && p[i] == QLatin1Char('.')) {
+        const int punto = ++i;
+        while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+            mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+        decimales = i - punto;
+        cifras += decimales;
+    }
+    bool sencillo = cifras > 0 && cifras <= 19; // 19 digits always fit in 64 bits
+    int escala = decimales;
+    if (sencillo && i < n && (p[i] == QLatin1Char('e') || p[i] == QLatin1Char('E'))) {
+        // An exponent of up to 4 digits moves the scale; a result that fits as it is needs no rounding.
+        int j = i + 1;
+        bool expNegativo = false;
+        if (j < n && (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('+')))
+            expNegativo = p[j++] == QLatin1Char('-');
+        const int desde = j;
+        int exponente = 0;
+        while (j < n && j - desde < 5 && unsigned(p[j].unicode()) - u'0' <= 9u)
+            exponente = exponente * 10 + (p[j++].unicode() - u'0');
+        sencillo = j > desde && j - desde <= 4;
+        escala = expNegativo ? decimales + exponente : decimales - exponente;
+        for (; sencillo && escala < 0; ++escala) // whole numbers: multiplied while they fit
+            sencillo = !__builtin_mul_overflow(mantisa, quint64(10), &mantisa);
+        sencillo = sencillo && escala <= Decimal::EscalaMaxima;
+        i = j;
+    }
+    // The rest of the run, if any, is read as the general conversion reads it.
+    while (i < n && EsDeNumero(p[i].unicode())) {
+        sencillo = false;
+        ++i;
+    }
+    posicion = i + 1;
     if (!DentroDelTexto(texto, posicion))
         return Variante();
+    if (sencillo)
+        return Variante(Decimal::DesdeEntero(mantisa, escala, negativo));
     return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
 }
 
 bool ParsearBooleano(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
-    if (Trozo(texto, posicion, 4) == QLatin1String("true")) {
+    if (Trozo(texto, posicion, 4) == u"true") {
         posicion += 4;
         return true;
     }
-    if (Trozo(texto, posicion, 5) == QLatin1String("false")) {
+    if (Trozo(texto, posicion, 5) == u"false") {
         posicion += 5;
         return false;
     }
@@ -366,7 +636,7 @@ bool ParsearBooleano(const QString &texto, int &posicion)
 Variante ParsearNulo(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
-    if (Trozo(texto, posicion, 4) == QLatin1String("null")) {
+    if (Trozo(texto, posicion, 4) == u"null") {
         posicion += 4;
         return Variante::Null();
     }
@@ -381,10 +651,11 @@ QString ClaveCompartida(const QChar *p, int n)
 {
     if (n > ClaveCompartidaMaxima)
         return QString(p, n);
-    quint32 h = 2166136261u; // FNV-1a over the code units: cheap for short keys
-    for (int i = 0; i < n; ++i)
-        h = (h ^ p[i].unicode()) * 16777619u;
-    QString &hueco = tClaves[h % HuecosDeClaves];
+    // The length and three characters tell a program's keys apart well enough: another key in
+    // the same slot only costs building that key's text again.
+    const quint32 h = (quint32(n) * 0x9E3779B1u) ^ (quint32(p[0].unicode()) * 0x85EBCA77u)
+        ^ (quint32(p[n / 2].unicode()) * 0xC2B2AE3Du) ^ (quint32(p[n - 1].unicode()) * 0x27D4EB2Fu);
+    QString &hueco = tClaves[(h >> 16) % HuecosDeClaves];
     if (hueco.size() != n || std::memcmp(hueco.constData(), p, sizeof(QChar) * size_t(n)) != 0)
         hueco = QString(p, n);
     return hueco;

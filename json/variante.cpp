@@ -1,93 +1,152 @@
 #include "json/variante.h"
 #include "json/errores.h"
 
+#include <cstring>
+#include <limits>
+
 namespace JSON {
+
+namespace {
+
+using DatosTexto = QTypedArrayData<char16_t>;
+constexpr qsizetype AlineacionTexto = alignof(DatosTexto::AlignmentDummy);
+
+char16_t *Caracteres(QArrayData *bloque)
+{
+    return DatosTexto::dataStart(bloque, AlineacionTexto);
+}
+
+} // namespace
 
 Variante Variante::Null()
 {
     Variante v;
-    v.m_valor = NuloTag();
+    v.m_indice = iNulo;
     return v;
 }
 
 Variante Variante::Nothing()
 {
-    Variante v;
-    v.m_valor = std::shared_ptr<Diccionario>();
-    return v;
+    return Variante(std::shared_ptr<Diccionario>());
 }
 
-Variante::Variante(bool valor) : m_valor(valor) {}
+Variante::Variante(const QString &texto) : m_indice(iCadena)
+{
+    m_texto = {nullptr, 0, 0};
+    if (!texto.isEmpty())
+        TomaTexto(texto);
+}
 
-Variante::Variante(const QString &texto) : m_valor(texto) {}
+// The text's reference passes to the value: no count goes up or down.
+Variante::Variante(QString &&texto) : m_indice(iCadena)
+{
+    m_texto = {nullptr, 0, 0};
+    if (texto.isEmpty())
+        return;
+    QStringPrivate &datos = texto.data_ptr();
+    QArrayData *bloque = datos.d_ptr();
+    const qsizetype desde = bloque ? datos.data() - Caracteres(bloque) : -1;
+    if (desde < 0 || desde > std::numeric_limits<qint32>::max() || texto.size() > std::numeric_limits<qint32>::max()) {
+        TomaTexto(texto);
+        return;
+    }
+    m_texto = {bloque, quint32(desde), quint32(texto.size())};
+    // Moved into storage that is never destroyed: the text lets go of its reference.
+    alignas(QStringPrivate) unsigned char suelta[sizeof(QStringPrivate)];
+    new (suelta) QStringPrivate(std::move(datos));
+}
 
-Variante::Variante(QString &&texto) : m_valor(std::move(texto)) {}
+// A reference to the text's own block, or to that of a copy when the text has none (literals).
+void Variante::TomaTexto(const QString &texto)
+{
+    QArrayData *bloque = const_cast<QString &>(texto).data_ptr().d_ptr();
+    if (!bloque || texto.size() > std::numeric_limits<qint32>::max()) {
+        TomaTexto(QString(texto.constData(), texto.size()));
+        return;
+    }
+    const qsizetype desde = texto.data_ptr().data() - Caracteres(bloque);
+    if (desde < 0 || desde > std::numeric_limits<qint32>::max()) {
+        TomaTexto(QString(texto.constData(), texto.size()));
+        return;
+    }
+    bloque->ref();
+    m_texto = {bloque, quint32(desde), quint32(texto.size())};
+}
 
-Variante::Variante(const Decimal &numero) : m_valor(numero) {}
-
-Variante::Variante(std::shared_ptr<Diccionario> diccionario) : m_valor(std::move(diccionario)) {}
+Variante::Variante(std::shared_ptr<Diccionario> diccionario) : m_indice(iDiccionario)
+{
+    new (&m_diccionario) std::shared_ptr<Diccionario>(std::move(diccionario));
+}
 
 Variante::Variante(std::shared_ptr<Coleccion> coleccion)
 {
     // A reference to no collection is Nothing, like one to no dictionary.
-    if (coleccion)
-        m_valor = std::move(coleccion);
-    else
-        m_valor = std::shared_ptr<Diccionario>();
+    if (coleccion) {
+        m_indice = iColeccion;
+        new (&m_coleccion) std::shared_ptr<Coleccion>(std::move(coleccion));
+    } else {
+        m_indice = iDiccionario;
+        new (&m_diccionario) std::shared_ptr<Diccionario>();
+    }
 }
 
-bool Variante::EsNothing() const
+void Variante::Copia(const Variante &otra)
 {
-    const auto *d = std::get_if<std::shared_ptr<Diccionario>>(&m_valor);
-    return d && !*d;
+    m_indice = otra.m_indice;
+    switch (m_indice) {
+    case iCadena:
+        m_texto = otra.m_texto;
+        if (m_texto.bloque)
+            m_texto.bloque->ref();
+        break;
+    case iNumero: new (&m_numero) Decimal(otra.m_numero); break;
+    case iDiccionario: new (&m_diccionario) std::shared_ptr<Diccionario>(otra.m_diccionario); break;
+    case iColeccion: new (&m_coleccion) std::shared_ptr<Coleccion>(otra.m_coleccion); break;
+    case iBooleano: m_bool = otra.m_bool; break;
+    default: break;
+    }
 }
 
-bool Variante::ComoBooleano() const
+void Variante::LiberaReferencia() noexcept
 {
-    const bool *b = std::get_if<bool>(&m_valor);
-    return b && *b;
+    switch (m_indice) {
+    case iCadena:
+        if (m_texto.bloque && !m_texto.bloque->deref())
+            DatosTexto::deallocate(m_texto.bloque);
+        break;
+    case iDiccionario: m_diccionario.~shared_ptr(); break;
+    case iColeccion: m_coleccion.~shared_ptr(); break;
+    default: break;
+    }
 }
 
-const QString &Variante::ComoCadena() const
+QString Variante::ComoCadena() const
 {
-    static const QString vacia;
-    const QString *t = std::get_if<QString>(&m_valor);
-    return t ? *t : vacia;
+    if (m_indice != iCadena || !m_texto.bloque)
+        return QString();
+    m_texto.bloque->ref();
+    return QString(QStringPrivate(static_cast<DatosTexto *>(m_texto.bloque), Caracteres(m_texto.bloque) + m_texto.desde,
+                                  m_texto.largo));
 }
 
 const Decimal &Variante::ComoDecimal() const
 {
     static const Decimal cero;
-    const Decimal *n = std::get_if<Decimal>(&m_valor);
-    return n ? *n : cero;
-}
-
-std::shared_ptr<Diccionario> Variante::ComoDiccionario() const
-{
-    const auto *d = std::get_if<std::shared_ptr<Diccionario>>(&m_valor);
-    return d ? *d : nullptr;
-}
-
-std::shared_ptr<Coleccion> Variante::ComoColeccion() const
-{
-    const auto *c = std::get_if<std::shared_ptr<Coleccion>>(&m_valor);
-    return c ? *c : nullptr;
+    return m_indice == iNumero ? m_numero : cero;
 }
 
 QString Variante::TypeName() const
 {
-    switch (tipo()) {
-    case Vacio: return QStringLiteral("Empty");
-    case Nulo: return QStringLiteral("Null");
-    case Booleano: return QStringLiteral("Boolean");
-    case Cadena: return QStringLiteral("String");
-    case Numero: return QStringLiteral("Decimal");
-    case Objeto: break;
+    switch (m_indice) {
+    case iVacio: return QStringLiteral("Empty");
+    case iNulo: return QStringLiteral("Null");
+    case iBooleano: return QStringLiteral("Boolean");
+    case iCadena: return QStringLiteral("String");
+    case iNumero: return QStringLiteral("Decimal");
+    case iColeccion: return QStringLiteral("Collection");
+    default: break;
     }
-    if (EsNothing())
-        return QStringLiteral("Nothing");
-    return std::holds_alternative<std::shared_ptr<Coleccion>>(m_valor) ? QStringLiteral("Collection")
-                                                                        : QStringLiteral("Dictionary");
+    return m_diccionario ? QStringLiteral("Dictionary") : QStringLiteral("Nothing");
 }
 
 QString Variante::ATexto() const

@@ -4,43 +4,73 @@
 #include "json/decimal.h"
 #include "platform/errorvb.h"
 #include <QString>
+#include <cstring>
 #include <memory>
-#include <variant>
 
 namespace JSON {
 
 class Diccionario;
 class Coleccion;
 
+// 24 bytes: a text is held as its shared block, where it starts in it and its length, so a value
+// takes two words and its kind. A text may be a slice of a larger one (the JSON text it was read
+// from): it then shares that text's block, and is not followed by a '\0'.
 class Variante {
 public:
     enum Tipo { Vacio, Nulo, Booleano, Cadena, Numero, Objeto };
 
-    Variante() = default; // Empty
+    Variante() noexcept {} // Empty
     static Variante Null();
     static Variante Nothing();
-    Variante(bool valor);
+    Variante(bool valor) : m_indice(iBooleano) { m_bool = valor; }
     Variante(const QString &texto);
     Variante(QString &&texto);
     Variante(const char *texto) : Variante(QString::fromUtf8(texto)) {}
-    Variante(const Decimal &numero);
+    Variante(const Decimal &numero) : m_indice(iNumero) { new (&m_numero) Decimal(numero); }
     Variante(std::shared_ptr<Diccionario> diccionario);
     Variante(std::shared_ptr<Coleccion> coleccion);
 
-    Tipo tipo() const { return m_valor.index() >= 5 ? Objeto : Tipo(m_valor.index()); }
-    bool EsVacio() const { return tipo() == Vacio; }
-    bool EsNulo() const { return tipo() == Nulo; }
-    bool EsCadena() const { return tipo() == Cadena; }
-    bool EsObjeto() const { return tipo() == Objeto; }
-    bool EsNothing() const;
+    Variante(const Variante &otra) { Copia(otra); }
+    Variante(Variante &&otra) noexcept { Mueve(otra); }
+    Variante &operator=(const Variante &otra)
+    {
+        if (this != &otra) {
+            Variante copia(otra);
+            Libera();
+            Mueve(copia);
+        }
+        return *this;
+    }
+    Variante &operator=(Variante &&otra) noexcept
+    {
+        if (this != &otra) {
+            Libera();
+            Mueve(otra);
+        }
+        return *this;
+    }
+    ~Variante() { Libera(); }
+
+    Tipo tipo() const { return m_indice >= iDiccionario ? Objeto : Tipo(m_indice); }
+    bool EsVacio() const { return m_indice == iVacio; }
+    bool EsNulo() const { return m_indice == iNulo; }
+    bool EsCadena() const { return m_indice == iCadena; }
+    bool EsObjeto() const { return m_indice >= iDiccionario; }
+    bool EsNothing() const { return m_indice == iDiccionario && !m_diccionario; }
 
     // False, "" or zero when the value is not of that kind.
-    bool ComoBooleano() const;
-    const QString &ComoCadena() const;
+    bool ComoBooleano() const { return m_indice == iBooleano && m_bool; }
+    QString ComoCadena() const;
     const Decimal &ComoDecimal() const;
     // Null when the value is not of that kind.
-    std::shared_ptr<Diccionario> ComoDiccionario() const;
-    std::shared_ptr<Coleccion> ComoColeccion() const;
+    std::shared_ptr<Diccionario> ComoDiccionario() const
+    {
+        return m_indice == iDiccionario ? m_diccionario : nullptr;
+    }
+    std::shared_ptr<Coleccion> ComoColeccion() const { return m_indice == iColeccion ? m_coleccion : nullptr; }
+    // The same without a new reference: valid while this value holds the object.
+    Diccionario *DiccionarioEn() const { return m_indice == iDiccionario ? m_diccionario.get() : nullptr; }
+    Coleccion *ColeccionEn() const { return m_indice == iColeccion ? m_coleccion.get() : nullptr; }
 
     // "Empty", "Null", "Boolean", "String", "Decimal", "Dictionary", "Collection", "Nothing".
     QString TypeName() const;
@@ -50,12 +80,38 @@ public:
     QString ATexto() const;
 
 private:
-    struct NuloTag {};
-    // Index order: Vacio, Nulo, Booleano, Cadena, Numero, then the two kinds of object
-    // (a null dictionary pointer is Nothing).
-    using Valor = std::variant<std::monostate, NuloTag, bool, QString, Decimal, std::shared_ptr<Diccionario>,
-                               std::shared_ptr<Coleccion>>;
-    Valor m_valor;
+    enum Indice : quint8 { iVacio, iNulo, iBooleano, iCadena, iNumero, iDiccionario, iColeccion };
+    struct Texto {
+        QArrayData *bloque; // null for the empty text
+        quint32 desde;      // characters from the block's first one
+        quint32 largo;
+    };
+
+    void TomaTexto(const QString &texto);
+    void Copia(const Variante &otra);
+    // The contents move as plain memory (texts, numbers and shared references hold no pointer
+    // into themselves); the source forgets them and is left Empty.
+    void Mueve(Variante &otra) noexcept
+    {
+        std::memcpy(static_cast<void *>(this), static_cast<const void *>(&otra), sizeof(Variante));
+        otra.m_indice = iVacio;
+    }
+    void Libera() noexcept
+    {
+        if (m_indice == iCadena || m_indice >= iDiccionario)
+            LiberaReferencia();
+        m_indice = iVacio;
+    }
+    void LiberaReferencia() noexcept;
+
+    union {
+        bool m_bool;
+        Texto m_texto;
+        Decimal m_numero;
+        std::shared_ptr<Diccionario> m_diccionario;
+        std::shared_ptr<Coleccion> m_coleccion;
+    };
+    quint64 m_indice = iVacio; // a whole word, written at once: its copies read it back whole
 };
 
 } // namespace JSON

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config qt6-base-dev libsqlite3-dev sqlite3
-      libssl-dev unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc libgtest-dev googletest nlohmann-json3-dev xvfb xauth qt6-translations-l10n xdotool)
+      libssl-dev unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc libgtest-dev googletest nlohmann-json3-dev rapidjson-dev libsimdjson-dev xvfb xauth qt6-translations-l10n xdotool)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

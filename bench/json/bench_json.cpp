@@ -1,20 +1,27 @@
-// Reading speed of JSON::Parsear against QJsonDocument and nlohmann::ordered_json on generated
-// inputs shaped like common real-world files and on synthetic ones, its growth with the input's
-// size, and the speed of cStringBuilder::Append against a plain QString.
+// Reading speed and peak memory of JSON::Parsear against RapidJSON, simdjson and
+// nlohmann::ordered_json on generated inputs shaped like common real-world files, on synthetic
+// ones and on a 50 MB mixed file; its growth with the input's size; and the speed of
+// cStringBuilder::Append against a plain QString.
 #include "json/coleccion.h"
 #include "json/cstringbuilder.h"
 #include "json/diccionario.h"
 #include "json/json.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#ifdef LD_CON_SIMDJSON
+#include <simdjson.h>
+#endif
 
 #include <algorithm>
-#include <malloc.h>
 #include <chrono>
+#include <cstring>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdint>
@@ -243,7 +250,7 @@ std::string CadenaLarga(std::size_t caracteres)
     return s;
 }
 
-// Node count of each tree, to check that the three readers read the same thing.
+// Node count of each tree, to check that the readers read the same thing.
 long Nodos(const JSON::Variante &v)
 {
     long n = 1;
@@ -265,70 +272,174 @@ long Nodos(const nlohmann::ordered_json &j)
     return n;
 }
 
-long Nodos(const QJsonValue &v)
+long Nodos(const rapidjson::Value &v)
 {
     long n = 1;
-    if (v.isObject())
-        for (const QJsonValue &x : v.toObject())
-            n += Nodos(x);
-    else if (v.isArray())
-        for (const QJsonValue &x : v.toArray())
+    if (v.IsObject())
+        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+            n += Nodos(m->value);
+    else if (v.IsArray())
+        for (const auto &x : v.GetArray())
             n += Nodos(x);
     return n;
 }
 
-// Best time in milliseconds of several runs; the reading's result is dropped outside the timed part.
-template <typename F> double Mejor(F leer)
+#ifdef LD_CON_SIMDJSON
+long Nodos(simdjson::dom::element e)
 {
-    double mejor = 1e300, total = 0;
-    for (int i = 0; i < 25 && (i < 5 || total < 1500); ++i) {
+    long n = 1;
+    simdjson::dom::object objeto;
+    simdjson::dom::array arreglo;
+    if (e.get(objeto) == simdjson::SUCCESS)
+        for (auto campo : objeto)
+            n += Nodos(campo.value);
+    else if (e.get(arreglo) == simdjson::SUCCESS)
+        for (auto x : arreglo)
+            n += Nodos(x);
+    return n;
+}
+#endif
+
+// Median time in milliseconds of at least 7 runs (more while they take under a second in all,
+// up to 31). Each run is timed whole: the reading and the destruction of what it built.
+template <typename F> double Mediana(F leer)
+{
+    std::vector<double> tiempos;
+    double total = 0;
+    for (int i = 0; i < 31 && (i < 7 || total < 1000); ++i) {
         const auto t0 = Reloj::now();
-        auto resultado = leer();
+        leer();
         const double ms = std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
-        mejor = std::min(mejor, ms);
+        tiempos.push_back(ms);
         total += ms;
-        (void)resultado;
     }
-    return mejor;
+    std::sort(tiempos.begin(), tiempos.end());
+    return tiempos[tiempos.size() / 2];
+}
+
+long Kb(const char *campo)
+{
+    std::ifstream f("/proc/self/status");
+    std::string linea;
+    while (std::getline(f, linea))
+        if (linea.rfind(campo, 0) == 0)
+            return std::atol(linea.c_str() + std::strlen(campo));
+    return -1;
+}
+
+// Peak growth of the resident memory while leer runs, in MB, measured in a child process: its
+// inputs are already resident; free heap memory is given back first so that new blocks count.
+template <typename F> double Pico(F leer)
+{
+    int tubo[2];
+    if (pipe(tubo) != 0)
+        return -1;
+    const pid_t hijo = fork();
+    if (hijo == 0) {
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from here
+        const long antes = Kb("VmRSS:");
+        leer();
+        const double mb = double(Kb("VmHWM:") - antes) / 1024.0;
+        (void)!write(tubo[1], &mb, sizeof mb);
+        _exit(0);
+    }
+    double mb = -1;
+    close(tubo[1]);
+    (void)!read(tubo[0], &mb, sizeof mb);
+    close(tubo[0]);
+    waitpid(hijo, nullptr, 0);
+    return mb;
+}
+
+// One input in the form each reader takes: UTF-8 bytes (RapidJSON, nlohmann), padded bytes
+// (simdjson), and the text our reader is given.
+struct Entrada {
+    std::string bytes;
+    QString texto;
+#ifdef LD_CON_SIMDJSON
+    simdjson::padded_string relleno;
+#endif
+    explicit Entrada(std::string b)
+        : bytes(std::move(b)), texto(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())))
+#ifdef LD_CON_SIMDJSON
+        , relleno(bytes)
+#endif
+    {
+    }
+};
+
+void LeeRapid(const Entrada &e)
+{
+    rapidjson::Document d;
+    d.Parse(e.bytes.data(), e.bytes.size());
+}
+
+void LeeNlohmann(const Entrada &e) { auto j = nlohmann::ordered_json::parse(e.bytes); }
+
+#ifdef LD_CON_SIMDJSON
+void LeeSimd(const Entrada &e)
+{
+    simdjson::dom::parser p;
+    simdjson::dom::element raiz;
+    const auto error = p.parse(e.relleno).get(raiz);
+    (void)error;
+}
+#endif
+
+void LeeNuestro(const Entrada &e) { JSON::Variante v = JSON::Parsear(e.texto); }
+
+// Ours from the same UTF-8 bytes: the decoding to text is part of the work.
+void LeeNuestroDesdeBytes(const Entrada &e)
+{
+    const QString texto = QString::fromUtf8(e.bytes.data(), qsizetype(e.bytes.size()));
+    JSON::Variante v = JSON::Parsear(texto);
 }
 
 struct Medida {
-    double qt = 0, nlohmann = 0, nuestro = 0, decodificar = 0;
+    double rapid = 0, simd = -1, nlohmann = 0, nuestro = 0, nuestroBytes = 0;
     bool iguales = true;
 };
 
-Medida Medir(const std::string &texto)
+bool MismoArbol(const Entrada &e)
+{
+    const JSON::Variante v = JSON::Parsear(e.texto);
+    const QString errores = JSON::ObtenerErrores();
+    rapidjson::Document d;
+    d.Parse(e.bytes.data(), e.bytes.size());
+    const long nodos = Nodos(v);
+    const long nodosRapid = d.HasParseError() ? -1 : Nodos(d);
+    const long nodosNl = Nodos(nlohmann::ordered_json::parse(e.bytes));
+    long nodosSimd = nodos;
+#ifdef LD_CON_SIMDJSON
+    simdjson::dom::parser p;
+    simdjson::dom::element raiz;
+    nodosSimd = p.parse(e.relleno).get(raiz) ? -1 : Nodos(raiz);
+#endif
+    if (errores.isEmpty() && nodos == nodosRapid && nodos == nodosNl && nodos == nodosSimd)
+        return true;
+    std::printf("  reading differs: ours %ld nodes%s%s, RapidJSON %ld, simdjson %ld, nlohmann %ld\n", nodos,
+                errores.isEmpty() ? "" : ", faults: ", qPrintable(errores.left(200)), nodosRapid, nodosSimd, nodosNl);
+    return false;
+}
+
+Medida Medir(const Entrada &e)
 {
     Medida m;
-    const QByteArray bytes = QByteArray::fromStdString(texto);
-    const QString decodificado = QString::fromUtf8(bytes);
-
-    // Same tree from all three, and no fault recorded by ours.
-    const JSON::Variante v = JSON::Parsear(decodificado);
-    const QString errores = JSON::ObtenerErrores();
-    QJsonParseError e;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &e);
-    const auto j = nlohmann::ordered_json::parse(texto);
-    const long nodos = Nodos(v);
-    const long nodosQt = Nodos(doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array()));
-    if (!errores.isEmpty() || e.error != QJsonParseError::NoError || nodos != Nodos(j) || nodos != nodosQt) {
-        std::printf("  reading differs: ours %ld nodes%s%s, nlohmann %ld, Qt %ld (%s)\n", nodos,
-                    errores.isEmpty() ? "" : ", faults: ", qPrintable(errores.left(200)), Nodos(j), nodosQt,
-                    qPrintable(e.errorString()));
-        m.iguales = false;
-    }
-
-    m.qt = Mejor([&] { return QJsonDocument::fromJson(bytes); });
-    m.nlohmann = Mejor([&] { return nlohmann::ordered_json::parse(texto); });
-    m.decodificar = Mejor([&] { return QString::fromUtf8(bytes); });
-    // Ours starts from the same UTF-8 bytes: the decoding to text is part of its time.
-    m.nuestro = Mejor([&] { return JSON::Parsear(QString::fromUtf8(bytes)); });
+    m.iguales = MismoArbol(e);
+    m.rapid = Mediana([&] { LeeRapid(e); });
+#ifdef LD_CON_SIMDJSON
+    m.simd = Mediana([&] { LeeSimd(e); });
+#endif
+    m.nlohmann = Mediana([&] { LeeNlohmann(e); });
+    m.nuestro = Mediana([&] { LeeNuestro(e); });
+    m.nuestroBytes = Mediana([&] { LeeNuestroDesdeBytes(e); });
     return m;
 }
 
-struct Entrada {
+struct Generador {
     const char *nombre;
-    std::function<std::string(int)> generar; // argument: 1 or 2 (size factor)
+    std::function<std::string(int)> generar; // argument: the size factor
 };
 
 bool Marca(bool ok, bool &todo)
@@ -337,75 +448,135 @@ bool Marca(bool ok, bool &todo)
     return ok;
 }
 
+// About 50 MB of every kind above in one document.
+std::string Mixto()
+{
+    const std::size_t MB = 1000 * 1000;
+    std::string s = "{\"geographic\":";
+    s += GeoJSON(14 * MB);
+    s += ",\n\"catalogue\":";
+    s += Catalogo(12 * MB);
+    s += ",\n\"feed\":";
+    s += Red(12 * MB);
+    s += ",\n\"numbers\":";
+    s += Numeros(600000);
+    s += ",\n\"strings\":";
+    s += CadenasCortas(300000);
+    s += ",\n\"text\":";
+    s += CadenaLarga(3 * MB);
+    s += "}\n";
+    return s;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const std::size_t MB = 1000 * 1000;
-    const Entrada entradas[] = {
+    const Generador generadores[] = {
         {"geographic (GeoJSON)", [&](int k) { return GeoJSON(k * 2 * MB); }},
         {"catalogue", [&](int k) { return Catalogo(k * 1700 * 1000); }},
         {"social feed", [&](int k) { return Red(k * 600 * 1000); }},
         {"1M numbers", [&](int k) { return Numeros(k * 1000000); }},
         {"100k short strings", [&](int k) { return CadenasCortas(k * 100000); }},
         {"one 10 MB string", [&](int k) { return CadenaLarga(k * 10 * MB); }},
+        {"50 MB mixed", [&](int k) { return k == 1 ? Mixto() : Mixto() + std::string(" ") ; }},
     };
+    const int cuantos = int(sizeof generadores / sizeof generadores[0]);
 
-    // The C library otherwise moves its heap/mapping threshold with the history of frees (up to
-    // 32 MB), so a 1x input could reuse heap blocks while its 2x twin pays fresh pages. One fixed
-    // policy for every size and reader: blocks of 1 MB and more are always fresh mappings.
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-
-    // "bench_json NAME": only our reader, once on the named input (for a profiler).
+    // "bench_json NAME [TIMES]": only our reader on the named input (for a profiler).
     if (argc > 1) {
-        for (const Entrada &en : entradas)
-            if (std::string(en.nombre).rfind(argv[1], 0) == 0) {
-                const QByteArray bytes = QByteArray::fromStdString(en.generar(1));
-                const JSON::Variante v = JSON::Parsear(QString::fromUtf8(bytes));
-                std::printf("%s: %ld nodes\n", en.nombre, Nodos(v));
+        for (const Generador &g : generadores)
+            if (std::string(g.nombre).rfind(argv[1], 0) == 0) {
+                const Entrada e(g.generar(1));
+                long nodos = 0;
+                double leer = 0, destruir = 0;
+                for (int k = 0, veces = argc > 2 ? std::atoi(argv[2]) : 1; k < veces; ++k) {
+                    const auto t0 = Reloj::now();
+                    auto v = std::make_unique<JSON::Variante>(JSON::Parsear(e.texto));
+                    const auto t1 = Reloj::now();
+                    nodos = Nodos(*v);
+                    const auto t2 = Reloj::now();
+                    v.reset();
+                    const auto t3 = Reloj::now();
+                    leer += std::chrono::duration<double, std::milli>(t1 - t0).count();
+                    destruir += std::chrono::duration<double, std::milli>(t3 - t2).count();
+                }
+                std::printf("read %.1f ms, destroy %.1f ms in all\n", leer, destruir);
+                std::printf("%s: %ld nodes\n", g.nombre, nodos);
                 return 0;
             }
         std::printf("no input named %s\n", argv[1]);
         return 1;
     }
 
-    std::printf("JSON reading: best of several runs, milliseconds.\n"
-                "The real-world-like inputs are generated here with a fixed seed (no downloads): a GeoJSON\n"
-                "FeatureCollection, a product catalogue and a social feed of the usual sizes.\n"
-                "'ours' starts from the UTF-8 bytes like the others; 'decode' is its UTF-8 to text share.\n"
-                "Fixed malloc policy for all three readers: blocks of 1 MB and more are always fresh mappings.\n\n");
-    std::printf("%-21s %8s %9s %9s %9s %8s %9s %8s %9s %8s  %s\n", "input", "MB", "Qt", "nlohmann", "ours", "decode",
-                "ours/nl", "ours 2x", "2x/1x", "nl 2x/1x", "targets");
+    std::printf("JSON reading: median of at least 7 runs, milliseconds; each run reads and destroys its tree.\n"
+                "Inputs generated here with a fixed seed: a GeoJSON FeatureCollection, a product catalogue, a\n"
+                "social feed, synthetic ones, and a 50 MB document mixing them all. No malloc settings.\n"
+                "'ours' reads the text it is given (a QString); 'ours+dec' starts from the same UTF-8 bytes as\n"
+                "RapidJSON and decodes them first. Speed = RapidJSON's time / ours+dec (target >= 0.5).\n\n");
+    std::printf("%-21s %6s %8s %8s %8s %8s %8s %7s %7s %10s  %s\n", "input", "MB", "Rapid", "simd", "nlohmann", "ours",
+                "ours+dec", "speed", "vs text", "4x/2x", "targets");
     bool todo = true;
-    for (const Entrada &en : entradas) {
-        const std::string uno = en.generar(1);
+    for (int i = 0; i < cuantos; ++i) {
+        const Generador &g = generadores[i];
+        const bool grande = i == cuantos - 1;
+        const Entrada uno(g.generar(1));
         const Medida m1 = Medir(uno);
-        const std::string dos = en.generar(2);
-        const Medida m2 = Medir(dos);
-        const double relacion = m1.nuestro / m1.nlohmann;
-        const double relacion2 = m2.nuestro / m2.nlohmann;
-        const double escala = double(uno.size()) * 2 / double(dos.size());
-        const double crecimiento = m2.nuestro / m1.nuestro * escala;
-        const double crecimientoNl = m2.nlohmann / m1.nlohmann * escala;
-        const bool rapido = Marca(relacion <= 1.0 && relacion2 <= 1.0, todo);
-        const bool lineal = Marca(crecimiento <= 2.2, todo);
-        const bool iguales = Marca(m1.iguales && m2.iguales, todo);
-        std::printf("%-21s %8.2f %9.2f %9.2f %9.2f %8.2f %9.2f %8.2f %9.2f %8.2f  speed %s (2x: %.2f), linear %s%s\n",
-                    en.nombre, double(uno.size()) / MB, m1.qt, m1.nlohmann, m1.nuestro, m1.decodificar, relacion,
-                    m2.nuestro, crecimiento, crecimientoNl, rapido ? "PASS" : "FAIL", relacion2, lineal ? "PASS" : "FAIL",
-                    iguales ? "" : ", SAME TREE FAIL");
+        double crecimiento = 0, crecimientoRapid = 0;
+        bool lineal = true;
+        if (!grande) {
+            // The growth from twice to four times the input, both larger than the processor's
+            // caches hold for the bigger inputs, so that it shows the reading and not a cache step.
+            const Entrada dos(g.generar(2));
+            const Entrada cuatro(g.generar(4));
+            const double escala = double(dos.bytes.size()) * 2 / double(cuatro.bytes.size());
+            crecimiento = Mediana([&] { LeeNuestro(cuatro); }) / Mediana([&] { LeeNuestro(dos); }) * escala;
+            crecimientoRapid = Mediana([&] { LeeRapid(cuatro); }) / Mediana([&] { LeeRapid(dos); }) * escala;
+            // Linear: twice the input takes at most 2.2 times as long, or grows no more than
+            // RapidJSON's time does on the same inputs (fresh memory for larger blocks costs both).
+            lineal = Marca(crecimiento <= std::max(2.2, 1.1 * crecimientoRapid), todo);
+        }
+        const double velocidad = m1.rapid / m1.nuestroBytes;
+        const bool rapido = Marca(velocidad >= 0.5, todo);
+        const bool iguales = Marca(m1.iguales, todo);
+        char linea[64] = "-";
+        if (!grande)
+            std::snprintf(linea, sizeof linea, "%.2f/%.2f", crecimiento, crecimientoRapid);
+        std::printf("%-21s %6.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %10s  speed %s%s%s%s\n", g.nombre,
+                    double(uno.bytes.size()) / MB, m1.rapid, m1.simd, m1.nlohmann, m1.nuestro, m1.nuestroBytes,
+                    velocidad, m1.rapid / m1.nuestro, linea, rapido ? "PASS" : "FAIL",
+                    grande ? "" : (lineal ? ", linear PASS" : ", linear FAIL"), iguales ? "" : ", SAME TREE FAIL", "");
+        if (grande) {
+            // Peak memory over the input, each reader in a child process of its own.
+            const double pRapid = Pico([&] { LeeRapid(uno); });
+            double pSimd = -1;
+#ifdef LD_CON_SIMDJSON
+            pSimd = Pico([&] { LeeSimd(uno); });
+#endif
+            const double pNl = Pico([&] { LeeNlohmann(uno); });
+            const double pNuestro = Pico([&] { LeeNuestro(uno); });
+            const double pNuestroBytes = Pico([&] { LeeNuestroDesdeBytes(uno); });
+            const bool memoria = Marca(pNuestro <= 2 * pRapid, todo);
+            std::printf("\nPeak memory over the input on %.1f MB: RapidJSON %.1f MB, simdjson %.1f MB, nlohmann %.1f MB,\n"
+                        "  ours %.1f MB over its text, ours+dec %.1f MB over the bytes (its text included):\n"
+                        "  ratio ours / RapidJSON, each over the input it reads, %.2f (target <= 2) %s;\n"
+                        "  ours+dec / RapidJSON %.2f (for information: the decoded text is not the reader's)\n",
+                        double(uno.bytes.size()) / MB, pRapid, pSimd, pNl, pNuestro, pNuestroBytes,
+                        pNuestro / pRapid, memoria ? "PASS" : "FAIL", pNuestroBytes / pRapid);
+        }
     }
-    std::printf("(2x/1x is scaled to exactly twice the bytes of the 1x input.)\n\n");
-
+    std::printf("(4x/2x: ours / RapidJSON time on four times the input over that on twice the input, scaled to\n"
+                " exactly twice the bytes; linear when ours <= 2.2 or <= 1.1 x RapidJSON's.)\n\n");
     // The buffer: 10 million single characters, the way the reader builds its strings.
     const int N = 10000000;
-    const double plano = Mejor([&] {
+    const double plano = Mediana([&] {
         QString s;
         for (int i = 0; i < N; ++i)
             s.append(QChar(char16_t('a' + i % 26)));
         return s;
     });
-    const double buffer = Mejor([&] {
+    const double buffer = Mediana([&] {
         cStringBuilder b;
         for (int i = 0; i < N; ++i)
             b.Append(QChar(char16_t('a' + i % 26)));
@@ -413,13 +584,13 @@ int main(int argc, char **argv)
     });
     // And in pieces of 10 characters.
     const QString trozo = QStringLiteral("abcdefghij");
-    const double planoTrozos = Mejor([&] {
+    const double planoTrozos = Mediana([&] {
         QString s;
         for (int i = 0; i < N / 10; ++i)
             s.append(trozo);
         return s;
     });
-    const double bufferTrozos = Mejor([&] {
+    const double bufferTrozos = Mediana([&] {
         cStringBuilder b;
         for (int i = 0; i < N / 10; ++i)
             b.Append(trozo);

@@ -97,6 +97,28 @@ TEST_F(RecordsetPrueba, TiposDeLasColumnas)
     EXPECT_TRUE(rs->Fields(QStringLiteral("Descripcion")).Value().toString() == QStringLiteral("d"));
 }
 
+// Cells of every kind and size read back as stored: large numbers, reals, empty and accented texts
+// short enough to sit in the cell, longer ones, and texts and blobs too long to keep their length
+// beside the cell.
+TEST_F(RecordsetPrueba, CeldasDeTodoTipoYLargo)
+{
+    auto rs = m_cnn.Execute(QStringLiteral(
+        "SELECT NULL AS nulo, 1152921504606846976 AS grande, -1152921504606846977 AS negativo, -7 AS chico, 2.5 AS real, "
+        "'' AS vacio, 'ñandú' AS acento, 'Posición 12345' AS medio, hex(zeroblob(1500000)) AS largo, zeroblob(2200000) AS blob, zeroblob(3) AS corto"));
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_TRUE(rs->Fields(QStringLiteral("nulo")).Value().isNull());
+    EXPECT_EQ(rs->Fields(QStringLiteral("grande")).Value(), QVariant(qlonglong(1152921504606846976LL)));
+    EXPECT_EQ(rs->Fields(QStringLiteral("negativo")).Value(), QVariant(qlonglong(-1152921504606846977LL)));
+    EXPECT_EQ(rs->Fields(QStringLiteral("chico")).Value(), QVariant(-7));
+    EXPECT_EQ(rs->Fields(QStringLiteral("real")).Value(), QVariant(2.5));
+    EXPECT_EQ(rs->Fields(QStringLiteral("vacio")).Value(), QVariant(QString()));
+    EXPECT_EQ(rs->Fields(QStringLiteral("acento")).Value(), QVariant(QStringLiteral("ñandú")));
+    EXPECT_EQ(rs->Fields(QStringLiteral("medio")).Value(), QVariant(QStringLiteral("Posición 12345")));
+    EXPECT_EQ(rs->Fields(QStringLiteral("largo")).Value(), QVariant(QString(3000000, QLatin1Char('0'))));
+    EXPECT_EQ(rs->Fields(QStringLiteral("blob")).Value(), QVariant(QByteArray(2200000, '\0')));
+    EXPECT_EQ(rs->Fields(QStringLiteral("corto")).Value(), QVariant(QByteArray(3, '\0')));
+}
+
 // The error log row is written with AddNew/Update on "select top 1 * from AUX_ERR".
 TEST_F(RecordsetPrueba, AddNewYUpdateEscribenLaFila)
 {

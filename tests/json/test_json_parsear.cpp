@@ -145,6 +145,40 @@ TEST(JSONParsear, ValorIlegibleTerminaElContenedor)
         Comprueba(c);
 }
 
+// An unreadable value deep inside containers is reported once, by the container that holds it; the
+// containers around it end at the same place without reporting it again.
+TEST(JSONParsear, ValorIlegibleAnidadoSeInformaUnaVez)
+{
+    const Caso casos[] = {
+        {"[[[tru]]]", "[[[]]]", Linea("Invalid Boolean at position 4 : tru]]]")},
+        {"[[[x]],1]", "[[[]]]", Linea(TiposNoCoinciden + QStringLiteral(": x]],1]"))},
+        {"{a:{b:[nul]}}", "{a:{b:[]}}", Linea("Invalid null value at position 8 : nul]}}")},
+        {"[{a:{b:x}},2]", "[{a:{}}]", Linea(TiposNoCoinciden + QStringLiteral(": b"))},
+        {"[[1x]]", "[[1]]", Linea(TiposNoCoinciden + QStringLiteral(": x]]"))},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+// 100 KB and 1 MB of nested arrays around an unreadable value: one line, its excerpt bounded.
+TEST(JSONParsear, ValorIlegibleEnArreglosProfundosConTextoAcotado)
+{
+    for (const int largo : {100 * 1000, 1000 * 1000}) {
+        const int niveles = 900; // below the depth limit
+        QString texto = QString(niveles, QLatin1Char('[')) + QStringLiteral("tru");
+        texto += QString(largo - texto.size() - niveles, QLatin1Char(' ')) + QString(niveles, QLatin1Char(']'));
+        const Variante v = JSON::Parsear(texto);
+        const QString errores = JSON::ObtenerErrores();
+        EXPECT_EQ(errores.count(QStringLiteral("\r\n")), 1) << largo;
+        EXPECT_TRUE(errores.startsWith(QStringLiteral("Invalid Boolean at position 901 : tru   "))) << largo;
+        EXPECT_LE(errores.size(), 100) << largo;
+        int profundidad = 0;
+        for (auto c = v.ComoColeccion(); c; c = c->Count() ? c->Item(1).ComoColeccion() : nullptr)
+            ++profundidad;
+        EXPECT_EQ(profundidad, niveles) << largo;
+    }
+}
+
 // A comma is always followed by a member; a doubled or trailing one is a fault, not a key.
 TEST(JSONParsear, ComaSinMiembroEnObjeto)
 {
@@ -187,6 +221,50 @@ TEST(JSONParsear, NumerosSinDependerDelIdioma)
     QLocale::setDefault(anterior);
     EXPECT_EQ(Describe(v), QStringLiteral("[1.5,-2.5,1,5]"));
     EXPECT_EQ(JSON::ObtenerErrores(), QString());
+}
+
+// Strings with escapes anywhere, as many as characters or none at the end, closed or not.
+TEST(JSONParsear, CadenasConEscapes)
+{
+    struct CasoCadena { const char16_t *texto; const char16_t *cadena; };
+    const CasoCadena casos[] = {
+        {u"[\"a\\nb\\u00e9c\\\"d\\\\e\"]", u"a\nbéc\"d\\e"},
+        {u"[\"\\t\\t\\t\"]", u"\t\t\t"},
+        {u"[\"\\q\\'x\\/\"]", u"q'x/"},
+        {u"['it\\'s \\\"ok\\\"']", u"it's \"ok\""},
+        {u"[\"\\ud83d\\ude00 fin\"]", u"\U0001F600 fin"},
+        {u"[\"abc\\n", u"abc\n"},
+        {u"[\"abc\\", u"abc"},
+    };
+    for (const CasoCadena &c : casos) {
+        const Variante v = JSON::Parsear(QString::fromUtf16(c.texto));
+        const auto coleccion = v.ComoColeccion();
+        ASSERT_TRUE(coleccion && coleccion->Count() == 1) << qPrintable(QString::fromUtf16(c.texto));
+        EXPECT_EQ(coleccion->Item(1).ComoCadena(), QString::fromUtf16(c.cadena)) << qPrintable(QString::fromUtf16(c.texto));
+    }
+}
+
+// Numbers read in place give the value of the general conversion, whatever their form.
+TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
+{
+    const char *numeros[] = {
+        "0", "-0", "+7", "007", "1.", ".5", "-.5", "1.50", "0.000", "123456789012345678", "9999999999999999999",
+        "18446744073709551615", "12345678901234567890123", "0.1234567890123456789", "-3.141592", "40.000100",
+        "1e5", "1E+5", "1.5e-3", "-2.50e2", "12e-30", "1e28", "1e19", "9e18", "0.001e3", "5e0", "1e9999", "7E-0",
+    };
+    for (const char *t : numeros) {
+        const QString texto = QString::fromLatin1(t);
+        const Variante v = JSON::Parsear(QLatin1Char('[') + texto + QLatin1Char(']'));
+        QString esperado;
+        try {
+            esperado = JSON::Decimal::DesdeTexto(texto).ATexto();
+        } catch (const plataforma::ErrorVB &e) {
+            esperado = QStringLiteral("error ") + e.Description;
+        }
+        const QString leido = JSON::ObtenerErrores().isEmpty() ? Describe(v).mid(1).chopped(1)
+                                                               : QStringLiteral("error ") + JSON::ObtenerErrores().section(QLatin1Char(':'), 0, 0);
+        EXPECT_EQ(leido, esperado) << t;
+    }
 }
 
 TEST(JSONParsear, AnidamientoProfundo)
