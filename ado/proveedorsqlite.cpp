@@ -237,6 +237,7 @@ bool FechasGuardadas(RecordsetData &d, int c)
         const QByteArray b = v.toString().toLatin1();
         if (b.size() != 23 || b[10] != ' ' || b[19] != '.' || !LeeFecha(b.constData(), b.size()).isValid()) return false;
     }
+    d.Materializa();   // the cells are rewritten in place
     for (long fila = 0; fila < d.filas; ++fila) {
         QVariant &v = d.celdas[static_cast<size_t>(fila) * d.campos.size() + static_cast<size_t>(c)];
         if (!v.isNull()) {
