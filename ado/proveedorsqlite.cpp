@@ -13,6 +13,8 @@
 #include <limits>
 #include <new>
 
+#include <sys/mman.h>
+
 namespace ADODB {
 
 namespace {
@@ -825,6 +827,23 @@ void ProveedorSqlite::TipoAdo(const QString &declarado, int &tipo, long &tamano)
 
 namespace {
 
+// Memory for the cells of a recordset, to be freed with std::free. Large blocks in huge pages
+// where the system offers them: a page fault per 2 MB instead of one per 4 KB.
+void *ReservaGrande(size_t bytes)
+{
+    constexpr size_t kPaginaGrande = size_t(2) << 20;
+    void *p = nullptr;
+#ifdef MADV_HUGEPAGE
+    if (bytes >= kPaginaGrande) {
+        p = std::aligned_alloc(kPaginaGrande, (bytes + kPaginaGrande - 1) / kPaginaGrande * kPaginaGrande);
+        if (p) madvise(p, bytes, MADV_HUGEPAGE);
+    }
+#endif
+    if (!p) p = std::malloc(bytes);
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
 // The cells of a query as the engine gave them; each becomes a value as LeeFilas always turned it:
 // by the column's declared type, dates from their text.
 class CeldasSqlite : public CeldasCrudas {
@@ -863,9 +882,7 @@ public:
             const quint32 largo = static_cast<quint32>(sqlite3_value_bytes(valor));
             if (tipo == SQLITE_TEXT && largo <= kDentro) {
                 // Codes and short texts fit in the cell itself.
-                quint64 bytes = 0;
-                for (quint32 k = 0; k < largo; ++k) bytes |= quint64(static_cast<unsigned char>(p[k])) << (8 * k);
-                celda = (bytes << 8) | (quint64(largo) << 3) | kTextoDentro;
+                celda = (Dentro(p, largo) << 8) | (quint64(largo) << 3) | kTextoDentro;
                 break;
             }
             const bool corto = tipo == SQLITE_TEXT && largo < kLargoEnCelda;
@@ -880,20 +897,21 @@ public:
             if (largo) std::memcpy(m_bytes.get() + desde, p, largo);
         }
         }
-        if (m_escribe == m_finBloque) {
-            m_bloques.emplace_back(new quint64[kBloque]);
-            m_escribe = m_bloques.back().get();
-            m_finBloque = m_escribe + kBloque;
-        }
+        if (Q_UNLIKELY(m_escribe == m_finBloque)) NuevoBloque();
         *m_escribe++ = celda;
-        ++m_cuantas;
     }
 
-    size_t size() const override { return m_cuantas; }
+    size_t size() const override
+    {
+        return m_bloques.empty() ? 0 : (kBloque << (m_bloques.size() - 1)) - kBloque + static_cast<size_t>(m_escribe - m_bloques.back().get());
+    }
 
     QVariant Valor(size_t i, int columna) const override
     {
-        const quint64 celda = m_bloques[i / kBloque][i % kBloque];
+        // Block k holds kBloque << k cells from cell kBloque * (2^k - 1) on.
+        const size_t q = i + kBloque;
+        const int bloque = 63 - __builtin_clzll(q) - kBitsBloque;
+        const quint64 celda = m_bloques[static_cast<size_t>(bloque)].get()[q - (kBloque << bloque)];
         const Conversion k = m_conversiones[static_cast<size_t>(columna)];
         const quint64 tipo = celda & 7;
         const char *p = tipo >= kEnteroGrande && tipo != kTextoDentro
@@ -955,16 +973,43 @@ private:
     static constexpr int kBitLargo = 43;   // bits 3..42 where the bytes start, 43..63 a short length
     static constexpr quint64 kMascaraLugar = (quint64(1) << kBitLargo) - 1;
     static constexpr quint32 kLargoEnCelda = quint32(1) << (64 - kBitLargo);
-    // In blocks of fixed size: growing never copies the cells already read.
-    static constexpr size_t kBloque = 8192;
-    std::vector<std::unique_ptr<quint64[]>> m_bloques;
+    struct Libera { void operator()(void *p) const { std::free(p); } };
+    // In blocks each twice the one before: growing never copies the cells already read, and a
+    // large recordset is held in a few large blocks.
+    static constexpr int kBitsBloque = 13;
+    static constexpr size_t kBloque = size_t(1) << kBitsBloque;
+    std::vector<std::unique_ptr<quint64[], Libera>> m_bloques;
     quint64 *m_escribe = nullptr, *m_finBloque = nullptr;   // the next cell of the last block
-    size_t m_cuantas = 0;
     std::vector<Conversion> m_conversiones;
+
+    void NuevoBloque()
+    {
+        const size_t cuantas = kBloque << m_bloques.size();
+        m_bloques.emplace_back(static_cast<quint64 *>(ReservaGrande(cuantas * sizeof(quint64))));
+        m_escribe = m_bloques.back().get();
+        m_finBloque = m_escribe + cuantas;
+    }
+
+    // Up to 7 bytes of a text as a little-endian number, in two loads that may overlap.
+    static quint64 Dentro(const char *p, quint32 largo)
+    {
+        if (largo >= 4) {
+            quint32 a, b;
+            std::memcpy(&a, p, 4);
+            std::memcpy(&b, p + largo - 4, 4);
+            return quint64(a) | (quint64(b) << (8 * (largo - 4)));
+        }
+        if (largo >= 2) {
+            quint16 a, b;
+            std::memcpy(&a, p, 2);
+            std::memcpy(&b, p + largo - 2, 2);
+            return quint64(a) | (quint64(b) << (8 * (largo - 2)));
+        }
+        return largo ? quint64(static_cast<unsigned char>(*p)) : 0;
+    }
 
     // The bytes of texts, blobs, reals and large numbers, one after another; grown with
     // realloc, which large blocks do without copying.
-    struct Libera { void operator()(char *p) const { std::free(p); } };
     std::unique_ptr<char, Libera> m_bytes;
     size_t m_largoBytes = 0, m_capacidadBytes = 0;
 

@@ -119,6 +119,28 @@ TEST_F(RecordsetPrueba, CeldasDeTodoTipoYLargo)
     EXPECT_EQ(rs->Fields(QStringLiteral("corto")).Value(), QVariant(QByteArray(3, '\0')));
 }
 
+// Enough rows to fill several blocks of cells, the later ones in huge pages: every cell reads back
+// as stored, texts of every length that fits in the cell and just past it, accented or not.
+TEST_F(RecordsetPrueba, MuchasFilasLeidasComoSeGuardaron)
+{
+    const int filas = 100000;
+    auto rs = m_cnn.Execute(QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        "SELECT i, substr('abcdefghi', 1 + i % 2, i % 10) AS t, substr('ñaéb€cd', 1, i % 8) AS u FROM n").arg(filas - 1));
+    ASSERT_EQ(rs->RecordCount(), filas);
+    const QString ascii = QStringLiteral("abcdefghi"), acentos = QStringLiteral("ñaéb€cd");
+    int malas = 0;
+    for (int i = 0; !rs->EOF_(); rs->MoveNext(), ++i) {
+        const bool bien = rs->Fields(0).Value() == QVariant(i)
+            && rs->Fields(1).Value().toString() == ascii.mid(i % 2, i % 10)
+            && rs->Fields(2).Value().toString() == acentos.left(i % 8);
+        if (!bien && ++malas < 5) ADD_FAILURE() << "fila " << i << ": " << rs->Fields(1).Value().toString().toStdString();
+    }
+    EXPECT_EQ(malas, 0);
+    rs->MoveLast();
+    EXPECT_EQ(rs->Fields(0).Value(), QVariant(filas - 1));
+}
+
 // The error log row is written with AddNew/Update on "select top 1 * from AUX_ERR".
 TEST_F(RecordsetPrueba, AddNewYUpdateEscribenLaFila)
 {
