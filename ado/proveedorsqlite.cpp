@@ -894,7 +894,7 @@ public:
                 std::memcpy(m_bytes.get() + desde, &largo, sizeof largo);
                 desde += sizeof largo;
             }
-            if (largo) std::memcpy(m_bytes.get() + desde, p, largo);
+            Copia(m_bytes.get() + desde, p, largo);
         }
         }
         if (Q_UNLIKELY(m_escribe == m_finBloque)) NuevoBloque();
@@ -1006,6 +1006,17 @@ private:
             return quint64(a) | (quint64(b) << (8 * (largo - 2)));
         }
         return largo ? quint64(static_cast<unsigned char>(*p)) : 0;
+    }
+
+    // Codes and descriptions of up to 16 bytes in two fixed moves that may overlap.
+    static void Copia(char *a, const char *de, quint32 largo)
+    {
+        if (largo >= 8 && largo <= 16) {
+            std::memcpy(a, de, 8);
+            std::memcpy(a + largo - 8, de + largo - 8, 8);
+        } else if (largo) {
+            std::memcpy(a, de, largo);
+        }
     }
 
     // The bytes of texts, blobs, reals and large numbers, one after another; grown with
