@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -265,6 +266,49 @@ bool SoloBlancos(const char *p)
 
 constexpr int kPiezasMaximas = 256;
 
+// Native SQL text read outside quotes and brackets, at parenthesis depth 0, words compared
+// without case.
+struct TextoNativo {
+    QStringView t;
+
+    static bool Letra(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+    // Where the word stands at depth 0 from desde on, or -1.
+    qsizetype Palabra(QLatin1String w, qsizetype desde = 0) const
+    {
+        int nivel = 0;
+        for (qsizetype k = desde; k < t.size(); ++k) {
+            const QChar c = t[k];
+            if (c == u'\'' || c == u'"' || c == u'[') {
+                const QChar cierre = c == u'[' ? QChar(u']') : c;
+                for (++k; k < t.size() && t[k] != cierre; ++k) {}
+                continue;
+            }
+            if (c == u'(') ++nivel;
+            else if (c == u')') --nivel;
+            else if (nivel == 0 && (k == 0 || !Letra(t[k - 1])) && t.mid(k).startsWith(w, Qt::CaseInsensitive)
+                     && (k + w.size() == t.size() || !Letra(t[k + w.size()])))
+                return k;
+        }
+        return -1;
+    }
+};
+
+// The text with each ?n in order replaced by ?, and the n in order.
+QString SinNumeros(QStringView t, std::vector<int> &numeros)
+{
+    QString r;
+    r.reserve(t.size());
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        r.append(t[k]);
+        if (t[k] != u'?') continue;
+        int n = 0;
+        while (k + 1 < t.size() && t[k + 1].isDigit()) n = n * 10 + t[++k].digitValue();
+        numeros.push_back(n);
+    }
+    return r;
+}
+
 } // namespace
 
 // One step of a kept piece: its native text prepared once, with the parameters it takes.
@@ -276,6 +320,13 @@ struct ProveedorSqlite::Paso {
     std::vector<int> parametros;       // the ?n it uses
     std::vector<Paso> entonces, sino;
     const Instruccion *origen = nullptr;
+    // Si of the shape IF EXISTS (SELECT c FROM t WHERE w) UPDATE t ... WHERE w ELSE INSERT ...: run as
+    // the UPDATE and, when it changed no row, the INSERT, if t is a table without triggers and both
+    // w are given the same values (these parameter pairs).
+    QString tablaFusion;
+    std::vector<std::pair<int, int>> mismos;
+    mutable int versionFusion = -1;          // schema version tablaFusion was checked at
+    mutable bool tablaSimple = false;   // at that version: a table without triggers
 };
 
 struct ProveedorSqlite::Pieza {
@@ -406,6 +457,7 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
     m_limiteEsperaMs = static_cast<qint64>(segundosEspera > 0 ? segundosEspera : 30) * 1000;
     GuardaEspera guarda{[this] { FinEspera(); }};
     sqlite::OlvidaTipos(m_db);   // another connection may have changed the schema since the last batch
+    m_versionEsquema = -1;
     ResultadoLote r;
     if (!EjecutaEnPiezas(texto, r)) {
         std::vector<Instruccion> programa;
@@ -487,6 +539,7 @@ std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &
         };
     arma(pieza->programa, pieza->pasos);
     if (!PreparaPasos(pieza->pasos)) return nullptr;
+    BuscaFusiones(pieza->pasos);
     return pieza;
 }
 
@@ -512,6 +565,92 @@ bool ProveedorSqlite::PreparaPasos(std::vector<Paso> &pasos)
     return true;
 }
 
+// Marks the steps whose existence check may be left to the UPDATE itself (see Paso::tablaFusion).
+void ProveedorSqlite::BuscaFusiones(std::vector<Paso> &pasos)
+{
+    for (Paso &p : pasos) {
+        BuscaFusiones(p.entonces);
+        BuscaFusiones(p.sino);
+        if (p.tipo != Instruccion::Si || !p.st || p.entonces.size() != 1 || p.sino.size() != 1) continue;
+        const Paso &cambia = p.entonces.front();
+        const Paso &alta = p.sino.front();
+        if (cambia.tipo != Instruccion::Sentencia || !cambia.st || alta.tipo != Instruccion::Sentencia || !alta.st
+            || !sqlite3_stmt_readonly(p.st) || sqlite3_stmt_readonly(cambia.st) || sqlite3_stmt_readonly(alta.st))
+            continue;
+        // The condition: EXISTS over one table, plain columns, a WHERE and nothing else.
+        const QString &si = p.origen->sql;
+        const QLatin1String cabeza("SELECT CASE WHEN exists (select "), cola(") THEN 1 ELSE 0 END");
+        if (!si.startsWith(cabeza, Qt::CaseInsensitive) || !si.endsWith(cola, Qt::CaseInsensitive)) continue;
+        const QStringView consulta = QStringView(si).mid(cabeza.size(), si.size() - cabeza.size() - cola.size());
+        const TextoNativo c{consulta};
+        const qsizetype desde = c.Palabra(QLatin1String("from")), donde = c.Palabra(QLatin1String("where"));
+        if (desde < 0 || donde < desde) continue;
+        bool columnasSimples = true;
+        for (const QChar ch : consulta.left(desde))
+            if (!TextoNativo::Letra(ch) && ch != u',' && ch != u'.' && ch != u'*' && ch != u' ') columnasSimples = false;
+        const QStringView tabla = consulta.mid(desde + 4, donde - desde - 4).trimmed();
+        if (!columnasSimples || tabla.isEmpty() || !std::all_of(tabla.begin(), tabla.end(), TextoNativo::Letra)) continue;
+        const QStringView w = consulta.mid(donde + 5).trimmed();
+        // The UPDATE of the same table, with the same WHERE and no FROM.
+        const QString &update = cambia.origen->sql;
+        const TextoNativo u{update};
+        const QLatin1String verbo("UPDATE ");
+        if (!update.startsWith(verbo, Qt::CaseInsensitive)) continue;
+        const qsizetype set = u.Palabra(QLatin1String("SET")), donde2 = u.Palabra(QLatin1String("where"));
+        if (set < 0 || donde2 < set || u.Palabra(QLatin1String("from")) >= 0
+            || QStringView(update).mid(verbo.size(), set - verbo.size()).trimmed().compare(tabla, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringView w2 = QStringView(update).mid(donde2 + 5).trimmed();
+        bool sencilla = true;
+        for (const char *prohibida : {"select", "limit", "order", "returning", "from"})
+            if (TextoNativo{w}.Palabra(QLatin1String(prohibida)) >= 0) sencilla = false;
+        if (!sencilla || w.contains(u'\'') || w.contains(u'"') || w.contains(u'[')) continue;
+        std::vector<int> n1, n2;
+        if (SinNumeros(w, n1).compare(SinNumeros(w2, n2), Qt::CaseInsensitive) != 0 || n1.size() != n2.size()) continue;
+        bool numerados = true;
+        for (int n : n1) numerados = numerados && n > 0;
+        for (int n : n2) numerados = numerados && n > 0;
+        if (!numerados) continue;
+        p.tablaFusion = tabla.toString();
+        for (size_t k = 0; k < n1.size(); ++k) p.mismos.emplace_back(n1[k], n2[k]);
+    }
+}
+
+// Whether the step's table is, at this schema version, a table without triggers.
+bool ProveedorSqlite::TablaSimple(const Paso &p)
+{
+    if (m_versionEsquema < 0) {
+        Sentencia s;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &s.st, nullptr) != SQLITE_OK || sqlite3_step(s.st) != SQLITE_ROW)
+            return false;
+        m_versionEsquema = sqlite3_column_int(s.st, 0);
+    }
+    if (p.versionFusion == m_versionEsquema) return p.tablaSimple;
+    Sentencia s;
+    const char *sql = "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) = 1 "
+                      "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)";
+    const QByteArray tabla = p.tablaFusion.toUtf8();
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s.st, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(s.st, 1, tabla.constData(), tabla.size(), SQLITE_STATIC);
+    if (sqlite3_step(s.st) != SQLITE_ROW) return false;
+    p.tablaSimple = sqlite3_column_int(s.st, 0) != 0;
+    p.versionFusion = m_versionEsquema;
+    return p.tablaSimple;
+}
+
+bool ProveedorSqlite::MismosValores(const Paso &p, const LoteTroceado &lote, int primero)
+{
+    for (const auto &[a, b] : p.mismos) {
+        const LiteralLote &x = lote.literales[static_cast<size_t>(primero + a - 1)];
+        const LiteralLote &y = lote.literales[static_cast<size_t>(primero + b - 1)];
+        if (x.esTexto != y.esTexto) return false;
+        if (!x.esTexto ? x.entero != y.entero
+                       : x.largo != y.largo || std::memcmp(lote.bytes.constData() + x.desde, lote.bytes.constData() + y.desde, size_t(x.largo)) != 0)
+            return false;
+    }
+    return true;
+}
+
 void ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, int primero)
 {
     for (int k : p.parametros) {
@@ -528,6 +667,7 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
     for (const Paso &p : pasos) {
         switch (p.tipo) {
         case Instruccion::Sentencia: {
+            if (!p.esDml) m_versionEsquema = -1;   // it may change the schema
             if (!p.st) {
                 EjecutaNativo(p.origen->sql, r, p.esDml);
                 break;
@@ -548,6 +688,31 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
             break;
         }
         case Instruccion::Si: {
+            if (!p.tablaFusion.isEmpty() && MismosValores(p, lote, primero) && TablaSimple(p)) {
+                // The UPDATE changes exactly the rows the check would find; on an error the
+                // statement is undone and the check decides as usual which statement reports it.
+                const Paso &cambia = p.entonces.front();
+                Enlaza(cambia, lote, primero);
+                Reinicia reinicia{cambia.st};
+                const long antes = sqlite3_total_changes(m_db);
+                int rc;
+                while ((rc = sqlite3_step(cambia.st)) == SQLITE_ROW) {}
+                if (rc == SQLITE_DONE) {
+                    const long filas = sqlite3_changes(m_db);
+                    if (filas > 0) {
+                        r.registrosAfectados += Afectadas(antes);
+                        r.huboDml = true;
+                    } else {
+                        EjecutaPasos(p.sino, lote, primero, r);
+                    }
+                    break;
+                }
+                if ((rc & 0xFF) != SQLITE_ERROR && (rc & 0xFF) != SQLITE_CONSTRAINT && (rc & 0xFF) != SQLITE_MISMATCH
+                    && (rc & 0xFF) != SQLITE_TOOBIG && (rc & 0xFF) != SQLITE_RANGE) {
+                    AnotaOFalla(rc, r);
+                    break;
+                }
+            }
             int valor = 0;
             {
                 Enlaza(p, lote, primero);
@@ -563,7 +728,10 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
         case Instruccion::IniciaTransaccion: IniciaTransaccion(); break;
         case Instruccion::ConfirmaTransaccion: ConfirmaTransaccion(); break;
         case Instruccion::RevierteTransaccion: RevierteTransaccion(); break;
-        case Instruccion::Procedimiento: EjecutaProcedimiento(*p.origen, r); break;
+        case Instruccion::Procedimiento:
+            m_versionEsquema = -1;
+            EjecutaProcedimiento(*p.origen, r);
+            break;
         case Instruccion::Nada: break;
         }
     }
