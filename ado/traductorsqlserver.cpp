@@ -1416,6 +1416,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         int bloques = 0;
     } modelo;
     int i = 0;
+    int finModelo = -1;   // where the piece the model matched ends
     std::vector<int> elegidos;
     auto cierraTrozo = [&](int fin) {
         TrozoLote t;
@@ -1438,9 +1439,13 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             }
             lote.literales.push_back(l);
         }
-        // The same form as the piece before shares its text.
+        // The same form as the piece before shares its text; a piece the model matched to its end has it.
+        const bool comoElModelo = fin == finModelo;
+        finModelo = -1;
         bool igual = !lote.trozos.empty();
-        if (igual) {
+        if (comoElModelo) {
+            t.forma = modelo.forma;
+        } else if (igual) {
             const QString &previa = lote.trozos.back().forma;
             qsizetype pos = 0;
             int desde = inicioTrozo;
@@ -1464,7 +1469,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             }
             if (igual) t.forma = previa;
         }
-        if (!igual) {
+        if (!igual && !comoElModelo) {
             t.forma.reserve(fin - inicioTrozo);
             int desde = inicioTrozo;
             for (int k : elegidos) {
@@ -1569,6 +1574,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         beginSinTipo = modelo.beginSinTipo;
         bloques = modelo.bloques;
         i = j;
+        finModelo = j;
         return true;
     };
 
