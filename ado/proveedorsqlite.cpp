@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <limits>
 
@@ -294,6 +295,23 @@ struct TextoNativo {
     }
 };
 
+// A text of plain digits (a sign allowed) within the range: the number SQLSRV_VALOR converts it to.
+bool TextoEntero(const char *p, int n, const std::pair<qint64, qint64> &rango, qint64 &valor)
+{
+    if (rango.first > rango.second || n < 1 || n > 19) return false;
+    int k = 0;
+    const bool menos = p[0] == '-';
+    if (p[0] == '-' || p[0] == '+') ++k;
+    if (k == n || n - k > 18) return false;
+    qint64 v = 0;
+    for (; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9') return false;
+        v = v * 10 + (p[k] - '0');
+    }
+    valor = menos ? -v : v;
+    return valor >= rango.first && valor <= rango.second;
+}
+
 // The text with each ?n in order replaced by ?, and the n in order.
 QString SinNumeros(QStringView t, std::vector<int> &numeros)
 {
@@ -327,6 +345,16 @@ struct ProveedorSqlite::Paso {
     std::vector<std::pair<int, int>> mismos;
     mutable int versionFusion = -1;          // schema version tablaFusion was checked at
     mutable bool tablaSimple = false;   // at that version: a table without triggers
+    // Parameters that are the value of SQLSRV_VALOR('table', 'column', ?n), used nowhere else.
+    struct ValorEscrito {
+        int parametro;
+        QByteArray tabla, columna;
+    };
+    std::vector<ValorEscrito> valores;
+    // At schema version versionRangos: by parameter, the range of the integer column it is written
+    // into (empty when none): a text of digits within it is given as the number it converts to.
+    mutable int versionRangos = -1;
+    mutable std::vector<std::pair<qint64, qint64>> rangos;
 };
 
 struct ProveedorSqlite::Pieza {
@@ -540,6 +568,7 @@ std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &
     arma(pieza->programa, pieza->pasos);
     if (!PreparaPasos(pieza->pasos)) return nullptr;
     BuscaFusiones(pieza->pasos);
+    BuscaValores(pieza->pasos);
     return pieza;
 }
 
@@ -616,15 +645,82 @@ void ProveedorSqlite::BuscaFusiones(std::vector<Paso> &pasos)
     }
 }
 
-// Whether the step's table is, at this schema version, a table without triggers.
-bool ProveedorSqlite::TablaSimple(const Paso &p)
+// Marks the parameters each statement writes through SQLSRV_VALOR (see Paso::valores).
+void ProveedorSqlite::BuscaValores(std::vector<Paso> &pasos)
+{
+    for (Paso &p : pasos) {
+        BuscaValores(p.entonces);
+        BuscaValores(p.sino);
+        if (p.tipo != Instruccion::Sentencia || !p.st || !p.esDml) continue;
+        const QByteArray &sql = p.sql;
+        const QByteArray llamada("SQLSRV_VALOR('");
+        for (qsizetype k = sql.indexOf(llamada); k >= 0; k = sql.indexOf(llamada, k + 1)) {
+            const qsizetype t0 = k + llamada.size(), t1 = sql.indexOf("', '", t0);
+            if (t1 < 0) break;
+            const qsizetype c0 = t1 + 4, c1 = sql.indexOf("', ?", c0);
+            if (c1 < 0) break;
+            qsizetype d = c1 + 4;
+            int n = 0;
+            while (d < sql.size() && sql[d] >= '0' && sql[d] <= '9' && n < 100000) n = n * 10 + (sql[d++] - '0');
+            const QByteArray tabla = sql.mid(t0, t1 - t0), columna = sql.mid(c0, c1 - c0);
+            if (n == 0 || tabla.contains('\'') || columna.contains('\'')
+                || !(sql.mid(d).startsWith(')') || sql.mid(d).startsWith(" COLLATE SQLSRV)")))
+                continue;
+            // ?n nowhere else in the statement
+            const QByteArray marca = '?' + QByteArray::number(n);
+            int veces = 0;
+            for (qsizetype m = sql.indexOf(marca); m >= 0; m = sql.indexOf(marca, m + 1))
+                if (m + marca.size() >= sql.size() || sql[m + marca.size()] < '0' || sql[m + marca.size()] > '9') ++veces;
+            if (veces == 1) p.valores.push_back({n, tabla, columna});
+        }
+    }
+}
+
+int ProveedorSqlite::VersionEsquema()
 {
     if (m_versionEsquema < 0) {
         Sentencia s;
-        if (sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &s.st, nullptr) != SQLITE_OK || sqlite3_step(s.st) != SQLITE_ROW)
-            return false;
-        m_versionEsquema = sqlite3_column_int(s.st, 0);
+        if (sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &s.st, nullptr) == SQLITE_OK && sqlite3_step(s.st) == SQLITE_ROW)
+            m_versionEsquema = sqlite3_column_int(s.st, 0);
     }
+    return m_versionEsquema;
+}
+
+// The integer columns the step writes into, read once per schema version.
+void ProveedorSqlite::RangosEnteros(const Paso &p)
+{
+    const int version = VersionEsquema();
+    if (version >= 0 && p.versionRangos == version) return;
+    p.rangos.clear();
+    p.versionRangos = version;
+    if (version < 0) return;
+    Sentencia s;
+    if (sqlite3_prepare_v2(m_db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &s.st, nullptr) != SQLITE_OK)
+        return;
+    for (const Paso::ValorEscrito &v : p.valores) {
+        Reinicia reinicia{s.st};
+        sqlite3_bind_text(s.st, 1, v.tabla.constData(), v.tabla.size(), SQLITE_STATIC);
+        sqlite3_bind_text(s.st, 2, v.columna.constData(), v.columna.size(), SQLITE_STATIC);
+        if (sqlite3_step(s.st) != SQLITE_ROW) continue;
+        QByteArray tipo = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0))).trimmed().toLower();
+        qsizetype fin = 0;
+        while (fin < tipo.size() && (std::isalnum(static_cast<unsigned char>(tipo[fin])) || tipo[fin] == '_')) ++fin;
+        tipo.truncate(fin);
+        std::pair<qint64, qint64> rango{1, 0};
+        if (tipo == "int" || tipo == "integer") rango = {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+        else if (tipo == "smallint") rango = {-32768, 32767};
+        else if (tipo == "tinyint") rango = {0, 255};
+        else if (tipo == "bigint") rango = {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+        else continue;
+        if (p.rangos.size() <= static_cast<size_t>(v.parametro)) p.rangos.resize(static_cast<size_t>(v.parametro) + 1, {1, 0});
+        p.rangos[static_cast<size_t>(v.parametro)] = rango;
+    }
+}
+
+// Whether the step's table is, at this schema version, a table without triggers.
+bool ProveedorSqlite::TablaSimple(const Paso &p)
+{
+    if (VersionEsquema() < 0) return false;
     if (p.versionFusion == m_versionEsquema) return p.tablaSimple;
     Sentencia s;
     const char *sql = "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) = 1 "
@@ -653,12 +749,19 @@ bool ProveedorSqlite::MismosValores(const Paso &p, const LoteTroceado &lote, int
 
 void ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, int primero)
 {
+    if (!p.valores.empty()) RangosEnteros(p);
     for (int k : p.parametros) {
         const LiteralLote &l = lote.literales[static_cast<size_t>(primero + k - 1)];
-        if (l.esTexto)
-            sqlite3_bind_text(p.st, k, lote.bytes.constData() + l.desde, l.largo, SQLITE_STATIC);
-        else
+        if (!l.esTexto) {
             sqlite3_bind_int64(p.st, k, l.entero);
+            continue;
+        }
+        const char *texto = lote.bytes.constData() + l.desde;
+        qint64 valor = 0;
+        if (static_cast<size_t>(k) < p.rangos.size() && TextoEntero(texto, l.largo, p.rangos[static_cast<size_t>(k)], valor))
+            sqlite3_bind_int64(p.st, k, valor);   // written into an integer column: the same value, without parsing it there
+        else
+            sqlite3_bind_text(p.st, k, texto, l.largo, SQLITE_STATIC);
     }
 }
 

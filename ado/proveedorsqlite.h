@@ -72,6 +72,9 @@ private:
     void Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
     void BuscaFusiones(std::vector<Paso> &pasos);
     bool TablaSimple(const Paso &p);
+    void BuscaValores(std::vector<Paso> &pasos);
+    void RangosEnteros(const Paso &p);
+    int VersionEsquema();
     static bool MismosValores(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);

@@ -174,6 +174,38 @@ TEST_F(Lotes, ExisteActualizaSinoInserta)
     EXPECT_EQ(Valor(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='B'")).toInt(), 120);
 }
 
+// A text written into an integer column is stored as the number it converts to, or refused with the
+// server's message; a text column keeps the text as it is.
+TEST_F(Lotes, TextoEnColumnaEntera)
+{
+    Abre();
+    const struct {
+        const char *valor;
+        const char *posx;     // POSX as stored, typeof and value; empty: refused
+        const char *error;    // start of the message when refused
+    } casos[] = {
+        {"12", "integer 12", nullptr},   {"+5", "integer 5", nullptr},     {"-0", "integer 0", nullptr},
+        {"007", "integer 7", nullptr},   {" 8 ", "integer 8", nullptr},    {"", "integer 0", nullptr},
+        {"2147483647", "integer 2147483647", nullptr},
+        {"2147483648", "", "The conversion of the varchar value '2147483648' overflowed an int column"},
+        {"99999999999999999999", "", "The conversion of the varchar value '99999999999999999999' overflowed"},
+        {"1x", "", "Conversion failed when converting the varchar value '1x' to data type int"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor);
+        const QString lote = QStringLiteral("UPDATE MA_POSICIONES SET POSX='%1', COLOR='%1' WHERE IDPOSICION='A'").arg(QLatin1String(c.valor));
+        if (c.error) {
+            const ErrorVB e = Falla(m_cnn, lote);
+            EXPECT_TRUE(e.Description.startsWith(QLatin1String(c.error))) << e.Description.toStdString();
+            continue;
+        }
+        m_cnn.Execute(lote);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT typeof(POSX) || ' ' || POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")).toString().toStdString(),
+                  c.posx);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COLOR FROM MA_POSICIONES WHERE IDPOSICION='A'")).toString(), QLatin1String(c.valor));
+    }
+}
+
 // The failing statement deep in a batch is the one reported; it ends alone, as on the server without
 // XACT_ABORT: the statements after it still run, inside the open transaction.
 TEST_F(Lotes, ErrorEnLaSentencia1500)
