@@ -349,12 +349,19 @@ struct ProveedorSqlite::Paso {
     struct ValorEscrito {
         int parametro;
         QByteArray tabla, columna;
+        qsizetype desde, hasta;      // the call in sql
     };
     std::vector<ValorEscrito> valores;
     // At schema version versionRangos: by parameter, the range of the integer column it is written
     // into (empty when none): a text of digits within it is given as the number it converts to.
     mutable int versionRangos = -1;
     mutable std::vector<std::pair<qint64, qint64>> rangos;
+    // The statement with those calls left out for integer columns: run when each of their values is
+    // a number within its column's range, which the call would give back unchanged.
+    struct Finalizador {
+        void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+    };
+    mutable std::unique_ptr<sqlite3_stmt, Finalizador> stEnteros;
 };
 
 struct ProveedorSqlite::Pieza {
@@ -671,7 +678,8 @@ void ProveedorSqlite::BuscaValores(std::vector<Paso> &pasos)
             int veces = 0;
             for (qsizetype m = sql.indexOf(marca); m >= 0; m = sql.indexOf(marca, m + 1))
                 if (m + marca.size() >= sql.size() || sql[m + marca.size()] < '0' || sql[m + marca.size()] > '9') ++veces;
-            if (veces == 1) p.valores.push_back({n, tabla, columna});
+            const qsizetype hasta = sql.indexOf(')', d) + 1;
+            if (veces == 1) p.valores.push_back({n, tabla, columna, k, hasta});
         }
     }
 }
@@ -692,6 +700,7 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
     const int version = VersionEsquema();
     if (version >= 0 && p.versionRangos == version) return;
     p.rangos.clear();
+    p.stEnteros.reset();
     p.versionRangos = version;
     if (version < 0) return;
     Sentencia s;
@@ -715,6 +724,21 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
         if (p.rangos.size() <= static_cast<size_t>(v.parametro)) p.rangos.resize(static_cast<size_t>(v.parametro) + 1, {1, 0});
         p.rangos[static_cast<size_t>(v.parametro)] = rango;
     }
+    QByteArray libre;
+    qsizetype desde = 0;
+    for (const Paso::ValorEscrito &v : p.valores) {
+        if (static_cast<size_t>(v.parametro) >= p.rangos.size() || p.rangos[static_cast<size_t>(v.parametro)].first > p.rangos[static_cast<size_t>(v.parametro)].second)
+            continue;
+        libre += p.sql.mid(desde, v.desde - desde) + '?' + QByteArray::number(v.parametro);
+        desde = v.hasta;
+    }
+    if (desde == 0) return;
+    libre += p.sql.mid(desde);
+    const char *cola = nullptr;
+    sqlite3_stmt *st = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, libre.constData(), libre.size(), SQLITE_PREPARE_PERSISTENT, &st, &cola);
+    p.stEnteros.reset(st);
+    if (rc != SQLITE_OK || !SoloBlancos(cola)) p.stEnteros.reset();
 }
 
 // Whether the step's table is, at this schema version, a table without triggers.
@@ -747,22 +771,40 @@ bool ProveedorSqlite::MismosValores(const Paso &p, const LoteTroceado &lote, int
     return true;
 }
 
-void ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, int primero)
+sqlite3_stmt *ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, int primero)
 {
-    if (!p.valores.empty()) RangosEnteros(p);
+    sqlite3_stmt *st = p.st;
+    if (!p.valores.empty()) {
+        RangosEnteros(p);
+        if (p.stEnteros) {
+            st = p.stEnteros.get();
+            for (const Paso::ValorEscrito &v : p.valores) {
+                const size_t k = static_cast<size_t>(v.parametro);
+                if (k >= p.rangos.size() || p.rangos[k].first > p.rangos[k].second) continue;
+                const LiteralLote &l = lote.literales[static_cast<size_t>(primero) + k - 1];
+                qint64 valor = l.entero;
+                if (l.esTexto ? !TextoEntero(lote.bytes.constData() + l.desde, l.largo, p.rangos[k], valor)
+                              : valor < p.rangos[k].first || valor > p.rangos[k].second) {
+                    st = p.st;
+                    break;
+                }
+            }
+        }
+    }
     for (int k : p.parametros) {
         const LiteralLote &l = lote.literales[static_cast<size_t>(primero + k - 1)];
         if (!l.esTexto) {
-            sqlite3_bind_int64(p.st, k, l.entero);
+            sqlite3_bind_int64(st, k, l.entero);
             continue;
         }
         const char *texto = lote.bytes.constData() + l.desde;
         qint64 valor = 0;
         if (static_cast<size_t>(k) < p.rangos.size() && TextoEntero(texto, l.largo, p.rangos[static_cast<size_t>(k)], valor))
-            sqlite3_bind_int64(p.st, k, valor);   // written into an integer column: the same value, without parsing it there
+            sqlite3_bind_int64(st, k, valor);   // written into an integer column: the same value, without parsing it there
         else
-            sqlite3_bind_text(p.st, k, texto, l.largo, SQLITE_STATIC);
+            sqlite3_bind_text(st, k, texto, l.largo, SQLITE_STATIC);
     }
+    return st;
 }
 
 void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTroceado &lote, int primero, ResultadoLote &r)
@@ -775,16 +817,16 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
                 EjecutaNativo(p.origen->sql, r, p.esDml);
                 break;
             }
-            Enlaza(p, lote, primero);
-            Reinicia reinicia{p.st};
+            sqlite3_stmt *const st = Enlaza(p, lote, primero);
+            Reinicia reinicia{st};
             const long antes = sqlite3_total_changes(m_db);
             int rc;
-            while ((rc = sqlite3_step(p.st)) == SQLITE_ROW) {}
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
             if (rc != SQLITE_DONE) {
                 AnotaOFalla(rc, r);
                 break;
             }
-            if (p.esDml || EsDml(sqlite3_sql(p.st))) {
+            if (p.esDml || EsDml(sqlite3_sql(st))) {
                 r.registrosAfectados += Afectadas(antes);
                 r.huboDml = true;
             }
@@ -795,11 +837,11 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
                 // The UPDATE changes exactly the rows the check would find; on an error the
                 // statement is undone and the check decides as usual which statement reports it.
                 const Paso &cambia = p.entonces.front();
-                Enlaza(cambia, lote, primero);
-                Reinicia reinicia{cambia.st};
+                sqlite3_stmt *const st = Enlaza(cambia, lote, primero);
+                Reinicia reinicia{st};
                 const long antes = sqlite3_total_changes(m_db);
                 int rc;
-                while ((rc = sqlite3_step(cambia.st)) == SQLITE_ROW) {}
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
                 if (rc == SQLITE_DONE) {
                     const long filas = sqlite3_changes(m_db);
                     if (filas > 0) {

@@ -69,7 +69,7 @@ private:
     std::shared_ptr<Pieza> Compila(const QString &forma);
     bool PreparaPasos(std::vector<Paso> &pasos);
     void EjecutaPasos(const std::vector<Paso> &pasos, const LoteTroceado &lote, int primero, ResultadoLote &r);
-    void Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
+    sqlite3_stmt *Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
     void BuscaFusiones(std::vector<Paso> &pasos);
     bool TablaSimple(const Paso &p);
     void BuscaValores(std::vector<Paso> &pasos);
