@@ -523,7 +523,8 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
         ~Uso() { enUso = antes; }
     } uso{m_loteEnUso, m_loteEnUso};
     m_loteEnUso = true;
-    if (lote.bytes.capacity() > (4 << 20)) lote = LoteTroceado();
+    // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
+    if (lote.bytes.capacity() > std::max<qsizetype>(4 << 20, texto.size() / 4)) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
     std::vector<std::shared_ptr<Pieza>> piezas;
     piezas.reserve(lote.trozos.size());

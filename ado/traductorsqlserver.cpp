@@ -1389,7 +1389,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     lote.trozos.clear();
     lote.literales.clear();
     lote.bytes.clear();
-    lote.literales.reserve(static_cast<size_t>(texto.size() / 24));
+    lote.literales.reserve(static_cast<size_t>(texto.size() / 16));   // address space only: pages are touched as filled
     lote.bytes.reserve(static_cast<int>(texto.size() / 8));
     lote.trozos.reserve(static_cast<size_t>(texto.size() / 256));
     const QChar *s = texto.constData();
