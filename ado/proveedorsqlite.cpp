@@ -524,7 +524,7 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     } uso{m_loteEnUso, m_loteEnUso};
     m_loteEnUso = true;
     // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
-    if (lote.bytes.capacity() > std::max<qsizetype>(4 << 20, texto.size() / 4)) lote = LoteTroceado();
+    if (lote.bytes.capacity() > std::max<qsizetype>(4 << 20, texto.size() / 2)) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
     std::vector<std::shared_ptr<Pieza>> piezas;
     piezas.reserve(lote.trozos.size());

@@ -1334,14 +1334,15 @@ void AgregaUtf8(QByteArray &bytes, QStringView contenido)
     for (QChar c : contenido)
         if (c.unicode() >= 128) { ascii = false; break; }
     if (ascii) {
-        const int antes = bytes.size();
+        const qsizetype antes = bytes.size();
         bytes.resize(antes + contenido.size());
-        char *d = bytes.data() + antes;
+        char *const inicio = bytes.data() + antes;
+        char *d = inicio;
         for (qsizetype k = 0; k < contenido.size(); ++k) {
             *d++ = static_cast<char>(contenido[k].unicode());
             if (contenido[k] == QLatin1Char('\'')) ++k;   // '' is one quote
         }
-        bytes.resize(static_cast<int>(d - bytes.data()));
+        if (d - inicio != contenido.size()) bytes.truncate(antes + (d - inicio));
         return;
     }
     QString t = contenido.toString();
@@ -1390,7 +1391,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     lote.literales.clear();
     lote.bytes.clear();
     lote.literales.reserve(static_cast<size_t>(texto.size() / 16));   // address space only: pages are touched as filled
-    lote.bytes.reserve(static_cast<int>(texto.size() / 8));
+    lote.bytes.reserve(static_cast<int>(texto.size() / 4));
     lote.trozos.reserve(static_cast<size_t>(texto.size() / 256));
     const QChar *s = texto.constData();
     const int n = static_cast<int>(texto.size());
