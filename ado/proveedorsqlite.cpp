@@ -339,12 +339,12 @@ struct ProveedorSqlite::Paso {
     std::vector<Paso> entonces, sino;
     const Instruccion *origen = nullptr;
     // Si of the shape IF EXISTS (SELECT c FROM t WHERE w) UPDATE t ... WHERE w ELSE INSERT ...: run as
-    // the UPDATE and, when it changed no row, the INSERT, if t is a table without triggers and both
-    // w are given the same values (these parameter pairs).
+    // the UPDATE and, when it changed no row, the INSERT, if t is a table without triggers or conflict
+    // clauses and both w are given the same values (these parameter pairs).
     QString tablaFusion;
     std::vector<std::pair<int, int>> mismos;
     mutable int versionFusion = -1;          // schema version tablaFusion was checked at
-    mutable bool tablaSimple = false;   // at that version: a table without triggers
+    mutable bool tablaSimple = false;        // at that version: such a table
     // Parameters that are the value of SQLSRV_VALOR('table', 'column', ?n), used nowhere else.
     struct ValorEscrito {
         int parametro;
@@ -742,13 +742,15 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
     if (rc != SQLITE_OK || !SoloBlancos(cola)) p.stEnteros.reset();
 }
 
-// Whether the step's table is, at this schema version, a table without triggers.
+// Whether the step's table is, at this schema version, a table without triggers or conflict clauses
+// (its UPDATE then changes every row its WHERE finds).
 bool ProveedorSqlite::TablaSimple(const Paso &p)
 {
     if (VersionEsquema() < 0) return false;
     if (p.versionFusion == m_versionEsquema) return p.tablaSimple;
     Sentencia s;
-    const char *sql = "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE) = 1 "
+    const char *sql = "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
+                      "AND sql NOT LIKE '%ON CONFLICT%') = 1 "
                       "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)";
     const QByteArray tabla = p.tablaFusion.toUtf8();
     if (sqlite3_prepare_v2(m_db, sql, -1, &s.st, nullptr) != SQLITE_OK) return false;
