@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -271,6 +272,66 @@ bool SoloBlancos(const char *p)
 
 constexpr int kPiezasMaximas = 256;
 
+// Native SQL text read outside quotes and brackets, at parenthesis depth 0, words compared
+// without case.
+struct TextoNativo {
+    QStringView t;
+
+    static bool Letra(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+    // Where the word stands at depth 0 from desde on, or -1.
+    qsizetype Palabra(QLatin1String w, qsizetype desde = 0) const
+    {
+        int nivel = 0;
+        for (qsizetype k = desde; k < t.size(); ++k) {
+            const QChar c = t[k];
+            if (c == u'\'' || c == u'"' || c == u'[') {
+                const QChar cierre = c == u'[' ? QChar(u']') : c;
+                for (++k; k < t.size() && t[k] != cierre; ++k) {}
+                continue;
+            }
+            if (c == u'(') ++nivel;
+            else if (c == u')') --nivel;
+            else if (nivel == 0 && (k == 0 || !Letra(t[k - 1])) && t.mid(k).startsWith(w, Qt::CaseInsensitive)
+                     && (k + w.size() == t.size() || !Letra(t[k + w.size()])))
+                return k;
+        }
+        return -1;
+    }
+};
+
+// A text of plain digits (a sign allowed) within the range: the number SQLSRV_VALOR converts it to.
+bool TextoEntero(const char *p, int n, const std::pair<qint64, qint64> &rango, qint64 &valor)
+{
+    if (rango.first > rango.second || n < 1 || n > 19) return false;
+    int k = 0;
+    const bool menos = p[0] == '-';
+    if (p[0] == '-' || p[0] == '+') ++k;
+    if (k == n || n - k > 18) return false;
+    qint64 v = 0;
+    for (; k < n; ++k) {
+        if (p[k] < '0' || p[k] > '9') return false;
+        v = v * 10 + (p[k] - '0');
+    }
+    valor = menos ? -v : v;
+    return valor >= rango.first && valor <= rango.second;
+}
+
+// The text with each ?n in order replaced by ?, and the n in order.
+QString SinNumeros(QStringView t, std::vector<int> &numeros)
+{
+    QString r;
+    r.reserve(t.size());
+    for (qsizetype k = 0; k < t.size(); ++k) {
+        r.append(t[k]);
+        if (t[k] != u'?') continue;
+        int n = 0;
+        while (k + 1 < t.size() && t[k + 1].isDigit()) n = n * 10 + t[++k].digitValue();
+        numeros.push_back(n);
+    }
+    return r;
+}
+
 } // namespace
 
 // One step of a kept piece: its native text prepared once, with the parameters it takes.
@@ -282,6 +343,30 @@ struct ProveedorSqlite::Paso {
     std::vector<int> parametros;       // the ?n it uses
     std::vector<Paso> entonces, sino;
     const Instruccion *origen = nullptr;
+    // Si of the shape IF EXISTS (SELECT c FROM t WHERE w) UPDATE t ... WHERE w ELSE INSERT ...: run as
+    // the UPDATE and, when it changed no row, the INSERT, if t is a table without triggers or conflict
+    // clauses and both w are given the same values (these parameter pairs).
+    QString tablaFusion;
+    std::vector<std::pair<int, int>> mismos;
+    mutable int versionFusion = -1;          // schema version tablaFusion was checked at
+    mutable bool tablaSimple = false;        // at that version: such a table
+    // Parameters that are the value of SQLSRV_VALOR('table', 'column', ?n), used nowhere else.
+    struct ValorEscrito {
+        int parametro;
+        QByteArray tabla, columna;
+        qsizetype desde, hasta;      // the call in sql
+    };
+    std::vector<ValorEscrito> valores;
+    // At schema version versionRangos: by parameter, the range of the integer column it is written
+    // into (empty when none): a text of digits within it is given as the number it converts to.
+    mutable int versionRangos = -1;
+    mutable std::vector<std::pair<qint64, qint64>> rangos;
+    // The statement with those calls left out for integer columns: run when each of their values is
+    // a number within its column's range, which the call would give back unchanged.
+    struct Finalizador {
+        void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+    };
+    mutable std::unique_ptr<sqlite3_stmt, Finalizador> stEnteros;
 };
 
 struct ProveedorSqlite::Pieza {
@@ -412,6 +497,7 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
     m_limiteEsperaMs = static_cast<qint64>(segundosEspera > 0 ? segundosEspera : 30) * 1000;
     GuardaEspera guarda{[this] { FinEspera(); }};
     sqlite::OlvidaTipos(m_db);   // another connection may have changed the schema since the last batch
+    m_versionEsquema = -1;
     ResultadoLote r;
     if (!EjecutaEnPiezas(texto, r)) {
         std::vector<Instruccion> programa;
@@ -442,7 +528,8 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
         ~Uso() { enUso = antes; }
     } uso{m_loteEnUso, m_loteEnUso};
     m_loteEnUso = true;
-    if (lote.bytes.capacity() > (4 << 20)) lote = LoteTroceado();
+    // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
+    if (lote.bytes.capacity() > std::max<qsizetype>(4 << 20, texto.size() / 2)) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
     std::vector<std::shared_ptr<Pieza>> piezas;
     piezas.reserve(lote.trozos.size());
@@ -493,6 +580,8 @@ std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &
         };
     arma(pieza->programa, pieza->pasos);
     if (!PreparaPasos(pieza->pasos)) return nullptr;
+    BuscaFusiones(pieza->pasos);
+    BuscaValores(pieza->pasos);
     return pieza;
 }
 
@@ -518,15 +607,212 @@ bool ProveedorSqlite::PreparaPasos(std::vector<Paso> &pasos)
     return true;
 }
 
-void ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, int primero)
+// Marks the steps whose existence check may be left to the UPDATE itself (see Paso::tablaFusion).
+void ProveedorSqlite::BuscaFusiones(std::vector<Paso> &pasos)
 {
+    for (Paso &p : pasos) {
+        BuscaFusiones(p.entonces);
+        BuscaFusiones(p.sino);
+        if (p.tipo != Instruccion::Si || !p.st || p.entonces.size() != 1 || p.sino.size() != 1) continue;
+        const Paso &cambia = p.entonces.front();
+        const Paso &alta = p.sino.front();
+        if (cambia.tipo != Instruccion::Sentencia || !cambia.st || alta.tipo != Instruccion::Sentencia || !alta.st
+            || !sqlite3_stmt_readonly(p.st) || sqlite3_stmt_readonly(cambia.st) || sqlite3_stmt_readonly(alta.st))
+            continue;
+        // The condition: EXISTS over one table, plain columns, a WHERE and nothing else.
+        const QString &si = p.origen->sql;
+        const QLatin1String cabeza("SELECT CASE WHEN exists (select "), cola(") THEN 1 ELSE 0 END");
+        if (!si.startsWith(cabeza, Qt::CaseInsensitive) || !si.endsWith(cola, Qt::CaseInsensitive)) continue;
+        const QStringView consulta = QStringView(si).mid(cabeza.size(), si.size() - cabeza.size() - cola.size());
+        const TextoNativo c{consulta};
+        const qsizetype desde = c.Palabra(QLatin1String("from")), donde = c.Palabra(QLatin1String("where"));
+        if (desde < 0 || donde < desde) continue;
+        bool columnasSimples = true;
+        for (const QChar ch : consulta.left(desde))
+            if (!TextoNativo::Letra(ch) && ch != u',' && ch != u'.' && ch != u'*' && ch != u' ') columnasSimples = false;
+        const QStringView tabla = consulta.mid(desde + 4, donde - desde - 4).trimmed();
+        if (!columnasSimples || tabla.isEmpty() || !std::all_of(tabla.begin(), tabla.end(), TextoNativo::Letra)) continue;
+        const QStringView w = consulta.mid(donde + 5).trimmed();
+        // The UPDATE of the same table, with the same WHERE and no FROM.
+        const QString &update = cambia.origen->sql;
+        const TextoNativo u{update};
+        const QLatin1String verbo("UPDATE ");
+        if (!update.startsWith(verbo, Qt::CaseInsensitive)) continue;
+        const qsizetype set = u.Palabra(QLatin1String("SET")), donde2 = u.Palabra(QLatin1String("where"));
+        if (set < 0 || donde2 < set || u.Palabra(QLatin1String("from")) >= 0
+            || QStringView(update).mid(verbo.size(), set - verbo.size()).trimmed().compare(tabla, Qt::CaseInsensitive) != 0)
+            continue;
+        const QStringView w2 = QStringView(update).mid(donde2 + 5).trimmed();
+        bool sencilla = true;
+        for (const char *prohibida : {"select", "limit", "order", "returning", "from"})
+            if (TextoNativo{w}.Palabra(QLatin1String(prohibida)) >= 0) sencilla = false;
+        if (!sencilla || w.contains(u'\'') || w.contains(u'"') || w.contains(u'[')) continue;
+        std::vector<int> n1, n2;
+        if (SinNumeros(w, n1).compare(SinNumeros(w2, n2), Qt::CaseInsensitive) != 0 || n1.size() != n2.size()) continue;
+        bool numerados = true;
+        for (int n : n1) numerados = numerados && n > 0;
+        for (int n : n2) numerados = numerados && n > 0;
+        if (!numerados) continue;
+        p.tablaFusion = tabla.toString();
+        for (size_t k = 0; k < n1.size(); ++k) p.mismos.emplace_back(n1[k], n2[k]);
+    }
+}
+
+// Marks the parameters each statement writes through SQLSRV_VALOR (see Paso::valores).
+void ProveedorSqlite::BuscaValores(std::vector<Paso> &pasos)
+{
+    for (Paso &p : pasos) {
+        BuscaValores(p.entonces);
+        BuscaValores(p.sino);
+        if (p.tipo != Instruccion::Sentencia || !p.st || !p.esDml) continue;
+        const QByteArray &sql = p.sql;
+        const QByteArray llamada("SQLSRV_VALOR('");
+        for (qsizetype k = sql.indexOf(llamada); k >= 0; k = sql.indexOf(llamada, k + 1)) {
+            const qsizetype t0 = k + llamada.size(), t1 = sql.indexOf("', '", t0);
+            if (t1 < 0) break;
+            const qsizetype c0 = t1 + 4, c1 = sql.indexOf("', ?", c0);
+            if (c1 < 0) break;
+            qsizetype d = c1 + 4;
+            int n = 0;
+            while (d < sql.size() && sql[d] >= '0' && sql[d] <= '9' && n < 100000) n = n * 10 + (sql[d++] - '0');
+            const QByteArray tabla = sql.mid(t0, t1 - t0), columna = sql.mid(c0, c1 - c0);
+            if (n == 0 || tabla.contains('\'') || columna.contains('\'')
+                || !(sql.mid(d).startsWith(')') || sql.mid(d).startsWith(" COLLATE SQLSRV)")))
+                continue;
+            // ?n nowhere else in the statement
+            const QByteArray marca = '?' + QByteArray::number(n);
+            int veces = 0;
+            for (qsizetype m = sql.indexOf(marca); m >= 0; m = sql.indexOf(marca, m + 1))
+                if (m + marca.size() >= sql.size() || sql[m + marca.size()] < '0' || sql[m + marca.size()] > '9') ++veces;
+            const qsizetype hasta = sql.indexOf(')', d) + 1;
+            if (veces == 1) p.valores.push_back({n, tabla, columna, k, hasta});
+        }
+    }
+}
+
+int ProveedorSqlite::VersionEsquema()
+{
+    if (m_versionEsquema < 0) {
+        Sentencia s;
+        if (sqlite3_prepare_v2(m_db, "PRAGMA schema_version", -1, &s.st, nullptr) == SQLITE_OK && sqlite3_step(s.st) == SQLITE_ROW)
+            m_versionEsquema = sqlite3_column_int(s.st, 0);
+    }
+    return m_versionEsquema;
+}
+
+// The integer columns the step writes into, read once per schema version.
+void ProveedorSqlite::RangosEnteros(const Paso &p)
+{
+    const int version = VersionEsquema();
+    if (version >= 0 && p.versionRangos == version) return;
+    p.rangos.clear();
+    p.stEnteros.reset();
+    p.versionRangos = version;
+    if (version < 0) return;
+    Sentencia s;
+    if (sqlite3_prepare_v2(m_db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &s.st, nullptr) != SQLITE_OK)
+        return;
+    for (const Paso::ValorEscrito &v : p.valores) {
+        Reinicia reinicia{s.st};
+        sqlite3_bind_text(s.st, 1, v.tabla.constData(), v.tabla.size(), SQLITE_STATIC);
+        sqlite3_bind_text(s.st, 2, v.columna.constData(), v.columna.size(), SQLITE_STATIC);
+        if (sqlite3_step(s.st) != SQLITE_ROW) continue;
+        QByteArray tipo = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0))).trimmed().toLower();
+        qsizetype fin = 0;
+        while (fin < tipo.size() && (std::isalnum(static_cast<unsigned char>(tipo[fin])) || tipo[fin] == '_')) ++fin;
+        tipo.truncate(fin);
+        std::pair<qint64, qint64> rango{1, 0};
+        if (tipo == "int" || tipo == "integer") rango = {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+        else if (tipo == "smallint") rango = {-32768, 32767};
+        else if (tipo == "tinyint") rango = {0, 255};
+        else if (tipo == "bigint") rango = {std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()};
+        else continue;
+        if (p.rangos.size() <= static_cast<size_t>(v.parametro)) p.rangos.resize(static_cast<size_t>(v.parametro) + 1, {1, 0});
+        p.rangos[static_cast<size_t>(v.parametro)] = rango;
+    }
+    QByteArray libre;
+    qsizetype desde = 0;
+    for (const Paso::ValorEscrito &v : p.valores) {
+        if (static_cast<size_t>(v.parametro) >= p.rangos.size() || p.rangos[static_cast<size_t>(v.parametro)].first > p.rangos[static_cast<size_t>(v.parametro)].second)
+            continue;
+        libre += p.sql.mid(desde, v.desde - desde) + '?' + QByteArray::number(v.parametro);
+        desde = v.hasta;
+    }
+    if (desde == 0) return;
+    libre += p.sql.mid(desde);
+    const char *cola = nullptr;
+    sqlite3_stmt *st = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, libre.constData(), libre.size(), SQLITE_PREPARE_PERSISTENT, &st, &cola);
+    p.stEnteros.reset(st);
+    if (rc != SQLITE_OK || !SoloBlancos(cola)) p.stEnteros.reset();
+}
+
+// Whether the step's table is, at this schema version, a table without triggers or conflict clauses
+// (its UPDATE then changes every row its WHERE finds).
+bool ProveedorSqlite::TablaSimple(const Paso &p)
+{
+    if (VersionEsquema() < 0) return false;
+    if (p.versionFusion == m_versionEsquema) return p.tablaSimple;
+    Sentencia s;
+    const char *sql = "SELECT (SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE "
+                      "AND sql NOT LIKE '%ON CONFLICT%') = 1 "
+                      "AND NOT EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ?1 COLLATE NOCASE)";
+    const QByteArray tabla = p.tablaFusion.toUtf8();
+    if (sqlite3_prepare_v2(m_db, sql, -1, &s.st, nullptr) != SQLITE_OK) return false;
+    sqlite3_bind_text(s.st, 1, tabla.constData(), tabla.size(), SQLITE_STATIC);
+    if (sqlite3_step(s.st) != SQLITE_ROW) return false;
+    p.tablaSimple = sqlite3_column_int(s.st, 0) != 0;
+    p.versionFusion = m_versionEsquema;
+    return p.tablaSimple;
+}
+
+bool ProveedorSqlite::MismosValores(const Paso &p, const LoteTroceado &lote, int primero)
+{
+    for (const auto &[a, b] : p.mismos) {
+        const LiteralLote &x = lote.literales[static_cast<size_t>(primero + a - 1)];
+        const LiteralLote &y = lote.literales[static_cast<size_t>(primero + b - 1)];
+        if (x.esTexto != y.esTexto) return false;
+        if (!x.esTexto ? x.entero != y.entero
+                       : x.largo != y.largo || std::memcmp(lote.bytes.constData() + x.desde, lote.bytes.constData() + y.desde, size_t(x.largo)) != 0)
+            return false;
+    }
+    return true;
+}
+
+sqlite3_stmt *ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, int primero)
+{
+    sqlite3_stmt *st = p.st;
+    if (!p.valores.empty()) {
+        RangosEnteros(p);
+        if (p.stEnteros) {
+            st = p.stEnteros.get();
+            for (const Paso::ValorEscrito &v : p.valores) {
+                const size_t k = static_cast<size_t>(v.parametro);
+                if (k >= p.rangos.size() || p.rangos[k].first > p.rangos[k].second) continue;
+                const LiteralLote &l = lote.literales[static_cast<size_t>(primero) + k - 1];
+                qint64 valor = l.entero;
+                if (l.esTexto ? !TextoEntero(lote.bytes.constData() + l.desde, l.largo, p.rangos[k], valor)
+                              : valor < p.rangos[k].first || valor > p.rangos[k].second) {
+                    st = p.st;
+                    break;
+                }
+            }
+        }
+    }
     for (int k : p.parametros) {
         const LiteralLote &l = lote.literales[static_cast<size_t>(primero + k - 1)];
-        if (l.esTexto)
-            sqlite3_bind_text(p.st, k, lote.bytes.constData() + l.desde, l.largo, SQLITE_STATIC);
+        if (!l.esTexto) {
+            sqlite3_bind_int64(st, k, l.entero);
+            continue;
+        }
+        const char *texto = lote.bytes.constData() + l.desde;
+        qint64 valor = 0;
+        if (static_cast<size_t>(k) < p.rangos.size() && TextoEntero(texto, l.largo, p.rangos[static_cast<size_t>(k)], valor))
+            sqlite3_bind_int64(st, k, valor);   // written into an integer column: the same value, without parsing it there
         else
-            sqlite3_bind_int64(p.st, k, l.entero);
+            sqlite3_bind_text(st, k, texto, l.largo, SQLITE_STATIC);
     }
+    return st;
 }
 
 void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTroceado &lote, int primero, ResultadoLote &r)
@@ -534,26 +820,52 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
     for (const Paso &p : pasos) {
         switch (p.tipo) {
         case Instruccion::Sentencia: {
+            if (!p.esDml) m_versionEsquema = -1;   // it may change the schema
             if (!p.st) {
                 EjecutaNativo(p.origen->sql, r, p.esDml);
                 break;
             }
-            Enlaza(p, lote, primero);
-            Reinicia reinicia{p.st};
+            sqlite3_stmt *const st = Enlaza(p, lote, primero);
+            Reinicia reinicia{st};
             const long antes = sqlite3_total_changes(m_db);
             int rc;
-            while ((rc = sqlite3_step(p.st)) == SQLITE_ROW) {}
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
             if (rc != SQLITE_DONE) {
                 AnotaOFalla(rc, r);
                 break;
             }
-            if (p.esDml || EsDml(sqlite3_sql(p.st))) {
+            if (p.esDml || EsDml(sqlite3_sql(st))) {
                 r.registrosAfectados += Afectadas(antes);
                 r.huboDml = true;
             }
             break;
         }
         case Instruccion::Si: {
+            if (!p.tablaFusion.isEmpty() && MismosValores(p, lote, primero) && TablaSimple(p)) {
+                // The UPDATE changes exactly the rows the check would find; on an error the
+                // statement is undone and the check decides as usual which statement reports it.
+                const Paso &cambia = p.entonces.front();
+                sqlite3_stmt *const st = Enlaza(cambia, lote, primero);
+                Reinicia reinicia{st};
+                const long antes = sqlite3_total_changes(m_db);
+                int rc;
+                while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+                if (rc == SQLITE_DONE) {
+                    const long filas = sqlite3_changes(m_db);
+                    if (filas > 0) {
+                        r.registrosAfectados += Afectadas(antes);
+                        r.huboDml = true;
+                    } else {
+                        EjecutaPasos(p.sino, lote, primero, r);
+                    }
+                    break;
+                }
+                if ((rc & 0xFF) != SQLITE_ERROR && (rc & 0xFF) != SQLITE_CONSTRAINT && (rc & 0xFF) != SQLITE_MISMATCH
+                    && (rc & 0xFF) != SQLITE_TOOBIG && (rc & 0xFF) != SQLITE_RANGE) {
+                    AnotaOFalla(rc, r);
+                    break;
+                }
+            }
             int valor = 0;
             {
                 Enlaza(p, lote, primero);
@@ -569,7 +881,10 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
         case Instruccion::IniciaTransaccion: IniciaTransaccion(); break;
         case Instruccion::ConfirmaTransaccion: ConfirmaTransaccion(); break;
         case Instruccion::RevierteTransaccion: RevierteTransaccion(); break;
-        case Instruccion::Procedimiento: EjecutaProcedimiento(*p.origen, r); break;
+        case Instruccion::Procedimiento:
+            m_versionEsquema = -1;
+            EjecutaProcedimiento(*p.origen, r);
+            break;
         case Instruccion::Nada: break;
         }
     }

@@ -54,6 +54,7 @@ private:
     QHash<QString, std::shared_ptr<Pieza>> m_piezas;   // by the piece's form
     LoteTroceado m_lote;          // reused from batch to batch: its memory stays
     bool m_loteEnUso = false;
+    int m_versionEsquema = -1;    // read once per batch when a step needs it
     QString m_archivo;
     QString m_baseDatos;
     int m_nivel = 0;              // open BEGIN TRANSACTION levels
@@ -68,7 +69,13 @@ private:
     std::shared_ptr<Pieza> Compila(const QString &forma);
     bool PreparaPasos(std::vector<Paso> &pasos);
     void EjecutaPasos(const std::vector<Paso> &pasos, const LoteTroceado &lote, int primero, ResultadoLote &r);
-    void Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
+    sqlite3_stmt *Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
+    void BuscaFusiones(std::vector<Paso> &pasos);
+    bool TablaSimple(const Paso &p);
+    void BuscaValores(std::vector<Paso> &pasos);
+    void RangosEnteros(const Paso &p);
+    int VersionEsquema();
+    static bool MismosValores(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
     void CompruebaCompilacion(const std::vector<Instruccion> &lista);

@@ -1334,14 +1334,15 @@ void AgregaUtf8(QByteArray &bytes, QStringView contenido)
     for (QChar c : contenido)
         if (c.unicode() >= 128) { ascii = false; break; }
     if (ascii) {
-        const int antes = bytes.size();
+        const qsizetype antes = bytes.size();
         bytes.resize(antes + contenido.size());
-        char *d = bytes.data() + antes;
+        char *const inicio = bytes.data() + antes;
+        char *d = inicio;
         for (qsizetype k = 0; k < contenido.size(); ++k) {
             *d++ = static_cast<char>(contenido[k].unicode());
             if (contenido[k] == QLatin1Char('\'')) ++k;   // '' is one quote
         }
-        bytes.resize(static_cast<int>(d - bytes.data()));
+        if (d - inicio != contenido.size()) bytes.truncate(antes + (d - inicio));
         return;
     }
     QString t = contenido.toString();
@@ -1389,8 +1390,8 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     lote.trozos.clear();
     lote.literales.clear();
     lote.bytes.clear();
-    lote.literales.reserve(static_cast<size_t>(texto.size() / 24));
-    lote.bytes.reserve(static_cast<int>(texto.size() / 8));
+    lote.literales.reserve(static_cast<size_t>(texto.size() / 16));   // address space only: pages are touched as filled
+    lote.bytes.reserve(static_cast<int>(texto.size() / 4));
     lote.trozos.reserve(static_cast<size_t>(texto.size() / 256));
     const QChar *s = texto.constData();
     const int n = static_cast<int>(texto.size());
@@ -1416,6 +1417,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         int bloques = 0;
     } modelo;
     int i = 0;
+    int finModelo = -1;   // where the piece the model matched ends
     std::vector<int> elegidos;
     auto cierraTrozo = [&](int fin) {
         TrozoLote t;
@@ -1438,9 +1440,13 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             }
             lote.literales.push_back(l);
         }
-        // The same form as the piece before shares its text.
+        // The same form as the piece before shares its text; a piece the model matched to its end has it.
+        const bool comoElModelo = fin == finModelo;
+        finModelo = -1;
         bool igual = !lote.trozos.empty();
-        if (igual) {
+        if (comoElModelo) {
+            t.forma = modelo.forma;
+        } else if (igual) {
             const QString &previa = lote.trozos.back().forma;
             qsizetype pos = 0;
             int desde = inicioTrozo;
@@ -1464,7 +1470,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             }
             if (igual) t.forma = previa;
         }
-        if (!igual) {
+        if (!igual && !comoElModelo) {
             t.forma.reserve(fin - inicioTrozo);
             int desde = inicioTrozo;
             for (int k : elegidos) {
@@ -1569,6 +1575,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         beginSinTipo = modelo.beginSinTipo;
         bloques = modelo.bloques;
         i = j;
+        finModelo = j;
         return true;
     };
 

@@ -1,7 +1,8 @@
 // Diagram views against the raw SQLite work of the same rows in the same run:
 // - "Ver Diagrama" (procedure and depot view) on a generated depot of 50,000 positions;
-// - a hall view of N aisles, load + show + first paint, N = 500 to 50,000: growth per doubling,
-//   cost over a raw read of its rows, memory per box;
+// - a hall view of N aisles, load + show + first paint + destruction, N = 500 to 50,000: growth per
+//   doubling, memory per box, and cost over the same work done plainly (the raw read of its rows and
+//   a plain widget of the view's size painting them, shown, painted once, destroyed);
 // - saving a view of N boxes, N = 1,000 to 200,000, against the fastest raw writes (prepared
 //   UPDATE, INSERT when nothing was updated, one transaction).
 // Medians over rounds (fewer rounds for the big saves, never fewer than three); each target
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
@@ -215,6 +218,78 @@ void LeeNave(sqlite3 *db, const QByteArray &deposito)
                 .arg(QLatin1String(deposito)), 1);
 }
 
+// What the fastest plain view of a hall does with its rows: each box a filled rectangle with its
+// label centred, only the boxes inside the window painted.
+struct CajaCruda {
+    QRect r;
+    QColor color;
+    QString texto;
+};
+
+void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCruda> &cajas)
+{
+    const QByteArray sql = QStringLiteral(
+        "SELECT idposicion,descripcion,ifnull(width,0),ifnull(height,0),ifnull(posx,0),ifnull(posy,0),ifnull(color,0),ifnull(Imagen,'') "
+        "FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='%1' and idposicion like '01%' and length(idposicion)=8 order by idposicion")
+        .arg(QLatin1String(deposito)).toUtf8();
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), sql.size(), &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const int c = sqlite3_column_int(st, 6);
+        cajas.push_back({QRect(sqlite3_column_int(st, 4), sqlite3_column_int(st, 5), sqlite3_column_int(st, 2), sqlite3_column_int(st, 3)),
+                         QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF),
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1))});
+    }
+    sqlite3_finalize(st);
+    Lee(db, QStringLiteral("SELECT Nota,ifnull(width,0),ifnull(height,0),ifnull(posx,0),ifnull(posy,0),ifnull(color,0) "
+                           "FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO='%1' and idposicion='01' order by idposicion")
+                .arg(QLatin1String(deposito)), 1);
+}
+
+class VentanaCruda : public QWidget {
+public:
+    explicit VentanaCruda(const std::vector<CajaCruda> &cajas) : mCajas(cajas) {}
+    int pintados = 0;
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPainter p(this);
+        const QRect expuesto = e->rect();
+        p.fillRect(expuesto, palette().window());
+        p.setPen(Qt::black);
+        for (const CajaCruda &c : mCajas) {
+            if (!c.r.intersects(expuesto))
+                continue;
+            p.fillRect(c.r, c.color);
+            p.drawText(c.r, Qt::AlignCenter, c.texto);
+        }
+        ++pintados;
+    }
+
+private:
+    const std::vector<CajaCruda> &mCajas;
+};
+
+// The baseline of a view: the raw read of its rows, then a plain top-level widget of the view's size
+// that paints them, shown, painted once and destroyed.
+void VistaCruda(sqlite3 *db, const QByteArray &deposito, const QSize &tamanio)
+{
+    std::vector<CajaCruda> cajas;
+    LeeNaveEnCajas(db, deposito, cajas);
+    VentanaCruda w(cajas);
+    w.resize(tamanio);
+    w.show();
+    while (!w.windowHandle() || !w.windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    w.repaint();
+    if (w.pintados == 0) {
+        std::fprintf(stderr, "la ventana directa no se pinto\n");
+        std::exit(1);
+    }
+    Sumidero += long(cajas.size());
+}
+
 // Counts the paints of a widget.
 class Pintados : public QObject {
 public:
@@ -370,31 +445,46 @@ int main(int argc, char **argv)
         std::printf("Ver Diagrama (procedimiento + vista del deposito + primer pintado): %.1f ms, SQLite directo %.1f ms, razon %.2f\n",
                     Mediana(vistaDeposito), Mediana(crudoDeposito), Mediana(vistaDeposito) / Mediana(crudoDeposito));
 
-    // ---- a hall view of N boxes: load + show + first paint ----
-    std::printf("\nVista de nave de N cajas (carga + mostrar + primer pintado) contra la lectura directa de sus filas:\n");
+    // ---- a hall view of N boxes: load + show + first paint + destruction ----
+    std::printf("\nVista de nave de N cajas (carga + mostrar + primer pintado + destruir) contra lo mismo hecho directo: "
+                "lectura SQLite de sus filas + un QWidget simple del tamanio de la vista que rellena cada caja visible y "
+                "centra su etiqueta, mostrado, pintado una vez y destruido:\n");
     double anterior = 0;
     int nAnterior = 0;
     for (int tam : TamaniosVista) {
         if (!corre("vistas"))
             break;
         const QByteArray dep = DepositoDeTamanio(tam);
-        std::vector<double> crudo, vista;
+        QSize tamanio;
+        {
+            auto v = AbreNave(dep);   // untimed: the window's size for the baseline
+            tamanio = v->size();
+        }
+        std::vector<double> crudo, lectura, vista;
         for (int ronda = 0; ronda < RondasVista(tam); ++ronda) {
             t.start();
             LeeNave(db, dep);
+            lectura.push_back(Ms(t));
+            t.restart();
+            VistaCruda(db, dep, tamanio);
             crudo.push_back(Ms(t));
             t.restart();
-            auto v = AbreNave(dep);
+            int cajas = 0;
+            {
+                auto v = AbreNave(dep);
+                cajas = v->Documento().Elementos.UBound();
+            }
             vista.push_back(Ms(t));
-            if (v->Documento().Elementos.UBound() != tam) {
-                std::fprintf(stderr, "la vista de %s tiene %d cajas\n", dep.constData(), v->Documento().Elementos.UBound());
+            if (cajas != tam) {
+                std::fprintf(stderr, "la vista de %s tiene %d cajas\n", dep.constData(), cajas);
                 return 1;
             }
         }
-        const double r = Mediana(crudo), m = Mediana(vista);
+        const double r = Mediana(crudo), m = Mediana(vista), l = Mediana(lectura);
         const bool bienCrudo = m <= 3 * r;
         todo &= bienCrudo;
-        std::printf("  %6d cajas: %8.1f ms, directo %7.1f ms, razon %.2f (meta <= 3) %s", tam, m, r, m / r, Veredicto(bienCrudo));
+        std::printf("  %6d cajas: %8.1f ms, directo %7.1f ms (solo lectura %.1f ms), razon %.2f (meta <= 3) %s", tam, m, r, l,
+                    m / r, Veredicto(bienCrudo));
         if (nAnterior > 0) {
             // Per doubling: time ratio at most 1.1 x the box ratio (2.2 for 2x).
             const double razonCajas = double(tam) / nAnterior, razonTiempo = m / anterior;

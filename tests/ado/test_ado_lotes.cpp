@@ -126,6 +126,86 @@ TEST_F(Lotes, LoteLargoDeUnaForma)
     EXPECT_LE(Proveedor().PiezasEnCache(), 12);
 }
 
+// The update-or-insert keeps the server's outcome whichever way it is run: the UPDATE alone when
+// the check finds the row, the INSERT alone when it does not, and a trigger or other values in the
+// check left to the check itself.
+TEST_F(Lotes, ExisteActualizaSinoInserta)
+{
+    Abre();
+    const QString forma = QStringLiteral(
+        "if exists (select idposicion from ma_posiciones where idposicion='%1' and iddeposito='D1')\r\n"
+        "UPDATE ma_POSICIONES SET POSX=%3 where idposicion='%2' and iddeposito='D1'\r\n"
+        " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX) VALUES('D1','%2',%3)");
+    const QString suma = QStringLiteral("SELECT COUNT(*) * 1000 + SUM(POSX) FROM MA_POSICIONES");
+    struct Caso {
+        const char *buscada, *escrita;
+        int posx;
+        const char *trigger;   // created before the batch
+        int esperado;          // rows * 1000 + sum of POSX
+    } casos[] = {
+        {"A", "A", 7, nullptr, 3127},     // stored: updated
+        {"N1", "N1", 5, nullptr, 4132},   // missing: inserted
+        {"a ", "A", 9, nullptr, 4134},    // the server's comparison finds it
+        {"A", "N2", 3, nullptr, 4134},    // check finds A, the UPDATE of N2 changes nothing, no INSERT
+        {"N3", "A", 4, nullptr, 5138},    // check misses N3: the INSERT of A meets the stored key
+        {"A", "A", 11, "CREATE TRIGGER IGNORA BEFORE UPDATE ON MA_POSICIONES BEGIN SELECT RAISE(IGNORE); END", 5138},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.buscada + std::string(" / ") + c.escrita);
+        if (c.trigger) sqlite::EjecutaScriptNativo(m_archivo, QString::fromLatin1(c.trigger));
+        const QString lote = forma.arg(QLatin1String(c.buscada), QLatin1String(c.escrita)).arg(c.posx);
+        if (QLatin1String(c.buscada) == QLatin1String("N3")) {
+            Falla(m_cnn, lote);   // the INSERT meets the stored key
+            EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeDuplicateKey);
+            m_cnn.Execute(QStringLiteral("INSERT INTO MA_POSICIONES (IDDEPOSITO,IDPOSICION,POSX) VALUES('D1','N3',4)"));
+        } else {
+            m_cnn.Execute(lote);
+        }
+        EXPECT_EQ(Valor(suma).toInt(), c.esperado);
+    }
+    sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral("DROP TRIGGER IGNORA"));
+
+    // A value the stored row refuses fails the UPDATE as it would alone.
+    const ErrorVB e = Falla(m_cnn, forma.arg(QLatin1String("B"), QLatin1String("B")).arg(QLatin1String("-1")));
+    ASSERT_EQ(m_cnn.Errors().Count(), 2);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, nativeConstraint);
+    EXPECT_EQ(m_cnn.Errors().Item(1).NativeError, 3621);
+    EXPECT_NE(e.Number, 0);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='B'")).toInt(), 120);
+}
+
+// A text written into an integer column is stored as the number it converts to, or refused with the
+// server's message; a text column keeps the text as it is.
+TEST_F(Lotes, TextoEnColumnaEntera)
+{
+    Abre();
+    const struct {
+        const char *valor;
+        const char *posx;     // POSX as stored, typeof and value; empty: refused
+        const char *error;    // start of the message when refused
+    } casos[] = {
+        {"12", "integer 12", nullptr},   {"+5", "integer 5", nullptr},     {"-0", "integer 0", nullptr},
+        {"007", "integer 7", nullptr},   {" 8 ", "integer 8", nullptr},    {"", "integer 0", nullptr},
+        {"2147483647", "integer 2147483647", nullptr},
+        {"2147483648", "", "The conversion of the varchar value '2147483648' overflowed an int column"},
+        {"99999999999999999999", "", "The conversion of the varchar value '99999999999999999999' overflowed"},
+        {"1x", "", "Conversion failed when converting the varchar value '1x' to data type int"},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor);
+        const QString lote = QStringLiteral("UPDATE MA_POSICIONES SET POSX='%1', COLOR='%1' WHERE IDPOSICION='A'").arg(QLatin1String(c.valor));
+        if (c.error) {
+            const ErrorVB e = Falla(m_cnn, lote);
+            EXPECT_TRUE(e.Description.startsWith(QLatin1String(c.error))) << e.Description.toStdString();
+            continue;
+        }
+        m_cnn.Execute(lote);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT typeof(POSX) || ' ' || POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")).toString().toStdString(),
+                  c.posx);
+        EXPECT_EQ(Valor(QStringLiteral("SELECT COLOR FROM MA_POSICIONES WHERE IDPOSICION='A'")).toString(), QLatin1String(c.valor));
+    }
+}
+
 // The failing statement deep in a batch is the one reported; it ends alone, as on the server without
 // XACT_ABORT: the statements after it still run, inside the open transaction.
 TEST_F(Lotes, ErrorEnLaSentencia1500)
