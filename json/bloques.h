@@ -1,6 +1,7 @@
 #pragma once
-// Small blocks for the reader's containers, kept per thread for reuse once freed: a tree of many
-// small containers is built and dropped without the C library sorting every block out again.
+// Small blocks for the reader's containers, carved out of slabs of the thread that go back whole
+// once all their blocks are back: a tree of many small containers is built and dropped without the
+// C library handling every block. A block may be given back in any thread.
 #include <cstddef>
 
 namespace JSON {

@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <thread>
+#include <vector>
 #include "imprimeqstring.h"
 #include <gtest/gtest.h>
 
@@ -313,3 +315,35 @@ TEST(JSONParsear, ProcedimientosDejanLaPosicionTrasLoLeido)
 }
 
 } // namespace
+
+// Trees read in one thread and dropped in another, also after the reading thread has ended; their
+// containers fill several of the blocks the reader carves them from.
+TEST(JSONParsear, ArbolesQueCambianDeHilo)
+{
+    QString texto = QStringLiteral("[");
+    QString esperado = QStringLiteral("[");
+    for (int i = 0; i < 5000; ++i) {
+        const QString n = QString::number(i);
+        texto += (i ? QStringLiteral(",") : QString()) + QStringLiteral("[") + n + QStringLiteral(",{\"k\":\"") + n
+            + QStringLiteral("\"}]");
+        esperado += (i ? QStringLiteral(",") : QString()) + QStringLiteral("[") + n + QStringLiteral(",{k:'") + n
+            + QStringLiteral("'}]");
+    }
+    texto += QLatin1Char(']');
+    esperado += QLatin1Char(']');
+
+    std::vector<Variante> deHilos(3);
+    std::vector<std::thread> hilos;
+    for (Variante &v : deHilos)
+        hilos.emplace_back([&texto, &v] { v = JSON::Parsear(texto); });
+    for (std::thread &h : hilos)
+        h.join();
+    Variante aqui = JSON::Parsear(texto);
+    Variante parte = aqui.ColeccionEn()->Item(7); // outlives the rest of its tree
+    std::thread([&aqui] { aqui = Variante(); }).join();
+    for (const Variante &v : deHilos)
+        EXPECT_EQ(Describe(v), esperado);
+    deHilos.clear();
+    EXPECT_EQ(Describe(parte), QStringLiteral("[6,{k:'6'}]"));
+    EXPECT_EQ(Describe(JSON::Parsear(texto)), esperado);
+}
