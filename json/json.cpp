@@ -65,6 +65,57 @@ inline bool EsDeNumero(char16_t u)
     return unsigned(u) - u'0' <= 9u || u == u'+' || u == u'-' || u == u'.' || u == u'e' || u == u'E';
 }
 
+// The run of number characters from index i (0-based) on; i is left after it. True, with the
+// number, when the run is the usual number, [+|-]digits[.digits][e[+|-]digits] with at most 19
+// digits and an exponent of up to 4 digits that needs no rounding; any other run is left to the
+// general conversion.
+inline bool NumeroEnSuLugar(const QChar *p, int n, int &i, Decimal &numero)
+{
+    bool negativo = false;
+    if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
+        negativo = p[i++] == QLatin1Char('-');
+    quint64 mantisa = 0;
+    const int primera = i;
+    while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+        mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+    int cifras = i - primera;
+    int decimales = 0;
+    if (i < n && p[i] == QLatin1Char('.')) {
+        const int punto = ++i;
+        while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+            mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+        decimales = i - punto;
+        cifras += decimales;
+    }
+    bool sencillo = cifras > 0 && cifras <= 19; // 19 digits always fit in 64 bits
+    int escala = decimales;
+    if (sencillo && i < n && (p[i] == QLatin1Char('e') || p[i] == QLatin1Char('E'))) {
+        // An exponent of up to 4 digits moves the scale; a result that fits as it is needs no rounding.
+        int j = i + 1;
+        bool expNegativo = false;
+        if (j < n && (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('+')))
+            expNegativo = p[j++] == QLatin1Char('-');
+        const int desde = j;
+        int exponente = 0;
+        while (j < n && j - desde < 5 && unsigned(p[j].unicode()) - u'0' <= 9u)
+            exponente = exponente * 10 + (p[j++].unicode() - u'0');
+        sencillo = j > desde && j - desde <= 4;
+        escala = expNegativo ? decimales + exponente : decimales - exponente;
+        for (; sencillo && escala < 0; ++escala) // whole numbers: multiplied while they fit
+            sencillo = !__builtin_mul_overflow(mantisa, quint64(10), &mantisa);
+        sencillo = sencillo && escala <= Decimal::EscalaMaxima;
+        i = j;
+    }
+    // The rest of the run, if any, is read as the general conversion reads it.
+    while (i < n && EsDeNumero(p[i].unicode())) {
+        sencillo = false;
+        ++i;
+    }
+    if (sencillo)
+        numero = Decimal::DesdeEntero(mantisa, escala, negativo);
+    return sencillo;
+}
+
 // SaltarBlancos, without the call when the character at the position ends it at once.
 // Plain blanks and line breaks at the start leave SaltarBlancos' state as it begins, so they are
 // passed here; it runs for the rest only when the next character could start something it skips.
@@ -433,6 +484,17 @@ void LeeElementos(const QString &texto, int &posicion, std::vector<Variante> &el
         }
         if (EsIlegible(texto, posicion))
             return;
+        // The usual number is read straight into its place among the elements.
+        const char16_t u = CaracterEn(texto, posicion).unicode();
+        if (unsigned(u) - u'0' <= 9u || u == u'-') {
+            int i = posicion - 1;
+            Decimal numero;
+            if (NumeroEnSuLugar(texto.constData(), int(texto.size()), i, numero) && i < int(texto.size())) {
+                posicion = i + 1;
+                elementos.emplace_back(numero);
+                continue;
+            }
+        }
         const int inicio = posicion;
         try {
             if (DemasiadoProfundo(texto, posicion))
@@ -562,58 +624,16 @@ Variante ParsearNumero(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
     const int inicio = posicion;
-    const QChar *p = texto.constData();
-    const int n = int(texto.size());
     if (posicion < 1)
         return Variante();
-    // The usual number, [+|-]digits[.digits] with at most 19 digits and no exponent, is read in
-    // place; any other run of number characters goes to the general conversion.
     int i = posicion - 1;
-    bool negativo = false;
-    if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
-        negativo = p[i++] == QLatin1Char('-');
-    quint64 mantisa = 0;
-    const int primera = i;
-    while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
-        mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
-    int cifras = i - primera;
-    int decimales = 0;
-    if (i < n && p[i] == QLatin1Char('.')) {
-        const int punto = ++i;
-        while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
-            mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
-        decimales = i - punto;
-        cifras += decimales;
-    }
-    bool sencillo = cifras > 0 && cifras <= 19; // 19 digits always fit in 64 bits
-    int escala = decimales;
-    if (sencillo && i < n && (p[i] == QLatin1Char('e') || p[i] == QLatin1Char('E'))) {
-        // An exponent of up to 4 digits moves the scale; a result that fits as it is needs no rounding.
-        int j = i + 1;
-        bool expNegativo = false;
-        if (j < n && (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('+')))
-            expNegativo = p[j++] == QLatin1Char('-');
-        const int desde = j;
-        int exponente = 0;
-        while (j < n && j - desde < 5 && unsigned(p[j].unicode()) - u'0' <= 9u)
-            exponente = exponente * 10 + (p[j++].unicode() - u'0');
-        sencillo = j > desde && j - desde <= 4;
-        escala = expNegativo ? decimales + exponente : decimales - exponente;
-        for (; sencillo && escala < 0; ++escala) // whole numbers: multiplied while they fit
-            sencillo = !__builtin_mul_overflow(mantisa, quint64(10), &mantisa);
-        sencillo = sencillo && escala <= Decimal::EscalaMaxima;
-        i = j;
-    }
-    // The rest of the run, if any, is read as the general conversion reads it.
-    while (i < n && EsDeNumero(p[i].unicode())) {
-        sencillo = false;
-        ++i;
-    }
+    Decimal numero;
+    const bool sencillo = NumeroEnSuLugar(texto.constData(), int(texto.size()), i, numero);
     posicion = i + 1;
     if (!DentroDelTexto(texto, posicion))
         return Variante();
     if (sencillo)
-        return Variante(Decimal::DesdeEntero(mantisa, escala, negativo));
+        return Variante(numero);
     return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
 }
 
