@@ -69,7 +69,7 @@ inline bool EsDeNumero(char16_t u)
 // number, when the run is the usual number, [+|-]digits[.digits][e[+|-]digits] with at most 19
 // digits and an exponent of up to 4 digits that needs no rounding; any other run is left to the
 // general conversion.
-inline bool NumeroEnSuLugar(const QChar *p, int n, int &i, Decimal &numero)
+[[gnu::always_inline]] inline bool NumeroEnSuLugar(const QChar *p, int n, int &i, Decimal &numero)
 {
     bool negativo = false;
     if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
