@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <sys/mman.h>
 
 namespace JSON {
 
@@ -13,7 +14,7 @@ namespace {
 // C library when the last of its blocks does. A tree read at once is then built without a call to
 // the C library per container, and destroyed without one either.
 constexpr std::size_t Paso = 16;
-constexpr std::size_t TamLosa = 64 * 1024;     // also the slab's alignment: a block finds its slab
+constexpr std::size_t TamLosa = 256 * 1024;    // also the slab's alignment: a block finds its slab
 constexpr std::size_t MaximoEnLosa = 2048;     // larger blocks come from the C library
 constexpr std::size_t Cabecera = 64;
 
@@ -35,20 +36,29 @@ void Suelta(Losa *losa, std::size_t cuantos)
 {
     if (losa->vivos.fetch_sub(cuantos, std::memory_order_acq_rel) == cuantos) {
         losa->~Losa();
-        std::free(losa);
+        munmap(losa, TamLosa);
     }
 }
 
+// Straight from the system, aligned by mapping twice the room and giving back what lies outside:
+// no page is spent on the C library's bookkeeping, and a slab's pages go back as soon as it does.
 Losa *NuevaLosa(std::size_t vivos)
 {
-    void *p = std::aligned_alloc(TamLosa, TamLosa);
-    if (!p)
+    void *p = mmap(nullptr, 2 * TamLosa, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
         throw std::bad_alloc();
-    return new (p) Losa{{vivos}};
+    char *inicio = static_cast<char *>(p);
+    char *alineado = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(inicio) + TamLosa - 1) & ~std::uintptr_t(TamLosa - 1));
+    if (alineado > inicio)
+        munmap(inicio, std::size_t(alineado - inicio));
+    if (alineado + TamLosa < inicio + 2 * TamLosa)
+        munmap(alineado + TamLosa, std::size_t(inicio + 2 * TamLosa - alineado - TamLosa));
+    return new (alineado) Losa{{vivos}};
 }
 
 // Lets the thread's slab go when the thread ends.
 struct Despedida {
+    bool avisada = false;
     ~Despedida()
     {
         tTerminado = true;
@@ -64,8 +74,15 @@ void *DeNuevaLosa(std::size_t tam)
 {
     if (tTerminado) // the thread is ending: a slab of its own for this block
         return reinterpret_cast<char *>(NuevaLosa(1)) + Cabecera;
-    static_cast<void>(&tDespedida); // registers the farewell with the thread
+    tDespedida.avisada = true; // registers the farewell with the thread
     Losa *anterior = tLosa;
+    if (anterior && anterior->vivos.load(std::memory_order_acquire) == Reserva - tCarvados
+        && std::size_t(tFin - reinterpret_cast<char *>(anterior)) >= Cabecera + tam) {
+        // Every block carved out of the slab is back (none can come back now): carved again from its start.
+        tCarvados = 1;
+        tLibre = reinterpret_cast<char *>(anterior) + Cabecera + tam;
+        return reinterpret_cast<char *>(anterior) + Cabecera;
+    }
     const std::size_t carvados = tCarvados;
     tLosa = NuevaLosa(Reserva);
     tCarvados = 1;
