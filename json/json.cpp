@@ -35,10 +35,85 @@ bool EsIlegible(const QString &texto, int posicion)
     return posicion == tIlegible && texto.constData() == tTextoIlegible;
 }
 
+// References to a block taken in bulk: a reading shares the same few blocks (its text's, its
+// keys') among many values, so it adds a reserve of references to such a block in one atomic step,
+// hands them out one by one without one, and takes back what it did not hand out at its end.
+struct Reserva {
+    QArrayData *bloque = nullptr;
+    qsizetype libres = 0;
+
+    void Toma(QArrayData *b, qsizetype cuantas)
+    {
+        Devuelve();
+        if (!b || cuantas <= 0)
+            return;
+        b->ref_.fetchAndAddRelaxed(int(cuantas));
+        bloque = b;
+        libres = cuantas;
+    }
+    // True when a reference to b was handed out of the reserve; else the caller takes its own.
+    bool Da(const QArrayData *b)
+    {
+        if (b != bloque || libres == 0)
+            return false;
+        --libres;
+        return true;
+    }
+    // The block is still held by its owner here, so the count never reaches zero.
+    void Devuelve()
+    {
+        if (bloque && libres)
+            bloque->ref_.fetchAndSubRelease(int(libres));
+        bloque = nullptr;
+        libres = 0;
+    }
+};
+
+thread_local bool tLeyendo = false; // inside Parsear: reserves are taken and given back at its end
+thread_local Reserva tReservaTexto;
+
 // Recent keys of the current reading: a key met again shares the text already built.
 constexpr int HuecosDeClaves = 512;
 constexpr int ClaveCompartidaMaxima = 32; // longer keys are built each time
-thread_local std::array<QString, HuecosDeClaves> tClaves;
+struct Hueco {
+    QString clave;
+    Reserva reserva;
+};
+thread_local std::array<Hueco, HuecosDeClaves> tClaves;
+
+// More references than a reading of the text can hand out: a shared string or key takes at
+// least two of its characters.
+qsizetype ReferenciasPosibles(const QString &texto) { return texto.size() / 2 + 1; }
+
+void OlvidaClaves()
+{
+    for (Hueco &h : tClaves) {
+        h.reserva.Devuelve();
+        h.clave = QString();
+    }
+}
+
+thread_local qsizetype tPosibles = 0; // ReferenciasPosibles of the text being read
+
+// Gives back what a reading reserved, however it ends.
+class Lectura {
+public:
+    explicit Lectura(const QString &texto)
+    {
+        OlvidaClaves();
+        tLeyendo = true;
+        tPosibles = ReferenciasPosibles(texto);
+        tReservaTexto.Toma(const_cast<QString &>(texto).data_ptr().d_ptr(), tPosibles);
+    }
+    ~Lectura()
+    {
+        tReservaTexto.Devuelve();
+        OlvidaClaves();
+        tLeyendo = false;
+    }
+    Lectura(const Lectura &) = delete;
+    Lectura &operator=(const Lectura &) = delete;
+};
 
 const QLatin1String CRLF("\r\n");
 
@@ -184,7 +259,8 @@ QString Tramo(const QString &texto, int desde, int largo)
     QArrayData *bloque = datos.d_ptr();
     if (!bloque)
         return QString(texto.constData() + desde, largo);
-    bloque->ref();
+    if (!tReservaTexto.Da(bloque))
+        bloque->ref();
     return QString(QStringPrivate(datos.d_ptr(), datos.data() + desde, largo));
 }
 
@@ -292,7 +368,7 @@ QChar CaracterHexadecimal(const QString &texto, int posicion)
 Variante Parsear(const QString &texto)
 {
     tErrores.clear();
-    tClaves.fill(QString());
+    Lectura lectura(texto);
     tProfundidad = 0;
     tCortado = false;
     MarcaIlegible(texto, 0);
@@ -675,10 +751,18 @@ QString ClaveCompartida(const QChar *p, int n)
     // the same slot only costs building that key's text again.
     const quint32 h = (quint32(n) * 0x9E3779B1u) ^ (quint32(p[0].unicode()) * 0x85EBCA77u)
         ^ (quint32(p[n / 2].unicode()) * 0xC2B2AE3Du) ^ (quint32(p[n - 1].unicode()) * 0x27D4EB2Fu);
-    QString &hueco = tClaves[(h >> 16) % HuecosDeClaves];
-    if (hueco.size() != n || std::memcmp(hueco.constData(), p, sizeof(QChar) * size_t(n)) != 0)
-        hueco = QString(p, n);
-    return hueco;
+    Hueco &hueco = tClaves[(h >> 16) % HuecosDeClaves];
+    QString &clave = hueco.clave;
+    if (clave.size() != n || std::memcmp(clave.constData(), p, sizeof(QChar) * size_t(n)) != 0) {
+        hueco.reserva.Devuelve();
+        clave = QString(p, n);
+        if (tLeyendo)
+            hueco.reserva.Toma(clave.data_ptr().d_ptr(), tPosibles);
+    }
+    QStringPrivate &datos = clave.data_ptr();
+    if (!hueco.reserva.Da(datos.d_ptr()))
+        return clave;
+    return QString(QStringPrivate(datos.d_ptr(), datos.data(), datos.size));
 }
 
 // The usual key: quoted, nothing inside that the general reading would drop or toggle, and a ":"

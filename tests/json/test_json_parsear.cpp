@@ -347,3 +347,29 @@ TEST(JSONParsear, ArbolesQueCambianDeHilo)
     EXPECT_EQ(Describe(parte), QStringLiteral("[6,{k:'6'}]"));
     EXPECT_EQ(Describe(JSON::Parsear(texto)), esperado);
 }
+
+// Strings and keys share the text and each other's blocks: every reference taken is given back,
+// and what the tree holds outlives the text it was read from.
+TEST(JSONParsear, TextosCompartidosSeLiberanConElArbol)
+{
+    QString texto = QStringLiteral("{\"clave\":\"uno\",\"lista\":[\"dos\",{\"clave\":\"tres\"}],\"escape\":\"a\\\\nb\"}");
+    texto.detach();
+    ASSERT_TRUE(texto.isDetached());
+    Variante v = JSON::Parsear(texto);
+    EXPECT_EQ(JSON::ObtenerErrores(), QString());
+    EXPECT_FALSE(texto.isDetached()); // the strings are slices of it
+    const JSON::Diccionario *d = v.DiccionarioEn();
+    ASSERT_NE(d, nullptr);
+    QString clave = d->ClaveEn(0);
+    const Variante dos = d->ItemEn(1).ColeccionEn()->Item(1);
+    texto = QString();
+    v = Variante();
+    EXPECT_EQ(dos.ComoCadena(), QStringLiteral("dos"));
+    EXPECT_EQ(clave, QStringLiteral("clave"));
+    EXPECT_TRUE(clave.isDetached());
+
+    QString otro = QStringLiteral("[\"x y\",\"z\"]");
+    otro.detach();
+    JSON::Parsear(otro);
+    EXPECT_TRUE(otro.isDetached());
+}
