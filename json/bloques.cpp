@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
-#include <sys/mman.h>
 
 namespace JSON {
 
@@ -13,8 +12,8 @@ namespace {
 // Small blocks are carved one after another out of slabs of the thread; a slab goes back to the
 // C library when the last of its blocks does. A tree read at once is then built without a call to
 // the C library per container, and destroyed without one either.
-constexpr std::size_t Paso = 16;
-constexpr std::size_t TamLosa = 256 * 1024;    // also the slab's alignment: a block finds its slab
+constexpr std::size_t Paso = PasoDeBloques;
+constexpr std::size_t TamLosa = 64 * 1024;     // also the slab's alignment: a block finds its slab
 constexpr std::size_t MaximoEnLosa = 2048;     // larger blocks come from the C library
 constexpr std::size_t Cabecera = 64;
 
@@ -36,24 +35,17 @@ void Suelta(Losa *losa, std::size_t cuantos)
 {
     if (losa->vivos.fetch_sub(cuantos, std::memory_order_acq_rel) == cuantos) {
         losa->~Losa();
-        munmap(losa, TamLosa);
+        std::free(losa);
     }
 }
 
-// Straight from the system, aligned by mapping twice the room and giving back what lies outside:
-// no page is spent on the C library's bookkeeping, and a slab's pages go back as soon as it does.
+// From the C library's heap, whose free room a new slab takes again at once.
 Losa *NuevaLosa(std::size_t vivos)
 {
-    void *p = mmap(nullptr, 2 * TamLosa, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
+    void *p = std::aligned_alloc(TamLosa, TamLosa);
+    if (!p)
         throw std::bad_alloc();
-    char *inicio = static_cast<char *>(p);
-    char *alineado = reinterpret_cast<char *>((reinterpret_cast<std::uintptr_t>(inicio) + TamLosa - 1) & ~std::uintptr_t(TamLosa - 1));
-    if (alineado > inicio)
-        munmap(inicio, std::size_t(alineado - inicio));
-    if (alineado + TamLosa < inicio + 2 * TamLosa)
-        munmap(alineado + TamLosa, std::size_t(inicio + 2 * TamLosa - alineado - TamLosa));
-    return new (alineado) Losa{{vivos}};
+    return new (p) Losa{{vivos}};
 }
 
 // Lets the thread's slab go when the thread ends.

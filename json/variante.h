@@ -127,7 +127,7 @@ private:
 
     union {
         bool m_bool;
-        Texto m_texto;
+        Texto m_texto = {nullptr, 0}; // every word written, whatever the kind
         Decimal m_numero;
         std::shared_ptr<Diccionario> m_diccionario;
         std::shared_ptr<Coleccion> m_coleccion;
