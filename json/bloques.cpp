@@ -68,13 +68,6 @@ void *DeNuevaLosa(std::size_t tam)
         return reinterpret_cast<char *>(NuevaLosa(1)) + Cabecera;
     tDespedida.avisada = true; // registers the farewell with the thread
     Losa *anterior = tLosa;
-    if (anterior && anterior->vivos.load(std::memory_order_acquire) == Reserva - tCarvados
-        && std::size_t(tFin - reinterpret_cast<char *>(anterior)) >= Cabecera + tam) {
-        // Every block carved out of the slab is back (none can come back now): carved again from its start.
-        tCarvados = 1;
-        tLibre = reinterpret_cast<char *>(anterior) + Cabecera + tam;
-        return reinterpret_cast<char *>(anterior) + Cabecera;
-    }
     const std::size_t carvados = tCarvados;
     tLosa = NuevaLosa(Reserva);
     tCarvados = 1;
@@ -109,7 +102,18 @@ void DevuelveBloque(void *bloque, std::size_t bytes)
         ::operator delete(bloque, bytes);
         return;
     }
-    Suelta(reinterpret_cast<Losa *>(reinterpret_cast<std::uintptr_t>(bloque) & ~std::uintptr_t(TamLosa - 1)), 1);
+    Losa *losa = reinterpret_cast<Losa *>(reinterpret_cast<std::uintptr_t>(bloque) & ~std::uintptr_t(TamLosa - 1));
+    if (losa == tLosa) {
+        if (losa->vivos.fetch_sub(1, std::memory_order_acq_rel) - 1 == Reserva - tCarvados) {
+            // Every block carved out of the thread's slab is back (none can come back now): it is
+            // carved again from its start, its count as that of a new slab.
+            losa->vivos.store(Reserva, std::memory_order_relaxed);
+            tCarvados = 0;
+            tLibre = reinterpret_cast<char *>(losa) + Cabecera;
+        }
+        return;
+    }
+    Suelta(losa, 1);
 }
 
 } // namespace JSON

@@ -373,3 +373,24 @@ TEST(JSONParsear, TextosCompartidosSeLiberanConElArbol)
     JSON::Parsear(otro);
     EXPECT_TRUE(otro.isDetached());
 }
+
+// Trees dropped and read again in turns, some kept: the room of the dropped ones is used again
+// while the kept ones stay whole.
+TEST(JSONParsear, ArbolesLeidosYSoltadosPorTurnos)
+{
+    QString texto = QStringLiteral("[");
+    for (int i = 0; i < 30; ++i)
+        texto += (i ? QStringLiteral(",") : QString()) + QStringLiteral("[") + QString::number(i) + QStringLiteral(",{\"k\":[]}]");
+    texto += QLatin1Char(']');
+    const QString esperado = Describe(JSON::Parsear(texto));
+    std::vector<Variante> guardados;
+    for (int vuelta = 0; vuelta < 3000; ++vuelta) {
+        Variante v = JSON::Parsear(texto);
+        if (vuelta % 7 == 0)
+            guardados.push_back(v);
+        if (vuelta % 500 == 499)
+            guardados.erase(guardados.begin(), guardados.begin() + long(guardados.size() / 2));
+    }
+    for (const Variante &v : guardados)
+        EXPECT_EQ(Describe(v), esperado);
+}
