@@ -1,15 +1,20 @@
 #pragma once
-// Small blocks for the reader's containers, kept per thread for reuse once freed: a tree of many
-// small containers is built and dropped without the C library sorting every block out again.
+// Small blocks for the reader's containers, carved out of slabs of the thread that go back whole
+// once all their blocks are back: a tree of many small containers is built and dropped without the
+// C library handling every block. A block may be given back in any thread.
 #include <cstddef>
 
 namespace JSON {
+
+// Blocks are sized and aligned in steps of this many bytes: enough for the containers and values.
+constexpr std::size_t PasoDeBloques = 8;
 
 void *PideBloque(std::size_t bytes);
 void DevuelveBloque(void *bloque, std::size_t bytes);
 
 // An allocator for std::allocate_shared that takes its block from there.
 template <typename T> struct AsignadorDeBloques {
+    static_assert(alignof(T) <= PasoDeBloques, "the blocks' alignment suffices");
     using value_type = T;
     AsignadorDeBloques() = default;
     template <typename U> AsignadorDeBloques(const AsignadorDeBloques<U> &) {}
@@ -22,6 +27,7 @@ template <typename T> struct AsignadorDeBloques {
 // An allocator for std::allocate_shared whose block also holds room for `cuantos` elements of E
 // right after the object and its count; the room's address is left in *cola for the object.
 template <typename T, typename E> struct ConCola {
+    static_assert(alignof(T) <= PasoDeBloques && alignof(E) <= PasoDeBloques, "the blocks' alignment suffices");
     using value_type = T;
     std::size_t cuantos = 0;
     E **cola = nullptr;

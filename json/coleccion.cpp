@@ -2,6 +2,8 @@
 #include "json/bloques.h"
 #include "json/errores.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 
 namespace JSON {
@@ -47,7 +49,7 @@ void Coleccion::Reserva(int cuantos)
 void Coleccion::Add(Variante &&item)
 {
     if (m_cuantos == m_capacidad)
-        Reserva(m_capacidad < 4 ? 4 : m_capacidad * 2);
+        Reserva(m_capacidad < 4 ? 4 : int(std::min<qint64>(qint64(m_capacidad) * 2, INT_MAX)));
     new (m_items + m_cuantos) Variante(std::move(item));
     ++m_cuantos;
 }

@@ -7,7 +7,7 @@ namespace JSON {
 
 class Coleccion {
 public:
-    Coleccion() = default;
+    Coleccion() : m_capacidad(0), m_propios(0) {}
     ~Coleccion();
     Coleccion(const Coleccion &) = delete;
     Coleccion &operator=(const Coleccion &) = delete;
@@ -32,8 +32,8 @@ private:
 
     Variante *m_items = nullptr;
     int m_cuantos = 0;
-    int m_capacidad = 0;
-    bool m_propios = false; // m_items is a block of its own (else the room after the object, or none)
+    unsigned m_capacidad : 31;
+    unsigned m_propios : 1; // m_items is a block of its own (else the room after the object, or none)
 };
 
 } // namespace JSON

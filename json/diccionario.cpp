@@ -2,6 +2,8 @@
 #include "json/bloques.h"
 #include "json/errores.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 
 namespace JSON {
@@ -62,7 +64,7 @@ void Diccionario::Add(const QString &clave, Variante &&item)
     if (Indice(clave) >= 0)
         LanzaError(errClaveDuplicada);
     if (m_cuantos == m_capacidad)
-        Reserva(m_capacidad < 8 ? 8 : m_capacidad * 2);
+        Reserva(m_capacidad < 8 ? 8 : int(std::min<qint64>(qint64(m_capacidad) * 2, INT_MAX)));
     new (m_miembros + m_cuantos) Miembro{clave, std::move(item)};
     ++m_cuantos;
     IndexaDesde(m_cuantos - 1);

@@ -18,7 +18,7 @@ public:
     // Small dictionaries are searched in order; the index by key is built once they grow past this.
     static constexpr int HastaSinIndice = 32;
 
-    Diccionario() = default;
+    Diccionario() : m_capacidad(0), m_propios(0) {}
     ~Diccionario();
     Diccionario(const Diccionario &) = delete;
     Diccionario &operator=(const Diccionario &) = delete;
@@ -79,8 +79,8 @@ private:
 
     Miembro *m_miembros = nullptr;
     int m_cuantos = 0;
-    int m_capacidad = 0;
-    bool m_propios = false;        // m_miembros is a block of its own (else the room after the object)
+    unsigned m_capacidad : 31;
+    unsigned m_propios : 1;        // m_miembros is a block of its own (else the room after the object)
     QHash<QString, int> m_indices; // empty while Count() <= HastaSinIndice
 };
 

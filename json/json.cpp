@@ -35,10 +35,85 @@ bool EsIlegible(const QString &texto, int posicion)
     return posicion == tIlegible && texto.constData() == tTextoIlegible;
 }
 
+// References to a block taken in bulk: a reading shares the same few blocks (its text's, its
+// keys') among many values, so it adds a reserve of references to such a block in one atomic step,
+// hands them out one by one without one, and takes back what it did not hand out at its end.
+struct Reserva {
+    QArrayData *bloque = nullptr;
+    qsizetype libres = 0;
+
+    void Toma(QArrayData *b, qsizetype cuantas)
+    {
+        Devuelve();
+        if (!b || cuantas <= 0)
+            return;
+        b->ref_.fetchAndAddRelaxed(int(cuantas));
+        bloque = b;
+        libres = cuantas;
+    }
+    // True when a reference to b was handed out of the reserve; else the caller takes its own.
+    bool Da(const QArrayData *b)
+    {
+        if (b != bloque || libres == 0)
+            return false;
+        --libres;
+        return true;
+    }
+    // The block is still held by its owner here, so the count never reaches zero.
+    void Devuelve()
+    {
+        if (bloque && libres)
+            bloque->ref_.fetchAndSubRelease(int(libres));
+        bloque = nullptr;
+        libres = 0;
+    }
+};
+
+thread_local bool tLeyendo = false; // inside Parsear: reserves are taken and given back at its end
+thread_local Reserva tReservaTexto;
+
 // Recent keys of the current reading: a key met again shares the text already built.
 constexpr int HuecosDeClaves = 512;
 constexpr int ClaveCompartidaMaxima = 32; // longer keys are built each time
-thread_local std::array<QString, HuecosDeClaves> tClaves;
+struct Hueco {
+    QString clave;
+    Reserva reserva;
+};
+thread_local std::array<Hueco, HuecosDeClaves> tClaves;
+
+// More references than a reading of the text can hand out: a shared string or key takes at
+// least two of its characters.
+qsizetype ReferenciasPosibles(const QString &texto) { return texto.size() / 2 + 1; }
+
+void OlvidaClaves()
+{
+    for (Hueco &h : tClaves) {
+        h.reserva.Devuelve();
+        h.clave = QString();
+    }
+}
+
+thread_local qsizetype tPosibles = 0; // ReferenciasPosibles of the text being read
+
+// Gives back what a reading reserved, however it ends.
+class Lectura {
+public:
+    explicit Lectura(const QString &texto)
+    {
+        OlvidaClaves();
+        tLeyendo = true;
+        tPosibles = ReferenciasPosibles(texto);
+        tReservaTexto.Toma(const_cast<QString &>(texto).data_ptr().d_ptr(), tPosibles);
+    }
+    ~Lectura()
+    {
+        tReservaTexto.Devuelve();
+        OlvidaClaves();
+        tLeyendo = false;
+    }
+    Lectura(const Lectura &) = delete;
+    Lectura &operator=(const Lectura &) = delete;
+};
 
 const QLatin1String CRLF("\r\n");
 
@@ -63,6 +138,57 @@ constexpr quint64 PosiblesBlancos = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | 
 inline bool EsDeNumero(char16_t u)
 {
     return unsigned(u) - u'0' <= 9u || u == u'+' || u == u'-' || u == u'.' || u == u'e' || u == u'E';
+}
+
+// The run of number characters from index i (0-based) on; i is left after it. True, with the
+// number, when the run is the usual number, [+|-]digits[.digits][e[+|-]digits] with at most 19
+// digits and an exponent of up to 4 digits that needs no rounding; any other run is left to the
+// general conversion.
+[[gnu::always_inline]] inline bool NumeroEnSuLugar(const QChar *p, int n, int &i, Decimal &numero)
+{
+    bool negativo = false;
+    if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
+        negativo = p[i++] == QLatin1Char('-');
+    quint64 mantisa = 0;
+    const int primera = i;
+    while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+        mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+    int cifras = i - primera;
+    int decimales = 0;
+    if (i < n && p[i] == QLatin1Char('.')) {
+        const int punto = ++i;
+        while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
+            mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+        decimales = i - punto;
+        cifras += decimales;
+    }
+    bool sencillo = cifras > 0 && cifras <= 19; // 19 digits always fit in 64 bits
+    int escala = decimales;
+    if (sencillo && i < n && (p[i] == QLatin1Char('e') || p[i] == QLatin1Char('E'))) {
+        // An exponent of up to 4 digits moves the scale; a result that fits as it is needs no rounding.
+        int j = i + 1;
+        bool expNegativo = false;
+        if (j < n && (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('+')))
+            expNegativo = p[j++] == QLatin1Char('-');
+        const int desde = j;
+        int exponente = 0;
+        while (j < n && j - desde < 5 && unsigned(p[j].unicode()) - u'0' <= 9u)
+            exponente = exponente * 10 + (p[j++].unicode() - u'0');
+        sencillo = j > desde && j - desde <= 4;
+        escala = expNegativo ? decimales + exponente : decimales - exponente;
+        for (; sencillo && escala < 0; ++escala) // whole numbers: multiplied while they fit
+            sencillo = !__builtin_mul_overflow(mantisa, quint64(10), &mantisa);
+        sencillo = sencillo && escala <= Decimal::EscalaMaxima;
+        i = j;
+    }
+    // The rest of the run, if any, is read as the general conversion reads it.
+    while (i < n && EsDeNumero(p[i].unicode())) {
+        sencillo = false;
+        ++i;
+    }
+    if (sencillo)
+        numero = Decimal::DesdeEntero(mantisa, escala, negativo);
+    return sencillo;
 }
 
 // SaltarBlancos, without the call when the character at the position ends it at once.
@@ -133,7 +259,8 @@ QString Tramo(const QString &texto, int desde, int largo)
     QArrayData *bloque = datos.d_ptr();
     if (!bloque)
         return QString(texto.constData() + desde, largo);
-    bloque->ref();
+    if (!tReservaTexto.Da(bloque))
+        bloque->ref();
     return QString(QStringPrivate(datos.d_ptr(), datos.data() + desde, largo));
 }
 
@@ -241,7 +368,7 @@ QChar CaracterHexadecimal(const QString &texto, int posicion)
 Variante Parsear(const QString &texto)
 {
     tErrores.clear();
-    tClaves.fill(QString());
+    Lectura lectura(texto);
     tProfundidad = 0;
     tCortado = false;
     MarcaIlegible(texto, 0);
@@ -433,6 +560,17 @@ void LeeElementos(const QString &texto, int &posicion, std::vector<Variante> &el
         }
         if (EsIlegible(texto, posicion))
             return;
+        // The usual number is read straight into its place among the elements.
+        const char16_t u = CaracterEn(texto, posicion).unicode();
+        if (unsigned(u) - u'0' <= 9u || u == u'-') {
+            int i = posicion - 1;
+            Decimal numero;
+            if (NumeroEnSuLugar(texto.constData(), int(texto.size()), i, numero) && i < int(texto.size())) {
+                posicion = i + 1;
+                elementos.emplace_back(numero);
+                continue;
+            }
+        }
         const int inicio = posicion;
         try {
             if (DemasiadoProfundo(texto, posicion))
@@ -562,58 +700,16 @@ Variante ParsearNumero(const QString &texto, int &posicion)
 {
     Blancos(texto, posicion);
     const int inicio = posicion;
-    const QChar *p = texto.constData();
-    const int n = int(texto.size());
     if (posicion < 1)
         return Variante();
-    // The usual number, [+|-]digits[.digits] with at most 19 digits and no exponent, is read in
-    // place; any other run of number characters goes to the general conversion.
     int i = posicion - 1;
-    bool negativo = false;
-    if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
-        negativo = p[i++] == QLatin1Char('-');
-    quint64 mantisa = 0;
-    const int primera = i;
-    while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
-        mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
-    int cifras = i - primera;
-    int decimales = 0;
-    if (i < n && p[i] == QLatin1Char('.')) {
-        const int punto = ++i;
-        while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
-            mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
-        decimales = i - punto;
-        cifras += decimales;
-    }
-    bool sencillo = cifras > 0 && cifras <= 19; // 19 digits always fit in 64 bits
-    int escala = decimales;
-    if (sencillo && i < n && (p[i] == QLatin1Char('e') || p[i] == QLatin1Char('E'))) {
-        // An exponent of up to 4 digits moves the scale; a result that fits as it is needs no rounding.
-        int j = i + 1;
-        bool expNegativo = false;
-        if (j < n && (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('+')))
-            expNegativo = p[j++] == QLatin1Char('-');
-        const int desde = j;
-        int exponente = 0;
-        while (j < n && j - desde < 5 && unsigned(p[j].unicode()) - u'0' <= 9u)
-            exponente = exponente * 10 + (p[j++].unicode() - u'0');
-        sencillo = j > desde && j - desde <= 4;
-        escala = expNegativo ? decimales + exponente : decimales - exponente;
-        for (; sencillo && escala < 0; ++escala) // whole numbers: multiplied while they fit
-            sencillo = !__builtin_mul_overflow(mantisa, quint64(10), &mantisa);
-        sencillo = sencillo && escala <= Decimal::EscalaMaxima;
-        i = j;
-    }
-    // The rest of the run, if any, is read as the general conversion reads it.
-    while (i < n && EsDeNumero(p[i].unicode())) {
-        sencillo = false;
-        ++i;
-    }
+    Decimal numero;
+    const bool sencillo = NumeroEnSuLugar(texto.constData(), int(texto.size()), i, numero);
     posicion = i + 1;
     if (!DentroDelTexto(texto, posicion))
         return Variante();
     if (sencillo)
-        return Variante(Decimal::DesdeEntero(mantisa, escala, negativo));
+        return Variante(numero);
     return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
 }
 
@@ -655,10 +751,18 @@ QString ClaveCompartida(const QChar *p, int n)
     // the same slot only costs building that key's text again.
     const quint32 h = (quint32(n) * 0x9E3779B1u) ^ (quint32(p[0].unicode()) * 0x85EBCA77u)
         ^ (quint32(p[n / 2].unicode()) * 0xC2B2AE3Du) ^ (quint32(p[n - 1].unicode()) * 0x27D4EB2Fu);
-    QString &hueco = tClaves[(h >> 16) % HuecosDeClaves];
-    if (hueco.size() != n || std::memcmp(hueco.constData(), p, sizeof(QChar) * size_t(n)) != 0)
-        hueco = QString(p, n);
-    return hueco;
+    Hueco &hueco = tClaves[(h >> 16) % HuecosDeClaves];
+    QString &clave = hueco.clave;
+    if (clave.size() != n || std::memcmp(clave.constData(), p, sizeof(QChar) * size_t(n)) != 0) {
+        hueco.reserva.Devuelve();
+        clave = QString(p, n);
+        if (tLeyendo)
+            hueco.reserva.Toma(clave.data_ptr().d_ptr(), tPosibles);
+    }
+    QStringPrivate &datos = clave.data_ptr();
+    if (!hueco.reserva.Da(datos.d_ptr()))
+        return clave;
+    return QString(QStringPrivate(datos.d_ptr(), datos.data(), datos.size));
 }
 
 // The usual key: quoted, nothing inside that the general reading would drop or toggle, and a ":"

@@ -32,7 +32,7 @@ Variante Variante::Nothing()
 
 Variante::Variante(const QString &texto) : m_indice(iCadena)
 {
-    m_texto = {nullptr, 0, 0};
+    m_texto = {nullptr, 0};
     if (!texto.isEmpty())
         TomaTexto(texto);
 }
@@ -40,7 +40,7 @@ Variante::Variante(const QString &texto) : m_indice(iCadena)
 // The text's reference passes to the value: no count goes up or down.
 Variante::Variante(QString &&texto) : m_indice(iCadena)
 {
-    m_texto = {nullptr, 0, 0};
+    m_texto = {nullptr, 0};
     if (texto.isEmpty())
         return;
     QStringPrivate &datos = texto.data_ptr();
@@ -50,7 +50,7 @@ Variante::Variante(QString &&texto) : m_indice(iCadena)
         TomaTexto(texto);
         return;
     }
-    m_texto = {bloque, quint32(desde), quint32(texto.size())};
+    m_texto = {bloque, Tramo(quint32(desde), quint32(texto.size()))};
     // Moved into storage that is never destroyed: the text lets go of its reference.
     alignas(QStringPrivate) unsigned char suelta[sizeof(QStringPrivate)];
     new (suelta) QStringPrivate(std::move(datos));
@@ -70,7 +70,7 @@ void Variante::TomaTexto(const QString &texto)
         return;
     }
     bloque->ref();
-    m_texto = {bloque, quint32(desde), quint32(texto.size())};
+    m_texto = {bloque, Tramo(quint32(desde), quint32(texto.size()))};
 }
 
 Variante::Variante(std::shared_ptr<Diccionario> diccionario) : m_indice(iDiccionario)
@@ -125,8 +125,8 @@ QString Variante::ComoCadena() const
     if (m_indice != iCadena || !m_texto.bloque)
         return QString();
     m_texto.bloque->ref();
-    return QString(QStringPrivate(static_cast<DatosTexto *>(m_texto.bloque), Caracteres(m_texto.bloque) + m_texto.desde,
-                                  m_texto.largo));
+    return QString(QStringPrivate(static_cast<DatosTexto *>(m_texto.bloque), Caracteres(m_texto.bloque) + m_texto.desde(),
+                                  m_texto.largo()));
 }
 
 const Decimal &Variante::ComoDecimal() const

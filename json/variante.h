@@ -26,7 +26,8 @@ public:
     Variante(const QString &texto);
     Variante(QString &&texto);
     Variante(const char *texto) : Variante(QString::fromUtf8(texto)) {}
-    Variante(const Decimal &numero) : m_indice(iNumero) { new (&m_numero) Decimal(numero); }
+    Variante(const Decimal &numero) : m_indice(iNumero) { CopiaPalabras(&m_numero, &numero, 2); }
+    static_assert(sizeof(Decimal) == 16, "a number is two words");
     Variante(std::shared_ptr<Diccionario> diccionario);
     Variante(std::shared_ptr<Coleccion> coleccion);
 
@@ -83,17 +84,37 @@ private:
     enum Indice : quint8 { iVacio, iNulo, iBooleano, iCadena, iNumero, iDiccionario, iColeccion };
     struct Texto {
         QArrayData *bloque; // null for the empty text
-        quint32 desde;      // characters from the block's first one
-        quint32 largo;
+        quint64 tramo;      // characters from the block's first one (low half) and length (high half)
+        quint32 desde() const { return quint32(tramo); }
+        quint32 largo() const { return quint32(tramo >> 32); }
     };
+    static quint64 Tramo(quint32 desde, quint32 largo) { return quint64(largo) << 32 | desde; }
 
     void TomaTexto(const QString &texto);
     void Copia(const Variante &otra);
     // The contents move as plain memory (texts, numbers and shared references hold no pointer
     // into themselves); the source forgets them and is left Empty.
+    // Copied word by word through general registers: every kind writes its value as whole words,
+    // so each word is read back from where it was just written without the processor stalling, as
+    // it does on a wider read spanning two writes.
+    static void CopiaPalabras(void *destino, const void *origen, int palabras) noexcept
+    {
+        const char *de = static_cast<const char *>(origen);
+        char *a = static_cast<char *>(destino);
+        quint64 w0, w1, w2 = 0;
+        std::memcpy(&w0, de, 8);
+        std::memcpy(&w1, de + 8, 8);
+        if (palabras == 3)
+            std::memcpy(&w2, de + 16, 8);
+        asm("" : "+r"(w0), "+r"(w1), "+r"(w2));
+        std::memcpy(a, &w0, 8);
+        std::memcpy(a + 8, &w1, 8);
+        if (palabras == 3)
+            std::memcpy(a + 16, &w2, 8);
+    }
     void Mueve(Variante &otra) noexcept
     {
-        std::memcpy(static_cast<void *>(this), static_cast<const void *>(&otra), sizeof(Variante));
+        CopiaPalabras(this, &otra, 3);
         otra.m_indice = iVacio;
     }
     void Libera() noexcept
@@ -106,7 +127,7 @@ private:
 
     union {
         bool m_bool;
-        Texto m_texto;
+        Texto m_texto = {nullptr, 0}; // every word written, whatever the kind
         Decimal m_numero;
         std::shared_ptr<Diccionario> m_diccionario;
         std::shared_ptr<Coleccion> m_coleccion;
@@ -115,6 +136,8 @@ private:
 };
 
 } // namespace JSON
+
+static_assert(sizeof(JSON::Variante) == 24, "a value is three words");
 
 // Its members hold no pointer into themselves, so lists may move it as plain memory.
 Q_DECLARE_TYPEINFO(JSON::Variante, Q_RELOCATABLE_TYPE);

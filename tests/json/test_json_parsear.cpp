@@ -2,6 +2,8 @@
 
 #include <QLocale>
 #include <QStringList>
+#include <thread>
+#include <vector>
 #include "imprimeqstring.h"
 #include <gtest/gtest.h>
 
@@ -313,3 +315,82 @@ TEST(JSONParsear, ProcedimientosDejanLaPosicionTrasLoLeido)
 }
 
 } // namespace
+
+// Trees read in one thread and dropped in another, also after the reading thread has ended; their
+// containers fill several of the blocks the reader carves them from.
+TEST(JSONParsear, ArbolesQueCambianDeHilo)
+{
+    QString texto = QStringLiteral("[");
+    QString esperado = QStringLiteral("[");
+    for (int i = 0; i < 5000; ++i) {
+        const QString n = QString::number(i);
+        texto += (i ? QStringLiteral(",") : QString()) + QStringLiteral("[") + n + QStringLiteral(",{\"k\":\"") + n
+            + QStringLiteral("\"}]");
+        esperado += (i ? QStringLiteral(",") : QString()) + QStringLiteral("[") + n + QStringLiteral(",{k:'") + n
+            + QStringLiteral("'}]");
+    }
+    texto += QLatin1Char(']');
+    esperado += QLatin1Char(']');
+
+    std::vector<Variante> deHilos(3);
+    std::vector<std::thread> hilos;
+    for (Variante &v : deHilos)
+        hilos.emplace_back([&texto, &v] { v = JSON::Parsear(texto); });
+    for (std::thread &h : hilos)
+        h.join();
+    Variante aqui = JSON::Parsear(texto);
+    Variante parte = aqui.ColeccionEn()->Item(7); // outlives the rest of its tree
+    std::thread([&aqui] { aqui = Variante(); }).join();
+    for (const Variante &v : deHilos)
+        EXPECT_EQ(Describe(v), esperado);
+    deHilos.clear();
+    EXPECT_EQ(Describe(parte), QStringLiteral("[6,{k:'6'}]"));
+    EXPECT_EQ(Describe(JSON::Parsear(texto)), esperado);
+}
+
+// Strings and keys share the text and each other's blocks: every reference taken is given back,
+// and what the tree holds outlives the text it was read from.
+TEST(JSONParsear, TextosCompartidosSeLiberanConElArbol)
+{
+    QString texto = QStringLiteral("{\"clave\":\"uno\",\"lista\":[\"dos\",{\"clave\":\"tres\"}],\"escape\":\"a\\\\nb\"}");
+    texto.detach();
+    ASSERT_TRUE(texto.isDetached());
+    Variante v = JSON::Parsear(texto);
+    EXPECT_EQ(JSON::ObtenerErrores(), QString());
+    EXPECT_FALSE(texto.isDetached()); // the strings are slices of it
+    const JSON::Diccionario *d = v.DiccionarioEn();
+    ASSERT_NE(d, nullptr);
+    QString clave = d->ClaveEn(0);
+    const Variante dos = d->ItemEn(1).ColeccionEn()->Item(1);
+    texto = QString();
+    v = Variante();
+    EXPECT_EQ(dos.ComoCadena(), QStringLiteral("dos"));
+    EXPECT_EQ(clave, QStringLiteral("clave"));
+    EXPECT_TRUE(clave.isDetached());
+
+    QString otro = QStringLiteral("[\"x y\",\"z\"]");
+    otro.detach();
+    JSON::Parsear(otro);
+    EXPECT_TRUE(otro.isDetached());
+}
+
+// Trees dropped and read again in turns, some kept: the room of the dropped ones is used again
+// while the kept ones stay whole.
+TEST(JSONParsear, ArbolesLeidosYSoltadosPorTurnos)
+{
+    QString texto = QStringLiteral("[");
+    for (int i = 0; i < 30; ++i)
+        texto += (i ? QStringLiteral(",") : QString()) + QStringLiteral("[") + QString::number(i) + QStringLiteral(",{\"k\":[]}]");
+    texto += QLatin1Char(']');
+    const QString esperado = Describe(JSON::Parsear(texto));
+    std::vector<Variante> guardados;
+    for (int vuelta = 0; vuelta < 3000; ++vuelta) {
+        Variante v = JSON::Parsear(texto);
+        if (vuelta % 7 == 0)
+            guardados.push_back(v);
+        if (vuelta % 500 == 499)
+            guardados.erase(guardados.begin(), guardados.begin() + long(guardados.size() / 2));
+    }
+    for (const Variante &v : guardados)
+        EXPECT_EQ(Describe(v), esperado);
+}
