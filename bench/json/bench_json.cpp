@@ -389,6 +389,24 @@ void LeeSimd(const Entrada &e)
 
 void LeeNuestro(const Entrada &e) { JSON::Variante v = JSON::Parsear(e.texto); }
 
+// One plain pass over the text's memory, word by word: no reader can grow less than this does.
+void RecorreTexto(const Entrada &e)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(e.texto.constData());
+    const size_t n = size_t(e.texto.size()) * sizeof(QChar);
+    quint64 suma = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        quint64 w;
+        std::memcpy(&w, p + i, 8);
+        suma ^= w;
+    }
+    for (; i < n; ++i)
+        suma ^= p[i];
+    static volatile quint64 sumidero;
+    sumidero = sumidero ^ suma;
+}
+
 // Ours from the same UTF-8 bytes: the decoding to text is part of the work.
 void LeeNuestroDesdeBytes(const Entrada &e)
 {
@@ -515,15 +533,15 @@ int main(int argc, char **argv)
                 "social feed, synthetic ones, and a 50 MB document mixing them all. No malloc settings.\n"
                 "'ours' reads the text it is given (a QString); 'ours+dec' starts from the same UTF-8 bytes as\n"
                 "RapidJSON and decodes them first. Speed = RapidJSON's time / ours+dec (target >= 0.5).\n\n");
-    std::printf("%-21s %6s %8s %8s %8s %8s %8s %7s %7s %10s  %s\n", "input", "MB", "Rapid", "simd", "nlohmann", "ours",
-                "ours+dec", "speed", "vs text", "4x/2x", "targets");
+    std::printf("%-21s %6s %8s %8s %8s %8s %8s %7s %7s %15s  %s\n", "input", "MB", "Rapid", "simd", "nlohmann", "ours",
+                "ours+dec", "speed", "vs text", "4x/2x r/p", "targets");
     bool todo = true;
     for (int i = 0; i < cuantos; ++i) {
         const Generador &g = generadores[i];
         const bool grande = i == cuantos - 1;
         const Entrada uno(g.generar(1));
         const Medida m1 = Medir(uno);
-        double crecimiento = 0, crecimientoRapid = 0;
+        double crecimiento = 0, crecimientoRapid = 0, crecimientoPaso = 0;
         bool lineal = true;
         if (!grande) {
             // The growth from twice to four times the input, both larger than the processor's
@@ -533,8 +551,10 @@ int main(int argc, char **argv)
             const double escala = double(dos.bytes.size()) * 2 / double(cuatro.bytes.size());
             crecimiento = Mediana([&] { LeeNuestro(cuatro); }) / Mediana([&] { LeeNuestro(dos); }) * escala;
             crecimientoRapid = Mediana([&] { LeeRapid(cuatro); }) / Mediana([&] { LeeRapid(dos); }) * escala;
+            crecimientoPaso = Mediana([&] { RecorreTexto(cuatro); }) / Mediana([&] { RecorreTexto(dos); }) * escala;
             // Linear: twice the input takes at most 2.2 times as long, or grows no more than
             // RapidJSON's time does on the same inputs (fresh memory for larger blocks costs both).
+            // The plain pass's growth is printed beside them: what the memory alone costs.
             lineal = Marca(crecimiento <= std::max(2.2, 1.1 * crecimientoRapid), todo);
         }
         const double velocidad = m1.rapid / m1.nuestroBytes;
@@ -542,8 +562,8 @@ int main(int argc, char **argv)
         const bool iguales = Marca(m1.iguales, todo);
         char linea[64] = "-";
         if (!grande)
-            std::snprintf(linea, sizeof linea, "%.2f/%.2f", crecimiento, crecimientoRapid);
-        std::printf("%-21s %6.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %10s  speed %s%s%s%s\n", g.nombre,
+            std::snprintf(linea, sizeof linea, "%.2f/%.2f/%.2f", crecimiento, crecimientoRapid, crecimientoPaso);
+        std::printf("%-21s %6.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %15s  speed %s%s%s%s\n", g.nombre,
                     double(uno.bytes.size()) / MB, m1.rapid, m1.simd, m1.nlohmann, m1.nuestro, m1.nuestroBytes,
                     velocidad, m1.rapid / m1.nuestro, linea, rapido ? "PASS" : "FAIL",
                     grande ? "" : (lineal ? ", linear PASS" : ", linear FAIL"), iguales ? "" : ", SAME TREE FAIL", "");
@@ -567,7 +587,8 @@ int main(int argc, char **argv)
         }
     }
     std::printf("(4x/2x: ours / RapidJSON time on four times the input over that on twice the input, scaled to\n"
-                " exactly twice the bytes; linear when ours <= 2.2 or <= 1.1 x RapidJSON's.)\n\n");
+                " exactly twice the bytes; linear when ours <= 2.2 or <= 1.1 x RapidJSON's. The third figure is\n"
+                " the same growth for one plain pass over the text's memory, for information.)\n\n");
     // The buffer: 10 million single characters, the way the reader builds its strings.
     const int N = 10000000;
     const double plano = Mediana([&] {
