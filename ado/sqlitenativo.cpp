@@ -968,7 +968,7 @@ void ConvierteBit(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 
 void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 {
-    double x;
+    double x = 0;
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: sqlite3_result_value(ctx, v); return;
     case SQLITE_FLOAT: x = sqlite3_value_double(v); break;
@@ -1164,6 +1164,11 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "DAY", 1, FnParteFecha<2>);
     Registra(db, "REPLICATE", 2, FnReplicate);
     Registra(db, "SPACE", 1, FnSpace);
+}
+
+bool ValorIntacto(const QString &declarado)
+{
+    return DestinoDe(declarado).clase == Destino::Libre;
 }
 
 void OlvidaTipos(sqlite3 *db)

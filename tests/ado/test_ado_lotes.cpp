@@ -206,6 +206,44 @@ TEST_F(Lotes, TextoEnColumnaEntera)
     }
 }
 
+// A text column the conversion never changes takes each value as written; when another connection
+// makes it a char(n) column, its values are padded to n again.
+TEST_F(Lotes, ColumnaDeTextoSinConversionYTrasCambioAChar)
+{
+    Abre();
+    const QString alta = QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA,COLOR) VALUES('D1','%1',%2,%3)");
+    const struct {
+        const char *nota, *color;   // as written in the batch
+        const char *guardado;       // typeof(NOTA) || '|' || NOTA || '|' || COLOR (text columns keep numbers as text)
+    } casos[] = {
+        {"'ab'", "'7'", "text|ab|7"},       {"'007'", "007", "text|007|7"},   {"''", "''", "text||"},
+        {"'D''Angelo'", "'x'", "text|D'Angelo|x"}, {"12", "12", "text|12|12"},
+    };
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        if (vuelta == 1)
+            sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral(
+                "DROP TABLE MA_POSICIONES_NOTAS; CREATE TABLE MA_POSICIONES_NOTAS (IDDEPOSITO varchar(10) COLLATE SQLSRV NOT NULL, "
+                "IDPOSICION varchar(10) COLLATE SQLSRV NOT NULL, POSX int, POSY int, NOTA char(6) COLLATE SQLSRV, WIDTH int, "
+                "HEIGHT int, COLOR varchar(20) COLLATE SQLSRV);"));
+        m_cnn.Execute(QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS"));
+        QString lote;
+        for (size_t k = 0; k < std::size(casos); ++k)
+            lote += alta.arg(k).arg(QLatin1String(casos[k].nota), QLatin1String(casos[k].color)) + QStringLiteral("\r\n");
+        m_cnn.Execute(lote);
+        for (size_t k = 0; k < std::size(casos); ++k) {
+            SCOPED_TRACE(casos[k].nota);
+            QString esperado = QLatin1String(casos[k].guardado);
+            if (vuelta == 1) {   // char(6): padded
+                QStringList partes = esperado.split(u'|');
+                partes[1] = partes[1].leftJustified(6, u' ');
+                esperado = partes.join(u'|');
+            }
+            EXPECT_EQ(Valor(QStringLiteral("SELECT typeof(NOTA) || '|' || NOTA || '|' || COLOR FROM MA_POSICIONES_NOTAS "
+                                           "WHERE IDPOSICION='%1'").arg(k)).toString(), esperado);
+        }
+    }
+}
+
 // The failing statement deep in a batch is the one reported; it ends alone, as on the server without
 // XACT_ABORT: the statements after it still run, inside the open transaction.
 TEST_F(Lotes, ErrorEnLaSentencia1500)
