@@ -271,6 +271,7 @@ bool SoloBlancos(const char *p)
 }
 
 constexpr int kPiezasMaximas = 256;
+constexpr qsizetype kLoteCorto = 4096;   // characters
 
 // Native SQL text read outside quotes and brackets, at parenthesis depth 0, words compared
 // without case.
@@ -521,8 +522,10 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
 // nothing, when some piece cannot be kept: the caller then translates the batch whole.
 bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
 {
+    // A short batch (the COMMIT after a save) is cut apart: the memory kept for the long batches
+    // stays, not mapped afresh on each of them.
     LoteTroceado propio;
-    LoteTroceado &lote = m_loteEnUso ? propio : m_lote;
+    LoteTroceado &lote = m_loteEnUso || texto.size() < kLoteCorto ? propio : m_lote;
     struct Uso {
         bool &enUso;
         bool antes;
@@ -530,7 +533,7 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     } uso{m_loteEnUso, m_loteEnUso};
     m_loteEnUso = true;
     // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
-    if (lote.bytes.capacity() > std::max<qsizetype>(4 << 20, texto.size() / 2)) lote = LoteTroceado();
+    if (&lote == &m_lote && MemoriaDeLote() > std::max<qsizetype>(4 << 20, 4 * texto.size())) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
     std::vector<std::shared_ptr<Pieza>> piezas;
     piezas.reserve(lote.trozos.size());
@@ -555,6 +558,17 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     }
     for (size_t k = 0; k < piezas.size(); ++k) EjecutaPasos(piezas[k]->pasos, lote, lote.trozos[k].primerLiteral, r);
     return true;
+}
+
+void ProveedorSqlite::SueltaMemoria()
+{
+    if (!m_loteEnUso) m_lote = LoteTroceado();
+}
+
+qsizetype ProveedorSqlite::MemoriaDeLote() const
+{
+    return m_lote.bytes.capacity() + static_cast<qsizetype>(m_lote.literales.capacity() * sizeof(LiteralLote)
+                                                             + m_lote.trozos.capacity() * sizeof(TrozoLote));
 }
 
 std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &forma)

@@ -206,6 +206,36 @@ TEST_F(Lotes, TextoEnColumnaEntera)
     }
 }
 
+// The memory of a long batch stays for the next one through the short ones between them (the
+// COMMIT after a save); a much shorter long batch, or SueltaMemoria, gives it back.
+TEST_F(Lotes, MemoriaDelLoteLargoSeGuardaAcotada)
+{
+    Abre();
+    auto largo = [](int cajas) {
+        QString lote = QStringLiteral("BEGIN TRANSACTION");
+        for (int k = 0; k < cajas; ++k) lote += Caja(QStringLiteral("M%1").arg(k), k, QStringLiteral("255"));
+        return lote;
+    };
+    const QString grande = largo(20000);
+    m_cnn.Execute(grande);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    const qsizetype guardada = Proveedor().MemoriaDeLote();
+    EXPECT_GT(guardada, 4 << 20);
+    m_cnn.Execute(grande);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(Proveedor().MemoriaDeLote(), guardada);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION LIKE 'M%'")).toInt(), 20000);
+
+    m_cnn.Execute(largo(100));
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_LT(Proveedor().MemoriaDeLote(), guardada / 10);
+    m_cnn.SueltaMemoria();
+    EXPECT_EQ(Proveedor().MemoriaDeLote(), 0);
+    m_cnn.Execute(largo(3));
+    EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+}
+
 // A text column the conversion never changes takes each value as written; when another connection
 // makes it a char(n) column, its values are padded to n again.
 TEST_F(Lotes, ColumnaDeTextoSinConversionYTrasCambioAChar)
