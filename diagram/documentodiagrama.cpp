@@ -112,23 +112,6 @@ public:
         *this << u'\'' << numero << u'\'';
     }
 
-    // Where the text stands, and a stretch of what was written copied again at the end.
-    qsizetype Largo() const { return mP - reinterpret_cast<const char16_t *>(mTexto.constData()); }
-    void Repite(qsizetype desde, qsizetype n)
-    {
-        Lugar(n);
-        std::memcpy(mP, reinterpret_cast<const char16_t *>(mTexto.constData()) + desde, size_t(n) * sizeof(char16_t));
-        mP += n;
-    }
-
-    // What was written from desde on, taken out of the text.
-    QString Recorta(qsizetype desde)
-    {
-        QString r(reinterpret_cast<const QChar *>(mTexto.constData()) + desde, Largo() - desde);
-        mP = reinterpret_cast<char16_t *>(mTexto.data()) + desde;
-        return r;
-    }
-
     QString Termina()
     {
         mTexto.truncate(mP - reinterpret_cast<char16_t *>(mTexto.data()));
@@ -572,20 +555,6 @@ QString DocumentoDiagrama::ArmaLote() const
         largo += 200 + 2 * dep.size() + Contexto.Codigo.size() + Notas[i].ToolTipText.size();
     TextoLote lote(mLote, largo);
     lote << u"BEGIN TRANSACTION\r\n";
-    // The fixed stretches around the depot of the update-or-insert, written once here and copied.
-    const qsizetype tramos = lote.Largo();
-    lote << u" and iddeposito=";
-    lote.Comillado(dep);
-    lote << u")\r\nUPDATE ma_POSICIONES SET POSX=";
-    const qsizetype tramoUpdate = lote.Largo() - tramos;
-    lote << u" and iddeposito=";
-    lote.Comillado(dep);
-    lote << u"\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(";
-    lote.Comillado(dep);
-    lote << u',';
-    const qsizetype tramoInsert = lote.Largo() - tramos - tramoUpdate;
-    const QString fijos = lote.Recorta(tramos);
-    const QStringView update = QStringView(fijos).left(tramoUpdate), insert = QStringView(fijos).mid(tramoUpdate, tramoInsert);
     NumeroLote x, y, w, h, color;
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
         const ElementoDiagrama &e = Elementos[i];
@@ -613,25 +582,28 @@ QString DocumentoDiagrama::ArmaLote() const
             h.Numero(e.Height);
             color.Color(e.BackColor);
             lote << u"if exists (select idposicion from ma_posiciones where idposicion=";
-            const qsizetype codigo = lote.Largo();
             lote.Comillado(e.Tag);
-            const qsizetype largoCodigo = lote.Largo() - codigo;
-            lote << update << x.Texto() << u",POSy=" << y.Texto() << u",Width=" << w.Texto() << alto << h.Texto() << u",Imagen=";
-            const qsizetype ruta = lote.Largo();
+            lote << u" and iddeposito=";
+            lote.Comillado(dep);
+            lote << u")\r\nUPDATE ma_POSICIONES SET POSX=" << x.Texto() << u",POSy=" << y.Texto() << u",Width=" << w.Texto()
+                 << alto << h.Texto() << u",Imagen=";
             lote.Comillado(e.RutaImagen);
-            const qsizetype largoRuta = lote.Largo() - ruta;
             lote << colorLote;
             lote.Comillado(color.Texto());
             lote << u" where idposicion=";
-            lote.Repite(codigo, largoCodigo);
-            lote << insert;
-            lote.Repite(codigo, largoCodigo);
+            lote.Comillado(e.Tag);
+            lote << u" and iddeposito=";
+            lote.Comillado(dep);
+            lote << u"\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(";
+            lote.Comillado(dep);
+            lote << u',';
+            lote.Comillado(e.Tag);
             for (const NumeroLote *n : {&x, &y, &w, &h, &color}) {
                 lote << u',';
                 lote.Comillado(n->Texto());
             }
             lote << u',';
-            lote.Repite(ruta, largoRuta);
+            lote.Comillado(e.RutaImagen);
             lote << u')';
         } else {
             lote << u"DELETE FROM ma_POSICIONES  where idposicion=";
