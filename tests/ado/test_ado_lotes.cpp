@@ -274,6 +274,49 @@ TEST_F(Lotes, ColumnaDeTextoSinConversionYTrasCambioAChar)
     }
 }
 
+// SQLSRV_VALOR itself on texts written into integer columns: the number, or the server's message.
+TEST_F(Lotes, ValorDeTextoEnColumnaEntera)
+{
+    Abre();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite::RegistraExtensiones(db);
+    const struct {
+        const char *columna, *valor;
+        const char *resultado;   // typeof and value, or the start of the error
+    } casos[] = {
+        {"POSX", "12", "integer 12"},       {"POSX", "+5", "integer 5"},      {"POSX", "-0", "integer 0"},
+        {"POSX", "-7", "integer -7"},       {"POSX", "007", "integer 7"},     {"POSX", " 8 ", "integer 8"},
+        {"POSX", "", "integer 0"},          {"POSX", "2147483647", "integer 2147483647"},
+        {"POSX", "-2147483648", "integer -2147483648"},
+        {"POSX", "2147483648", "The conversion of the varchar value '2147483648' overflowed an int column. Use a larger"},
+        {"POSX", "-2147483649", "The conversion of the varchar value '-2147483649' overflowed an int column."},
+        {"POSX", "99999999999999999999", "The conversion of the varchar value '99999999999999999999' overflowed an int"},
+        {"POSX", "1x", "Conversion failed when converting the varchar value '1x' to data type int."},
+        {"POSX", "+", "Conversion failed when converting the varchar value '+' to data type int."},
+        {"POSX", "1 2", "Conversion failed when converting the varchar value '1 2' to data type int."},
+        {"POSX", "\xd9\xa3", "Conversion failed when converting the varchar value"},   // an Arabic-Indic digit
+        {"NIVEL", "255", "integer 255"},
+        {"NIVEL", "256", "The conversion of the varchar value '256' overflowed an tinyint column."},
+        {"NIVEL", "-1", "The conversion of the varchar value '-1' overflowed an tinyint column."},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor);
+        const QByteArray sql = QByteArray("SELECT typeof(v) || ' ' || v FROM (SELECT SQLSRV_VALOR('")
+                               + (QByteArray(c.columna) == "NIVEL" ? "AUX_ERR" : "MA_POSICIONES") + "', '" + c.columna + "', ?1) AS v)";
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, c.valor, -1, SQLITE_STATIC);
+        const int rc = sqlite3_step(st);
+        const QString obtenido = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                                                  : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        EXPECT_TRUE(obtenido.startsWith(QString::fromUtf8(c.resultado))) << obtenido.toStdString();
+        EXPECT_EQ(rc == SQLITE_ROW, QByteArray(c.resultado).startsWith("integer"));
+    }
+    sqlite3_close(db);
+}
+
 // The failing statement deep in a batch is the one reported; it ends alone, as on the server without
 // XACT_ABORT: the statements after it still run, inside the open transaction.
 TEST_F(Lotes, ErrorEnLaSentencia1500)
