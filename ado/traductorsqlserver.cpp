@@ -1530,7 +1530,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         qsizetype fpos = 0;
         auto igualHasta = [&](qsizetype hasta) {
             const qsizetype largo = hasta - fpos;
-            if (j + largo > n || QStringView(s + j, largo) != QStringView(f).mid(fpos, largo)) return false;
+            if (j + largo > n || std::memcmp(s + j, f.constData() + fpos, size_t(largo) * sizeof(QChar)) != 0) return false;
             j += static_cast<int>(largo);
             return true;
         };
