@@ -169,6 +169,10 @@ public:
     // Returns the first result set (a closed recordset when there is none).
     std::shared_ptr<Recordset> Execute(const QString &commandText, long *recordsAffected = nullptr, long options = -1);
 
+    // Gives back the memory the provider keeps for the next large batch (a view that saved many
+    // rows closing).
+    void SueltaMemoria();
+
     long BeginTrans();
     void CommitTrans();
     void RollbackTrans();

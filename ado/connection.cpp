@@ -121,6 +121,11 @@ void Connection::Close()
     m_provider.reset();
 }
 
+void Connection::SueltaMemoria()
+{
+    if (m_provider) m_provider->SueltaMemoria();
+}
+
 int Connection::State() const
 {
     return m_provider && m_provider->EstaAbierto() ? adStateOpen : adStateClosed;

@@ -271,6 +271,7 @@ bool SoloBlancos(const char *p)
 }
 
 constexpr int kPiezasMaximas = 256;
+constexpr qsizetype kLoteCorto = 4096;   // characters
 
 // Native SQL text read outside quotes and brackets, at parenthesis depth 0, words compared
 // without case.
@@ -361,8 +362,9 @@ struct ProveedorSqlite::Paso {
     // into (empty when none): a text of digits within it is given as the number it converts to.
     mutable int versionRangos = -1;
     mutable std::vector<std::pair<qint64, qint64>> rangos;
-    // The statement with those calls left out for integer columns: run when each of their values is
-    // a number within its column's range, which the call would give back unchanged.
+    mutable std::vector<int> intactos;   // parameters written into columns the call never changes (varchar, ...)
+    // The statement with those calls left out for integer columns and for intactos: run when each
+    // value of an integer column is a number within its range, which the call would give back unchanged.
     struct Finalizador {
         void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
     };
@@ -520,8 +522,10 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
 // nothing, when some piece cannot be kept: the caller then translates the batch whole.
 bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
 {
+    // A short batch (the COMMIT after a save) is cut apart: the memory kept for the long batches
+    // stays, not mapped afresh on each of them.
     LoteTroceado propio;
-    LoteTroceado &lote = m_loteEnUso ? propio : m_lote;
+    LoteTroceado &lote = m_loteEnUso || texto.size() < kLoteCorto ? propio : m_lote;
     struct Uso {
         bool &enUso;
         bool antes;
@@ -529,7 +533,7 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     } uso{m_loteEnUso, m_loteEnUso};
     m_loteEnUso = true;
     // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
-    if (lote.bytes.capacity() > std::max<qsizetype>(4 << 20, texto.size() / 2)) lote = LoteTroceado();
+    if (&lote == &m_lote && MemoriaDeLote() > std::max<qsizetype>(4 << 20, 4 * texto.size())) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
     std::vector<std::shared_ptr<Pieza>> piezas;
     piezas.reserve(lote.trozos.size());
@@ -554,6 +558,17 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     }
     for (size_t k = 0; k < piezas.size(); ++k) EjecutaPasos(piezas[k]->pasos, lote, lote.trozos[k].primerLiteral, r);
     return true;
+}
+
+void ProveedorSqlite::SueltaMemoria()
+{
+    if (!m_loteEnUso) m_lote = LoteTroceado();
+}
+
+qsizetype ProveedorSqlite::MemoriaDeLote() const
+{
+    return m_lote.bytes.capacity() + static_cast<qsizetype>(m_lote.literales.capacity() * sizeof(LiteralLote)
+                                                             + m_lote.trozos.capacity() * sizeof(TrozoLote));
 }
 
 std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &forma)
@@ -700,12 +715,14 @@ int ProveedorSqlite::VersionEsquema()
     return m_versionEsquema;
 }
 
-// The integer columns the step writes into, read once per schema version.
+// The integer columns the step writes into, and those the call leaves every value of, read once
+// per schema version.
 void ProveedorSqlite::RangosEnteros(const Paso &p)
 {
     const int version = VersionEsquema();
     if (version >= 0 && p.versionRangos == version) return;
     p.rangos.clear();
+    p.intactos.clear();
     p.stEnteros.reset();
     p.versionRangos = version;
     if (version < 0) return;
@@ -720,6 +737,10 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
         QByteArray tipo = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0))).trimmed().toLower();
         qsizetype fin = 0;
         while (fin < tipo.size() && (std::isalnum(static_cast<unsigned char>(tipo[fin])) || tipo[fin] == '_')) ++fin;
+        if (sqlite::ValorIntacto(QString::fromUtf8(tipo))) {
+            p.intactos.push_back(v.parametro);
+            continue;
+        }
         tipo.truncate(fin);
         std::pair<qint64, qint64> rango{1, 0};
         if (tipo == "int" || tipo == "integer") rango = {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
@@ -733,7 +754,9 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
     QByteArray libre;
     qsizetype desde = 0;
     for (const Paso::ValorEscrito &v : p.valores) {
-        if (static_cast<size_t>(v.parametro) >= p.rangos.size() || p.rangos[static_cast<size_t>(v.parametro)].first > p.rangos[static_cast<size_t>(v.parametro)].second)
+        const bool intacto = std::find(p.intactos.begin(), p.intactos.end(), v.parametro) != p.intactos.end();
+        if (!intacto && (static_cast<size_t>(v.parametro) >= p.rangos.size()
+                         || p.rangos[static_cast<size_t>(v.parametro)].first > p.rangos[static_cast<size_t>(v.parametro)].second))
             continue;
         libre += p.sql.mid(desde, v.desde - desde) + '?' + QByteArray::number(v.parametro);
         desde = v.hasta;

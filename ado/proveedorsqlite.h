@@ -44,6 +44,10 @@ public:
     // Declared type → ADO type code and defined size.
     static void TipoAdo(const QString &declarado, int &tipo, long &tamano);
 
+    void SueltaMemoria() override;
+    // Bytes kept for the next large batch (tests look at it).
+    qsizetype MemoriaDeLote() const;
+
     // Pieces of batches kept translated and prepared (tests look at the count).
     int PiezasEnCache() const { return static_cast<int>(m_piezas.size()); }
 

@@ -78,6 +78,8 @@ public:
     // The isolation level of the transactions that follow (IsolationLevelEnum). The embedded engine
     // accepts any: its one writer never sees another's uncommitted rows anyway.
     virtual void EstableceAislamiento(int nivel) { (void)nivel; }
+    // Memory kept for the next large batch, given back.
+    virtual void SueltaMemoria() {}
 
     // The placeholder of a value written into tabla.columna by EjecutarParametrizado: "?" where the
     // engine converts it to the column's type as the server does.

@@ -907,6 +907,20 @@ void ErrorDeConversion(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
                            .arg(Texto(v), d.nombre));
 }
 
+// The usual text of a whole number: ASCII digits (at most 18) after an optional sign, no blanks.
+bool EnteroSencillo(const unsigned char *p, int largo, qint64 &n)
+{
+    int k = largo > 0 && (p[0] == '+' || p[0] == '-') ? 1 : 0;
+    if (largo - k < 1 || largo - k > 18) return false;
+    qint64 r = 0;
+    for (int m = k; m < largo; ++m) {
+        if (p[m] < '0' || p[m] > '9') return false;
+        r = r * 10 + (p[m] - '0');
+    }
+    n = k == 1 && p[0] == '-' ? -r : r;
+    return true;
+}
+
 void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 {
     qint64 n = 0;
@@ -928,6 +942,14 @@ void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
         break;
     }
     case SQLITE_TEXT: {
+        if (EnteroSencillo(sqlite3_value_text(v), sqlite3_value_bytes(v), n)) {
+            if (n < d.minimo || n > d.maximo) {
+                DevuelveError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column. "
+                                                  "Use a larger integer column.").arg(Texto(v), d.nombre));
+                return;
+            }
+            break;
+        }
         const QString t = Texto(v).trimmed();
         if (!t.isEmpty()) {   // an empty text is 0
             static const QRegularExpression entero(QStringLiteral("^[+-]?\\d+$"));
@@ -968,7 +990,7 @@ void ConvierteBit(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 
 void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 {
-    double x;
+    double x = 0;
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: sqlite3_result_value(ctx, v); return;
     case SQLITE_FLOAT: x = sqlite3_value_double(v); break;
@@ -1164,6 +1186,11 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "DAY", 1, FnParteFecha<2>);
     Registra(db, "REPLICATE", 2, FnReplicate);
     Registra(db, "SPACE", 1, FnSpace);
+}
+
+bool ValorIntacto(const QString &declarado)
+{
+    return DestinoDe(declarado).clase == Destino::Libre;
 }
 
 void OlvidaTipos(sqlite3 *db)

@@ -12,6 +12,10 @@ namespace sqlite {
 // blanks ignored) and the functions the translated SQL Server text uses.
 void RegistraExtensiones(sqlite3 *db);
 
+// Whether SQLSRV_VALOR gives back unchanged every value written into a column of this declared
+// type (varchar, text, ...: no conversion, no padding).
+bool ValorIntacto(const QString &declarado);
+
 // Forgets the column types the written values were converted for (the schema may have changed).
 void OlvidaTipos(sqlite3 *db);
 

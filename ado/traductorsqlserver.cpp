@@ -1328,26 +1328,26 @@ struct Candidato {
     bool esTexto;
 };
 
-void AgregaUtf8(QByteArray &bytes, QStringView contenido)
+// The text between a literal's quotes as UTF-8, '' as one quote, written at d (room for 3 bytes a
+// character); returns where it ends.
+char *EscribeUtf8(char *d, QStringView contenido)
 {
-    bool ascii = true;
-    for (QChar c : contenido)
-        if (c.unicode() >= 128) { ascii = false; break; }
-    if (ascii) {
-        const qsizetype antes = bytes.size();
-        bytes.resize(antes + contenido.size());
-        char *const inicio = bytes.data() + antes;
-        char *d = inicio;
-        for (qsizetype k = 0; k < contenido.size(); ++k) {
-            *d++ = static_cast<char>(contenido[k].unicode());
-            if (contenido[k] == QLatin1Char('\'')) ++k;   // '' is one quote
+    const char16_t *p = contenido.utf16();
+    const qsizetype n = contenido.size();
+    char *const inicio = d;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t u = p[k];
+        if (u >= 128) {   // not ASCII: the whole text converted
+            QString t = contenido.toString();
+            t.replace(QLatin1String("''"), QLatin1String("'"));
+            const QByteArray b = t.toUtf8();
+            std::memcpy(inicio, b.constData(), size_t(b.size()));
+            return inicio + b.size();
         }
-        if (d - inicio != contenido.size()) bytes.truncate(antes + (d - inicio));
-        return;
+        *d++ = static_cast<char>(u);
+        if (u == '\'') ++k;   // '' is one quote
     }
-    QString t = contenido.toString();
-    t.replace(QLatin1String("''"), QLatin1String("'"));
-    bytes += t.toUtf8();
+    return d;
 }
 
 constexpr int kParametrosMaximos = 999;
@@ -1425,14 +1425,21 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         elegidos.clear();
         for (size_t k = 0; k < candidatos.size() && !vetado; ++k)
             if (levanta[k] && elegidos.size() < static_cast<size_t>(kParametrosMaximos)) elegidos.push_back(static_cast<int>(k));
+        // The piece's texts written in one stretch of bytes, made large enough first.
+        qsizetype sitio = 0;
+        for (int k : elegidos) sitio += candidatos[static_cast<size_t>(k)].largo;
+        const qsizetype base = lote.bytes.size();
+        lote.bytes.resize(base + 3 * sitio);
+        char *const bytes = lote.bytes.data();
+        char *d = bytes + base;
         for (int k : elegidos) {
             const Candidato &c = candidatos[static_cast<size_t>(k)];
             LiteralLote l;
             l.esTexto = c.esTexto;
             if (c.esTexto) {
-                l.desde = static_cast<int>(lote.bytes.size());
-                AgregaUtf8(lote.bytes, QStringView(s + c.contenido, c.largo));
-                l.largo = static_cast<int>(lote.bytes.size()) - l.desde;
+                l.desde = static_cast<int>(d - bytes);
+                d = EscribeUtf8(d, QStringView(s + c.contenido, c.largo));
+                l.largo = static_cast<int>(d - bytes) - l.desde;
             } else {
                 qint64 v = 0;
                 for (int m = c.ini; m < c.fin; ++m) v = v * 10 + (s[m].unicode() - '0');
@@ -1440,6 +1447,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             }
             lote.literales.push_back(l);
         }
+        lote.bytes.truncate(d - bytes);
         // The same form as the piece before shares its text; a piece the model matched to its end has it.
         const bool comoElModelo = fin == finModelo;
         finModelo = -1;
@@ -1522,7 +1530,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         qsizetype fpos = 0;
         auto igualHasta = [&](qsizetype hasta) {
             const qsizetype largo = hasta - fpos;
-            if (j + largo > n || QStringView(s + j, largo) != QStringView(f).mid(fpos, largo)) return false;
+            if (j + largo > n || std::memcmp(s + j, f.constData() + fpos, size_t(largo) * sizeof(QChar)) != 0) return false;
             j += static_cast<int>(largo);
             return true;
         };

@@ -60,9 +60,14 @@ private:
 // Values go between quotes with their quotes doubled (as textosql::ComillaSQL).
 class TextoLote {
 public:
-    explicit TextoLote(qsizetype reserva)
+    // Written into buffer: its memory, when no other copy holds it, is used again (no fresh pages
+    // to map on each save); one much larger than this batch needs is let go first.
+    TextoLote(QString &buffer, qsizetype reserva) : mTexto(buffer)
     {
-        mTexto.resize(std::max<qsizetype>(reserva, 64));
+        reserva = std::max<qsizetype>(reserva, 64);
+        if (mTexto.capacity() > 2 * reserva + (1 << 20))
+            mTexto = QString();
+        mTexto.resize(reserva);
         Apunta(0);
     }
 
@@ -110,7 +115,7 @@ public:
     QString Termina()
     {
         mTexto.truncate(mP - reinterpret_cast<char16_t *>(mTexto.data()));
-        return std::move(mTexto);
+        return mTexto;
     }
 
 private:
@@ -138,7 +143,7 @@ private:
         mFin = inicio + mTexto.size();
     }
 
-    QString mTexto;
+    QString &mTexto;
     char16_t *mP = nullptr;
     char16_t *mFin = nullptr;
 };
@@ -548,7 +553,7 @@ QString DocumentoDiagrama::ArmaLote() const
                  2 * (Elementos[i].Tag.size() + Elementos[i].RutaImagen.size());
     for (int i = Notas.LBound(); i < Notas.UBound(); ++i)
         largo += 200 + 2 * dep.size() + Contexto.Codigo.size() + Notas[i].ToolTipText.size();
-    TextoLote lote(largo);
+    TextoLote lote(mLote, largo);
     lote << u"BEGIN TRANSACTION\r\n";
     NumeroLote x, y, w, h, color;
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
@@ -655,6 +660,11 @@ QString DocumentoDiagrama::ArmaLote() const
         lote << u')';
     }
     return lote.Termina();
+}
+
+void DocumentoDiagrama::SueltaLote()
+{
+    mLote = QString();
 }
 
 // ---- pictures ----

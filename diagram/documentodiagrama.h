@@ -115,8 +115,10 @@ public:
     void MuestraDescripcion(const QString &codigo, const QString &descripcion);
 
     // ---- saving ----
-    // The transactional batch that stores every box and note (no COMMIT in it).
+    // The transactional batch that stores every box and note (no COMMIT in it). It is written into
+    // a buffer kept for the next save (the same size again), released by SueltaLote.
     QString ArmaLote() const;
+    void SueltaLote();
 
     // A picture file: the image when a file of that path exists and reads as a picture.
     static QImage CargaImagen(const QString &ruta);
@@ -134,4 +136,5 @@ private:
     FuenteAleatoria mAleatorio;
     bool mAnchoContornoGuardado = false;
     bool mAltoContornoGuardado = false;
+    mutable QString mLote;   // the last batch's buffer
 };

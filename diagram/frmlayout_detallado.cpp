@@ -758,6 +758,8 @@ void frmLayout_Detallado::FallaGuardado(const QString &lote)
 void frmLayout_Detallado::Form_Unload()
 {
     mDescargada = true;
+    mDocumento->SueltaLote();
+    gBaseDatos().gCnn.SueltaMemoria();
     if (mDocumento->Parametros.ConContorno) {
         // The depot's temporary rows live only while its view is open.
         QString sql = QStringLiteral("DELETE FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO=") +

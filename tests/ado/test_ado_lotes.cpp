@@ -206,6 +206,117 @@ TEST_F(Lotes, TextoEnColumnaEntera)
     }
 }
 
+// The memory of a long batch stays for the next one through the short ones between them (the
+// COMMIT after a save); a much shorter long batch, or SueltaMemoria, gives it back.
+TEST_F(Lotes, MemoriaDelLoteLargoSeGuardaAcotada)
+{
+    Abre();
+    auto largo = [](int cajas) {
+        QString lote = QStringLiteral("BEGIN TRANSACTION");
+        for (int k = 0; k < cajas; ++k) lote += Caja(QStringLiteral("M%1").arg(k), k, QStringLiteral("255"));
+        return lote;
+    };
+    const QString grande = largo(20000);
+    m_cnn.Execute(grande);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    const qsizetype guardada = Proveedor().MemoriaDeLote();
+    EXPECT_GT(guardada, 4 << 20);
+    m_cnn.Execute(grande);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(Proveedor().MemoriaDeLote(), guardada);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION LIKE 'M%'")).toInt(), 20000);
+
+    m_cnn.Execute(largo(100));
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_LT(Proveedor().MemoriaDeLote(), guardada / 10);
+    m_cnn.SueltaMemoria();
+    EXPECT_EQ(Proveedor().MemoriaDeLote(), 0);
+    m_cnn.Execute(largo(3));
+    EXPECT_EQ(m_cnn.provider()->NivelTransaccion(), 1);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+}
+
+// A text column the conversion never changes takes each value as written; when another connection
+// makes it a char(n) column, its values are padded to n again.
+TEST_F(Lotes, ColumnaDeTextoSinConversionYTrasCambioAChar)
+{
+    Abre();
+    const QString alta = QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA,COLOR) VALUES('D1','%1',%2,%3)");
+    const struct {
+        const char *nota, *color;   // as written in the batch
+        const char *guardado;       // typeof(NOTA) || '|' || NOTA || '|' || COLOR (text columns keep numbers as text)
+    } casos[] = {
+        {"'ab'", "'7'", "text|ab|7"},       {"'007'", "007", "text|007|7"},   {"''", "''", "text||"},
+        {"'D''Angelo'", "'x'", "text|D'Angelo|x"}, {"12", "12", "text|12|12"},
+    };
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        if (vuelta == 1)
+            sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral(
+                "DROP TABLE MA_POSICIONES_NOTAS; CREATE TABLE MA_POSICIONES_NOTAS (IDDEPOSITO varchar(10) COLLATE SQLSRV NOT NULL, "
+                "IDPOSICION varchar(10) COLLATE SQLSRV NOT NULL, POSX int, POSY int, NOTA char(6) COLLATE SQLSRV, WIDTH int, "
+                "HEIGHT int, COLOR varchar(20) COLLATE SQLSRV);"));
+        m_cnn.Execute(QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS"));
+        QString lote;
+        for (size_t k = 0; k < std::size(casos); ++k)
+            lote += alta.arg(k).arg(QLatin1String(casos[k].nota), QLatin1String(casos[k].color)) + QStringLiteral("\r\n");
+        m_cnn.Execute(lote);
+        for (size_t k = 0; k < std::size(casos); ++k) {
+            SCOPED_TRACE(casos[k].nota);
+            QString esperado = QLatin1String(casos[k].guardado);
+            if (vuelta == 1) {   // char(6): padded
+                QStringList partes = esperado.split(u'|');
+                partes[1] = partes[1].leftJustified(6, u' ');
+                esperado = partes.join(u'|');
+            }
+            EXPECT_EQ(Valor(QStringLiteral("SELECT typeof(NOTA) || '|' || NOTA || '|' || COLOR FROM MA_POSICIONES_NOTAS "
+                                           "WHERE IDPOSICION='%1'").arg(k)).toString(), esperado);
+        }
+    }
+}
+
+// SQLSRV_VALOR itself on texts written into integer columns: the number, or the server's message.
+TEST_F(Lotes, ValorDeTextoEnColumnaEntera)
+{
+    Abre();
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(m_archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite::RegistraExtensiones(db);
+    const struct {
+        const char *columna, *valor;
+        const char *resultado;   // typeof and value, or the start of the error
+    } casos[] = {
+        {"POSX", "12", "integer 12"},       {"POSX", "+5", "integer 5"},      {"POSX", "-0", "integer 0"},
+        {"POSX", "-7", "integer -7"},       {"POSX", "007", "integer 7"},     {"POSX", " 8 ", "integer 8"},
+        {"POSX", "", "integer 0"},          {"POSX", "2147483647", "integer 2147483647"},
+        {"POSX", "-2147483648", "integer -2147483648"},
+        {"POSX", "2147483648", "The conversion of the varchar value '2147483648' overflowed an int column. Use a larger"},
+        {"POSX", "-2147483649", "The conversion of the varchar value '-2147483649' overflowed an int column."},
+        {"POSX", "99999999999999999999", "The conversion of the varchar value '99999999999999999999' overflowed an int"},
+        {"POSX", "1x", "Conversion failed when converting the varchar value '1x' to data type int."},
+        {"POSX", "+", "Conversion failed when converting the varchar value '+' to data type int."},
+        {"POSX", "1 2", "Conversion failed when converting the varchar value '1 2' to data type int."},
+        {"POSX", "\xd9\xa3", "Conversion failed when converting the varchar value"},   // an Arabic-Indic digit
+        {"NIVEL", "255", "integer 255"},
+        {"NIVEL", "256", "The conversion of the varchar value '256' overflowed an tinyint column."},
+        {"NIVEL", "-1", "The conversion of the varchar value '-1' overflowed an tinyint column."},
+    };
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.valor);
+        const QByteArray sql = QByteArray("SELECT typeof(v) || ' ' || v FROM (SELECT SQLSRV_VALOR('")
+                               + (QByteArray(c.columna) == "NIVEL" ? "AUX_ERR" : "MA_POSICIONES") + "', '" + c.columna + "', ?1) AS v)";
+        sqlite3_stmt *st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, c.valor, -1, SQLITE_STATIC);
+        const int rc = sqlite3_step(st);
+        const QString obtenido = rc == SQLITE_ROW ? QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)))
+                                                  : QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(st);
+        EXPECT_TRUE(obtenido.startsWith(QString::fromUtf8(c.resultado))) << obtenido.toStdString();
+        EXPECT_EQ(rc == SQLITE_ROW, QByteArray(c.resultado).startsWith("integer"));
+    }
+    sqlite3_close(db);
+}
+
 // The failing statement deep in a batch is the one reported; it ends alone, as on the server without
 // XACT_ABORT: the statements after it still run, inside the open transaction.
 TEST_F(Lotes, ErrorEnLaSentencia1500)

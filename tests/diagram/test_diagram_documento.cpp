@@ -292,6 +292,40 @@ TEST(DiagramaDocumento, AnchoDeNotaEnteroHaciaArriba)
     }
 }
 
+// The batch's buffer serves the next save: a batch still held keeps its text, one let go lends its
+// memory, and a much smaller batch (or SueltaLote, when the view closes) releases it.
+TEST(DiagramaDocumento, LoteReusaSuMemoriaAcotada)
+{
+    auto v = Nave({F("12", 30, 30, 60, 40, 255)});
+    const QString primero = v->ArmaLote();
+    const QString copia(primero.constData(), primero.size());
+    v->CambiaGeometria(DocumentoDiagrama::Arreglo::Elementos, 0, QRectF(31, 30, 60, 40));
+    QString segundo = v->ArmaLote();
+    EXPECT_EQ(primero, copia);   // still held: not written over
+    EXPECT_TRUE(segundo.contains("POSX=31,"));
+    EXPECT_NE(segundo.constData(), primero.constData());
+    const void *memoria = segundo.constData();
+    segundo = QString();
+    const QString tercero = v->ArmaLote();
+    EXPECT_EQ(static_cast<const void *>(tercero.constData()), memoria);   // the same buffer again
+    EXPECT_TRUE(tercero.contains("POSX=31,"));
+
+    const QString enorme(1 << 20, QLatin1Char('x'));
+    v->Elementos[0].RutaImagen = enorme;
+    {
+        const QString grande = v->ArmaLote();
+        EXPECT_TRUE(grande.contains(enorme));
+    }
+    v->Elementos[0].RutaImagen.clear();
+    const QString chico = v->ArmaLote();
+    EXPECT_EQ(chico, tercero);
+    EXPECT_LT(chico.capacity(), 1 << 20);   // the big buffer was let go
+
+    v->SueltaLote();
+    const QString otro = v->ArmaLote();
+    EXPECT_EQ(otro, chico);
+}
+
 TEST(DiagramaDocumento, VistaVaciaSoloBorraNotas)
 {
     auto v = Nave({});

@@ -2,6 +2,8 @@
 // printing and saving.
 #include "entornodiagrama.h"
 
+#include "ado/proveedorsqlite.h"
+#include "database/db_dll.h"
 #include "diagram/abridoresdiagrama.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
@@ -302,6 +304,22 @@ TEST_F(Ventanas, CerrarConCancelarNoYSi)
               QStringList({"Entrada principal", "Nota nueva"}));
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='0001'").toInt(), 0);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
+}
+
+// What a save keeps for the next one is given back when the view closes.
+TEST_F(Ventanas, CerrarSueltaLaMemoriaDelGuardado)
+{
+    auto v = AbreNave();
+    for (int k = 0; k < 30; ++k)
+        v->Documento().InsertaNota(QString(200, QLatin1Char('a' + k % 26)), QPointF(10 * k, 10));
+    auto *proveedor = dynamic_cast<ADODB::ProveedorSqlite *>(gBaseDatos().gCnn.provider());
+    ASSERT_NE(proveedor, nullptr);
+    v->GuardarDatos();
+    ASSERT_FALSE(v->Documento().ErrorGuardar);
+    EXPECT_GT(proveedor->MemoriaDeLote(), 0);
+    EXPECT_TRUE(Cierra(*v, plataforma::vbNo));
+    EXPECT_EQ(proveedor->MemoriaDeLote(), 0);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE NOTA LIKE 'aaaa%'").toInt(), 2);
 }
 
 TEST_F(Ventanas, ComillaEnUnaNotaSeGuardaComoSeEscribio)
