@@ -1432,9 +1432,12 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         lote.bytes.resize(base + 3 * sitio);
         char *const bytes = lote.bytes.data();
         char *d = bytes + base;
+        // Written in place: a record built aside and copied in stalls on reading back its parts.
+        lote.literales.resize(lote.literales.size() + elegidos.size());
+        LiteralLote *escrito = lote.literales.data() + t.primerLiteral;
         for (int k : elegidos) {
             const Candidato &c = candidatos[static_cast<size_t>(k)];
-            LiteralLote l;
+            LiteralLote &l = *escrito++;
             l.esTexto = c.esTexto;
             if (c.esTexto) {
                 l.desde = static_cast<int>(d - bytes);
@@ -1445,7 +1448,6 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
                 for (int m = c.ini; m < c.fin; ++m) v = v * 10 + (s[m].unicode() - '0');
                 l.entero = v;
             }
-            lote.literales.push_back(l);
         }
         lote.bytes.truncate(d - bytes);
         // The same form as the piece before shares its text; a piece the model matched to its end has it.
