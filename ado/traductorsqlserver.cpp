@@ -1532,7 +1532,14 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         qsizetype fpos = 0;
         auto igualHasta = [&](qsizetype hasta) {
             const qsizetype largo = hasta - fpos;
-            if (j + largo > n || std::memcmp(s + j, f.constData() + fpos, size_t(largo) * sizeof(QChar)) != 0) return false;
+            if (j + largo > n) return false;
+            if (largo <= 4) {   // the commas between values: a call to memcmp costs more than the compare
+                const QChar *a = s + j, *b = f.constData() + fpos;
+                for (qsizetype k = 0; k < largo; ++k)
+                    if (a[k] != b[k]) return false;
+            } else if (std::memcmp(s + j, f.constData() + fpos, size_t(largo) * sizeof(QChar)) != 0) {
+                return false;
+            }
             j += static_cast<int>(largo);
             return true;
         };
