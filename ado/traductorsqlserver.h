@@ -32,12 +32,15 @@ struct Instruccion {
 };
 
 // A batch cut into pieces at statement starts, each with its literals lifted out.
+// 16 bytes: a lifted number has at most 18 digits, so 63 bits hold it.
 struct LiteralLote {
-    bool esTexto = false;
-    qint64 entero = 0;   // number
+    LiteralLote() : entero(0), esTexto(false) {}
+    qint64 entero : 63;  // number
+    bool esTexto : 1;
     int desde = 0;       // text: UTF-8 bytes [desde, desde + largo) of LoteTroceado::bytes
     int largo = 0;
 };
+static_assert(sizeof(LiteralLote) == 16, "a batch holds many literals");
 struct TrozoLote {
     QString forma;       // the piece's text with each lifted literal as a marker
     int primerLiteral = 0;
