@@ -1335,7 +1335,21 @@ char *EscribeUtf8(char *d, QStringView contenido)
     const char16_t *p = contenido.utf16();
     const qsizetype n = contenido.size();
     char *const inicio = d;
-    for (qsizetype k = 0; k < n; ++k) {
+    qsizetype k = 0;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    // Four characters at a time while they are ASCII and none is a quote.
+    for (; k + 4 <= n; k += 4) {
+        quint64 w;
+        std::memcpy(&w, p + k, sizeof w);
+        const quint64 comilla = w ^ 0x0027002700270027ULL;
+        if ((w & 0xFF80FF80FF80FF80ULL) != 0 || ((comilla - 0x0001000100010001ULL) & ~comilla & 0x8000800080008000ULL) != 0)
+            break;
+        const quint32 b = static_cast<quint32>((w & 0xFFu) | ((w >> 8) & 0xFF00u) | ((w >> 16) & 0xFF0000u) | ((w >> 24) & 0xFF000000u));
+        std::memcpy(d, &b, sizeof b);
+        d += 4;
+    }
+#endif
+    for (; k < n; ++k) {
         const char16_t u = p[k];
         if (u >= 128) {   // not ASCII: the whole text converted
             QString t = contenido.toString();

@@ -294,6 +294,7 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         "IF EXISTS (SELECT * FROM t WHERE a = 'r') UPDATE t SET b = 13 WHERE a = 'r' ELSE INSERT INTO t VALUES ('r', 13.5)\r\n"
         "IF EXISTS (SELECT * FROM t WHERE a = 's') UPDATE t SET b = 14 WHERE a = 's' ELSE INSERT INTO t VALUES ('s', 14)",
         "UPDATE t SET a = 1 WHERE b = ?",
+        "UPDATE t SET a = 'abcdefgh', b = 'abc''defg''', c = N'Depósito central', d = 'abcdefgñ', e = '''''''''' WHERE f = 'abcdefghi'",
     };
     // True when the batch was cut into pieces that all translate.
     auto compara = [](const QString &texto) {
