@@ -1558,6 +1558,9 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             return true;
         };
         bool bien = true;
+        // One candidate a marker, written in place.
+        candidatos.resize(modelo.marcas.size());
+        levanta.assign(modelo.marcas.size(), 1);
         for (size_t m = 0; m < modelo.marcas.size() && bien; ++m) {
             const int marca = modelo.marcas[m];
             if (!igualHasta(marca)) { bien = false; break; }
@@ -1577,7 +1580,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
                     ++j;
                 }
                 if (!bien) break;
-                candidatos.push_back({ini, j + 1, contenido, j - contenido, true});
+                candidatos[m] = {ini, j + 1, contenido, j - contenido, true};
                 ++j;
             } else {
                 while (j < n && s[j].unicode() >= '0' && s[j].unicode() <= '9') ++j;
@@ -1588,9 +1591,8 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
                     if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-'))) ++k;
                     if (k < n && EsDigito(s[k])) { bien = false; break; }
                 }
-                candidatos.push_back({ini, j, 0, 0, false});
+                candidatos[m] = {ini, j, 0, 0, false};
             }
-            levanta.push_back(1);
         }
         if (bien) bien = igualHasta(f.size());
         if (!bien) {
