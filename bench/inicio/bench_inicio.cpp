@@ -3,22 +3,17 @@
 // process that shows a minimal Qt window and computes one password hash at the count the program
 // stores. Both sides are this same executable, started afresh each round; medians of rounds.
 #include "ado/sqlitenativo.h"
-#include "app/frmacceso.h"
 #include "app/frmquivera.h"
 #include "app/modglobal.h"
-#include "diagram/vistasdiagrama.h"
 #include "platform/dialogos.h"
-#include "platform/dialogosqt.h"
 #include "platform/utilidades.h"
 #include "schema/basedemo.h"
-#include "schema/posicionesasistente.h"
+#include "instalacionprograma.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLibraryInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTranslator>
 #include <QWidget>
 #include <sqlite3.h>
 
@@ -78,15 +73,7 @@ int Minimo(int argc, char **argv, int iteraciones)
 int Programa(int argc, char **argv, const QString &parametros)
 {
     QApplication aplicacion(argc, argv);
-    QTranslator traduccionQt;
-    if (traduccionQt.load(QLocale(QStringLiteral("es")), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        aplicacion.installTranslator(&traduccionQt);
-    plataforma::DialogosQt dialogos;
-    plataforma::EstableceDialogos(&dialogos);
-    schema::RegistraProcedimientos();
-    VistasDiagrama::InstalaVistasDiagrama();
-    frmAcceso::Instala();
+    InstalacionPrograma instalacion(aplicacion);
     FrmQuivera ventana;
     const ModGlobal::ResultadoInicio resultado = ventana.Form_Load(parametros);
     if (resultado != ModGlobal::ResultadoInicio::Correcto)
