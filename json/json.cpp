@@ -401,6 +401,18 @@ namespace {
 thread_local std::vector<QString> tClavesLeidas;
 thread_local std::vector<Variante> tValoresLeidos;
 
+// The outermost container starts a new reading, also when a container reader is called directly.
+void EmpiezaLectura(const QString &texto)
+{
+    if (tProfundidad != 0)
+        return;
+    tCortado = false;
+    MarcaIlegible(texto, 0);
+    tElementos.clear();
+    tClavesLeidas.clear();
+    tValoresLeidos.clear();
+}
+
 class Miembros {
 public:
     Miembros() : m_claves(tClavesLeidas), m_valores(tValoresLeidos), m_base(m_claves.size()) {}
@@ -524,13 +536,7 @@ Variante ParsearObjeto(const QString &texto, int &posicion)
     }
     if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
         return Variante(std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>()));
-    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
-        tCortado = false;
-        MarcaIlegible(texto, 0);
-        tElementos.clear();
-        tClavesLeidas.clear();
-        tValoresLeidos.clear();
-    }
+    EmpiezaLectura(texto);
     Miembros miembros;
     LeeMiembros(texto, posicion, miembros);
     return miembros.Toma();
@@ -610,13 +616,7 @@ Variante ParsearArreglo(const QString &texto, int &posicion)
     if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
         return Variante(std::make_shared<Coleccion>());
     std::vector<Variante> &elementos = tElementos;
-    if (tProfundidad == 0) { // the outermost container: a new reading, also when called directly
-        tCortado = false;
-        MarcaIlegible(texto, 0);
-        elementos.clear();
-        tClavesLeidas.clear();
-        tValoresLeidos.clear();
-    }
+    EmpiezaLectura(texto);
     // Nested arrays stack their elements above these and take them away when they end, so the
     // collection is made once, of its final size.
     const size_t base = elementos.size();
