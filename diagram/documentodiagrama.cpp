@@ -119,13 +119,14 @@ public:
     }
 
 private:
-    void Copia(const char16_t *p, qsizetype n)
+    // Inlined: the fixed texts' lengths are then known where they are copied.
+    __attribute__((always_inline)) void Copia(const char16_t *p, qsizetype n)
     {
         Lugar(n);
         std::memcpy(mP, p, size_t(n) * sizeof(char16_t));
         mP += n;
     }
-    void Lugar(qsizetype n)
+    __attribute__((always_inline)) void Lugar(qsizetype n)
     {
         if (mFin - mP < n)
             Crece(n);

@@ -5,7 +5,7 @@
 //   a plain widget of the view's size painting them, shown, painted once, destroyed);
 // - saving a view of N boxes, N = 1,000 to 200,000, against the fastest raw writes (prepared
 //   UPDATE, INSERT when nothing was updated, one transaction).
-// Medians over rounds (fewer rounds for the big saves, never fewer than three); each target
+// Medians over rounds (a save's ratio: the median of its rounds' own ratios); each target
 // prints PASS or FAIL. The first argument sets the rounds; a second one runs only that part
 // ("memoria", "deposito", "vistas" or "guardado"), for a profiler.
 #include "ado/sqlitenativo.h"
@@ -173,8 +173,8 @@ double Mediana(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Small sizes take more rounds (their times are short and noisy); the big saves fewer, never
-// fewer than three.
+// Small sizes take more rounds (their times are short, and a commit's flush to disk weighs more
+// in them), up to four times as many; the saves at least five (or the rounds asked for, when fewer).
 int RondasVista(int n)
 {
     return std::clamp(Rondas * 8000 / std::max(1, n), Rondas, 4 * Rondas);
@@ -182,7 +182,7 @@ int RondasVista(int n)
 
 int RondasGuardado(int n)
 {
-    return std::clamp(Rondas * 8000 / std::max(1, n), 3, std::max(3, Rondas));
+    return std::clamp(Rondas * 16000 / std::max(1, n), std::min(Rondas, 5), 4 * Rondas);
 }
 
 const char *Veredicto(bool bien)
@@ -440,7 +440,7 @@ int main(int argc, char **argv)
         MuestraYPinta(*deposito);
         vistaDeposito.push_back(Ms(t));
     }
-    std::printf("Medianas; %d rondas (vistas chicas, hasta 4 veces mas; guardados grandes, menos, nunca menos de 3).\n", Rondas);
+    std::printf("Medianas; %d rondas (vistas y guardados chicos, hasta 4 veces mas; guardados, al menos 5 si no se piden menos).\n", Rondas);
     if (corre("deposito"))
         std::printf("Ver Diagrama (procedimiento + vista del deposito + primer pintado): %.1f ms, SQLite directo %.1f ms, razon %.2f\n",
                     Mediana(vistaDeposito), Mediana(crudoDeposito), Mediana(vistaDeposito) / Mediana(crudoDeposito));
@@ -507,7 +507,7 @@ int main(int argc, char **argv)
         const QByteArray dep = DepositoDeTamanio(tam);
         auto v = std::make_unique<frmLayoutNave_Detallado>(NaveDe(dep), NivelesSerie());
         v->Form_Load();
-        std::vector<double> crudo, guardado;
+        std::vector<double> crudo, guardado, razones;
         for (int ronda = 0; ronda < RondasGuardado(tam); ++ronda) {
             t.start();
             GuardaCrudo(db, v->Documento());
@@ -515,15 +515,17 @@ int main(int argc, char **argv)
             t.restart();
             v->GuardarDatos();
             guardado.push_back(Ms(t));
+            razones.push_back(guardado.back() / crudo.back());
             if (v->Documento().ErrorGuardar) {
                 std::fprintf(stderr, "el guardado de %d cajas fallo\n", tam);
                 return 1;
             }
         }
-        const double r = Mediana(crudo), g = Mediana(guardado);
-        const bool bien = g <= 1.5 * r;
+        // The ratio is the median of each round's own: the two saves of a round run back to back.
+        const double r = Mediana(crudo), g = Mediana(guardado), razon = Mediana(razones);
+        const bool bien = razon <= 1.5;
         todo &= bien;
-        std::printf("  %6d cajas: %8.1f ms, directo %8.1f ms, razon %.2f (meta <= 1.5) %s\n", tam, g, r, g / r, Veredicto(bien));
+        std::printf("  %6d cajas: %8.1f ms, directo %8.1f ms, razon %.2f (meta <= 1.5) %s\n", tam, g, r, razon, Veredicto(bien));
     }
     std::printf("\n%s\n", todo ? "PASS: todas las metas" : "FAIL: alguna meta no se cumple");
     sqlite3_close(db);
