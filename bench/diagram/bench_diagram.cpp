@@ -449,7 +449,6 @@ int main(int argc, char **argv)
     std::printf("\nVista de nave de N cajas (carga + mostrar + primer pintado + destruir) contra lo mismo hecho directo: "
                 "lectura SQLite de sus filas + un QWidget simple del tamanio de la vista que rellena cada caja visible y "
                 "centra su etiqueta, mostrado, pintado una vez y destruido:\n");
-    double anterior = 0;
     int nAnterior = 0;
     for (int tam : TamaniosVista) {
         if (!corre("vistas"))
@@ -460,8 +459,16 @@ int main(int argc, char **argv)
             auto v = AbreNave(dep);   // untimed: the window's size for the baseline
             tamanio = v->size();
         }
-        std::vector<double> crudo, lectura, vista;
+        std::vector<double> crudo, lectura, vista, crecimiento;
+        const QByteArray depAnterior = nAnterior > 0 ? DepositoDeTamanio(nAnterior) : QByteArray();
         for (int ronda = 0; ronda < RondasVista(tam); ++ronda) {
+            // The previous size again, right before this one: the growth is each round's own.
+            double msAnterior = 0;
+            if (nAnterior > 0) {
+                t.start();
+                AbreNave(depAnterior);
+                msAnterior = Ms(t);
+            }
             t.start();
             LeeNave(db, dep);
             lectura.push_back(Ms(t));
@@ -475,6 +482,8 @@ int main(int argc, char **argv)
                 cajas = v->Documento().Elementos.UBound();
             }
             vista.push_back(Ms(t));
+            if (nAnterior > 0)
+                crecimiento.push_back(vista.back() / msAnterior);
             if (cajas != tam) {
                 std::fprintf(stderr, "la vista de %s tiene %d cajas\n", dep.constData(), cajas);
                 return 1;
@@ -486,15 +495,15 @@ int main(int argc, char **argv)
         std::printf("  %6d cajas: %8.1f ms, directo %7.1f ms (solo lectura %.1f ms), razon %.2f (meta <= 3) %s", tam, m, r, l,
                     m / r, Veredicto(bienCrudo));
         if (nAnterior > 0) {
-            // Per doubling: time ratio at most 1.1 x the box ratio (2.2 for 2x).
-            const double razonCajas = double(tam) / nAnterior, razonTiempo = m / anterior;
+            // Per doubling: time ratio at most 1.1 x the box ratio (2.2 for 2x), the median of the
+            // rounds' own ratios.
+            const double razonCajas = double(tam) / nAnterior, razonTiempo = Mediana(crecimiento);
             const bool lineal = razonTiempo <= 1.1 * razonCajas;
             todo &= lineal;
             std::printf("; x%.2f cajas -> x%.2f tiempo (meta <= %.2f) %s", razonCajas, razonTiempo, 1.1 * razonCajas,
                         Veredicto(lineal));
         }
         std::printf("\n");
-        anterior = m;
         nAnterior = tam;
     }
 
