@@ -42,6 +42,36 @@ bool AbreArchivoPropio(QFile &archivo, const QString &ruta, QIODevice::OpenMode 
     return true;
 }
 
+LecturaPropia AbreLecturaPropia(QFile &archivo, const QString &ruta)
+{
+    if (ruta.isEmpty())
+        return LecturaPropia::NoExiste;
+    const QByteArray nombre = QFile::encodeName(ruta);
+    int fd = -1;
+    do {
+        // Non-blocking, so a pipe planted in the file's place does not hang the reader.
+        fd = ::open(nombre.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return LecturaPropia::NoExiste;
+        return errno == ELOOP ? LecturaPropia::Rechazado : LecturaPropia::Error;
+    }
+    struct stat datos {};
+    if (::fstat(fd, &datos) != 0 || !S_ISREG(datos.st_mode) || datos.st_uid != ::geteuid()) {
+        ::close(fd);
+        return LecturaPropia::Rechazado;
+    }
+    const int banderas = ::fcntl(fd, F_GETFL);
+    if (banderas >= 0)
+        ::fcntl(fd, F_SETFL, banderas & ~O_NONBLOCK);
+    if (!archivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return LecturaPropia::Error;
+    }
+    return LecturaPropia::Abierto;
+}
+
 bool CreaCarpetaPropia(const QString &carpeta)
 {
     const QString limpia = QDir::cleanPath(carpeta);

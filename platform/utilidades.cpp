@@ -19,6 +19,41 @@ constexpr int kLongitudClave = 32;
 constexpr int kMaximoIteraciones = 10000000;
 const QString kTituloError = QStringLiteral("Error inesperado");
 
+std::function<void(int)> &ObservadorDerivacion()
+{
+    static std::function<void(int)> observador;
+    return observador;
+}
+
+// "PBKDF2$sha256$<iterations>$<salt b64>$<hash b64>" taken apart.
+struct FormaGuardada {
+    bool valida = false;
+    int iteraciones = 0;
+    QByteArray sal;
+    QByteArray clave;
+};
+
+FormaGuardada LeeFormaGuardada(const QString &guardado)
+{
+    FormaGuardada forma;
+    const QStringList partes = guardado.trimmed().split(QLatin1Char('$'));
+    if (partes.size() != 5 || partes[0] != QLatin1String("PBKDF2") || partes[1] != QLatin1String("sha256"))
+        return forma;
+    bool ok = false;
+    const int iteraciones = partes[2].toInt(&ok);
+    if (!ok || iteraciones < 1 || iteraciones > kMaximoIteraciones)
+        return forma;
+    const auto sal = QByteArray::fromBase64Encoding(partes[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto clave = QByteArray::fromBase64Encoding(partes[4].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!sal || !clave || sal.decoded.isEmpty() || clave.decoded.size() < 16 || clave.decoded.size() > 64)
+        return forma;
+    forma.valida = true;
+    forma.iteraciones = iteraciones;
+    forma.sal = sal.decoded;
+    forma.clave = clave.decoded;
+    return forma;
+}
+
 bool IgualesTiempoConstante(const QByteArray &a, const QByteArray &b)
 {
     if (a.size() != b.size())
@@ -188,35 +223,30 @@ QString Utilidades::CifraCredencial(const QString &plano) const
         .arg(QString::fromLatin1(sal.toBase64()), QString::fromLatin1(clave.toBase64()));
 }
 
-QString Utilidades::CredencialFicticia() const
+QString Utilidades::CredencialFicticia(int rondas) const
 {
-    static const QString ficticia = [] {
-        quint32 palabras[(kLongitudSal + kLongitudClave) / 4];
-        QRandomGenerator::system()->fillRange(palabras);
-        const QByteArray azar(reinterpret_cast<const char *>(palabras), sizeof palabras);
-        return QStringLiteral("PBKDF2$sha256$%1$%2$%3")
-            .arg(kIteraciones)
-            .arg(QString::fromLatin1(azar.left(kLongitudSal).toBase64()),
-                 QString::fromLatin1(azar.mid(kLongitudSal).toBase64()));
-    }();
-    return ficticia;
+    quint32 palabras[(kLongitudSal + kLongitudClave) / 4];
+    QRandomGenerator::system()->fillRange(palabras);
+    const QByteArray azar(reinterpret_cast<const char *>(palabras), sizeof palabras);
+    return QStringLiteral("PBKDF2$sha256$%1$%2$%3")
+        .arg(rondas >= 1 && rondas <= kMaximoIteraciones ? rondas : kIteraciones)
+        .arg(QString::fromLatin1(azar.left(kLongitudSal).toBase64()),
+             QString::fromLatin1(azar.mid(kLongitudSal).toBase64()));
+}
+
+int Utilidades::RondasCredencial(const QString &guardado) const
+{
+    const FormaGuardada forma = LeeFormaGuardada(guardado);
+    return forma.valida ? forma.iteraciones : 0;
 }
 
 bool Utilidades::VerificaCredencial(const QString &plano, const QString &guardado) const
 {
-    const QStringList partes = guardado.trimmed().split(QLatin1Char('$'));
-    if (partes.size() != 5 || partes[0] != QLatin1String("PBKDF2") || partes[1] != QLatin1String("sha256"))
+    const FormaGuardada forma = LeeFormaGuardada(guardado);
+    if (!forma.valida)
         return false;
-    bool ok = false;
-    const int iteraciones = partes[2].toInt(&ok);
-    if (!ok || iteraciones < 1 || iteraciones > kMaximoIteraciones)
-        return false;
-    const auto sal = QByteArray::fromBase64Encoding(partes[3].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    const auto clave = QByteArray::fromBase64Encoding(partes[4].toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!sal || !clave || sal.decoded.isEmpty() || clave.decoded.size() < 16 || clave.decoded.size() > 64)
-        return false;
-    const QByteArray calculada = DerivaClavePbkdf2(plano.toUtf8(), sal.decoded, iteraciones, int(clave.decoded.size()));
-    return IgualesTiempoConstante(calculada, clave.decoded);
+    const QByteArray calculada = DerivaClavePbkdf2(plano.toUtf8(), forma.sal, forma.iteraciones, int(forma.clave.size()));
+    return IgualesTiempoConstante(calculada, forma.clave);
 }
 
 QString Utilidades::AgregaBarra(const QString &carpeta) const
@@ -233,12 +263,19 @@ QByteArray DerivaClavePbkdf2(const QByteArray &clave, const QByteArray &sal, int
 {
     if (iteraciones < 1 || longitud < 1)
         return QByteArray();
+    if (ObservadorDerivacion())
+        ObservadorDerivacion()(iteraciones);
     QByteArray resultado(longitud, Qt::Uninitialized);
     const int ok = PKCS5_PBKDF2_HMAC(clave.constData(), int(clave.size()),
                                      reinterpret_cast<const unsigned char *>(sal.constData()), int(sal.size()),
                                      iteraciones, EVP_sha256(), longitud,
                                      reinterpret_cast<unsigned char *>(resultado.data()));
     return ok == 1 ? resultado : QByteArray();
+}
+
+void EstableceObservadorDerivacion(std::function<void(int iteraciones)> observador)
+{
+    ObservadorDerivacion() = std::move(observador);
 }
 
 } // namespace plataforma

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <QVariant>
 
 class QObject;
@@ -60,8 +61,11 @@ public:
     // Whether the plain text matches the stored form; false for any malformed stored text.
     bool VerificaCredencial(const QString &plano, const QString &guardado) const;
     // A well-formed stored form that no password matches: checking a password against it
-    // costs what checking a real one costs, so an unknown user answers as slowly as a known one.
-    QString CredencialFicticia() const;
+    // costs what checking a real one of the same rounds costs, so an unknown user answers as
+    // slowly as a known one. rondas 0: the rounds of new stored forms.
+    QString CredencialFicticia(int rondas = 0) const;
+    // The rounds of a well-formed stored form; 0 for a malformed one.
+    int RondasCredencial(const QString &guardado) const;
 
     // The folder ending in exactly one "\" (trailing "\" and "/" are replaced by one "\");
     // an empty folder stays empty. Paths are normalised where files are opened.
@@ -72,5 +76,7 @@ Utilidades &gUtilidades();
 
 // PBKDF2 with HMAC-SHA256.
 QByteArray DerivaClavePbkdf2(const QByteArray &clave, const QByteArray &sal, int iteraciones, int longitud);
+// Tests: told the rounds of every derivation, before it runs.
+void EstableceObservadorDerivacion(std::function<void(int iteraciones)> observador);
 
 } // namespace plataforma
