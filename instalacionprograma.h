@@ -1,8 +1,9 @@
 #pragma once
 // What the program puts in place before its start-up window: Qt's own dialogs in Spanish when
 // the translation is installed, the real dialog service, the stored-procedure emulations, the
-// diagram views, the position editor with its lookups and the login dialog. Lives as long as
-// the application.
+// diagram views, the position editor with its lookups, the login dialog and F1 for the help
+// file. Lives as long as the application.
+#include "app/ayudaprograma.h"
 #include "platform/dialogosqt.h"
 
 #include <QTranslator>
@@ -19,4 +20,5 @@ public:
 private:
     QTranslator mTraduccionQt;
     plataforma::DialogosQt mDialogos;
+    AyudaPrograma mAyuda;
 };

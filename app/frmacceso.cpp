@@ -160,6 +160,8 @@ frmAcceso::frmAcceso(QWidget *parent) : QDialog(parent)
 
     lstBases = new QListWidget(this);
     lstBases->setObjectName(QStringLiteral("lstBases"));
+    // Any key on the list applies the entry, after the list has moved.
+    lstBases->installEventFilter(this);
 
     Label8 = new QLabel(this);
     Label8->setObjectName(QStringLiteral("Label8"));
@@ -339,6 +341,14 @@ bool frmAcceso::eventFilter(QObject *objeto, QEvent *evento)
                 return true;
             }
         }
+    }
+    if (evento->type() == QEvent::KeyPress && objeto == lstBases) {
+        // Keys that only move the focus leave the boxes as typed.
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        const bool soloFoco = tecla == Qt::Key_Tab || tecla == Qt::Key_Backtab || tecla == Qt::Key_Shift
+                              || tecla == Qt::Key_Control || tecla == Qt::Key_Alt || tecla == Qt::Key_Meta;
+        if (!soloFoco)
+            AsignarDatosBase();
     } else if (evento->type() == QEvent::FocusIn && objeto == TxtUserId) {
         MensajeInicial(TxtUserId);
     }
@@ -354,6 +364,12 @@ void frmAcceso::reject()
 
 bool frmAcceso::NombresValidos()
 {
+    if (ModGlobal::TieneCaracterDeControl(TxtUserId->text())) {
+        plataforma::Dialogos().MsgBox(QStringLiteral("El nombre de usuario no puede contener caracteres de control."),
+                                      plataforma::vbExclamation, QStringLiteral("Atencion"));
+        TxtUserId->setFocus();
+        return false;
+    }
     for (const QLineEdit *t : {TxtServidor, TxtDbName}) {
         const QString texto = t->text();
         bool valido = !texto.contains(QLatin1Char(';')) && !texto.contains(QLatin1Char('"'));
@@ -533,8 +549,13 @@ void frmAcceso::llenarlist()
     if (!ModGlobal::ExisteArchivo(rutaBases))
         return;
     while (true) {
-        bool ok = true;
-        const QList<LBM_Common::RegistroBases> registros = LBM_Common::LeeRegistrosBases(rutaBases, &ok);
+        bool ok = true, rechazado = false;
+        const QList<LBM_Common::RegistroBases> registros = LBM_Common::LeeRegistrosBases(rutaBases, &ok, &rechazado);
+        if (rechazado) {
+            plataforma::Dialogos().MsgBox(ModGlobal::MensajeArchivoRechazado(rutaBases), plataforma::vbExclamation,
+                                          QStringLiteral("Atencion"));
+            return;
+        }
         if (!ok) {
             const int respuesta = ModGlobal::TrataError(
                 plataforma::ErrorVB(75, QStringLiteral("No se pudo leer ") + rutaBases), 18, QStringLiteral("FormLoad"));

@@ -62,6 +62,8 @@ FrmQuivera::FrmQuivera(QWidget *parent) : QWidget(parent)
     CmbDeposito->setMinimumContentsLength(40);
     CmdGenerar = new QPushButton(QStringLiteral("Ver Diagrama"), this);
     CmdGenerar->setObjectName(QStringLiteral("CmdGenerar"));
+    // Return or Enter on the focused button presses it.
+    CmdGenerar->setAutoDefault(true);
 
     auto *marco = new QGroupBox(this);
     marco->setObjectName(QStringLiteral("SSTab1"));

@@ -1,11 +1,14 @@
 #include "app/lbm_common.h"
 
+#include "app/modglobal.h"
+
+#include "platform/archivopropio.h"
 #include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
 #include "platform/errorvb.h"
 #include "platform/vb.h"
 
-#include <QFileInfo>
+#include <QFile>
 
 namespace LBM_Common {
 
@@ -64,6 +67,28 @@ QStringList CamposRegistro(const QString &linea)
     return campos;
 }
 
+// The text of a file of the user's own (code page 1252); "" when it is missing. *leido is
+// false when it is there but could not be read, *propio false when it was refused.
+QString LeeTextoPropio(const QString &ruta, bool *leido, bool *propio)
+{
+    *leido = true;
+    *propio = true;
+    QFile archivo;
+    switch (plataforma::AbreLecturaPropia(archivo, plataforma::BuscaArchivoSinMayusculas(QString(), ruta))) {
+    case plataforma::LecturaPropia::Abierto:
+        return plataforma::DecodificaCp1252(archivo.readAll());
+    case plataforma::LecturaPropia::NoExiste:
+        return QString();
+    case plataforma::LecturaPropia::Rechazado:
+        *propio = false;
+        return QString();
+    case plataforma::LecturaPropia::Error:
+        break;
+    }
+    *leido = false;
+    return QString();
+}
+
 } // namespace
 
 QString RutaBases()
@@ -82,13 +107,12 @@ void AgregarConexionBases(const QString &claveConexion, const QString &baseDatos
                           const QString & /*password*/, const QString &servidor)
 {
     const QString ruta = RutaBases();
-    QString texto;
-    if (QFileInfo::exists(ruta)) {
-        bool ok = false;
-        texto = plataforma::LeeArchivoTexto1252(ruta, &ok);
-        if (!ok)
-            throw plataforma::ErrorVB(75, QStringLiteral("No se pudo leer ") + ruta);
-    }
+    bool leido = false, propio = false;
+    const QString texto = LeeTextoPropio(ruta, &leido, &propio);
+    if (!propio)
+        throw plataforma::ErrorVB(75, ModGlobal::MensajeArchivoRechazado(ruta));
+    if (!leido)
+        throw plataforma::ErrorVB(75, QStringLiteral("No se pudo leer ") + ruta);
     // The stored password place stays empty: nothing in the file yields a password.
     const QString registro = FormatoRegistro({claveConexion, baseDatos, usuario, QString(), servidor});
     const QString ultimo = texto.mid(texto.lastIndexOf(kCrLf) < 0 ? 0 : texto.lastIndexOf(kCrLf) + 2);
@@ -124,16 +148,18 @@ QList<RegistroBases> LeeRegistrosTexto(const QString &texto)
     return registros;
 }
 
-QList<RegistroBases> LeeRegistrosBases(const QString &ruta, bool *ok)
+QList<RegistroBases> LeeRegistrosBases(const QString &ruta, bool *ok, bool *rechazado)
 {
     if (ok)
         *ok = true;
-    if (!QFileInfo(ruta).isFile())
-        return {};
-    bool leido = false;
-    const QString texto = plataforma::LeeArchivoTexto1252(ruta, &leido);
+    if (rechazado)
+        *rechazado = false;
+    bool leido = false, propio = false;
+    const QString texto = LeeTextoPropio(ruta, &leido, &propio);
     if (ok)
         *ok = leido;
+    if (rechazado)
+        *rechazado = !propio;
     return LeeRegistrosTexto(texto);
 }
 

@@ -32,7 +32,9 @@ void AgregarConexionBases(const QString &claveConexion, const QString &baseDatos
 // quoted field may hold commas). Missing fields read as empty, surplus fields are ignored.
 QList<RegistroBases> LeeRegistrosTexto(const QString &texto);
 // The records of the file; none when it does not exist. ok tells whether it could be read.
-QList<RegistroBases> LeeRegistrosBases(const QString &ruta, bool *ok = nullptr);
+// A symbolic link, or anything but a regular file of the user's own, is not read: no
+// records, and rechazado is set.
+QList<RegistroBases> LeeRegistrosBases(const QString &ruta, bool *ok = nullptr, bool *rechazado = nullptr);
 
 // One record as the writer puts it, without its line end.
 QString FormatoRegistro(const RegistroBases &registro);

@@ -90,6 +90,8 @@ QString FormatoHora();        // "hh:mm"
 // Whether the user may work: a row of TA_USUARIOS of this system whose stored credential
 // matches the password exactly. A user row found sets gUsuarioActual to the name.
 bool ValidaUsuario(QString &usuario, const QString &clave);
+// Whether a user name holds a control character: refused before any statement.
+bool TieneCaracterDeControl(const QString &texto);
 // The session row of CONTROL_ACCESO; gIdSesion becomes its identity. "" = program name.
 void RegistraIngreso(QString &proceso);
 void RegistraIngreso();
@@ -105,14 +107,18 @@ void CargaDatosEmpresa(const QString &unidadNegocio, QString &razonSocial, QStri
                        QString &puntoVenta, QString &domicilio);
 // The file (double quotes removed from the path) can be opened for reading.
 bool ExisteArchivo(const QString &ruta);
+// The message shown when a file of the program's own is not read because it is a symbolic
+// link, not a regular file or another user's file.
+QString MensajeArchivoRechazado(const QString &ruta);
 
 // ---- lookup mask file ----
 // Appends the eleven default lookup records (1202 bytes each, code page 1252) to the file
 // named by gParametrosConsultas().gRutaMascaraConsultas. Throws ErrorVB when it cannot.
 void CreaMascaraConsultas();
-// Sets gRutaMascaraConsultas to the mask file in use: the program folder's, else the one in
-// the user's data folder; when there is none it is created in the program folder or, when
-// that folder cannot be written, in the user's data folder. Throws ErrorVB when neither can.
+// Sets gRutaMascaraConsultas to the mask file in use: the program folder's, created there
+// when missing. Only when the program folder cannot be written (or its file is refused, with
+// a message) the user's data folder's file, created when missing. Throws ErrorVB when
+// neither can be had.
 void PreparaMascaraConsultas();
 
 // ---- start-up sequence ----

@@ -1,6 +1,7 @@
 // The start-up sequence: busy notice, parameters and connection, lookup settings and mask
 // file, configuration, user validation (up to three tries in the login dialog) and the
 // session row.
+#include "app/ayudaprograma.h"
 #include "app/dialogoacceso.h"
 #include "app/dll_display.h"
 #include "app/modglobal.h"
@@ -158,6 +159,7 @@ ResultadoInicio InicioAplicacion(bool /*desdeIni*/, const QString &parametros, Q
         cartel.CartelMostrar(cancelado, QVariant(QStringLiteral("Iniciando Aplicacion")),
                              QVariant(plataforma::NombrePrograma()), QVariant(QStringLiteral("Espere por favor")));
 
+        gArchivoAyuda = AyudaPrograma::ArchivoPredeterminado();
         gColorLetra = 0;
         gColorFondo = 0xFFFFFF;
         const QString texto = parametros.isEmpty() ? LineaComando() : parametros;

@@ -8,10 +8,11 @@
 #include "platform/archivopropio.h"
 #include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
+#include "platform/dialogos.h"
 #include "platform/vb.h"
 
 #include <QFile>
-#include <QFileInfo>
+#include <QSet>
 
 namespace {
 
@@ -84,10 +85,38 @@ CargaConsultaRegistro CargaConsultaRegistro::Decodifica(const QByteArray &bytes)
 
 namespace ModGlobal {
 
+namespace {
+
+// Whether the file is there as a regular file of the user's own.
+plataforma::LecturaPropia EstadoArchivo(const QString &ruta)
+{
+    QFile archivo;
+    return plataforma::AbreLecturaPropia(archivo, ruta);
+}
+
+// Told once per file and run: the lookups read the file on every search.
+void AvisaArchivoRechazado(const QString &ruta)
+{
+    static QSet<QString> avisados;
+    if (avisados.contains(ruta))
+        return;
+    avisados.insert(ruta);
+    plataforma::Dialogos().MsgBox(MensajeArchivoRechazado(ruta), plataforma::vbExclamation,
+                                  QStringLiteral("Atencion"));
+}
+
+} // namespace
+
 bool BuscaMascaraConsultas(const QString &ruta, const QString &tabla, CargaConsultaRegistro &registro)
 {
-    QFile archivo(plataforma::NormalizaRuta(ruta));
-    if (!archivo.open(QIODevice::ReadOnly))
+    QFile archivo;
+    const QString real = plataforma::BuscaArchivoSinMayusculas(QString(), plataforma::NormalizaRuta(ruta));
+    const plataforma::LecturaPropia lectura = plataforma::AbreLecturaPropia(archivo, real);
+    if (lectura == plataforma::LecturaPropia::Rechazado) {
+        AvisaArchivoRechazado(real);
+        return false;
+    }
+    if (lectura != plataforma::LecturaPropia::Abierto)
         return false;
     const QString buscada = vb::Trim(tabla);
     for (;;) {
@@ -127,28 +156,35 @@ void CreaMascaraConsultas()
 void PreparaMascaraConsultas()
 {
     ParametrosConsultas &consultas = gParametrosConsultas();
-    const QString programa = plataforma::CarpetaPrograma() + QStringLiteral("consultas.vrt");
+    const QString programa =
+        plataforma::BuscaArchivoSinMayusculas(QString(), plataforma::CarpetaPrograma() + QStringLiteral("consultas.vrt"));
     const QString usuario = RegistroErrores::CarpetaAlternativa() + QStringLiteral("consultas.vrt");
-    for (const QString &ruta : {programa, usuario}) {
-        // A link planted in its place is not the program's file.
-        const QString real = plataforma::BuscaArchivoSinMayusculas(QString(), ruta);
-        const QFileInfo info(real);
-        if (info.isSymLink())
-            continue;
-        if (info.isFile()) {
-            consultas.gRutaMascaraConsultas = real;
+
+    // The program folder's file; created there when missing.
+    const plataforma::LecturaPropia enPrograma = EstadoArchivo(programa);
+    if (enPrograma == plataforma::LecturaPropia::Abierto) {
+        consultas.gRutaMascaraConsultas = programa;
+        return;
+    }
+    if (enPrograma == plataforma::LecturaPropia::Rechazado) {
+        AvisaArchivoRechazado(programa);
+    } else if (enPrograma == plataforma::LecturaPropia::NoExiste) {
+        consultas.gRutaMascaraConsultas = programa;
+        try {
+            CreaMascaraConsultas();
             return;
+        } catch (const plataforma::ErrorVB &) {
+            // An installed program's folder cannot be written.
         }
     }
-    consultas.gRutaMascaraConsultas = programa;
-    try {
-        CreaMascaraConsultas();
-        return;
-    } catch (const plataforma::ErrorVB &) {
-        // An installed program's folder cannot be written: the user's data folder, as the
-        // error log does.
-    }
+
+    // Only then the user's data folder: its file, or a new one.
     consultas.gRutaMascaraConsultas = usuario;
+    const plataforma::LecturaPropia enUsuario = EstadoArchivo(usuario);
+    if (enUsuario == plataforma::LecturaPropia::Abierto)
+        return;
+    if (enUsuario == plataforma::LecturaPropia::Rechazado)
+        AvisaArchivoRechazado(usuario);
     plataforma::CreaCarpetaPropia(RegistroErrores::CarpetaAlternativa());
     CreaMascaraConsultas();
 }

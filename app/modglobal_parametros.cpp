@@ -12,7 +12,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace ModGlobal {
 
@@ -54,6 +56,19 @@ QString &ClaveParametros()
     return clave;
 }
 
+// Overwrites with zero bytes the value of every entry of the variable in the environment
+// block, in place: unsetting it alone leaves the bytes where the kernel shows them.
+void BorraValorDelEntorno(const char *variable)
+{
+    const size_t largo = std::strlen(variable);
+    for (char **entrada = environ; entrada && *entrada; ++entrada) {
+        if (std::strncmp(*entrada, variable, largo) == 0 && (*entrada)[largo] == '=') {
+            char *valor = *entrada + largo + 1;
+            std::memset(valor, 0, std::strlen(valor));
+        }
+    }
+}
+
 std::unique_ptr<DB_Dll> &Estadisticas()
 {
     static std::unique_ptr<DB_Dll> base;
@@ -80,7 +95,10 @@ QString LineaComando()
     QStringList partes;
     if (qEnvironmentVariableIsSet(kVariableParametros)) {
         partes << qEnvironmentVariable(kVariableParametros);
-        // Programs started from this one get items of their own, never these.
+        // The value (it may hold the password) is overwritten where the process's environment
+        // keeps it, so /proc/<pid>/environ no longer shows it; and programs started from this
+        // one get items of their own, never these.
+        BorraValorDelEntorno(kVariableParametros);
         qunsetenv(kVariableParametros);
     }
     QStringList argumentos = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
@@ -115,7 +133,17 @@ QString ExtraeNombreServidor(const QString &texto)
 
 bool ConectaDesdeParametros(const QString &texto, QString &connString, int cursorLocation)
 {
-    const ParametrosInicio p = ParametrosInicio::Analiza(texto);
+    ParametrosInicio p = ParametrosInicio::Analiza(texto);
+    // A user name with a control character is dropped before any statement: the login
+    // dialog asks for the name instead.
+    if (TieneCaracterDeControl(p.Usuario) || TieneCaracterDeControl(p.UsuarioLogeado)) {
+        plataforma::Dialogos().MsgBox(QStringLiteral("El nombre de usuario recibido contiene caracteres de control, "
+                                                     "que no se admiten.") +
+                                          QStringLiteral("\r\n") + QStringLiteral("Ingrese el usuario nuevamente."),
+                                      plataforma::vbExclamation, QStringLiteral("Atencion"));
+        p.Usuario.clear();
+        p.UsuarioLogeado.clear();
+    }
     gParametroAdicional = p.ParametroAdicional;
     gMenu = p.Menu;
     gCaja = p.Caja;

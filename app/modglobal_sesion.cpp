@@ -88,37 +88,77 @@ QString NombreTarea(const QString &proceso)
     return QString();
 }
 
+// The users of this program in TA_USUARIOS.
+QString CondicionSistema()
+{
+    return vb::IgualesTexto(plataforma::NombrePrograma(), QStringLiteral("TORQEN"))
+               ? QStringLiteral("SISTEMA = 'TORQEN'")
+               : QStringLiteral("(SISTEMA = 'qz410mv' OR SISTEMA = 'RUMA')");
+}
+
+// The rounds of the users' stored passwords (the first well-formed one); 0 when none is.
+int RondasDeReferencia()
+{
+    DB_Dll &base = gBaseDatos();
+    const plataforma::Utilidades &u = plataforma::gUtilidades();
+    QString sql = QStringLiteral("SELECT Password FROM TA_USUARIOS WHERE ") + CondicionSistema();
+    ADODB::Recordset rs;
+    int rondas = 0;
+    try {
+        base.AbrirRecordset(sql, rs, &base.gCnn, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+        while (rs.State() == ADODB::adStateOpen && !rs.EOF_() && rondas == 0) {
+            rondas = u.RondasCredencial(u.ValorNoNulo(rs.Fields(0).Value()).toString());
+            rs.MoveNext();
+        }
+    } catch (...) {
+    }
+    CierraSinError(rs);
+    return rondas;
+}
+
 } // namespace
+
+bool TieneCaracterDeControl(const QString &texto)
+{
+    for (const QChar c : texto)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
 
 bool ValidaUsuario(QString &usuario, const QString &clave)
 {
     DB_Dll &base = gBaseDatos();
+    const plataforma::Utilidades &u = plataforma::gUtilidades();
     // Administrator rights belong to a verified user only.
     base.gEsAdmin = false;
-    const QString sistema = vb::IgualesTexto(plataforma::NombrePrograma(), QStringLiteral("TORQEN"))
-                                ? QStringLiteral("SISTEMA = 'TORQEN'")
-                                : QStringLiteral("(SISTEMA = 'qz410mv' OR SISTEMA = 'RUMA')");
+    // A name that no row can hold never reaches a statement; it costs its hash all the same.
+    if (TieneCaracterDeControl(usuario)) {
+        u.VerificaCredencial(clave, u.CredencialFicticia(RondasDeReferencia()));
+        return false;
+    }
+    const QString sistema = CondicionSistema();
     QString sql = QStringLiteral("SELECT * FROM TA_USUARIOS WHERE NOMBRE = ") + ComillaSQL(vb::Trim(usuario)) +
                   QStringLiteral(" AND ") + sistema;
     ADODB::Recordset rs;
     base.AbrirRecordset(sql, rs, &base.gCnn, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
-    if (rs.State() != ADODB::adStateOpen)
-        return false;
     bool valido = false;
     bool administrador = false;
-    if (!rs.EOF_()) {
+    // Every failed check costs one hash of the rounds a real user's costs, whatever the name
+    // and the password: the answer's time does not tell which names exist.
+    QString guardada;
+    const bool existe = rs.State() == ADODB::adStateOpen && !rs.EOF_();
+    if (existe) {
         rs.MoveFirst();
         gUsuarioActual = usuario;
-        const QString guardada =
-            plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Password")).Value()).toString();
-        administrador = vb::Val(plataforma::gUtilidades().ValorNoNulo(rs.Fields(QStringLiteral("Administrador")).Value()).toString()) == 1.0;
-        // The stored form is a salted one-way hash: the password is checked, never read back.
-        valido = !clave.isEmpty() && plataforma::gUtilidades().VerificaCredencial(clave, guardada);
-    } else {
-        // An unknown user costs one hash too, so the answer's time does not tell which names exist.
-        plataforma::gUtilidades().VerificaCredencial(clave, plataforma::gUtilidades().CredencialFicticia());
+        guardada = u.ValorNoNulo(rs.Fields(QStringLiteral("Password")).Value()).toString();
+        administrador = vb::Val(u.ValorNoNulo(rs.Fields(QStringLiteral("Administrador")).Value()).toString()) == 1.0;
     }
     CierraSinError(rs);
+    if (!existe || u.RondasCredencial(guardada) == 0)
+        guardada = u.CredencialFicticia(RondasDeReferencia());
+    // The stored form is a salted one-way hash: the password is checked, never read back.
+    valido = u.VerificaCredencial(clave, guardada) && existe && !clave.isEmpty();
     base.gEsAdmin = valido && administrador;
     return valido;
 }
@@ -288,6 +328,12 @@ bool ExisteArchivo(const QString &ruta)
         return false;
     archivo.close();
     return true;
+}
+
+QString MensajeArchivoRechazado(const QString &ruta)
+{
+    return QStringLiteral("No se leyo el archivo ") + ruta +
+           QStringLiteral(": es un enlace simbolico, no es un archivo comun o pertenece a otro usuario.");
 }
 
 } // namespace ModGlobal

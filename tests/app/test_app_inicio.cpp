@@ -2,6 +2,7 @@
 #include "entornoapp.h"
 
 #include "ado/procedimientos.h"
+#include "app/ayudaprograma.h"
 #include "app/dialogoacceso.h"
 #include "app/dll_display.h"
 #include "app/frmquivera.h"
@@ -19,6 +20,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QTest>
+#include <memory>
 #include <deque>
 
 using ModGlobal::ResultadoInicio;
@@ -246,6 +249,29 @@ TEST_F(Inicio, CarpetaDelProgramaDeSoloLectura)
     EXPECT_EQ(QFile(mascara).size(), 0) << "read where it was written, not written again";
 }
 
+// A user name with a control character (here an escaped NUL) is refused with a message
+// before any statement; the login dialog asks for the name instead.
+TEST_F(Inicio, UsuarioConCaracterDeControlSeRechazaAntesDeTodaSentencia)
+{
+    auto sentencias = std::make_shared<QStringList>();
+    gBaseDatos().gCnn.setFaultHook([sentencias](ADODB::Connection &, const QString &, const QString &texto) {
+        *sentencias << texto;
+        return true;
+    });
+    const ResultadoInicio r = Arranca("@Server=" + mBase + ";@DbName=LAYOUT;@Usuario=DEMO%00;@Password=demo;");
+    gBaseDatos().gCnn.setFaultHook(nullptr);
+    EXPECT_NE(r, ResultadoInicio::Correcto);
+    ASSERT_FALSE(Mensajes().isEmpty());
+    EXPECT_EQ(Mensajes().at(0),
+              "El nombre de usuario recibido contiene caracteres de control, que no se admiten.\r\n"
+              "Ingrese el usuario nuevamente.");
+    ASSERT_EQ(mMostrados.size(), 1u);
+    EXPECT_TRUE(mMostrados[0].TxtUserId.isEmpty());
+    for (const QString &sentencia : *sentencias)
+        EXPECT_FALSE(sentencia.contains(QChar(0))) << sentencia.toStdString();
+    EXPECT_FALSE(QFile::exists(Ruta("KQERR.LOG")));
+}
+
 TEST_F(Inicio, SinConexion)
 {
     // No server: the gateway asks in the login dialog, which is cancelled.
@@ -341,6 +367,59 @@ TEST_F(Ventana, ListaVaciaDeshabilitaVerDiagrama)
     ventana.CmdGenerar_Click();
     EXPECT_FALSE(abierto);
     EXPECT_TRUE(ventana.lgDeposito.isEmpty());
+}
+
+// Return or Enter on the focused "Ver Diagrama" opens the chosen depot's view; the depot list
+// takes its keys. All through a real click and the keys sent where the focus is.
+TEST_F(Ventana, TeclasDeLaVentanaDeInicio)
+{
+    QStringList abiertos;
+    FrmQuivera::EstableceAbridorDeposito([&](const QString &deposito, const QString &) { abiertos << deposito; });
+    FrmQuivera ventana;
+    ASSERT_EQ(ventana.Form_Load(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+
+    // The list: a click opens it, Down and Return choose the second depot.
+    QTest::mouseClick(ventana.CmbDeposito, Qt::LeftButton, Qt::NoModifier, ventana.CmbDeposito->rect().center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    EXPECT_EQ(ventana.lgDeposito, "0001");
+    EXPECT_EQ(ventana.windowTitle(), "Quivera - " + ventana.lgDepositoDescripcion);
+    ASSERT_EQ(QApplication::focusWidget(), ventana.CmbDeposito);
+    EXPECT_TRUE(abiertos.isEmpty()) << "choosing a depot opens nothing";
+
+    // Tab to the button; Return and Enter press it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), ventana.CmdGenerar);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(abiertos, QStringList({"0001", "0001"}));
+    EXPECT_TRUE(Mensajes().isEmpty()) << Mensajes().join('|').toStdString();
+    ventana.close();
+}
+
+// F1 in the start-up window, without the help file in the program folder, says so.
+TEST_F(Ventana, F1SinArchivoDeAyuda)
+{
+    AyudaPrograma ayuda;
+    FrmQuivera ventana;
+    ASSERT_EQ(ventana.Form_Load(Parametros("DEMO", "demo")), ResultadoInicio::Correcto);
+    EXPECT_EQ(ModGlobal::gArchivoAyuda, plataforma::CarpetaPrograma() + "htmlhelp\\rumavelxtra.chm");
+    ventana.show();
+    ventana.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    QTest::mouseClick(ventana.CmbDeposito, Qt::LeftButton, Qt::NoModifier, ventana.CmbDeposito->rect().center());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);   // closes the list's popup
+    ASSERT_EQ(QApplication::focusWidget(), ventana.CmbDeposito);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ASSERT_EQ(Mensajes().size(), 1);
+    EXPECT_EQ(Mensajes().at(0), "No se encontro el archivo de ayuda " + Ruta("htmlhelp/rumavelxtra.chm"));
+    EXPECT_TRUE(ventana.isVisible());
+    ventana.close();
+    ModGlobal::gArchivoAyuda.clear();
 }
 
 // Esc is no key of the start-up window: wherever the focus is, the window stays and the

@@ -4,6 +4,7 @@
 
 #include "app/dll_display.h"
 #include "app/lbf_ctrldisplay.h"
+#include "app/cargaconsultaregistro.h"
 #include "app/lbm_common.h"
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
@@ -13,10 +14,14 @@
 #include "database/sesion.h"
 #include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
+#include "platform/utilidades.h"
+#include "database/textosql.h"
 #include "platform/vb.h"
 #include "schema/basedemo.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QFile>
 #include <QLabel>
 #include <QTimer>
@@ -112,6 +117,35 @@ TEST(Parametros, TextoDesdeLaVariableDeEntorno)
     EXPECT_FALSE(qEnvironmentVariableIsSet("LD_PARAMETROS"));
     EXPECT_EQ(ModGlobal::LineaComando(), texto);
     EXPECT_EQ(ParametrosInicio::Analiza(texto).Clave, "p;q");
+}
+
+// The text of LD_PARAMETROS, once read, no longer shows in the process's own environment
+// block (/proc/<pid>/environ), which unsetting the variable alone leaves as it was. Checked in
+// a child process started with the variable, as a parent program starts this one.
+TEST(Parametros, ClaveFueraDelEntornoDelProceso)
+{
+    const QByteArray clave = "clave-secreta-7781";
+    if (qEnvironmentVariableIsSet("LD_PRUEBA_ENTORNO_HIJO")) {
+        const QString texto = ModGlobal::LineaComando();
+        EXPECT_TRUE(texto.contains(QString::fromLatin1(clave)));
+        QFile entorno("/proc/self/environ");
+        ASSERT_TRUE(entorno.open(QIODevice::ReadOnly));
+        const QByteArray bloque = entorno.readAll();
+        EXPECT_FALSE(bloque.contains(clave));
+        EXPECT_FALSE(bloque.contains("LD_PARAMETROS=@"));
+        EXPECT_TRUE(bloque.contains("LD_PRUEBA_ENTORNO_HIJO=1")) << "the rest of the block stays";
+        return;
+    }
+    QProcess hijo;
+    QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+    variables.insert("LD_PRUEBA_ENTORNO_HIJO", "1");
+    variables.insert("LD_PARAMETROS", "@Usuario=U;@Password=" + QString::fromLatin1(clave) + ";");
+    hijo.setProcessEnvironment(variables);
+    hijo.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=Parametros.ClaveFueraDelEntornoDelProceso"});
+    ASSERT_TRUE(hijo.waitForFinished(30000));
+    const QByteArray salida = hijo.readAllStandardOutput();
+    EXPECT_EQ(hijo.exitCode(), 0) << salida.toStdString();
+    EXPECT_TRUE(salida.contains("[  PASSED  ] 1 test")) << salida.toStdString();
 }
 
 TEST(Parametros, NombreDelServidor)
@@ -465,6 +499,43 @@ TEST_F(Usuarios, UsuarioDesconocidoTardaComoClaveErronea)
     EXPECT_GT(desconocido, conocido / 3) << conocido << " ns against " << desconocido << " ns";
 }
 
+// Every check costs one hash of the rounds the users' stored passwords carry, whatever the
+// name and the password: an empty password, an unknown name, a malformed stored form or a
+// refused name cost what a wrong password costs. Counted through the derivation seam.
+TEST_F(Usuarios, CadaIntentoCuestaUnHashDeLasRondasGuardadas)
+{
+    CreaBase();
+    const QByteArray sal("0123456789abcdef");
+    const QString forma = QString("PBKDF2$sha256$1000$%1$%2")
+                              .arg(QString::fromLatin1(sal.toBase64()),
+                                   QString::fromLatin1(plataforma::DerivaClavePbkdf2("demo", sal, 1000, 32).toBase64()));
+    Ejecuta("UPDATE TA_USUARIOS SET Password = " + textosql::ComillaSQL(forma));
+    Ejecuta("INSERT INTO TA_USUARIOS (NOMBRE, SISTEMA, Password) VALUES ('ROTO', 'qz410mv', 'texto plano')");
+    Conecta();
+    QList<int> rondas;
+    plataforma::EstableceObservadorDerivacion([&rondas](int r) { rondas << r; });
+    struct Caso {
+        QString usuario, clave;
+        bool valido;
+    } casos[] = {
+        {"DEMO", "demo", true},
+        {"DEMO", "mala", false},
+        {"DEMO", "", false},
+        {"NADIE", "mala", false},
+        {"NADIE", "", false},
+        {"ROTO", "texto plano", false},
+        {QString("DE") + QChar(0) + "MO", "demo", false},
+        {QString("DEMO") + QChar('\n'), "demo", false},
+    };
+    for (const Caso &c : casos) {
+        rondas.clear();
+        QString usuario = c.usuario;
+        EXPECT_EQ(ModGlobal::ValidaUsuario(usuario, c.clave), c.valido) << c.usuario.toStdString() << "/" << c.clave.toStdString();
+        EXPECT_EQ(rondas, QList<int>{1000}) << c.usuario.toStdString() << "/" << c.clave.toStdString();
+    }
+    plataforma::EstableceObservadorDerivacion(nullptr);
+}
+
 TEST_F(Usuarios, IngresoYEgresoDeEstaSesion)
 {
     CreaBase();
@@ -546,6 +617,48 @@ TEST_F(EntornoApp, MascaraDeConsultas)
 
     gParametrosConsultas().gRutaMascaraConsultas = Ruta("no/existe/consultas.vrt");
     EXPECT_THROW(ModGlobal::CreaMascaraConsultas(), plataforma::ErrorVB);
+}
+
+// The mask file belongs to the program folder: it is created there when missing, even when
+// the user's data folder holds one written by another run.
+TEST_F(EntornoApp, MascaraEnLaCarpetaDelPrograma)
+{
+    const QString delUsuario = Ruta("datos/layoutdepositos/consultas.vrt");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(delUsuario).path()));
+    QFile otra(delUsuario);
+    ASSERT_TRUE(otra.open(QIODevice::WriteOnly));
+    otra.write("de otra corrida");
+    otra.close();
+    ModGlobal::PreparaMascaraConsultas();
+    EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, Ruta("consultas.vrt"));
+    EXPECT_EQ(QFile(Ruta("consultas.vrt")).size(), 11 * 1202);
+    EXPECT_EQ(QFile(delUsuario).size(), 15);
+    EXPECT_TRUE(mDialogos.LlamadasDe(TipoDialogo::MsgBox).isEmpty());
+}
+
+// The mask file is read as the writer writes it: a link, or a file that is not the user's
+// own regular file, is not read, and the user is told once.
+TEST_F(EntornoApp, MascaraEnlazadaNoSeLee)
+{
+    gParametrosConsultas().gRutaMascaraConsultas = Ruta("real.vrt");
+    ModGlobal::CreaMascaraConsultas();
+    ASSERT_TRUE(QFile::link(Ruta("real.vrt"), Ruta("consultas.vrt")));
+    CargaConsultaRegistro r;
+    EXPECT_TRUE(ModGlobal::BuscaMascaraConsultas(Ruta("real.vrt"), "V_MA_ARTICULOS", r));
+    EXPECT_FALSE(ModGlobal::BuscaMascaraConsultas(Ruta("consultas.vrt"), "V_MA_ARTICULOS", r));
+    EXPECT_FALSE(ModGlobal::BuscaMascaraConsultas(Ruta("consultas.vrt"), "VT_CLIENTES", r));
+    const auto mensajes = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
+    ASSERT_EQ(mensajes.size(), 1);
+    EXPECT_EQ(mensajes[0].mensaje, ModGlobal::MensajeArchivoRechazado(Ruta("consultas.vrt")));
+
+    // At start-up the link is not taken as the program's file: the user's folder is used.
+    ModGlobal::PreparaMascaraConsultas();
+    EXPECT_EQ(gParametrosConsultas().gRutaMascaraConsultas, Ruta("datos/layoutdepositos/consultas.vrt"));
+    EXPECT_EQ(QFile(Ruta("datos/layoutdepositos/consultas.vrt")).size(), 11 * 1202);
+
+    // A folder in the mask file's place is not read either.
+    ASSERT_TRUE(QDir(mDir.path()).mkdir("carpeta.vrt"));
+    EXPECT_FALSE(ModGlobal::BuscaMascaraConsultas(Ruta("carpeta.vrt"), "V_MA_ARTICULOS", r));
 }
 
 // ---- known-connections file ----

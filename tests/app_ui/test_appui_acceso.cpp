@@ -1,6 +1,7 @@
 // The login dialog and the known-connections file.
 #include "entornoappui.h"
 
+#include "app/ayudaprograma.h"
 #include "app/frmacceso.h"
 #include "app/lbm_common.h"
 #include "app/modglobal.h"
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QApplication>
+#include <QTest>
 
 using plataforma::TipoDialogo;
 
@@ -468,4 +471,182 @@ TEST_F(AccesoTest, NombreDeUsuarioLimitadoASuColumna)
     pegado->insert(QString(300, 'b'));
     EXPECT_EQ(pegado->text().size(), 30);
 }
+// ---- keys as a keyboard delivers them: to the focus widget, after a real click ----
+
+namespace {
+
+// Shows the dialog, waits until it is the active window and clicks in the middle of w.
+void Pulsa(frmAcceso &f, QWidget *w)
+{
+    f.show();
+    f.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+}
+
+// The same on a widget that takes the focus.
+void MuestraYPulsa(frmAcceso &f, QWidget *w)
+{
+    ASSERT_NO_FATAL_FAILURE(Pulsa(f, w));
+    ASSERT_EQ(QApplication::focusWidget(), w);
+}
+
+void Tecla(Qt::Key tecla, Qt::KeyboardModifiers modificadores = Qt::NoModifier)
+{
+    QWidget *foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    QTest::keyClick(foco, tecla, modificadores);
+}
+
+} // namespace
+
+// Enter moves from box to box down to Conectar; Enter on a focused button presses that
+// button, whichever it is.
+TEST_F(AccesoTest, EnterConLasTeclasRealesAvanzaYPulsaElBotonEnfocado)
+{
+    EscribeBytes("BASES.TXT", "SRV1 / STOCK,Stock,Stock,,SRV1\r\n");
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(enter == Qt::Key_Return ? "Return" : "Enter");
+        gUsuarioActual.clear();
+        frmAcceso f;
+        ASSERT_NO_FATAL_FAILURE(MuestraYPulsa(f, f.TxtUserId));
+        QTest::keyClicks(QApplication::focusWidget(), "ana");
+        const QList<QWidget *> orden = {f.TxtUserPassword, f.TxtDbName, f.TxtServidor, f.bcAceptar};
+        for (QWidget *siguiente : orden) {
+            Tecla(enter);
+            EXPECT_EQ(QApplication::focusWidget(), siguiente) << siguiente->objectName().toStdString();
+        }
+        Tecla(enter);
+        EXPECT_TRUE(f.Aceptar);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(gUsuarioActual, "ana");
+    }
+
+    // Enter on a focused Cancelar cancels; Esc too.
+    struct Caso {
+        const char *nombre;
+        int tabs;
+        Qt::Key tecla;
+    } casos[] = {{"Enter en Cancelar", 1, Qt::Key_Return}, {"Esc", 0, Qt::Key_Escape}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        frmAcceso f;
+        ASSERT_NO_FATAL_FAILURE(MuestraYPulsa(f, f.TxtServidor));
+        Tecla(Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), f.bcAceptar);
+        for (int i = 0; i < c.tabs; ++i)
+            Tecla(Qt::Key_Tab);
+        if (c.tabs)
+            ASSERT_EQ(QApplication::focusWidget(), f.bcCancelar);
+        Tecla(c.tecla);
+        EXPECT_FALSE(f.Aceptar);
+        EXPECT_FALSE(f.isVisible());
+        EXPECT_EQ(f.result(), QDialog::Rejected);
+    }
+}
+
+// A keyboard-only user reaches the list of known connections with Tab; any key there
+// applies the entry, also when it is the only one and the selection does not move.
+TEST_F(AccesoTest, TeclasEnLaListaDeConexionesAplicanLaEntrada)
+{
+    EscribeBytes("BASES.TXT", "SRV1 / STOCK,Stock,Stock,,srv1:1500\r\n");
+    struct Caso {
+        const char *nombre;
+        Qt::Key tecla;
+    } casos[] = {{"espacio", Qt::Key_Space}, {"letra", Qt::Key_S}, {"abajo", Qt::Key_Down}, {"inicio", Qt::Key_Home}};
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.nombre);
+        frmAcceso f;
+        ASSERT_NO_FATAL_FAILURE(MuestraYPulsa(f, f.TxtServidor));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), "OTRO");
+        ASSERT_EQ(f.TxtServidor->text(), "OTRO");
+        f.TxtDbName->setText("Otra");
+        f.TxtPuerto->setText("7");
+        // Servidor -> Conectar (Enter), then Cancelar, Plataforma and the list.
+        Tecla(Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            Tecla(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), f.lstBases);
+        EXPECT_EQ(f.TxtServidor->text(), "OTRO") << "reaching the list changes nothing";
+        Tecla(c.tecla);
+        EXPECT_EQ(f.TxtServidor->text(), "SRV1");
+        EXPECT_EQ(f.TxtDbName->text(), "Stock");
+        EXPECT_EQ(f.TxtPuerto->text(), "1500");
+        EXPECT_TRUE(f.isVisible());
+    }
+}
+
+// A user name with a control character never leaves the dialog.
+TEST_F(AccesoTest, UsuarioConCaracterDeControlSeRechaza)
+{
+    EscribeBytes("BASES.TXT", "SRV1 / STOCK,Stock,Stock,,SRV1\r\n");
+    frmAcceso f;
+    f.TxtUserId->setText(QString("DEMO") + QChar(0) + "x");
+    ASSERT_NO_FATAL_FAILURE(Pulsa(f, f.bcAceptar));
+    EXPECT_FALSE(f.Aceptar);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Mensajes(), QStringList{"El nombre de usuario no puede contener caracteres de control."});
+    EXPECT_EQ(QApplication::focusWidget(), f.TxtUserId);
+    EXPECT_TRUE(gUsuarioActual.isEmpty());
+}
+
+// BASES.TXT is read only as a regular file of the user's own: a link planted in its place
+// (or any other kind of file) is ignored with a message, and its target is never listed.
+TEST_F(AccesoTest, BasesTxtEnlazadoNoSeLee)
+{
+    EscribeBytes("ajeno.txt", "AJENO / X,X,X,,AJENO\r\n");
+    ASSERT_TRUE(QFile::link(Ruta("ajeno.txt"), Ruta("BASES.TXT")));
+    frmAcceso f;
+    EXPECT_EQ(f.lstBases->count(), 0);
+    EXPECT_NE(f.TxtServidor->text(), "AJENO");
+    ASSERT_EQ(Mensajes().size(), 1);
+    EXPECT_TRUE(Mensajes().at(0).startsWith("No se leyo el archivo ")) << Mensajes().at(0).toStdString();
+    EXPECT_TRUE(Mensajes().at(0).contains("BASES.TXT"));
+    // The lookup of a key does not read it either.
+    f.servidorBase.clear();
+    f.DatosBase("AJENO / X");
+    EXPECT_TRUE(f.servidorBase.isEmpty());
+    EXPECT_TRUE(LBM_Common::LeeRegistrosBases(Ruta("BASES.TXT")).isEmpty());
+
+    // A folder in its place is not read as the file either.
+    QFile::remove(Ruta("BASES.TXT"));
+    ASSERT_TRUE(QDir(mDir.path()).mkdir("BASES.TXT"));
+    bool ok = false, rechazado = false;
+    EXPECT_TRUE(LBM_Common::LeeRegistrosBases(Ruta("BASES.TXT"), &ok, &rechazado).isEmpty());
+    EXPECT_TRUE(rechazado);
+}
+
+// F1 in the dialog opens the help file of the program folder (path separators mapped, names
+// found whatever their case) with the desktop's viewer; without the file it says so.
+TEST_F(AccesoTest, F1AbreLaAyudaOAvisaQueFalta)
+{
+    AyudaPrograma ayuda;
+    ManejadorUrl manejador;
+    QDesktopServices::setUrlHandler("file", &manejador, "Abre");
+    ModGlobal::gArchivoAyuda = AyudaPrograma::ArchivoPredeterminado();
+    {
+        frmAcceso f;
+        ASSERT_NO_FATAL_FAILURE(MuestraYPulsa(f, f.TxtUserId));
+        Tecla(Qt::Key_F1);
+        EXPECT_TRUE(manejador.abiertas.isEmpty());
+        ASSERT_EQ(Mensajes().size(), 1);
+        EXPECT_TRUE(Mensajes().at(0).startsWith("No se encontro el archivo de ayuda ")) << Mensajes().at(0).toStdString();
+        EXPECT_TRUE(f.isVisible());
+    }
+    mDialogos.Limpia();
+    ASSERT_TRUE(QDir(mDir.path()).mkpath("HtmlHelp"));
+    EscribeBytes("HtmlHelp/RumavelXtra.CHM", "ayuda");
+    {
+        frmAcceso f;
+        ASSERT_NO_FATAL_FAILURE(MuestraYPulsa(f, f.lstBases));
+        Tecla(Qt::Key_F1);
+        ASSERT_EQ(manejador.abiertas.size(), 1);
+        EXPECT_EQ(manejador.abiertas[0], QUrl::fromLocalFile(QFileInfo(Ruta("HtmlHelp/RumavelXtra.CHM")).absoluteFilePath()));
+        EXPECT_TRUE(Mensajes().isEmpty());
+    }
+    QDesktopServices::unsetUrlHandler("file");
+    ModGlobal::gArchivoAyuda.clear();
+}
+
 #include "test_appui_acceso.moc"
