@@ -543,6 +543,18 @@ TEST_F(AccesoTest, EnterConLasTeclasRealesAvanzaYPulsaElBotonEnfocado)
         EXPECT_FALSE(f.isVisible());
         EXPECT_EQ(f.result(), QDialog::Rejected);
     }
+
+    // Enter on a focused Registrar registers (here: the connection shown is already known).
+    frmAcceso f;
+    ASSERT_NO_FATAL_FAILURE(MuestraYPulsa(f, f.TxtServidor));
+    Tecla(Qt::Key_Return);
+    for (int i = 0; i < 4; ++i)
+        Tecla(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.CmdRegistrar);
+    Tecla(Qt::Key_Return);
+    EXPECT_EQ(Mensajes(), QStringList{"La conexion que intenta registrar ya existe "});
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_FALSE(f.Aceptar);
 }
 
 // A keyboard-only user reaches the list of known connections with Tab; any key there
