@@ -162,7 +162,7 @@ void Lib_FrmCons3::CreaControles()
     CmdNuevo = new QPushButton(QStringLiteral("N&uevo"), this);
     CmdNuevo->setObjectName(QStringLiteral("CmdNuevo"));
     CmdNuevo->setFont(calibri);
-    CmdNuevo->setAutoDefault(false);
+    CmdNuevo->setAutoDefault(true);
     Label1 = new QLabel(QStringLiteral("CONSULTA"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(calibri);
@@ -172,7 +172,7 @@ void Lib_FrmCons3::CreaControles()
     CmdTodos = new QPushButton(QStringLiteral("&Marcar"), this);
     CmdTodos->setObjectName(QStringLiteral("CmdTodos"));
     CmdTodos->setFont(calibri);
-    CmdTodos->setAutoDefault(false);
+    CmdTodos->setAutoDefault(true);
 
     mArea = new QWidget(this);
     picFields = new QWidget(mArea);
@@ -480,6 +480,7 @@ void Lib_FrmCons3::CmbSearch_Change(int Index)
 
 void Lib_FrmCons3::ListView1_KeyDown(int &KeyCode, int Shift)
 {
+    const QString rutina = QStringLiteral("ListView1_KeyDown");
     if (KeyCode == 32 && CheckBoxes)
         return;   // the list toggles the mark
     if (KeyCode == 13) {
@@ -493,14 +494,26 @@ void Lib_FrmCons3::ListView1_KeyDown(int &KeyCode, int Shift)
             return;
         const int fila = mModelo.FilaEn(posicion);
         if (KeyCode == 45 && Shift == 1) {
-            const QString respuesta = plataforma::Dialogos().InputBox(
-                QStringLiteral("Ingrese la Cantidad del Articulo..."), QStringLiteral("Carga de Datos"),
-                mModelo.Celda(fila, mModelo.ColumnaCantidad()));
-            mModelo.CantidadTipeada(fila, respuesta);
+            QString respuesta;
+            if (!Paso(rutina, [&] {
+                    respuesta = plataforma::Dialogos().InputBox(QStringLiteral("Ingrese la Cantidad del Articulo..."),
+                                                                QStringLiteral("Carga de Datos"),
+                                                                mModelo.Celda(fila, mModelo.ColumnaCantidad()));
+                }))
+                return;
+            if (!CantidadConsulta::EnRango(respuesta)) {
+                plataforma::Dialogos().MsgBox(QStringLiteral("La cantidad ingresada está fuera de rango"),
+                                              plataforma::vbExclamation, QStringLiteral("Carga de Datos"));
+                return;
+            }
+            if (!Paso(rutina, [&] { mModelo.CantidadTipeada(fila, respuesta); }))
+                return;
         } else if (KeyCode == 45 && Shift == 0) {
-            mModelo.SumaCantidad(fila);
+            if (!Paso(rutina, [&] { mModelo.SumaCantidad(fila); }))
+                return;
         } else if (KeyCode == 46 && Shift == 0) {
-            mModelo.RestaCantidad(fila);
+            if (!Paso(rutina, [&] { mModelo.RestaCantidad(fila); }))
+                return;
         }
         mTabla->Cambia();
         return;
@@ -508,16 +521,17 @@ void Lib_FrmCons3::ListView1_KeyDown(int &KeyCode, int Shift)
     if (KeyCode == 45 || KeyCode == 46)
         return;
     QComboBox *caja = CmbSearch.value(mIndiceBusqueda, CmbSearch[0]);
-    if ((KeyCode >= 48 && KeyCode <= 57) || (KeyCode >= 65 && KeyCode <= 90)) {
-        caja->setEditText(caja->currentText() + QChar(KeyCode));
-        caja->setFocus();
-    } else if (KeyCode == 32) {
-        caja->setEditText(caja->currentText() + QLatin1Char(' '));
-        caja->setFocus();
-    } else if (KeyCode == 8) {
-        caja->setEditText(caja->currentText().chopped(std::min<qsizetype>(1, caja->currentText().size())));
-        caja->setFocus();
-    }
+    QString texto = caja->currentText();
+    if ((KeyCode >= 48 && KeyCode <= 57) || (KeyCode >= 65 && KeyCode <= 90))
+        texto += QChar(KeyCode);
+    else if (KeyCode == 32)
+        texto += QLatin1Char(' ');
+    else if (KeyCode == 8)
+        texto.chop(1);
+    else
+        return;
+    Paso(rutina, [&] { caja->setEditText(texto); });
+    caja->setFocus();
 }
 
 // ---------------------------------------------------------------- search boxes
@@ -683,7 +697,8 @@ bool Lib_FrmCons3::eventFilter(QObject *objeto, QEvent *evento)
     const int shift = Mayusculas(tecla->modifiers());
     if (codigo == 0)
         return QDialog::eventFilter(objeto, evento);
-    Form_KeyDown(codigo, shift);
+    // Key preview: F12 of an article lookup, whose failures the gateway has reported.
+    Paso(QStringLiteral("Form_KeyDown"), [&] { Form_KeyDown(codigo, shift); });
     if (codigo == 0)
         return true;
     if (objeto == ListView1) {
@@ -698,7 +713,9 @@ bool Lib_FrmCons3::eventFilter(QObject *objeto, QEvent *evento)
             return true;
         return false;
     }
-    if (indiceCaja >= 0 && objeto == CmbSearch[indiceCaja]->lineEdit()) {
+    // A real key reaches the combo box (its line edit's focus proxy), which eats the arrows
+    // and hands the rest to the line edit directly: it is handled here, at the combo.
+    if (indiceCaja >= 0) {
         const int original = codigo;
         CmbSearch_KeyDown(indiceCaja, codigo, shift);
         if (original == 116 || original == 40 || original == 38 || original == 34 || original == 33)

@@ -43,6 +43,7 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget *parent) : QDialog(parent)
     fila->setContentsMargins(0, 0, 0, 0);
     QComboBox *caja = ControlesConsulta::CreaCajaBusqueda(picFields, 0);
     caja->lineEdit()->installEventFilter(this);
+    caja->installEventFilter(this);
     CmbSearch.append(caja);
     fila->addWidget(caja);
     lblFieldName = new QLabel(picFields);
@@ -326,7 +327,8 @@ void Lib_FrmCons3Tree::showEvent(QShowEvent *evento)
 
 bool Lib_FrmCons3Tree::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (evento->type() == QEvent::KeyPress && objeto == CmbSearch[0]->lineEdit()) {
+    // A real key reaches the combo box (its line edit's focus proxy), which eats the arrows.
+    if (evento->type() == QEvent::KeyPress && (objeto == CmbSearch[0] || objeto == CmbSearch[0]->lineEdit())) {
         auto *tecla = static_cast<QKeyEvent *>(evento);
         int codigo = 0;
         switch (tecla->key()) {

@@ -378,6 +378,16 @@ double Valor(const QString &texto)
     }
 }
 
+bool EnRango(const QString &texto)
+{
+    try {
+        plataforma::gUtilidades().TextoANumero(texto);
+        return true;
+    } catch (const plataforma::ErrorVB &) {
+        return false;
+    }
+}
+
 QString Formato(double valor, int decimales)
 {
     QString texto = QString::number(valor, 'f', decimales);

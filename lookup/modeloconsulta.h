@@ -107,6 +107,8 @@ private:
 // Numbers of the quantity cells: read and written with "." whatever the locale.
 namespace CantidadConsulta {
 double Valor(const QString &texto);
+// Whether a typed quantity fits a currency value (a text with no number reads as 0 and fits).
+bool EnRango(const QString &texto);
 QString Formato(double valor, int decimales);
 } // namespace CantidadConsulta
 

@@ -45,6 +45,7 @@ void EntornoConsulta::AlMostrarLista(std::function<void(Lib_FrmCons3 &)> accion)
         ASSERT_NE(lista, nullptr);
         sqlMostrado = lista->SqlOriginal().trimmed();
         d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         accion(*lista);
         if (d.isVisible())
             lista->cmdCancelar_Click();
@@ -59,6 +60,7 @@ void EntornoConsulta::AlMostrarArbol(std::function<void(Lib_FrmCons3Tree &)> acc
         ASSERT_NE(arbol, nullptr);
         sqlMostrado = arbol->Sql;
         d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         accion(*arbol);
         if (d.isVisible())
             arbol->cmdCancelar_Click();
@@ -84,4 +86,37 @@ void Tecla(QWidget *w, int tecla, Qt::KeyboardModifiers mods)
 void Escribe(QWidget *w, const QString &texto)
 {
     QTest::keyClicks(w, texto);
+}
+
+void Clic(QWidget *w, QPoint punto)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, punto == QPoint(-1, -1) ? w->rect().center() : punto);
+}
+
+QWidget *Foco()
+{
+    return QApplication::focusWidget();
+}
+
+void TeclaAlFoco(int tecla, Qt::KeyboardModifiers mods)
+{
+    QWidget *foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    QTest::keyClick(foco, Qt::Key(tecla), mods);
+}
+
+void EscribeAlFoco(const QString &texto)
+{
+    for (const QChar c : texto) {
+        QWidget *foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        QTest::keyClicks(foco, QString(c));
+    }
+}
+
+bool TabHasta(QWidget *w)
+{
+    for (int i = 0; i < 30 && QApplication::focusWidget() != w; ++i)
+        TeclaAlFoco(Qt::Key_Tab);
+    return QApplication::focusWidget() == w;
 }
