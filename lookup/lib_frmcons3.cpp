@@ -333,11 +333,16 @@ void Lib_FrmCons3::Encolumnar()
 void Lib_FrmCons3::Leer(long, long)
 {
     mTabla->Reinicia();
+    IndicaOrden();
+    if (mModelo.CantidadFilas() > 0)
+        SeleccionaFila(0);
+}
+
+void Lib_FrmCons3::IndicaOrden()
+{
     if (mModelo.Ordenada())
         ListView1->header()->setSortIndicator(mModelo.ClaveOrden(),
                                               mModelo.Descendente() ? Qt::DescendingOrder : Qt::AscendingOrder);
-    if (mModelo.CantidadFilas() > 0)
-        SeleccionaFila(0);
 }
 
 void Lib_FrmCons3::RefrescaFilas()
@@ -462,9 +467,15 @@ void Lib_FrmCons3::SeleccionaFila(int posicion)
 
 void Lib_FrmCons3::ListView1_ColumnClick(int columna)
 {
+    // Sorting changes only the order: the selected row stays selected and in view.
     Salta([&] {
+        const int posicion = FilaSeleccionada();
+        const int fila = posicion >= 0 ? mModelo.FilaEn(posicion) : -1;
         mModelo.OrdenaPorColumna(columna);
-        Leer();
+        mTabla->Reinicia();
+        IndicaOrden();
+        if (fila >= 0)
+            SeleccionaFila(mModelo.PosicionDe(fila));
     });
 }
 

@@ -118,6 +118,7 @@ private:
     void LeerAnchosColumnas();
     void GrabarAnchosColumnas();
     void AlineaCajas();
+    void IndicaOrden();
     DB_Dll &Gateway();
 
     ModeloConsulta mModelo;

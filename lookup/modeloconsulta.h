@@ -53,6 +53,8 @@ public:
     int CantidadFilas() const { return int(mOrden.size()); }
     // Row at a display position (0-based) and its cell at a 1-based column position.
     int FilaEn(int posicion) const { return mOrden[size_t(posicion)]; }
+    // Display position of a row, -1 when there is no such row.
+    int PosicionDe(int fila) const;
     const QString &Celda(int fila, int columna) const;
     bool Marcada(int fila) const { return mMarcas[size_t(fila)] != 0; }
     void Marca(int fila, bool marcada) { mMarcas[size_t(fila)] = marcada; }
@@ -68,7 +70,7 @@ public:
 
     // ---- order ----
     // A click on the header of column (0-based): sorted by it, the order flipping on every
-    // click whatever the column.
+    // click whatever the column. Texts compare as the database's collation compares them.
     void OrdenaPorColumna(int columna);
     // Switches sorting on (ascending on the current key) for the rest of the model's life.
     void ActivaOrden();

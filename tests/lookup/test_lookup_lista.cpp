@@ -421,3 +421,53 @@ TEST_F(Lista, CienMilFilas)
     gConsultas().ConsultaSearch("select IdArticulo, Descripcion, PUNTOPEDIDO, Stock from VT_MA_ARTICULOS order by IdArticulo");
     EXPECT_EQ(gConsultas().ValorDevuelto, "X099990");
 }
+
+TEST_F(Lista, OrdenPropioConLaColacionDeLaBase)
+{
+    // Case ignored, accents counted after the letter, Ñ between N and O: as the database sorts.
+    Ejecuta("DELETE FROM TA_RUBROS; INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES ('01', 'Zapallo'), "
+            "('02', 'Ñoquis'), ('03', 'Éter'), ('04', 'arroz'), ('05', 'Área'), ('06', 'Oca'), ('07', 'nabo'), "
+            "('08', 'Ebano')");
+    const QStringList base = Filas("SELECT Descripcion FROM TA_RUBROS ORDER BY Descripcion COLLATE SQLSRV");
+    ASSERT_EQ(base, QStringList({"Área", "arroz", "Ebano", "Éter", "nabo", "Ñoquis", "Oca", "Zapallo"}));
+    AlMostrarLista([&](Lib_FrmCons3 &d) {
+        QStringList vistas;
+        for (int i = 0; i < Filas(d); ++i)
+            vistas.append(Celda(d, i, 0));
+        EXPECT_EQ(vistas, base);
+        // A click on the header sorts the other way, with the same collation.
+        QHeaderView *h = d.ListView1->header();
+        Clic(h->viewport(), QPoint(h->sectionPosition(0) + 5, h->height() / 2));
+        QStringList inversas;
+        for (int i = 0; i < Filas(d); ++i)
+            inversas.prepend(Celda(d, i, 0));
+        EXPECT_EQ(inversas, base);
+    });
+    gConsultas().ConsultaSearch("select Descripcion, IdRubro from V_TA_RUBROS");
+    EXPECT_EQ(mostrados, 1);
+}
+
+TEST_F(Lista, ClicEnEncabezadoConservaLaFilaElegida)
+{
+    Ejecuta("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO TA_RUBROS (IdRubro, Descripcion) SELECT printf('R%03d', i), printf('Rubro %03d', 301 - i) FROM n");
+    AlMostrarLista([&](Lib_FrmCons3 &d) {
+        Clic(d.CmbSearch[0]);
+        EscribeAlFoco("R040");
+        ASSERT_EQ(Celda(d, d.FilaSeleccionada(), 0), "R040");
+        QHeaderView *h = d.ListView1->header();
+        for (int columna : {1, 0, 1}) {
+            Clic(h->viewport(), QPoint(h->sectionPosition(columna) + 5, h->height() / 2));
+            const int fila = d.FilaSeleccionada();
+            ASSERT_GE(fila, 0) << columna;
+            EXPECT_EQ(Celda(d, fila, 0), "R040") << columna;
+            // Still in view.
+            const QRect r = d.ListView1->visualRect(d.ListView1->model()->index(fila, 0));
+            EXPECT_TRUE(d.ListView1->viewport()->rect().intersects(r)) << columna;
+        }
+        TeclaAlFoco(Qt::Key_Return);
+    });
+    gConsultas().CampoDevuelto = "IdRubro";
+    gConsultas().ConsultaSearch("select IdRubro, Descripcion from V_TA_RUBROS");
+    EXPECT_EQ(gConsultas().ValorDevuelto, "R040");
+}
