@@ -377,7 +377,7 @@ void Lib_FrmCons3::LeerAnchosColumnas()
     const QList<QList<double>> registros = AnchosConsulta::Lee(ruta, mTablaConsulta);
     for (const QList<double> &anchos : registros)
         for (int i = 0; i < mModelo.CantidadColumnas() && i < anchos.size(); ++i)
-            ListView1->header()->resizeSection(i, std::max(0, int(std::lround(anchos[i] / kTwips))));
+            ListView1->header()->resizeSection(i, std::max(1, int(std::lround(anchos[i] / kTwips))));
 }
 
 void Lib_FrmCons3::GrabarAnchosColumnas()

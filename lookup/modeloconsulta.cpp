@@ -452,6 +452,11 @@ QStringList Lineas(const QString &ruta, bool *ok)
 
 } // namespace
 
+bool AnchoValido(double twips)
+{
+    return std::isfinite(twips) && twips > 0 && twips <= kAnchoMaximo;
+}
+
 QList<QList<double>> Lee(const QString &ruta, const QString &tabla)
 {
     QList<QList<double>> registros;
@@ -474,7 +479,7 @@ QList<QList<double>> Lee(const QString &ruta, const QString &tabla)
             const QString texto = anchos.left(barra).trimmed();
             bool esNumero = false;
             const double w = texto.toDouble(&esNumero);
-            if (!esNumero) {
+            if (!esNumero || !AnchoValido(w)) {
                 completo = false;
                 break;
             }

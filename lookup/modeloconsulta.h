@@ -117,8 +117,13 @@ QString Formato(double valor, int decimales);
 // The column-width file CONSULTASLEN.VRT: one line per table, two quoted fields (table;
 // widths in twips, each followed by "|").
 namespace AnchosConsulta {
+// The widest column a width may ask for: 32,767 pixels.
+constexpr double kAnchoMaximo = 32767.0 * 15;
+// A width that shows its column: a number above 0 and at most kAnchoMaximo.
+bool AnchoValido(double twips);
 // Widths of every record of the table, in file order (a record stops at its first missing
-// or unreadable width). Empty when the file is missing or unreadable.
+// or unreadable width). An unreadable record or a width that is no valid width ends the
+// reading: what came before it is kept. Empty when the file is missing or unreadable.
 QList<QList<double>> Lee(const QString &ruta, const QString &tabla);
 // Rewrites the file through CONSULTASLEN.AUX in the same folder: the other tables' records
 // in order, then this one. Throws ErrorVB when a file cannot be written.

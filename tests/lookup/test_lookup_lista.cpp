@@ -471,3 +471,29 @@ TEST_F(Lista, ClicEnEncabezadoConservaLaFilaElegida)
     gConsultas().ConsultaSearch("select IdRubro, Descripcion from V_TA_RUBROS");
     EXPECT_EQ(gConsultas().ValorDevuelto, "R040");
 }
+
+TEST_F(Lista, AnchoInvalidoTerminaLaLecturaYConservaLoAplicado)
+{
+    const QString sql = "select IdRubro, Descripcion from V_TA_RUBROS ";
+    int calculado = 0;
+    {
+        Lib_FrmCons3 d;
+        d.Sql = sql;
+        d.Form_Load();
+        calculado = d.ListView1->header()->sectionSize(1);
+        ASSERT_GT(calculado, 0);
+    }
+    const QString archivo = plataforma::CarpetaPrograma() + "CONSULTASLEN.VRT";
+    for (const char *malo : {"0", "-300", "nan", "inf", "-inf", "1e11", "1E+11"}) {
+        // The bad width ends the reading: the record after it is not applied.
+        plataforma::EscribeArchivoTexto1252(archivo, QString("\"V_TA_RUBROS\",\" 1500| %1|\"\r\n"
+                                                             "\"V_TA_RUBROS\",\" 900| 900|\"\r\n")
+                                                         .arg(malo));
+        Lib_FrmCons3 d;
+        d.Sql = sql;
+        d.Form_Load();
+        EXPECT_EQ(d.ListView1->header()->sectionSize(0), 100) << malo;
+        EXPECT_EQ(d.ListView1->header()->sectionSize(1), calculado) << malo;
+        EXPECT_FALSE(d.ListView1->header()->isSectionHidden(1)) << malo;
+    }
+}
