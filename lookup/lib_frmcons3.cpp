@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 #include <cmath>
 #include <memory>
@@ -350,15 +351,30 @@ void Lib_FrmCons3::RefrescaFilas()
     mTabla->Cambia();
 }
 
-void Lib_FrmCons3::CargaOpciones(const QString &titulo, const QStringList &items, const QList<bool> &marcas)
+void Lib_FrmCons3::CargaOpciones(const QString &titulo, const QStringList &items, const QList<bool> &marcas,
+                                 int letras)
 {
     mTabla->checks = CheckBoxes;
     mModelo.CheckBoxes = CheckBoxes;
     mModelo.CargaOpciones(titulo, items, marcas);
     Encolumnar();
     Leer();
-    ListView1->header()->resizeSection(0, std::max(ListView1->width() - 4, 40));
-    CmbSearch[0]->resize(ListView1->width(), kAltoCaja);
+    // The one column fills the list whenever the list is laid out (eventFilter), and the box
+    // follows it.
+    mOpciones = true;
+    ListView1->viewport()->installEventFilter(this);
+    // 120 twips a letter, or more when the list's font needs it; never wider than the screen.
+    const QFontMetrics medida(ListView1->font());
+    int texto = QFontMetrics(ListView1->header()->font()).horizontalAdvance(titulo);
+    for (const QString &item : items)
+        texto = std::max(texto, medida.horizontalAdvance(item));
+    const int margen = 8 + 2 * ListView1->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                       + style()->pixelMetric(QStyle::PM_IndicatorWidth) + 24;
+    const int ancho = std::max({letras * 120 / kTwips, texto + margen, 300});
+    const QScreen *pantalla = screen();
+    const int anchoPantalla = pantalla ? pantalla->availableGeometry().width() : 1024;
+    picFields->resize(0, picFields->height());
+    resize(std::min(ancho, anchoPantalla), height());
 }
 
 void Lib_FrmCons3::LimpiaMarcas()
@@ -687,6 +703,10 @@ void Lib_FrmCons3::showEvent(QShowEvent *evento)
 
 bool Lib_FrmCons3::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (mOpciones && objeto == ListView1->viewport() && evento->type() == QEvent::Resize) {
+        ListView1->header()->resizeSection(0, ListView1->viewport()->width());
+        return QDialog::eventFilter(objeto, evento);
+    }
     int indiceCaja = -1;
     for (int i = 0; i < CmbSearch.size(); ++i)
         if (objeto == CmbSearch[i] || objeto == CmbSearch[i]->lineEdit())

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -278,4 +279,36 @@ TEST_F(Teclas, EnterEnUnBotonConFocoLoPresiona)
     });
     QString titulo = "Opciones";
     EXPECT_EQ(gConsultas().MenuOpciones(titulo, {"Uno", "Dos"}), "");
+}
+
+TEST_F(Teclas, SelectoresMuestranSusOpcionesEnteras)
+{
+    auto revisa = [&](Lib_FrmCons3 &d, const QStringList &textos) {
+        QTreeView *lista = d.ListView1;
+        const int columna = lista->header()->sectionSize(0);
+        // The column fills the list once the dialog is laid out, and every text fits in it.
+        EXPECT_GE(columna, lista->viewport()->width() - 2);
+        EXPECT_LE(columna, lista->viewport()->width());
+        const QFontMetrics medida(lista->font());
+        for (const QString &t : textos)
+            EXPECT_LT(medida.horizontalAdvance(t) + 30, columna) << t.toStdString();
+        EXPECT_LT(QFontMetrics(lista->header()->font()).horizontalAdvance(d.windowTitle()) + 10, columna);
+        EXPECT_EQ(d.CmbSearch[0]->width(), columna - 3);
+        d.cmdAceptar->click();
+    };
+    QString titulo = "Elija una opcion";
+    const QStringList opciones = {"Primera", "Segunda opcion con un texto bastante largo"};
+    AlMostrarLista([&](Lib_FrmCons3 &d) { revisa(d, opciones); });
+    gConsultas().MenuOpciones(titulo, opciones);
+    AlMostrarLista([&](Lib_FrmCons3 &d) { revisa(d, opciones); });
+    gConsultas().CheckOpciones(titulo, Coleccion(), {"1Primera", "0Segunda opcion con un texto bastante largo"});
+    const QString archivo = plataforma::CarpetaPrograma() + "opciones.txt";
+    QFile f(archivo);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Primera\r\nSegunda opcion con un texto bastante largo\r\n");
+    f.close();
+    QString ruta = archivo;
+    AlMostrarLista([&](Lib_FrmCons3 &d) { revisa(d, opciones); });
+    gConsultas().ConsultaDesdeArchivo(titulo, ruta);
+    EXPECT_EQ(mostrados, 3);
 }
