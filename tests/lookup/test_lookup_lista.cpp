@@ -497,3 +497,24 @@ TEST_F(Lista, AnchoInvalidoTerminaLaLecturaYConservaLoAplicado)
         EXPECT_FALSE(d.ListView1->header()->isSectionHidden(1)) << malo;
     }
 }
+
+TEST_F(Lista, NuevoSinProgramaLoAvisaSiempre)
+{
+    // The launcher's error box answered with each button: whenever nothing started, the user
+    // is told the option is not available.
+    for (const int respuesta : {plataforma::vbAbort, plataforma::vbIgnore, plataforma::vbCancel}) {
+        mDialogos.Limpia();
+        mDialogos.EncolaRespuesta(respuesta);
+        AlMostrarLista([&](Lib_FrmCons3 &d) {
+            Clic(d.CmdNuevo);
+            EXPECT_TRUE(d.isVisible());
+        });
+        gConsultas().ConsultaSearch("V_TA_RUBROS");
+        const auto avisos = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
+        ASSERT_EQ(avisos.size(), 2) << respuesta;
+        EXPECT_TRUE(avisos[0].mensaje.contains("TablasGenerales")) << avisos[0].mensaje.toStdString();
+        EXPECT_EQ(avisos[1].mensaje, "Opcion no Implementada!\rComuniquese con su proveedor de sistemas");
+        EXPECT_EQ(avisos[1].titulo, "Atención");
+        EXPECT_EQ(avisos[1].estilo, plataforma::vbCritical);
+    }
+}
