@@ -170,48 +170,45 @@ int main(int argc, char **argv)
     }
 
     // ---- trees ----
+    // One tree dialog loaded and shown on a statement, timed whole; nodos: its rows.
+    auto mideArbol = [&](const QString &sql, int &nodos) {
+        Lib_FrmCons3Tree t;
+        t.CampoDevuelto = QStringLiteral("IDFAMILIA");
+        t.Sql = sql;
+        const double ms = Mide([&] {
+            t.Form_Load();
+            t.show();
+            QCoreApplication::processEvents();
+        });
+        nodos = t.Arbol().Cantidad() - 1;
+        t.hide();
+        return ms;
+    };
     std::vector<double> arbol1, arbol2;
     int nodos1 = 0, nodos2 = 0;
     for (int r = 0; r < rondas; ++r) {
         for (int k = 1; k <= 2; ++k) {
-            Lib_FrmCons3Tree t;
-            t.CampoDevuelto = QStringLiteral("IDFAMILIA");
-            t.Sql = QStringLiteral("select IdFamilia, Descripcion from BENCH_ARBOL%1 order by IdFamilia").arg(k);
-            const double ms = Mide([&] {
-                t.Form_Load();
-                t.show();
-                QCoreApplication::processEvents();
-            });
-            (k == 1 ? arbol1 : arbol2).push_back(ms);
-            (k == 1 ? nodos1 : nodos2) = t.Arbol().Cantidad() - 1;
-            t.hide();
+            const QString sql = QStringLiteral("select IdFamilia, Descripcion from BENCH_ARBOL%1 order by IdFamilia").arg(k);
+            (k == 1 ? arbol1 : arbol2).push_back(mideArbol(sql, k == 1 ? nodos1 : nodos2));
         }
     }
 
     // ---- families tree on flat codes ----
     auto familias = [&](int n) {
         Exec(directa, "DELETE FROM TA_FAMILIAS");
-        Exec(directa, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                                     "INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) "
-                                     "SELECT printf('%05d', i), printf('Familia %05d', i) FROM n")
-                          .arg(n));
+        Exec(directa, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+                          + QString::number(n)
+                          + QStringLiteral(") INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) "
+                                           "SELECT printf('%05d', i), printf('Familia %05d', i) FROM n"));
     };
     std::vector<double> planas1, planas2;
     int familias1 = 0, familias2 = 0;
     for (int r = 0; r < rondas; ++r) {
         for (int k = 1; k <= 2; ++k) {
             familias(k * 2500);
-            Lib_FrmCons3Tree t;
-            t.CampoDevuelto = QStringLiteral("IDFAMILIA");
-            t.Sql = QStringLiteral("select IdFamilia, Descripcion from V_TA_FAMILIAS");
-            const double ms = Mide([&] {
-                t.Form_Load();
-                t.show();
-                QCoreApplication::processEvents();
-            });
-            (k == 1 ? planas1 : planas2).push_back(ms);
-            (k == 1 ? familias1 : familias2) = t.Arbol().Cantidad() - 1;
-            t.hide();
+            (k == 1 ? planas1 : planas2)
+                .push_back(mideArbol(QStringLiteral("select IdFamilia, Descripcion from V_TA_FAMILIAS"),
+                                     k == 1 ? familias1 : familias2));
         }
     }
 

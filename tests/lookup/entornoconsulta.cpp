@@ -71,6 +71,26 @@ void EntornoConsulta::Ejecuta(const QString &sql) { soporte::EjecutaEnPrueba(mAr
 
 QStringList EntornoConsulta::Filas(const QString &sql) { return soporte::FilasEnPrueba(mArchivo, sql); }
 
+void EntornoConsulta::RubrosYArticulos()
+{
+    Ejecuta("DELETE FROM TA_RUBROS; INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES "
+            "('01', 'Alimentos'), ('02', 'Bebidas'), ('03', 'O''Brien Ltda');"
+            "DELETE FROM MA_ARTICULOS; INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, PUNTOPEDIDO, Stock, "
+            "SUSPENDIDO) VALUES ('A1', 'Arroz', 0, 5, 0), ('A2', 'Queso D''Oro', 10, 11, 0), "
+            "('A3', 'Sal', NULL, NULL, 0), ('A4', 'Te', 10, 9, 0), ('A5', 'Baja', 0, 0, 1);");
+}
+
+void EntornoConsulta::ConsultaConCantidades()
+{
+    gConsultas().UsaCantidades = true;
+    gConsultas().CampoDevuelto = "IdRubro";
+    Coleccion cmps = QStringList{"**Cantidad**"};
+    QString vacio, campo, where, opcional, defecto;
+    bool arbol = false;
+    gConsultas().ConsultaSearch("select IdRubro, '0.00' AS [**Cantidad**] from V_TA_RUBROS order by IdRubro", cmps,
+                                vacio, campo, where, opcional, arbol, defecto);
+}
+
 void EntornoConsulta::Ajuste(const QString &clave, const QString &valor)
 {
     Ejecuta(QStringLiteral("DELETE FROM TA_CONFIGURACION WHERE Clave = '%1'; INSERT INTO TA_CONFIGURACION "

@@ -23,6 +23,11 @@ protected:
     // Native statements on the file, outside the gateway.
     void Ejecuta(const QString &sql);
     QStringList Filas(const QString &sql);   // every row, columns joined by "|"
+    // Three product groups (01 Alimentos, 02 Bebidas, 03 O'Brien Ltda) and five articles.
+    void RubrosYArticulos();
+    // A lookup of the product groups with the quantity keys, returning IdRubro and the
+    // quantity column "**Cantidad**".
+    void ConsultaConCantidades();
     // A setting of the configuration table (before gConsultas() is first used).
     void Ajuste(const QString &clave, const QString &valor);
 

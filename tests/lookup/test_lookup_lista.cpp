@@ -29,11 +29,7 @@ protected:
     void SetUp() override
     {
         EntornoConsulta::SetUp();
-        Ejecuta("DELETE FROM TA_RUBROS; INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES "
-                "('01', 'Alimentos'), ('02', 'Bebidas'), ('03', 'O''Brien Ltda');"
-                "DELETE FROM MA_ARTICULOS; INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, PUNTOPEDIDO, Stock, "
-                "SUSPENDIDO) VALUES ('A1', 'Arroz', 0, 5, 0), ('A2', 'Queso D''Oro', 10, 11, 0), "
-                "('A3', 'Sal', NULL, NULL, 0), ('A4', 'Te', 10, 9, 0), ('A5', 'Baja', 0, 0, 1);");
+        RubrosYArticulos();
     }
     int Filas(Lib_FrmCons3 &d) { return d.ListView1->model()->rowCount(); }
     QString Celda(Lib_FrmCons3 &d, int fila, int col) { return d.ListView1->model()->index(fila, col).data().toString(); }
@@ -247,13 +243,7 @@ TEST_F(Lista, CantidadesMarcasYOrden)
         EXPECT_EQ(Celda(d, 0, 1), "1.5");
         Tecla(d.ListView1, Qt::Key_Return);
     });
-    gConsultas().UsaCantidades = true;
-    gConsultas().CampoDevuelto = "IdRubro";
-    Coleccion cmps = QStringList{"**Cantidad**"};
-    QString vacio, campo, where, opcional, defecto;
-    bool arbol = false;
-    gConsultas().ConsultaSearch("select IdRubro, '0.00' AS [**Cantidad**] from V_TA_RUBROS order by IdRubro", cmps,
-                                vacio, campo, where, opcional, arbol, defecto);
+    ConsultaConCantidades();
     const auto pedido = mDialogos.LlamadasDe(TipoDialogo::InputBox);
     ASSERT_EQ(pedido.size(), 1);
     EXPECT_EQ(pedido[0].mensaje, "Ingrese la Cantidad del Articulo...");

@@ -25,11 +25,8 @@ protected:
     void SetUp() override
     {
         EntornoConsulta::SetUp();
-        Ejecuta("DELETE FROM TA_RUBROS; INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES "
-                "('01', 'Alimentos'), ('02', 'Bebidas'), ('03', 'O''Brien Ltda');"
-                "DELETE FROM MA_ARTICULOS; INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, PUNTOPEDIDO, Stock, "
-                "SUSPENDIDO) VALUES ('A1', 'Arroz', 0, 5, 0), ('A2', 'Queso', 10, 11, 0);"
-                "DELETE FROM TA_FAMILIAS; INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) VALUES "
+        RubrosYArticulos();
+        Ejecuta("DELETE FROM TA_FAMILIAS; INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) VALUES "
                 "('01', 'Lacteos'), ('0101', 'Quesos'), ('02', 'Bebidas'), ('0201', 'Vinos');");
     }
     static int Filas(Lib_FrmCons3 &d) { return d.ListView1->model()->rowCount(); }
@@ -105,7 +102,7 @@ TEST_F(Teclas, F12DesdeLaCajaDeUnaConsultaDeArticulos)
     gConsultas().ConsultaSearch("V_MA_ARTICULOS");
     ASSERT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 1);
     EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox)[0].mensaje,
-              "Desea informar el articulo A2 Queso\r\ncomo un faltante de stock?");
+              "Desea informar el articulo A2 Queso D'Oro\r\ncomo un faltante de stock?");
 }
 
 TEST_F(Teclas, CajaDelArbolF5YFlechas)
@@ -193,16 +190,16 @@ TEST_F(Teclas, CantidadFueraDeRangoSeRechaza)
                     << c.respuesta;
             }
         }
+        // Insert adds one, Delete takes one away.
+        TeclaAlFoco(Qt::Key_Insert);
+        EXPECT_EQ(Celda(d, 0, 1), "4.0");
+        TeclaAlFoco(Qt::Key_Delete);
+        TeclaAlFoco(Qt::Key_Delete);
+        EXPECT_EQ(Celda(d, 0, 1), "2.0");
         TeclaAlFoco(Qt::Key_Return);
     });
-    gConsultas().UsaCantidades = true;
-    gConsultas().CampoDevuelto = "IdRubro";
-    Coleccion cmps = QStringList{"**Cantidad**"};
-    QString vacio, campo, where, opcional, defecto;
-    bool arbol = false;
-    gConsultas().ConsultaSearch("select IdRubro, '0.00' AS [**Cantidad**] from V_TA_RUBROS order by IdRubro", cmps,
-                                vacio, campo, where, opcional, arbol, defecto);
-    EXPECT_EQ(gConsultas().Valores, Coleccion(QStringList{"3.00"}));
+    ConsultaConCantidades();
+    EXPECT_EQ(gConsultas().Valores, Coleccion(QStringList{"2.0"}));
 }
 
 TEST_F(Teclas, EnterEnUnBotonConFocoLoPresiona)
