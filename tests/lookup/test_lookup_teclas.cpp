@@ -208,7 +208,9 @@ TEST_F(Teclas, EnterEnUnBotonConFocoLoPresiona)
     AlMostrarLista([&](Lib_FrmCons3 &d) {
         Clic(d.CmbSearch[0]);
         EscribeAlFoco("b");
+        EXPECT_TRUE(d.cmdAceptar->isDefault());
         ASSERT_TRUE(TabHasta(d.cmdCancelar));
+        EXPECT_FALSE(d.cmdAceptar->isDefault());   // the focused button takes Enter
         TeclaAlFoco(Qt::Key_Return);
         EXPECT_FALSE(d.isVisible());
     });
@@ -247,6 +249,7 @@ TEST_F(Teclas, EnterEnUnBotonConFocoLoPresiona)
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(llamadas.size(), 1);
         Clic(caja);
+        EXPECT_TRUE(d.cmdAceptar->isDefault());
         TeclaAlFoco(Qt::Key_Return);   // the default button again
         EXPECT_FALSE(d.isVisible());
     });
