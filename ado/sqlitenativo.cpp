@@ -1151,6 +1151,11 @@ void Registra(sqlite3 *db, const char *nombre, int argumentos, void (*f)(sqlite3
 
 } // namespace
 
+int ComparaSqlsrv(const QByteArray &a, const QByteArray &b)
+{
+    return CompararSqlsrv(nullptr, int(a.size()), a.constData(), int(b.size()), b.constData());
+}
+
 void RegistraExtensiones(sqlite3 *db)
 {
     sqlite3_create_collation_v2(db, "SQLSRV", SQLITE_UTF8, nullptr, CompararSqlsrv, nullptr);

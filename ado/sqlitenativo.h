@@ -1,6 +1,7 @@
 #pragma once
 // Native access to the SQLite engine for set-up code: the extensions every handle carries
 // (collation SQLSRV, LEN, CHARINDEX, GETDATE, ...) and running a native script.
+#include <QByteArray>
 #include <QString>
 
 struct sqlite3;
@@ -11,6 +12,9 @@ namespace sqlite {
 // Registers on db the collation SQLSRV (Spanish, case-insensitive, accent-sensitive, trailing
 // blanks ignored) and the functions the translated SQL Server text uses.
 void RegistraExtensiones(sqlite3 *db);
+
+// Two UTF-8 texts compared as the collation SQLSRV compares them: below, at or above 0.
+int ComparaSqlsrv(const QByteArray &a, const QByteArray &b);
 
 // Whether SQLSRV_VALOR gives back unchanged every value written into a column of this declared
 // type (varchar, text, ...: no conversion, no padding).

@@ -82,11 +82,9 @@ void MenuExes(QString &programa, QString &parametro, long &idTarea)
             idTarea = 1;
             return;
         } catch (const plataforma::ErrorVB &error) {
-            const int respuesta = TrataError(error, 18, QStringLiteral("MenuExes"));
-            if (respuesta == plataforma::vbRetry)
+            // Whatever the answer, a start that failed ends in the notice below.
+            if (TrataError(error, 18, QStringLiteral("MenuExes")) == plataforma::vbRetry)
                 continue;
-            if (respuesta != plataforma::vbIgnore)
-                return;
             break;
         }
     }

@@ -3,6 +3,8 @@
 #include "platform/errorvb.h"
 #include "platform/vb.h"
 
+#include <algorithm>
+
 void ArbolConsulta::Limpia()
 {
     mNodos.clear();
@@ -94,4 +96,28 @@ std::vector<int> ArbolConsulta::Marca(int i, bool marcado)
             pila.push_back({*it, p.generacion + 1});
     }
     return visitados;
+}
+
+std::vector<int> ArbolConsulta::PadresFamilias(const std::vector<QString> &codigos)
+{
+    std::vector<int> padres(codigos.size(), -1);
+    std::vector<int> ultimoPorLargo;   // trimmed length -> last row of that length so far
+    for (size_t i = 0; i < codigos.size(); ++i) {
+        const QString &c = codigos[i];
+        qsizetype desde = 0, hasta = c.size();
+        while (desde < hasta && c[desde] == QLatin1Char(' '))
+            ++desde;
+        while (hasta > desde && c[hasta - 1] == QLatin1Char(' '))
+            --hasta;
+        const size_t largo = size_t(hasta - desde);
+        // Rows come in ascending order: the latest shorter one is the greatest.
+        int padre = -1;
+        for (size_t l = 0; l < largo && l < ultimoPorLargo.size(); ++l)
+            padre = std::max(padre, ultimoPorLargo[l]);
+        padres[i] = padre;
+        if (ultimoPorLargo.size() <= largo)
+            ultimoPorLargo.resize(largo + 1, -1);
+        ultimoPorLargo[largo] = int(i);
+    }
+    return padres;
 }

@@ -30,6 +30,11 @@ public:
     // comparing every node.
     int PadreAutomatico(const QString &clave) const;
 
+    // The parent of each family of a list read in ascending code order: the greatest earlier
+    // code whose length without surrounding blanks is smaller (-1: none, the root). One pass,
+    // the last code of each length at hand.
+    static std::vector<int> PadresFamilias(const std::vector<QString> &codigos);
+
     int Cantidad() const { return int(mNodos.size()); }
     const NodoArbol &Nodo(int i) const { return mNodos[size_t(i)]; }
     // The node's code: its key without the first character.

@@ -13,7 +13,8 @@ Botones CreaBotones(QFrame *marco)
     auto boton = [marco](const QString &texto, const QString &nombre) {
         auto *b = new QPushButton(texto, marco);
         b->setObjectName(nombre);
-        b->setAutoDefault(false);
+        // Enter on a focused button presses it; elsewhere it presses the default button.
+        b->setAutoDefault(true);
         return b;
     };
     Botones b{boton(QStringLiteral("&Aceptar"), QStringLiteral("cmdAceptar")),

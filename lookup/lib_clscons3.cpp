@@ -13,9 +13,7 @@
 #include "platform/dialogos.h"
 #include "platform/vb.h"
 
-#include <QGuiApplication>
 #include <QPushButton>
-#include <QScreen>
 #include <memory>
 
 using PasoConsulta::Salta;
@@ -216,7 +214,6 @@ QString Lib_ClsCons3::Elige(QString &Titulo, const QStringList &items, int modo,
     d.CheckBoxes = modo == 0;
     QStringList textos;
     QList<bool> marcas;
-    // The rows once the window has its width: the one column fills the list.
     for (const QString &o : items) {
         if (modo == 0) {
             textos.append(o.mid(1));
@@ -228,11 +225,7 @@ QString Lib_ClsCons3::Elige(QString &Titulo, const QStringList &items, int modo,
     qsizetype largo = Titulo.size();
     for (const QString &t : textosLargos)
         largo = std::max(largo, t.size());
-    const QScreen *pantalla = QGuiApplication::primaryScreen();
-    const int anchoPantalla = pantalla ? pantalla->availableGeometry().width() : 1024;
-    const int ancho = int(largo) * 120 / 15;
-    d.resize(ancho < anchoPantalla ? std::max(ancho, 300) : anchoPantalla, d.height());
-    d.CargaOpciones(Titulo, textos, marcas);
+    d.CargaOpciones(Titulo, textos, marcas, int(largo));
     Salta([&] { Muestra(d); });
     QString resultado;
     if (modo == 0)

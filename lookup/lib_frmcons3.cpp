@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 #include <cmath>
 #include <memory>
@@ -162,7 +163,7 @@ void Lib_FrmCons3::CreaControles()
     CmdNuevo = new QPushButton(QStringLiteral("N&uevo"), this);
     CmdNuevo->setObjectName(QStringLiteral("CmdNuevo"));
     CmdNuevo->setFont(calibri);
-    CmdNuevo->setAutoDefault(false);
+    CmdNuevo->setAutoDefault(true);
     Label1 = new QLabel(QStringLiteral("CONSULTA"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(calibri);
@@ -172,7 +173,7 @@ void Lib_FrmCons3::CreaControles()
     CmdTodos = new QPushButton(QStringLiteral("&Marcar"), this);
     CmdTodos->setObjectName(QStringLiteral("CmdTodos"));
     CmdTodos->setFont(calibri);
-    CmdTodos->setAutoDefault(false);
+    CmdTodos->setAutoDefault(true);
 
     mArea = new QWidget(this);
     picFields = new QWidget(mArea);
@@ -333,11 +334,16 @@ void Lib_FrmCons3::Encolumnar()
 void Lib_FrmCons3::Leer(long, long)
 {
     mTabla->Reinicia();
+    IndicaOrden();
+    if (mModelo.CantidadFilas() > 0)
+        SeleccionaFila(0);
+}
+
+void Lib_FrmCons3::IndicaOrden()
+{
     if (mModelo.Ordenada())
         ListView1->header()->setSortIndicator(mModelo.ClaveOrden(),
                                               mModelo.Descendente() ? Qt::DescendingOrder : Qt::AscendingOrder);
-    if (mModelo.CantidadFilas() > 0)
-        SeleccionaFila(0);
 }
 
 void Lib_FrmCons3::RefrescaFilas()
@@ -345,15 +351,30 @@ void Lib_FrmCons3::RefrescaFilas()
     mTabla->Cambia();
 }
 
-void Lib_FrmCons3::CargaOpciones(const QString &titulo, const QStringList &items, const QList<bool> &marcas)
+void Lib_FrmCons3::CargaOpciones(const QString &titulo, const QStringList &items, const QList<bool> &marcas,
+                                 int letras)
 {
     mTabla->checks = CheckBoxes;
     mModelo.CheckBoxes = CheckBoxes;
     mModelo.CargaOpciones(titulo, items, marcas);
     Encolumnar();
     Leer();
-    ListView1->header()->resizeSection(0, std::max(ListView1->width() - 4, 40));
-    CmbSearch[0]->resize(ListView1->width(), kAltoCaja);
+    // The one column fills the list whenever the list is laid out (eventFilter), and the box
+    // follows it.
+    mOpciones = true;
+    ListView1->viewport()->installEventFilter(this);
+    // 120 twips a letter, or more when the list's font needs it; never wider than the screen.
+    const QFontMetrics medida(ListView1->font());
+    int texto = QFontMetrics(ListView1->header()->font()).horizontalAdvance(titulo);
+    for (const QString &item : items)
+        texto = std::max(texto, medida.horizontalAdvance(item));
+    const int margen = 8 + 2 * ListView1->frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent)
+                       + style()->pixelMetric(QStyle::PM_IndicatorWidth) + 24;
+    const int ancho = std::max({letras * 120 / kTwips, texto + margen, 300});
+    const QScreen *pantalla = screen();
+    const int anchoPantalla = pantalla ? pantalla->availableGeometry().width() : 1024;
+    picFields->resize(0, picFields->height());
+    resize(std::min(ancho, anchoPantalla), height());
 }
 
 void Lib_FrmCons3::LimpiaMarcas()
@@ -372,7 +393,7 @@ void Lib_FrmCons3::LeerAnchosColumnas()
     const QList<QList<double>> registros = AnchosConsulta::Lee(ruta, mTablaConsulta);
     for (const QList<double> &anchos : registros)
         for (int i = 0; i < mModelo.CantidadColumnas() && i < anchos.size(); ++i)
-            ListView1->header()->resizeSection(i, std::max(0, int(std::lround(anchos[i] / kTwips))));
+            ListView1->header()->resizeSection(i, std::max(1, int(std::lround(anchos[i] / kTwips))));
 }
 
 void Lib_FrmCons3::GrabarAnchosColumnas()
@@ -462,9 +483,15 @@ void Lib_FrmCons3::SeleccionaFila(int posicion)
 
 void Lib_FrmCons3::ListView1_ColumnClick(int columna)
 {
+    // Sorting changes only the order: the selected row stays selected and in view.
     Salta([&] {
+        const int posicion = FilaSeleccionada();
+        const int fila = posicion >= 0 ? mModelo.FilaEn(posicion) : -1;
         mModelo.OrdenaPorColumna(columna);
-        Leer();
+        mTabla->Reinicia();
+        IndicaOrden();
+        if (fila >= 0)
+            SeleccionaFila(mModelo.PosicionDe(fila));
     });
 }
 
@@ -480,6 +507,7 @@ void Lib_FrmCons3::CmbSearch_Change(int Index)
 
 void Lib_FrmCons3::ListView1_KeyDown(int &KeyCode, int Shift)
 {
+    const QString rutina = QStringLiteral("ListView1_KeyDown");
     if (KeyCode == 32 && CheckBoxes)
         return;   // the list toggles the mark
     if (KeyCode == 13) {
@@ -493,14 +521,26 @@ void Lib_FrmCons3::ListView1_KeyDown(int &KeyCode, int Shift)
             return;
         const int fila = mModelo.FilaEn(posicion);
         if (KeyCode == 45 && Shift == 1) {
-            const QString respuesta = plataforma::Dialogos().InputBox(
-                QStringLiteral("Ingrese la Cantidad del Articulo..."), QStringLiteral("Carga de Datos"),
-                mModelo.Celda(fila, mModelo.ColumnaCantidad()));
-            mModelo.CantidadTipeada(fila, respuesta);
+            QString respuesta;
+            if (!Paso(rutina, [&] {
+                    respuesta = plataforma::Dialogos().InputBox(QStringLiteral("Ingrese la Cantidad del Articulo..."),
+                                                                QStringLiteral("Carga de Datos"),
+                                                                mModelo.Celda(fila, mModelo.ColumnaCantidad()));
+                }))
+                return;
+            if (!CantidadConsulta::EnRango(respuesta)) {
+                plataforma::Dialogos().MsgBox(QStringLiteral("La cantidad ingresada está fuera de rango"),
+                                              plataforma::vbExclamation, QStringLiteral("Carga de Datos"));
+                return;
+            }
+            if (!Paso(rutina, [&] { mModelo.CantidadTipeada(fila, respuesta); }))
+                return;
         } else if (KeyCode == 45 && Shift == 0) {
-            mModelo.SumaCantidad(fila);
+            if (!Paso(rutina, [&] { mModelo.SumaCantidad(fila); }))
+                return;
         } else if (KeyCode == 46 && Shift == 0) {
-            mModelo.RestaCantidad(fila);
+            if (!Paso(rutina, [&] { mModelo.RestaCantidad(fila); }))
+                return;
         }
         mTabla->Cambia();
         return;
@@ -508,16 +548,17 @@ void Lib_FrmCons3::ListView1_KeyDown(int &KeyCode, int Shift)
     if (KeyCode == 45 || KeyCode == 46)
         return;
     QComboBox *caja = CmbSearch.value(mIndiceBusqueda, CmbSearch[0]);
-    if ((KeyCode >= 48 && KeyCode <= 57) || (KeyCode >= 65 && KeyCode <= 90)) {
-        caja->setEditText(caja->currentText() + QChar(KeyCode));
-        caja->setFocus();
-    } else if (KeyCode == 32) {
-        caja->setEditText(caja->currentText() + QLatin1Char(' '));
-        caja->setFocus();
-    } else if (KeyCode == 8) {
-        caja->setEditText(caja->currentText().chopped(std::min<qsizetype>(1, caja->currentText().size())));
-        caja->setFocus();
-    }
+    QString texto = caja->currentText();
+    if ((KeyCode >= 48 && KeyCode <= 57) || (KeyCode >= 65 && KeyCode <= 90))
+        texto += QChar(KeyCode);
+    else if (KeyCode == 32)
+        texto += QLatin1Char(' ');
+    else if (KeyCode == 8)
+        texto.chop(1);
+    else
+        return;
+    Paso(rutina, [&] { caja->setEditText(texto); });
+    caja->setFocus();
 }
 
 // ---------------------------------------------------------------- search boxes
@@ -662,6 +703,10 @@ void Lib_FrmCons3::showEvent(QShowEvent *evento)
 
 bool Lib_FrmCons3::eventFilter(QObject *objeto, QEvent *evento)
 {
+    if (mOpciones && objeto == ListView1->viewport() && evento->type() == QEvent::Resize) {
+        ListView1->header()->resizeSection(0, ListView1->viewport()->width());
+        return QDialog::eventFilter(objeto, evento);
+    }
     int indiceCaja = -1;
     for (int i = 0; i < CmbSearch.size(); ++i)
         if (objeto == CmbSearch[i] || objeto == CmbSearch[i]->lineEdit())
@@ -683,7 +728,8 @@ bool Lib_FrmCons3::eventFilter(QObject *objeto, QEvent *evento)
     const int shift = Mayusculas(tecla->modifiers());
     if (codigo == 0)
         return QDialog::eventFilter(objeto, evento);
-    Form_KeyDown(codigo, shift);
+    // Key preview: F12 of an article lookup, whose failures the gateway has reported.
+    Paso(QStringLiteral("Form_KeyDown"), [&] { Form_KeyDown(codigo, shift); });
     if (codigo == 0)
         return true;
     if (objeto == ListView1) {
@@ -698,7 +744,9 @@ bool Lib_FrmCons3::eventFilter(QObject *objeto, QEvent *evento)
             return true;
         return false;
     }
-    if (indiceCaja >= 0 && objeto == CmbSearch[indiceCaja]->lineEdit()) {
+    // A real key reaches the combo box (its line edit's focus proxy), which eats the arrows
+    // and hands the rest to the line edit directly: it is handled here, at the combo.
+    if (indiceCaja >= 0) {
         const int original = codigo;
         CmbSearch_KeyDown(indiceCaja, codigo, shift);
         if (original == 116 || original == 40 || original == 38 || original == 34 || original == 33)

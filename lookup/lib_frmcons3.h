@@ -58,8 +58,9 @@ public:
     void Form_Load();
     // The unload: the widths saved when GrabarCfg, the rows removed.
     void Form_Unload();
-    // The rows of a picker: one column captioned titulo; marcas ticks rows (may be empty).
-    void CargaOpciones(const QString &titulo, const QStringList &items, const QList<bool> &marcas);
+    // The rows of a picker: one column captioned titulo; marcas ticks rows (may be empty). The
+    // dialog is made letras * 120 twips wide, wider when its texts need it, at most the screen.
+    void CargaOpciones(const QString &titulo, const QStringList &items, const QList<bool> &marcas, int letras);
     // Every check mark cleared.
     void LimpiaMarcas();
 
@@ -118,6 +119,7 @@ private:
     void LeerAnchosColumnas();
     void GrabarAnchosColumnas();
     void AlineaCajas();
+    void IndicaOrden();
     DB_Dll &Gateway();
 
     ModeloConsulta mModelo;
@@ -127,6 +129,7 @@ private:
     QString mSqlBase, mSqlOriginal, mSqlFinal;
     int mIndiceBusqueda = 0;
     bool mCargando = false;
+    bool mOpciones = false;   // a picker: its one column fills the list
 };
 
 // The second gateway object, used only by the list dialog when UsarUDBC is set; created on

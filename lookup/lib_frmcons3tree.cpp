@@ -3,6 +3,7 @@
 #include "app/modglobal.h"
 #include "database/db_dll.h"
 #include "lookup/armadoconsulta.h"
+#include "lookup/avisodemora.h"
 #include "lookup/controlesconsulta.h"
 #include "lookup/pasoconsulta.h"
 #include "platform/utilidades.h"
@@ -43,6 +44,7 @@ Lib_FrmCons3Tree::Lib_FrmCons3Tree(QWidget *parent) : QDialog(parent)
     fila->setContentsMargins(0, 0, 0, 0);
     QComboBox *caja = ControlesConsulta::CreaCajaBusqueda(picFields, 0);
     caja->lineEdit()->installEventFilter(this);
+    caja->installEventFilter(this);
     CmbSearch.append(caja);
     fila->addWidget(caja);
     lblFieldName = new QLabel(picFields);
@@ -107,6 +109,7 @@ void Lib_FrmCons3Tree::Form_Load()
 
 void Lib_FrmCons3Tree::Recorre(const QString &sql, bool familias, const QString &rutina)
 {
+    AvisoDemora aviso(QStringLiteral("Consulta..."));
     TreeV->clear();
     mItems.clear();
     mArbol.Limpia();
@@ -130,14 +133,21 @@ void Lib_FrmCons3Tree::Recorre(const QString &sql, bool familias, const QString 
         return MuestraNodos();
     const size_t columnas = filas.size();
     const size_t cuantas = columnas ? filas[0].size() : 0;
+    std::vector<QString> codigos(cuantas);
+    for (size_t r = 0; r < cuantas; ++r)
+        codigos[r] = Texto(filas[0][r]);
+    // Families come in code order: each one's parent is found in the same pass.
+    const std::vector<int> padres = familias ? ArbolConsulta::PadresFamilias(codigos) : std::vector<int>();
     for (size_t r = 0; r < cuantas; ++r) {
+        if (r % 512 == 0)
+            aviso.Avanza(QStringLiteral("Armando el arbol: %1 de %2").arg(r).arg(cuantas));
         const bool sigue = Paso(rutina, [&] {
-            const QString codigo = Texto(filas[0][r]);
+            const QString &codigo = codigos[r];
             const QString descripcion = columnas > 1 ? Texto(filas[1][r]) : QString();
             if (familias) {
-                const QVariant relativo = columnas > 2 ? filas[2][r] : QVariant();
-                const QString padre = relativo.isNull() ? QStringLiteral("A") : QStringLiteral("A") + Texto(relativo);
-                mArbol.Agrega(QStringLiteral("A") + codigo, codigo + QStringLiteral(" - ") + descripcion, padre);
+                const int padre = padres[r];
+                const QString clavePadre = QStringLiteral("A") + (padre < 0 ? QString() : codigos[size_t(padre)]);
+                mArbol.Agrega(QStringLiteral("A") + codigo, codigo + QStringLiteral(" - ") + descripcion, clavePadre);
             } else {
                 mArbol.AgregaAutomatico(codigo, descripcion);
             }
@@ -146,19 +156,16 @@ void Lib_FrmCons3Tree::Recorre(const QString &sql, bool familias, const QString 
             break;
     }
     Salta([&] { gBaseDatos().CierraRecordset(rs); });
+    aviso.Avanza(QStringLiteral("Mostrando el arbol: %1 nodos").arg(mArbol.Cantidad()));
     MuestraNodos();
 }
 
 void Lib_FrmCons3Tree::ArmarTreeVFamilias()
 {
-    // The parent of each family (the greatest shorter and smaller code) comes from the database.
-    const QString sql = QStringLiteral("SELECT     TOP 100 PERCENT IdFamilia, Descripcion, ")
-                        + QStringLiteral("(SELECT     TOP 1 idfamilia FROM @Admin_v_ta_familias a  ")
-                        + QStringLiteral(" Where a.IdFamilia < b.IdFamilia And (Len(LTrim(RTrim(a.IdFamilia))) < "
-                                         "Len(LTrim(RTrim(b.IdFamilia)))) ")
-                        + QStringLiteral(" ORDER BY idfamilia DESC) AS [relative] FROM dbo.V_TA_FAMILIAS b Where "
-                                         "IdFamilia<>'' ORDER BY IdFamilia");
-    Recorre(sql, true, QStringLiteral("ArmarTreeVFamilias"));
+    // One ordered read; the parent of each family (the greatest shorter and smaller code) is
+    // found while the rows are walked.
+    Recorre(QStringLiteral("SELECT IdFamilia, Descripcion FROM dbo.V_TA_FAMILIAS Where IdFamilia<>'' ORDER BY IdFamilia"),
+            true, QStringLiteral("ArmarTreeVFamilias"));
 }
 
 void Lib_FrmCons3Tree::ArmarTreeVAutomatico()
@@ -326,7 +333,8 @@ void Lib_FrmCons3Tree::showEvent(QShowEvent *evento)
 
 bool Lib_FrmCons3Tree::eventFilter(QObject *objeto, QEvent *evento)
 {
-    if (evento->type() == QEvent::KeyPress && objeto == CmbSearch[0]->lineEdit()) {
+    // A real key reaches the combo box (its line edit's focus proxy), which eats the arrows.
+    if (evento->type() == QEvent::KeyPress && (objeto == CmbSearch[0] || objeto == CmbSearch[0]->lineEdit())) {
         auto *tecla = static_cast<QKeyEvent *>(evento);
         int codigo = 0;
         switch (tecla->key()) {

@@ -1,6 +1,7 @@
 #include "lookup/modeloconsulta.h"
 
 #include "ado/adodb.h"
+#include "ado/sqlitenativo.h"
 #include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
 #include "platform/errorvb.h"
@@ -244,12 +245,21 @@ void ModeloConsulta::Ordena()
     const size_t ancho = mColumnas.size();
     if (size_t(mClave) >= ancho)
         return;
-    const QString *celdas = mCeldas.data() + mClave;
+    // The database's own collation, on each cell's UTF-8 text made once.
+    std::vector<QByteArray> claves(mMarcas.size());
+    for (size_t fila = 0; fila < claves.size(); ++fila)
+        claves[fila] = mCeldas[fila * ancho + size_t(mClave)].toUtf8();
     const bool desc = mDescendente;
     std::stable_sort(mOrden.begin(), mOrden.end(), [&](int a, int b) {
-        const int c = QString::compare(celdas[size_t(a) * ancho], celdas[size_t(b) * ancho], Qt::CaseInsensitive);
+        const int c = ADODB::sqlite::ComparaSqlsrv(claves[size_t(a)], claves[size_t(b)]);
         return desc ? c > 0 : c < 0;
     });
+}
+
+int ModeloConsulta::PosicionDe(int fila) const
+{
+    const auto it = std::find(mOrden.begin(), mOrden.end(), fila);
+    return it == mOrden.end() ? -1 : int(it - mOrden.begin());
 }
 
 void ModeloConsulta::MarcaTodas(bool marcada)
@@ -378,6 +388,16 @@ double Valor(const QString &texto)
     }
 }
 
+bool EnRango(const QString &texto)
+{
+    try {
+        plataforma::gUtilidades().TextoANumero(texto);
+        return true;
+    } catch (const plataforma::ErrorVB &) {
+        return false;
+    }
+}
+
 QString Formato(double valor, int decimales)
 {
     QString texto = QString::number(valor, 'f', decimales);
@@ -432,6 +452,11 @@ QStringList Lineas(const QString &ruta, bool *ok)
 
 } // namespace
 
+bool AnchoValido(double twips)
+{
+    return std::isfinite(twips) && twips > 0 && twips <= kAnchoMaximo;
+}
+
 QList<QList<double>> Lee(const QString &ruta, const QString &tabla)
 {
     QList<QList<double>> registros;
@@ -454,7 +479,7 @@ QList<QList<double>> Lee(const QString &ruta, const QString &tabla)
             const QString texto = anchos.left(barra).trimmed();
             bool esNumero = false;
             const double w = texto.toDouble(&esNumero);
-            if (!esNumero) {
+            if (!esNumero || !AnchoValido(w)) {
                 completo = false;
                 break;
             }

@@ -53,6 +53,8 @@ public:
     int CantidadFilas() const { return int(mOrden.size()); }
     // Row at a display position (0-based) and its cell at a 1-based column position.
     int FilaEn(int posicion) const { return mOrden[size_t(posicion)]; }
+    // Display position of a row, -1 when there is no such row.
+    int PosicionDe(int fila) const;
     const QString &Celda(int fila, int columna) const;
     bool Marcada(int fila) const { return mMarcas[size_t(fila)] != 0; }
     void Marca(int fila, bool marcada) { mMarcas[size_t(fila)] = marcada; }
@@ -68,7 +70,7 @@ public:
 
     // ---- order ----
     // A click on the header of column (0-based): sorted by it, the order flipping on every
-    // click whatever the column.
+    // click whatever the column. Texts compare as the database's collation compares them.
     void OrdenaPorColumna(int columna);
     // Switches sorting on (ascending on the current key) for the rest of the model's life.
     void ActivaOrden();
@@ -107,14 +109,21 @@ private:
 // Numbers of the quantity cells: read and written with "." whatever the locale.
 namespace CantidadConsulta {
 double Valor(const QString &texto);
+// Whether a typed quantity fits a currency value (a text with no number reads as 0 and fits).
+bool EnRango(const QString &texto);
 QString Formato(double valor, int decimales);
 } // namespace CantidadConsulta
 
 // The column-width file CONSULTASLEN.VRT: one line per table, two quoted fields (table;
 // widths in twips, each followed by "|").
 namespace AnchosConsulta {
+// The widest column a width may ask for: 32,767 pixels.
+constexpr double kAnchoMaximo = 32767.0 * 15;
+// A width that shows its column: a number above 0 and at most kAnchoMaximo.
+bool AnchoValido(double twips);
 // Widths of every record of the table, in file order (a record stops at its first missing
-// or unreadable width). Empty when the file is missing or unreadable.
+// or unreadable width). An unreadable record or a width that is no valid width ends the
+// reading: what came before it is kept. Empty when the file is missing or unreadable.
 QList<QList<double>> Lee(const QString &ruta, const QString &tabla);
 // Rewrites the file through CONSULTASLEN.AUX in the same folder: the other tables' records
 // in order, then this one. Throws ErrorVB when a file cannot be written.

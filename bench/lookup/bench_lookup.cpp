@@ -3,7 +3,9 @@
 // - a list lookup of 100,000 article rows with stock colours, ready and shown, against
 //   running the same statement in SQLite and copying every cell to text (target: 2x);
 // - type-ahead over those rows against a bare prefix scan of the same column (target: 2x);
-// - the tree of 20,000 and of 40,000 nested codes (target: twice the nodes in 2.3x the time).
+// - the tree of 20,000 and of 40,000 nested codes (target: twice the nodes in 2.3x the time);
+// - the families tree of 2,500 and of 5,000 flat codes, none the parent of another (target:
+//   twice the families in 2.3x the time).
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
 #include "database/sesion.h"
@@ -168,28 +170,53 @@ int main(int argc, char **argv)
     }
 
     // ---- trees ----
+    // One tree dialog loaded and shown on a statement, timed whole; nodos: its rows.
+    auto mideArbol = [&](const QString &sql, int &nodos) {
+        Lib_FrmCons3Tree t;
+        t.CampoDevuelto = QStringLiteral("IDFAMILIA");
+        t.Sql = sql;
+        const double ms = Mide([&] {
+            t.Form_Load();
+            t.show();
+            QCoreApplication::processEvents();
+        });
+        nodos = t.Arbol().Cantidad() - 1;
+        t.hide();
+        return ms;
+    };
     std::vector<double> arbol1, arbol2;
     int nodos1 = 0, nodos2 = 0;
     for (int r = 0; r < rondas; ++r) {
         for (int k = 1; k <= 2; ++k) {
-            Lib_FrmCons3Tree t;
-            t.CampoDevuelto = QStringLiteral("IDFAMILIA");
-            t.Sql = QStringLiteral("select IdFamilia, Descripcion from BENCH_ARBOL%1 order by IdFamilia").arg(k);
-            const double ms = Mide([&] {
-                t.Form_Load();
-                t.show();
-                QCoreApplication::processEvents();
-            });
-            (k == 1 ? arbol1 : arbol2).push_back(ms);
-            (k == 1 ? nodos1 : nodos2) = t.Arbol().Cantidad() - 1;
-            t.hide();
+            const QString sql = QStringLiteral("select IdFamilia, Descripcion from BENCH_ARBOL%1 order by IdFamilia").arg(k);
+            (k == 1 ? arbol1 : arbol2).push_back(mideArbol(sql, k == 1 ? nodos1 : nodos2));
+        }
+    }
+
+    // ---- families tree on flat codes ----
+    auto familias = [&](int n) {
+        Exec(directa, "DELETE FROM TA_FAMILIAS");
+        Exec(directa, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ")
+                          + QString::number(n)
+                          + QStringLiteral(") INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) "
+                                           "SELECT printf('%05d', i), printf('Familia %05d', i) FROM n"));
+    };
+    std::vector<double> planas1, planas2;
+    int familias1 = 0, familias2 = 0;
+    for (int r = 0; r < rondas; ++r) {
+        for (int k = 1; k <= 2; ++k) {
+            familias(k * 2500);
+            (k == 1 ? planas1 : planas2)
+                .push_back(mideArbol(QStringLiteral("select IdFamilia, Descripcion from V_TA_FAMILIAS"),
+                                     k == 1 ? familias1 : familias2));
         }
     }
 
     const double rCrudo = Mediana(crudo), rLista = Mediana(lista);
     const double rEscaneo = Mediana(escaneo), rTipeo = Mediana(tipeo);
     const double rA1 = Mediana(arbol1), rA2 = Mediana(arbol2);
-    const double q1 = rLista / rCrudo, q2 = rTipeo / rEscaneo, q3 = rA2 / rA1;
+    const double rP1 = Mediana(planas1), rP2 = Mediana(planas2);
+    const double q1 = rLista / rCrudo, q2 = rTipeo / rEscaneo, q3 = rA2 / rA1, q4 = rP2 / rP1;
     bool ok = true;
     auto linea = [&](const char *nombre, double a, double b, double q, double meta) {
         const bool pasa = q <= meta;
@@ -197,10 +224,12 @@ int main(int argc, char **argv)
         std::printf("%-44s %9.1f ms vs %9.1f ms  ratio %.2f (target <= %.1f)  %s\n", nombre, a, b, q, meta,
                     pasa ? "PASS" : "FAIL");
     };
-    std::printf("rounds: %d; list rows: %ld; tree nodes: %d and %d; errors shown: %d\n", rondas, filasLista, nodos1,
-                nodos2, dialogos.Cuenta(plataforma::TipoDialogo::MsgBox));
+    std::printf("rounds: %d; list rows: %ld; tree nodes: %d and %d; flat families: %d and %d; errors shown: %d\n",
+                rondas, filasLista, nodos1, nodos2, familias1, familias2,
+                dialogos.Cuenta(plataforma::TipoDialogo::MsgBox));
     linea("list lookup, 100,000 rows vs raw run+copy", rLista, rCrudo, q1, 2.0);
     linea("type-ahead, 7 searches vs bare prefix scan", rTipeo, rEscaneo, q2, 2.0);
     linea("tree, 40,000 vs 20,000 nested codes", rA2, rA1, q3, 2.3);
+    linea("families tree, 5,000 vs 2,500 flat codes", rP2, rP1, q4, 2.3);
     return ok ? 0 : 1;
 }

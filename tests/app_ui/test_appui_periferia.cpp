@@ -349,8 +349,8 @@ TEST_F(PerifericosTest, ProgramaInexistenteSeInforma)
         int respuesta;
         int mensajes;
     };
-    // Abort leaves at once; Ignore goes on to the notice; Retry tries again.
-    for (const Caso &c : QList<Caso>{{plataforma::vbAbort, 1}, {plataforma::vbIgnore, 2}}) {
+    // Abort and Ignore both end in the notice (nothing started); Retry tries again.
+    for (const Caso &c : QList<Caso>{{plataforma::vbAbort, 2}, {plataforma::vbIgnore, 2}}) {
         mDialogos.Limpia();
         mDialogos.EncolaRespuesta(c.respuesta);
         QString programa = "SHELL:NoEsta.exe";
@@ -375,7 +375,9 @@ TEST_F(PerifericosTest, ProgramaInexistenteSeInforma)
     QString parametro;
     long tarea = -1;
     ModGlobal::MenuExes(programa, parametro, tarea);
-    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 3);
+    EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::MsgBox).last().mensaje,
+              "Opcion no Implementada!\rComuniquese con su proveedor de sistemas");
 }
 
 #include "test_appui_periferia.moc"

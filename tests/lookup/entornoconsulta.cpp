@@ -45,6 +45,7 @@ void EntornoConsulta::AlMostrarLista(std::function<void(Lib_FrmCons3 &)> accion)
         ASSERT_NE(lista, nullptr);
         sqlMostrado = lista->SqlOriginal().trimmed();
         d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         accion(*lista);
         if (d.isVisible())
             lista->cmdCancelar_Click();
@@ -59,6 +60,7 @@ void EntornoConsulta::AlMostrarArbol(std::function<void(Lib_FrmCons3Tree &)> acc
         ASSERT_NE(arbol, nullptr);
         sqlMostrado = arbol->Sql;
         d.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&d));
         accion(*arbol);
         if (d.isVisible())
             arbol->cmdCancelar_Click();
@@ -68,6 +70,26 @@ void EntornoConsulta::AlMostrarArbol(std::function<void(Lib_FrmCons3Tree &)> acc
 void EntornoConsulta::Ejecuta(const QString &sql) { soporte::EjecutaEnPrueba(mArchivo, sql); }
 
 QStringList EntornoConsulta::Filas(const QString &sql) { return soporte::FilasEnPrueba(mArchivo, sql); }
+
+void EntornoConsulta::RubrosYArticulos()
+{
+    Ejecuta("DELETE FROM TA_RUBROS; INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES "
+            "('01', 'Alimentos'), ('02', 'Bebidas'), ('03', 'O''Brien Ltda');"
+            "DELETE FROM MA_ARTICULOS; INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, PUNTOPEDIDO, Stock, "
+            "SUSPENDIDO) VALUES ('A1', 'Arroz', 0, 5, 0), ('A2', 'Queso D''Oro', 10, 11, 0), "
+            "('A3', 'Sal', NULL, NULL, 0), ('A4', 'Te', 10, 9, 0), ('A5', 'Baja', 0, 0, 1);");
+}
+
+void EntornoConsulta::ConsultaConCantidades()
+{
+    gConsultas().UsaCantidades = true;
+    gConsultas().CampoDevuelto = "IdRubro";
+    Coleccion cmps = QStringList{"**Cantidad**"};
+    QString vacio, campo, where, opcional, defecto;
+    bool arbol = false;
+    gConsultas().ConsultaSearch("select IdRubro, '0.00' AS [**Cantidad**] from V_TA_RUBROS order by IdRubro", cmps,
+                                vacio, campo, where, opcional, arbol, defecto);
+}
 
 void EntornoConsulta::Ajuste(const QString &clave, const QString &valor)
 {
@@ -84,4 +106,37 @@ void Tecla(QWidget *w, int tecla, Qt::KeyboardModifiers mods)
 void Escribe(QWidget *w, const QString &texto)
 {
     QTest::keyClicks(w, texto);
+}
+
+void Clic(QWidget *w, QPoint punto)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, punto == QPoint(-1, -1) ? w->rect().center() : punto);
+}
+
+QWidget *Foco()
+{
+    return QApplication::focusWidget();
+}
+
+void TeclaAlFoco(int tecla, Qt::KeyboardModifiers mods)
+{
+    QWidget *foco = QApplication::focusWidget();
+    ASSERT_NE(foco, nullptr);
+    QTest::keyClick(foco, Qt::Key(tecla), mods);
+}
+
+void EscribeAlFoco(const QString &texto)
+{
+    for (const QChar c : texto) {
+        QWidget *foco = QApplication::focusWidget();
+        ASSERT_NE(foco, nullptr);
+        QTest::keyClicks(foco, QString(c));
+    }
+}
+
+bool TabHasta(QWidget *w)
+{
+    for (int i = 0; i < 30 && QApplication::focusWidget() != w; ++i)
+        TeclaAlFoco(Qt::Key_Tab);
+    return QApplication::focusWidget() == w;
 }

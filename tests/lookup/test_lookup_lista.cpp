@@ -29,11 +29,7 @@ protected:
     void SetUp() override
     {
         EntornoConsulta::SetUp();
-        Ejecuta("DELETE FROM TA_RUBROS; INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES "
-                "('01', 'Alimentos'), ('02', 'Bebidas'), ('03', 'O''Brien Ltda');"
-                "DELETE FROM MA_ARTICULOS; INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, PUNTOPEDIDO, Stock, "
-                "SUSPENDIDO) VALUES ('A1', 'Arroz', 0, 5, 0), ('A2', 'Queso D''Oro', 10, 11, 0), "
-                "('A3', 'Sal', NULL, NULL, 0), ('A4', 'Te', 10, 9, 0), ('A5', 'Baja', 0, 0, 1);");
+        RubrosYArticulos();
     }
     int Filas(Lib_FrmCons3 &d) { return d.ListView1->model()->rowCount(); }
     QString Celda(Lib_FrmCons3 &d, int fila, int col) { return d.ListView1->model()->index(fila, col).data().toString(); }
@@ -247,13 +243,7 @@ TEST_F(Lista, CantidadesMarcasYOrden)
         EXPECT_EQ(Celda(d, 0, 1), "1.5");
         Tecla(d.ListView1, Qt::Key_Return);
     });
-    gConsultas().UsaCantidades = true;
-    gConsultas().CampoDevuelto = "IdRubro";
-    Coleccion cmps = QStringList{"**Cantidad**"};
-    QString vacio, campo, where, opcional, defecto;
-    bool arbol = false;
-    gConsultas().ConsultaSearch("select IdRubro, '0.00' AS [**Cantidad**] from V_TA_RUBROS order by IdRubro", cmps,
-                                vacio, campo, where, opcional, arbol, defecto);
+    ConsultaConCantidades();
     const auto pedido = mDialogos.LlamadasDe(TipoDialogo::InputBox);
     ASSERT_EQ(pedido.size(), 1);
     EXPECT_EQ(pedido[0].mensaje, "Ingrese la Cantidad del Articulo...");
@@ -420,4 +410,101 @@ TEST_F(Lista, CienMilFilas)
     gConsultas().CampoDevuelto = "IdArticulo";
     gConsultas().ConsultaSearch("select IdArticulo, Descripcion, PUNTOPEDIDO, Stock from VT_MA_ARTICULOS order by IdArticulo");
     EXPECT_EQ(gConsultas().ValorDevuelto, "X099990");
+}
+
+TEST_F(Lista, OrdenPropioConLaColacionDeLaBase)
+{
+    // Case ignored, accents counted after the letter, Ñ between N and O: as the database sorts.
+    Ejecuta("DELETE FROM TA_RUBROS; INSERT INTO TA_RUBROS (IdRubro, Descripcion) VALUES ('01', 'Zapallo'), "
+            "('02', 'Ñoquis'), ('03', 'Éter'), ('04', 'arroz'), ('05', 'Área'), ('06', 'Oca'), ('07', 'nabo'), "
+            "('08', 'Ebano')");
+    const QStringList base = Filas("SELECT Descripcion FROM TA_RUBROS ORDER BY Descripcion COLLATE SQLSRV");
+    ASSERT_EQ(base, QStringList({"Área", "arroz", "Ebano", "Éter", "nabo", "Ñoquis", "Oca", "Zapallo"}));
+    AlMostrarLista([&](Lib_FrmCons3 &d) {
+        QStringList vistas;
+        for (int i = 0; i < Filas(d); ++i)
+            vistas.append(Celda(d, i, 0));
+        EXPECT_EQ(vistas, base);
+        // A click on the header sorts the other way, with the same collation.
+        QHeaderView *h = d.ListView1->header();
+        Clic(h->viewport(), QPoint(h->sectionPosition(0) + 5, h->height() / 2));
+        QStringList inversas;
+        for (int i = 0; i < Filas(d); ++i)
+            inversas.prepend(Celda(d, i, 0));
+        EXPECT_EQ(inversas, base);
+    });
+    gConsultas().ConsultaSearch("select Descripcion, IdRubro from V_TA_RUBROS");
+    EXPECT_EQ(mostrados, 1);
+}
+
+TEST_F(Lista, ClicEnEncabezadoConservaLaFilaElegida)
+{
+    Ejecuta("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO TA_RUBROS (IdRubro, Descripcion) SELECT printf('R%03d', i), printf('Rubro %03d', 301 - i) FROM n");
+    AlMostrarLista([&](Lib_FrmCons3 &d) {
+        Clic(d.CmbSearch[0]);
+        EscribeAlFoco("R040");
+        ASSERT_EQ(Celda(d, d.FilaSeleccionada(), 0), "R040");
+        QHeaderView *h = d.ListView1->header();
+        for (int columna : {1, 0, 1}) {
+            Clic(h->viewport(), QPoint(h->sectionPosition(columna) + 5, h->height() / 2));
+            const int fila = d.FilaSeleccionada();
+            ASSERT_GE(fila, 0) << columna;
+            EXPECT_EQ(Celda(d, fila, 0), "R040") << columna;
+            // Still in view.
+            const QRect r = d.ListView1->visualRect(d.ListView1->model()->index(fila, 0));
+            EXPECT_TRUE(d.ListView1->viewport()->rect().intersects(r)) << columna;
+        }
+        TeclaAlFoco(Qt::Key_Return);
+    });
+    gConsultas().CampoDevuelto = "IdRubro";
+    gConsultas().ConsultaSearch("select IdRubro, Descripcion from V_TA_RUBROS");
+    EXPECT_EQ(gConsultas().ValorDevuelto, "R040");
+}
+
+TEST_F(Lista, AnchoInvalidoTerminaLaLecturaYConservaLoAplicado)
+{
+    const QString sql = "select IdRubro, Descripcion from V_TA_RUBROS ";
+    int calculado = 0;
+    {
+        Lib_FrmCons3 d;
+        d.Sql = sql;
+        d.Form_Load();
+        calculado = d.ListView1->header()->sectionSize(1);
+        ASSERT_GT(calculado, 0);
+    }
+    const QString archivo = plataforma::CarpetaPrograma() + "CONSULTASLEN.VRT";
+    for (const char *malo : {"0", "-300", "nan", "inf", "-inf", "1e11", "1E+11"}) {
+        // The bad width ends the reading: the record after it is not applied.
+        plataforma::EscribeArchivoTexto1252(archivo, QString("\"V_TA_RUBROS\",\" 1500| %1|\"\r\n"
+                                                             "\"V_TA_RUBROS\",\" 900| 900|\"\r\n")
+                                                         .arg(malo));
+        Lib_FrmCons3 d;
+        d.Sql = sql;
+        d.Form_Load();
+        EXPECT_EQ(d.ListView1->header()->sectionSize(0), 100) << malo;
+        EXPECT_EQ(d.ListView1->header()->sectionSize(1), calculado) << malo;
+        EXPECT_FALSE(d.ListView1->header()->isSectionHidden(1)) << malo;
+    }
+}
+
+TEST_F(Lista, NuevoSinProgramaLoAvisaSiempre)
+{
+    // The launcher's error box answered with each button: whenever nothing started, the user
+    // is told the option is not available.
+    for (const int respuesta : {plataforma::vbAbort, plataforma::vbIgnore, plataforma::vbCancel}) {
+        mDialogos.Limpia();
+        mDialogos.EncolaRespuesta(respuesta);
+        AlMostrarLista([&](Lib_FrmCons3 &d) {
+            Clic(d.CmdNuevo);
+            EXPECT_TRUE(d.isVisible());
+        });
+        gConsultas().ConsultaSearch("V_TA_RUBROS");
+        const auto avisos = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
+        ASSERT_EQ(avisos.size(), 2) << respuesta;
+        EXPECT_TRUE(avisos[0].mensaje.contains("TablasGenerales")) << avisos[0].mensaje.toStdString();
+        EXPECT_EQ(avisos[1].mensaje, "Opcion no Implementada!\rComuniquese con su proveedor de sistemas");
+        EXPECT_EQ(avisos[1].titulo, "Atención");
+        EXPECT_EQ(avisos[1].estilo, plataforma::vbCritical);
+    }
 }
