@@ -71,7 +71,7 @@ QString ConexionParametros::TextoSeguro() const
     QString r;
     for (const auto &p : m_pares) {
         const bool secreto = p.first.compare(QLatin1String("Pwd"), Qt::CaseInsensitive) == 0
-            || p.first.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0;
+            || p.first.endsWith(QLatin1String("Password"), Qt::CaseInsensitive);
         r += p.first + QLatin1Char('=') + (secreto ? QStringLiteral("****") : p.second) + QLatin1Char(';');
     }
     return r;

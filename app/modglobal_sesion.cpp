@@ -2,6 +2,7 @@
 #include "app/modglobal.h"
 
 #include "database/anchoscolumnas.h"
+#include "database/reescrituraoracle.h"
 #include "database/sesion.h"
 #include "database/textosql.h"
 #include "platform/carpetaprograma.h"
@@ -28,14 +29,21 @@ void CierraSinError(ADODB::Recordset &rs)
     }
 }
 
-// Runs a statement on the gateway; the first provider error, if any, in *error.
-bool Ejecuta(QString sql, ADODB::Error *error, std::shared_ptr<ADODB::Recordset> *rs = nullptr)
+// Runs a statement on the gateway (directo: on its connection, as it is); the first provider
+// error, if any, in *error.
+bool Ejecuta(QString sql, ADODB::Error *error, std::shared_ptr<ADODB::Recordset> *rs = nullptr, bool directo = false)
 {
     DB_Dll &base = gBaseDatos();
     long filas = 0;
     try {
         base.gCnn.Errors().Clear();
-        base.EjecutaConsultaSQL(sql, filas, rs);
+        if (directo) {
+            std::shared_ptr<ADODB::Recordset> resultado = base.gCnn.Execute(sql, &filas, -1);
+            if (rs)
+                *rs = resultado;
+        } else {
+            base.EjecutaConsultaSQL(sql, filas, rs);
+        }
     } catch (const plataforma::ErrorVB &e) {
         if (error) {
             error->Number = e.Number;
@@ -190,13 +198,16 @@ void RegistraIngreso(QString &proceso)
                   texto(tarea, anchos::SesionTarea) + QStringLiteral(", ") +
                   ComillaSQL(vb::Format(QDateTime::currentDateTime(), FormatoFechaHora()).left(anchos::SesionFecha)) +
                   QStringLiteral(", ") + ComillaSQL(gUsuarioActual.left(anchos::SesionNombreUsuario)) + QStringLiteral(")");
-    // The identity of this very insert, read in the same batch.
-    const bool conIdentidad = !base.EsOracle();
-    if (conIdentidad)
+    // The key of this very insert, read in the same batch (on Oracle, in the same block, which
+    // goes to the connection whole: the gateway would cut it into statements).
+    const bool oracle = base.EsOracle();
+    if (oracle)
+        sql = ReescrituraOracle::InsercionConClave(base.ORACLE_Dicc(sql), QStringLiteral("Id"));
+    else
         sql += QStringLiteral(" SELECT SCOPE_IDENTITY() AS Id");
     ADODB::Error error;
     std::shared_ptr<ADODB::Recordset> rs;
-    if (!Ejecuta(sql, &error, &rs)) {
+    if (!Ejecuta(sql, &error, &rs, oracle)) {
         QString procesoError = proceso;
         RegistraErrorSQL(sql, procesoError, error.Number, error.Description);
         plataforma::Dialogos().MsgBox(QStringLiteral("No se pudo registrar el ingreso al sistema.") +
@@ -205,7 +216,7 @@ void RegistraIngreso(QString &proceso)
         return;
     }
     try {
-        if (conIdentidad && rs && rs->State() == ADODB::adStateOpen && !rs->EOF_()) {
+        if (rs && rs->State() == ADODB::adStateOpen && !rs->EOF_()) {
             const QVariant id = rs->Fields(0).Value();
             if (!id.isNull())
                 gIdSesion = id.toLongLong();

@@ -316,6 +316,107 @@ void DB_Dll::ReintentaConectar()
     gOpenFlag = gOpenFlag && gCnn.State() == ADODB::adStateOpen;
 }
 
+bool DB_Dll::EligeArchivoLocal()
+{
+    CmdDlg.Titulo = QStringLiteral("Buscar Base de Datos");
+    CmdDlg.Filtro = QStringLiteral("Base de Datos SQLite |*.db;*.sqlite;*.sqlite3");
+    if (!CmdDlg.MuestraAbrir())
+        return false;
+    gDBName = CmdDlg.NombreArchivo();
+    return true;
+}
+
+void DB_Dll::OpenLocalADODB(const QString &ConnString, const QString &CadenaID, const QString &CadenaPWD)
+{
+    gOpenFlag = false;
+    if (vb::Trim(gDBName).isEmpty() && vb::Trim(ConnString).isEmpty() && !EligeArchivoLocal())
+        return;
+    // The local file answers as SQL Server does: never through the Oracle rewrite.
+    if (gProveedor.isEmpty() || EsOracle())
+        gProveedor = pSQLOLEDB();
+
+    bool dada = !vb::Trim(ConnString).isEmpty();
+    QString claveArchivo;        // the password attribute added after a refusal
+    bool claveAgregada = false;
+    for (;;) {
+        ADODB::ConexionParametros parametros;
+        if (dada) {
+            parametros = ADODB::ConexionParametros(ConnString);
+            gConnString = ConnString;
+        } else {
+            // Each value set on its own: nothing typed can add an attribute.
+            const QString archivo = gDBName.startsWith(QLatin1String("sqlite:"), CI) ? gDBName
+                                                                                    : QStringLiteral("sqlite:") + gDBName;
+            parametros.Establece(QStringLiteral("PROVIDER"), gProveedor);
+            parametros.Establece(QStringLiteral("Data Source"), archivo);
+            if (!CadenaID.isEmpty())
+                parametros.Establece(CadenaID, gUsuario);
+            if (!CadenaPWD.isEmpty())
+                parametros.Establece(CadenaPWD, gUserPassWord);
+            const ADODB::ConexionParametros extendidos(gExtended);
+            for (const auto &par : extendidos.Pares())
+                parametros.Establece(par.first, par.second);
+            gConnString = QStringLiteral("PROVIDER=") + gProveedor + QStringLiteral(";Data Source =") + archivo
+                          + QStringLiteral(";")
+                          + (CadenaID.isEmpty() ? QString() : CadenaID + QLatin1Char('=') + gUsuario + QLatin1Char(';'))
+                          + (CadenaPWD.isEmpty() ? QString()
+                                                 : CadenaPWD + QLatin1Char('=') + gUserPassWord + QLatin1Char(';'))
+                          + gExtended;
+        }
+        if (claveAgregada) {
+            parametros.Establece(QStringLiteral("Jet OLEDB:Database Password"), claveArchivo);
+            gConnString += QStringLiteral(" Jet OLEDB:Database Password=") + claveArchivo + QStringLiteral(";");
+        }
+        try {
+            if (gCnn.State() == ADODB::adStateOpen)
+                gCnn.Close();
+            gCnn.setCursorLocation(gCursorLocation.isValid() && !gCursorLocation.isNull() ? gCursorLocation.toInt()
+                                                                                       : ADODB::adUseClient);
+            if (gKQTimeOut > 0)
+                gCnn.setCommandTimeout(gKQTimeOut);
+            gCnn.Errors().Clear();
+            gCnn.Open(parametros, QString(), QString(), -1);
+            mParametros = parametros;
+            mCadenaArmada = true;
+            gOpenFlag = true;
+            return;
+        } catch (const std::exception &ex) {
+            const ErrorVB e = ComoErrorVB(ex);
+            ADODB::Errors &errores = gCnn.Errors();
+            const ADODB::Error primero = errores.Count() > 0 ? errores.Item(0) : ADODB::Error();
+            // The file is not there, cannot be opened or is no database: ask for another one. (A
+            // value refused before any opening is 08001 without a native number: it is shown.)
+            const bool archivo = errores.Count() > 0
+                                 && ((primero.SQLState == QLatin1String("08001") && primero.NativeError != 0)
+                                     || primero.SQLState == QLatin1String("3024")
+                                     || primero.SQLState == QLatin1String("3051")
+                                     || primero.SQLState == QLatin1String("3044"));
+            if (archivo) {
+                if (!EligeArchivoLocal())
+                    return;
+                dada = false;
+                continue;
+            }
+            // A refused password is tried once more with the one given or typed.
+            if (errores.Count() > 0 && primero.SQLState == QLatin1String("3031") && !claveAgregada) {
+                if (gIgnoraPassWord) {
+                    claveArchivo = gUserPassWord;
+                } else {
+                    claveArchivo = plataforma::Dialogos().InputBox(QStringLiteral("ingrese el password:"),
+                                                                   QStringLiteral("Password Access"));
+                    if (claveArchivo.isEmpty())
+                        return;
+                }
+                claveAgregada = true;
+                continue;
+            }
+            plataforma::Dialogos().MsgBox(NumeroVB(e.Number) + QStringLiteral("  ") + e.Description,
+                                          plataforma::vbCritical);
+            return;
+        }
+    }
+}
+
 bool DB_Dll::InsisteReconexion(int &contador)
 {
     do {
@@ -371,10 +472,15 @@ void DB_Dll::EjecutaUnaVez(const QString &sentencia, long &registros, std::share
         *Lrcs = rs;
 }
 
+QString DB_Dll::PreparaSentencia(const QString &SentenciaSQL) const
+{
+    return VistasRestringidas::PreparaEjecucion(SentenciaSQL,
+                                                {gEsAdmin, gConfidencialidad, plataforma::NombrePrograma()});
+}
+
 void DB_Dll::EjecutaConsultaSQL(QString &SentenciaSQL, long &RecordsAffected, std::shared_ptr<ADODB::Recordset> *Lrcs)
 {
-    SentenciaSQL = VistasRestringidas::PreparaEjecucion(
-        SentenciaSQL, {gEsAdmin, gConfidencialidad, plataforma::NombrePrograma()});
+    SentenciaSQL = PreparaSentencia(SentenciaSQL);
     const bool transaccion = SentenciaSQL.contains(QLatin1String("TRANS"), CI);
     int contador = 0;
     for (;;) {
@@ -415,6 +521,36 @@ void DB_Dll::EjecutaConsultaSQL(QString &SentenciaSQL, long &RecordsAffected, st
             if (errores.Item(0).NativeError == ADODB::nativeTruncation)
                 errores.Clear();
             return;
+        }
+    }
+}
+
+void DB_Dll::EjecutaConsultaRSQL(QString &SentenciaSQL, long &RecordsAffected, std::shared_ptr<ADODB::Recordset> *Lrcs)
+{
+    SentenciaSQL = PreparaSentencia(SentenciaSQL);
+    const bool transaccion = SentenciaSQL.contains(QLatin1String("TRANS"), CI);
+    ADODB::Errors &errores = gCnn.Errors();
+    try {
+        errores.Clear();
+        EjecutaUnaVez(SentenciaSQL, RecordsAffected, Lrcs);
+        if ((errores.Count() == 1 || errores.Count() == 2) && !transaccion
+            && errores.Item(0).NativeError == ADODB::nativeTruncation)
+            errores.Clear();
+    } catch (const std::exception &ex) {
+        const ErrorVB e = ComoErrorVB(ex);
+        if (errores.Count() == 0)
+            RegistraErrorEnConexion(e);
+        if (transaccion)
+            return;
+        if (errores.Item(0).NativeError == ADODB::nativeTruncation) {
+            errores.Clear();
+            return;
+        }
+        switch (e.Number) {
+        case ADODB::adErrProvider: case ADODB::adErrConstraint: case ADODB::adErrNoObject: case ADODB::adErrSyntax:
+            return;
+        default:
+            plataforma::Dialogos().MsgBox(e.Description, plataforma::vbCritical, QStringLiteral("Aviso al operador!!!"));
         }
     }
 }
@@ -554,6 +690,11 @@ QString DB_Dll::SQLValue(const QVariant &Valor, const QString &Tipo)
     return Valor.toString();
 }
 
+QString DB_Dll::SQLValue2(const QVariant &Valor, const QString &Tipo)
+{
+    return SQLValue(Valor, Tipo);
+}
+
 bool DB_Dll::adodate(const QVariant &Qtype)
 {
     switch (CodigoTipo(Qtype)) {
@@ -640,6 +781,15 @@ QString DB_Dll::StripFileName(const QString &rsFileName)
 {
     const int p = rsFileName.lastIndexOf(QLatin1Char('\\'));
     return p < 0 ? QString() : rsFileName.left(p);
+}
+
+void DB_Dll::QConsulta(const QVariant &, const QVariant &, const QVariant &, const QVariant &, const QVariant &,
+                       const QVariant &)
+{
+}
+
+void DB_Dll::QGridConsulta(const QVariant &, const QVariant &, const QVariant &, const QVariant &, const QVariant &)
+{
 }
 
 // ---------------------------------------------------------------- error dialog

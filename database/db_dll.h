@@ -5,6 +5,7 @@
 // queries and the gateway's error dialog and log. No window is reached from here: boxes go
 // through plataforma::Dialogos() and the login dialog is a callback set by the start-up code.
 #include "ado/adodb.h"
+#include "platform/dialogoarchivo.h"
 #include "platform/errorvb.h"
 
 #include <QString>
@@ -32,9 +33,14 @@ public:
 
     // ---- public state ----
     QString gUsuarioClave;        // put into the login dialog's password box
+    plataforma::DialogoArchivo CmdDlg;   // the open-file dialog of OpenLocalADODB
     bool gOpenFlag = false;       // the connection is open
+    bool gIgnoraPassWord = false; // OpenLocalADODB: a refused password is retried with gUserPassWord, unasked
     ADODB::Connection gCnn;       // THE connection
+    ADODB::Recordset glrcs;       // a spare recordset for callers
+    QVariant gCursorLocation;     // OpenLocalADODB: cursor location of the local file (none: client side)
     QString gProveedor;           // "SQLOLEDB" or "OraOLEDB.Oracle.1"
+    QString gDsn;                 // a data source name kept for callers; nothing here reads it
     QString gServidor;            // server as typed; "#" marks Oracle
     QString gDBName;              // database (SQL Server) or data source (Oracle)
     QString gUsuario;             // database login user
@@ -43,6 +49,8 @@ public:
     QString gConnString;          // connection string in use
     QString gExtended;            // appended to the SQL Server connection string
     QString gLogErr;              // error log path; "" = program folder + KQERR.LOG
+    bool ParametrosSQL = false;   // kept for callers; nothing here reads it
+    int gKQTimeOut = 0;           // OpenLocalADODB: command time-out in seconds of the local file (0: the default)
 
     static QString pJETOLEDB40() { return QStringLiteral("Microsoft.Jet.OLEDB.4.0"); }
     static QString pJETOLEDB35() { return QStringLiteral("Microsoft.Jet.OLEDB.3.51"); }
@@ -67,6 +75,12 @@ public:
     void OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString &ConnString, bool ValidaAdmin,
                          bool MuestraError);
     void ReintentaConectar();
+    // Opens gCnn on a local database file (an embedded SQLite file) with ConnString, or with
+    // gDBName asked for with CmdDlg when blank. CadenaID and CadenaPWD name the user and password
+    // attributes (left out when empty). A file that is missing or cannot be opened is asked for
+    // again; cancelling the dialog leaves gOpenFlag False.
+    void OpenLocalADODB(const QString &ConnString = QString(), const QString &CadenaID = QString(),
+                        const QString &CadenaPWD = QString());
     // The SQL Server or Oracle connection string from the variables (and gProveedor to match).
     // The connection itself is opened from the same values one by one (ParametrosConexion),
     // so no value is ever split again at a ";".
@@ -77,6 +91,10 @@ public:
     // Runs a statement or batch; failures are left in gCnn.Errors() for the caller to read.
     void EjecutaConsultaSQL(QString &SentenciaSQL, long &RecordsAffected,
                             std::shared_ptr<ADODB::Recordset> *Lrcs = nullptr);
+    // The same without reconnecting: a failure other than a provider, integrity, missing object
+    // or syntax error is shown in "Aviso al operador!!!"; every failure stays in gCnn.Errors().
+    void EjecutaConsultaRSQL(QString &SentenciaSQL, long &RecordsAffected,
+                             std::shared_ptr<ADODB::Recordset> *Lrcs = nullptr);
     void AbrirRecordset(QString &SentenciaSQL, ADODB::Recordset &Lrcs, ADODB::Connection *Conexionactiva = nullptr,
                         int CursorType = ADODB::adOpenUnspecified, int LockType = ADODB::adLockUnspecified,
                         long Options = -1, bool ConvOracle = false);
@@ -88,6 +106,7 @@ public:
 
     // ---- literals, type predicates, names ----
     static QString SQLValue(const QVariant &Valor, const QString &Tipo);
+    static QString SQLValue2(const QVariant &Valor, const QString &Tipo);
     static bool adodate(const QVariant &Qtype);
     static QString ADOComilla(const QVariant &Qtype);
     static bool ADOText(const QVariant &Qtype);
@@ -100,6 +119,11 @@ public:
     static QString StripBrackets(const QString &rsObjName);
     static QString StripOwner(QString &rsTblName);
     static QString StripFileName(const QString &rsFileName);
+    // Accept their arguments and do nothing.
+    void QConsulta(const QVariant &TB, const QVariant &Rsp, const QVariant &Cl1, const QVariant &Cl2,
+                   const QVariant &CmpDisplay, const QVariant &SQLWHERE);
+    void QGridConsulta(const QVariant &Sentencia, const QVariant &CampoDevuelto1, const QVariant &gCnnString,
+                       const QVariant &CampoDevuelto2, const QVariant &CampoDevuelto3);
 
     // ---- lookups ----
     bool ExisteEnTabla(const QString &Tabla, const QString &ValorBuscado, const QString &Campo,
@@ -154,6 +178,10 @@ private:
     Accion FalloConsulta(const plataforma::ErrorVB &error, int &contador, bool reintentoSinPreguntar);
     Accion RespuestaAAccion(int respuesta) const;
     bool LeeFilaUnica(const QString &sentencia, ADODB::Recordset &rs);
+    // The statement text as both executors send it: the administrator marker and restricted views.
+    QString PreparaSentencia(const QString &SentenciaSQL) const;
+    // The local file asked for with CmdDlg into gDBName; false when cancelled.
+    bool EligeArchivoLocal();
     void RegistraErrorEnConexion(const plataforma::ErrorVB &error);
 };
 

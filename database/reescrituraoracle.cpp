@@ -242,3 +242,11 @@ QString ReescrituraOracle::DescartaSentenciaNoOracle(const QString &sentencia)
         return QString();
     return sentencia;
 }
+
+QString ReescrituraOracle::InsercionConClave(const QString &insercion, const QString &columna)
+{
+    // RETURNING reads the key the insert itself produced, whoever inserts at the same time.
+    return QStringLiteral("DECLARE nClave NUMBER; cClave SYS_REFCURSOR; BEGIN ") + insercion.trimmed()
+           + QStringLiteral(" RETURNING ") + columna + QStringLiteral(" INTO nClave; OPEN cClave FOR SELECT nClave AS ")
+           + columna + QStringLiteral(" FROM DUAL; DBMS_SQL.RETURN_RESULT(cClave); END;");
+}

@@ -28,6 +28,10 @@ public:
     // starts with no known keyword would be left unrun.
     static QVector<Paso> DivideLote(const QString &lote);
 
+    // One INSERT in Oracle's dialect made into a block that hands back the new row's key column
+    // (filled by the table's identity or sequence) as a one-row result named after the column.
+    static QString InsercionConClave(const QString &insercion, const QString &columna);
+
     // "" when the statement cannot run on Oracle (SET NOCOUNT, IF NOT EXIST), else the statement.
     static QString DescartaSentenciaNoOracle(const QString &sentencia);
 };

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those missing.
+# Installs the Debian packages the build and the tests need, only those missing. With the
+# argument "fuzz", also Clang and its runtime libraries for the libFuzzer targets.
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config qt6-base-dev libsqlite3-dev sqlite3
-      libssl-dev unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc libgtest-dev googletest nlohmann-json3-dev rapidjson-dev libsimdjson-dev xvfb xauth qt6-translations-l10n xdotool)
+      libssl-dev unixodbc unixodbc-dev odbcinst libsqliteodbc tdsodbc libgtest-dev googletest nlohmann-json3-dev rapidjson-dev libsimdjson-dev xvfb xauth qt6-translations-l10n xdotool python3)
+if [ "${1:-}" = "fuzz" ]; then
+  pkgs=(clang libclang-rt-14-dev)
+fi
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -10,7 +14,7 @@ for p in "${pkgs[@]}"; do
   fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "== all build packages are present"
+  echo "== all ${1:-build} packages are present"
   exit 0
 fi
 echo "== installing: ${missing[*]}"

@@ -355,6 +355,83 @@ TEST_F(Ejecucion, MarcaSeQuitaYErrorQuedaEnErrors)
     EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
 }
 
+TEST_F(Ejecucion, ConsultaSinReconexionMuestraSoloErroresDeEjecucion)
+{
+    // Each failure stays in Errors; only a run-time error other than syntax, integrity or a
+    // missing object is shown, in its own box.
+    struct Caso {
+        const char *sentencia;
+        bool caja;
+    } casos[] = {
+        {"INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, POSX) VALUES ('D1', 'abc')", true},   // conversion
+        {"SELECT * FROM NO_EXISTE", false},
+        {"SELEC 1", false},
+        {"INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO) VALUES (NULL)", false},
+    };
+    for (const Caso &c : casos) {
+        dialogos.Limpia();
+        QString texto = QString::fromUtf8(c.sentencia);
+        long afectados = 0;
+        gBaseDatos().EjecutaConsultaRSQL(texto, afectados);
+        EXPECT_GT(gBaseDatos().gCnn.Errors().Count(), 0) << c.sentencia;
+        ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), c.caja ? 1 : 0) << c.sentencia;
+        if (c.caja) {
+            const plataforma::LlamadaDialogo caja = dialogos.Llamadas().at(0);
+            EXPECT_EQ(caja.mensaje, gBaseDatos().gCnn.Errors().Item(0).Description);
+            EXPECT_EQ(caja.estilo, plataforma::vbCritical);
+            EXPECT_EQ(caja.titulo, QStringLiteral("Aviso al operador!!!"));
+        }
+    }
+
+    // Inside a transaction nothing is shown.
+    dialogos.Limpia();
+    QString lote = QStringLiteral("BEGIN TRANSACTION INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, POSX) "
+                                  "VALUES ('D1', 'abc') COMMIT TRANSACTION");
+    long afectados = 0;
+    gBaseDatos().EjecutaConsultaRSQL(lote, afectados);
+    EXPECT_GT(gBaseDatos().gCnn.Errors().Count(), 0);
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+}
+
+TEST_F(Ejecucion, ConsultaSinReconexionEjecutaYNoReconecta)
+{
+    QString texto = QStringLiteral("SELECT NOTA FROM @Admin_MA_POSICIONES_NOTAS WHERE IDDEPOSITO = '0003'");
+    long afectados = 0;
+    std::shared_ptr<ADODB::Recordset> rs;
+    gBaseDatos().EjecutaConsultaRSQL(texto, afectados, &rs);
+    EXPECT_EQ(texto, QStringLiteral("SELECT NOTA FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO = '0003'"));
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->State(), ADODB::adStateOpen);
+    EXPECT_FALSE(rs->EOF_());
+
+    gBaseDatos().EjecutaConsultaRSQL(insercion, afectados);
+    EXPECT_EQ(afectados, 1);
+    EXPECT_EQ(Notas(), 1);
+
+    PierdeEnlace(QStringLiteral("'rec'"), -1);
+    gBaseDatos().EjecutaConsultaRSQL(insercion, afectados);
+    EXPECT_EQ(fallosProvocados, 1);
+    EXPECT_EQ(reconexiones, 0);
+    ASSERT_EQ(gBaseDatos().gCnn.Errors().Count(), 1);
+    EXPECT_EQ(gBaseDatos().gCnn.Errors().Item(0).NativeError, ADODB::nativeLostLink);
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+    EXPECT_EQ(Notas(), 1);
+}
+
+TEST_F(Ejecucion, ConsultasVaciasNoTocanLaBase)
+{
+    RegistraSentencias();
+    DB_Dll &base = gBaseDatos();
+    base.QConsulta(QStringLiteral("MA_POSICIONES_NOTAS"), QVariant(), QStringLiteral("NOTA"), QVariant(),
+                   QStringLiteral("NOTA"), QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS"));
+    base.QGridConsulta(QStringLiteral("DELETE FROM MA_POSICIONES_NOTAS"), QStringLiteral("NOTA"), base.gConnString,
+                       QVariant(), QVariant());
+    EXPECT_TRUE(sentencias.isEmpty());
+    EXPECT_TRUE(dialogos.Llamadas().isEmpty());
+    EXPECT_EQ(base.gCnn.State(), ADODB::adStateOpen);
+    EXPECT_GT(Columna(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS")).value(0).toInt(), 0);
+}
+
 // ---------------------------------------------------------------- recordsets and the error dialog
 
 TEST_F(Ejecucion, AbrirRecordsetReescribeYMuestraErrores)
@@ -466,8 +543,10 @@ TEST(Literales, SQLValuePorTipoYLocale)
         {QDateTime(QDate(2024, 3, 15), QTime(8, 30)), "'", "'2024-03-15T08:30:00'"},
         {QStringLiteral("GETDATE()"), "", "GETDATE()"},
     };
-    for (const C &c : casos)
+    for (const C &c : casos) {
         EXPECT_EQ(DB_Dll::SQLValue(c.valor, QString::fromUtf8(c.tipo)), QString::fromUtf8(c.esperado)) << c.esperado;
+        EXPECT_EQ(DB_Dll::SQLValue2(c.valor, QString::fromUtf8(c.tipo)), QString::fromUtf8(c.esperado)) << c.esperado;
+    }
     QLocale::setDefault(anterior);
 }
 
