@@ -4,6 +4,7 @@
 #include "database/db_dll.h"
 #include "database/modglobaldb.h"
 #include "database/textosql.h"
+#include "diagram/layout_diagrama.h"
 #include "platform/carpetaprograma.h"
 #include "platform/dialogos.h"
 #include "platform/edicioncampos.h"
@@ -12,6 +13,7 @@
 #include "position/consultasposicion.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -47,14 +49,50 @@ QString SeparadorUsuario()
     return QLocale().decimalPoint();
 }
 
-// The text with the user's decimal separator written as ".".
-QString ConPunto(const QString &texto)
+// A number written as the user's settings write it: thousands in groups of three behind the
+// group separator (or none), the decimal separator, the sign in front.
+bool LeeNumeroRegional(const QString &texto, double *valor)
 {
-    const QString separador = SeparadorUsuario();
-    if (separador == QLatin1String("."))
-        return texto;
+    const QLocale regional;
+    const QString decimal = regional.decimalPoint();
+    QString grupo = regional.groupSeparator();
     QString t = texto;
-    return t.replace(separador, QStringLiteral("."));
+    // A blank of any width typed for the thin or hard blank some settings group with.
+    if (grupo == QStringLiteral("\u00A0") || grupo == QStringLiteral("\u202F")) {
+        t.replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
+        grupo = QStringLiteral(" ");
+    }
+    if (decimal.isEmpty() || decimal == grupo)
+        return false;
+    const QString g = QRegularExpression::escape(grupo);
+    const QString d = QRegularExpression::escape(decimal);
+    const QRegularExpression forma(QStringLiteral("^([+-]?)(\\d{1,3}(?:%1\\d{3})+|\\d+)(?:%2(\\d+))?$").arg(g, d));
+    const QRegularExpressionMatch m = forma.match(t);
+    if (!m.hasMatch())
+        return false;
+    QString plano = m.captured(2).remove(grupo);
+    if (!m.captured(3).isEmpty())
+        plano += QLatin1Char('.') + m.captured(3);
+    bool ok = false;
+    const double n = plano.toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        return false;
+    *valor = m.captured(1) == QLatin1String("-") ? -n : n;
+    return true;
+}
+
+// The plain form: digits, "." as the decimal point, an optional exponent.
+bool LeeNumeroPlano(const QString &texto, double *valor)
+{
+    static const QRegularExpression forma(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!forma.match(texto).hasMatch())
+        return false;
+    bool ok = false;
+    const double n = QLocale::c().toDouble(texto, &ok);
+    if (!ok || !std::isfinite(n))
+        return false;
+    *valor = n;
+    return true;
 }
 
 bool EsEnteroTipo(int tipo)
@@ -271,6 +309,7 @@ void EditorPosicion::CargarDatos(const QVariantMap &fila)
 {
     mModifica = true;
     mNuevo = false;
+    mCargada = fila;
     for (int i = 0; i < CantidadCampos; ++i) {
         const QVariant v = ValorDeFila(fila, Campo(i).DataField);
         if (!v.isValid())
@@ -294,7 +333,7 @@ void EditorPosicion::LeeStock(const QString &codigo)
     ADODB::Recordset rs;
     QString sql = QStringLiteral("SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE  iddeposito=") +
                   textosql::ComillaSQL(eIdDeposito) + QStringLiteral(" and IDPOSICION LIKE ") +
-                  textosql::ComillaSQL(codigo + QLatin1Char('%')) + QStringLiteral(" ");
+                  textosql::ComillaSQL(Layout_Diagrama::PrefijoLike(codigo) + QLatin1Char('%')) + QStringLiteral(" ");
     double saldo = 0;
     try {
         base.AbrirRecordset(sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
@@ -377,7 +416,11 @@ void EditorPosicion::CampoValida(int indice)
                        Iguales(columna, QStringLiteral("IdFamilia")) || Iguales(columna, QStringLiteral("IdArticulo"))) {
                 ValidaReserva(indice, texto, mensaje);
             } else if (Iguales(columna, QStringLiteral("Capacidad"))) {
-                if (LeeNumeroInicial(texto) < 0)
+                // A blank capacity is stored as unlimited; anything else must read whole.
+                double capacidad = 0;
+                if (!texto.isEmpty() && !LeeNumero(texto, &capacidad))
+                    mensaje = QStringLiteral(" Debe Ingresar un valor Numerico");
+                else if (capacidad < 0)
                     mensaje = QStringLiteral(" La capacidad debe ser Mayor o igual a 0");
             } else if (Iguales(columna, QStringLiteral("OrdenIngreso"))) {
                 double orden = 0;
@@ -409,6 +452,11 @@ void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
     using namespace QTR_RTLocator;
     if (texto.isEmpty()) {
         mensaje = QStringLiteral(" Debe informar el Codigo!");
+        return;
+    }
+    // The characters the views refuse in a code: no code is stored that a view cannot show.
+    if (!Layout_Diagrama::CodigoAceptable(texto, int(texto.size()))) {
+        mensaje = QStringLiteral(" Codigo Incorrecto, contiene caracteres no permitidos!");
         return;
     }
     QVariantMap fila;
@@ -468,6 +516,8 @@ void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
     // locked for the rest of the edit.
     mCodigoAceptado = texto;
     mDepositoAceptado = eIdDeposito;
+    // The box shows the code that will be stored.
+    mTextos[0] = texto;
     mCodigoBloqueado = true;
 }
 
@@ -528,29 +578,12 @@ bool EditorPosicion::MostrarConsulta()
 
 // ---- saving ----
 
-double EditorPosicion::LeeNumeroInicial(const QString &texto)
-{
-    try {
-        const double n = vb::Val(ConPunto(texto));
-        return std::isfinite(n) ? n : 0.0;
-    } catch (const std::exception &) {
-        return 0.0;
-    }
-}
-
 bool EditorPosicion::LeeNumero(const QString &texto, double *valor)
 {
-    const QString t = ConPunto(texto.trimmed());
-    if (t.isEmpty())
-        return false;
-    // Digits with an optional sign, one decimal point and an exponent; nothing else.
-    for (const QChar c : t)
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-') &&
-            c != QLatin1Char('+') && c != QLatin1Char('e') && c != QLatin1Char('E'))
-            return false;
-    bool ok = false;
-    const double n = t.toDouble(&ok);
-    if (!ok || !std::isfinite(n))
+    const QString t = texto.trimmed();
+    double n = 0;
+    // The user's settings first: "1.000" is a thousand where "." groups thousands.
+    if (!LeeNumeroRegional(t, &n) && !LeeNumeroPlano(t, &n))
         return false;
     if (valor)
         *valor = n;
@@ -584,9 +617,9 @@ QString EditorPosicion::ValorColumna(const QString &columna, const Columna &tipo
         return Null;
     }
     if (DB_Dll::ADOCurrency(tipo.Tipo) || DB_Dll::ADONumeric(tipo.Tipo)) {
-        double n = Iguales(columna, QStringLiteral("Capacidad")) ? LeeNumeroInicial(recortado) : 0.0;
-        if (!Iguales(columna, QStringLiteral("Capacidad")) && !LeeNumero(recortado, &n))
-            n = LeeNumeroInicial(recortado);
+        double n = 0;
+        if (!LeeNumero(recortado, &n))
+            n = 0;
         if (Iguales(columna, QStringLiteral("Capacidad")) && DB_Dll::ADONumeric(tipo.Tipo) && n == 0)
             n = 999999;
         if (DB_Dll::ADOCurrency(tipo.Tipo))
@@ -594,6 +627,61 @@ QString EditorPosicion::ValorColumna(const QString &columna, const Columna &tipo
         return textosql::ComillaSQL(vb::NumeroSQL(n));
     }
     return textosql::ComillaSQL(texto);
+}
+
+QStringList EditorPosicion::ColumnasEscritas()
+{
+    QStringList columnas;
+    for (int i = 0; i < CantidadCampos; ++i)
+        if (!Iguales(Campo(i).DataField, QStringLiteral("IdPosicion")))
+            columnas << Campo(i).DataField;
+    for (int k = 0; k < CantidadMarcas; ++k)
+        if (!vb::Trim(Marca(k).DataField).isEmpty())
+            columnas << vb::Trim(Marca(k).DataField);
+    return columnas;
+}
+
+QString EditorPosicion::CondicionCargada() const
+{
+    // The row is written only while it still holds what was loaded, column by column.
+    QString condicion;
+    for (const QString &columna : ColumnasEscritas()) {
+        const QVariant v = ValorDeFila(mCargada, columna);
+        if (!v.isValid())
+            continue;
+        condicion += QStringLiteral(" AND ") + columna;
+        if (v.isNull()) {
+            condicion += QStringLiteral(" IS NULL");
+            continue;
+        }
+        const int tipo = mColumnas.value(columna.trimmed().toUpper()).Tipo;
+        if (DB_Dll::adodate(tipo) && v.canConvert<QDateTime>())
+            condicion += QStringLiteral(" = ") + textosql::FechaSQL(v.toDateTime());
+        else if (DB_Dll::ADOText(tipo) || v.typeId() == QMetaType::QString)
+            condicion += QStringLiteral(" = ") + textosql::ComillaSQL(v.toString());
+        else if (v.typeId() == QMetaType::Bool)
+            condicion += v.toBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0");
+        else
+            condicion += QStringLiteral(" = ") + vb::NumeroSQL(v.toDouble());
+    }
+    return condicion;
+}
+
+QStringList EditorPosicion::CamposCambiados(const QVariantMap &actual) const
+{
+    QStringList etiquetas;
+    for (const QString &columna : ColumnasEscritas()) {
+        const QVariant antes = ValorDeFila(mCargada, columna);
+        const QVariant ahora = ValorDeFila(actual, columna);
+        const bool igual = antes.isNull() == ahora.isNull() &&
+                           (antes.isNull() || vb::Trim(antes.toString()) == vb::Trim(ahora.toString()));
+        if (igual)
+            continue;
+        const int i = IndiceDeCampo(columna);
+        const int k = IndiceMarca(columna);
+        etiquetas << (i >= 0 ? Campo(i).Etiqueta : k >= 0 ? Marca(k).Caption : columna);
+    }
+    return etiquetas;
 }
 
 QString EditorPosicion::ArmaLote()
@@ -617,7 +705,7 @@ QString EditorPosicion::ArmaLote()
     QString condicion;
     if (mModifica)
         condicion = QStringLiteral(" Where IDDEPOSITO = ") + textosql::ComillaSQL(mDepositoAceptado) +
-                    QStringLiteral(" AND IDPOSICION=") + textosql::ComillaSQL(mCodigoAceptado);
+                    QStringLiteral(" AND IDPOSICION=") + textosql::ComillaSQL(mCodigoAceptado) + CondicionCargada();
     ModGlobal::ArmaSentenciaSQL(pares, sentencias, mTabla, mModifica, condicion, false);
     QString lote;
     for (const QString &s : sentencias)
@@ -676,9 +764,27 @@ void EditorPosicion::ActualizarDatos()
         return;
     }
     if (afectados < 1) {
-        FallaGuardado(lote, QStringLiteral("No se guardaron los datos: la posicion ") + mCodigoAceptado +
-                                QStringLiteral(" ya no existe en el deposito ") + mDepositoAceptado +
-                                QStringLiteral("."));
+        QVariantMap actual;
+        const QString sql = QStringLiteral("select * from ma_posiciones where iddeposito=") +
+                            textosql::ComillaSQL(mDepositoAceptado) + QStringLiteral(" and idposicion=") +
+                            textosql::ComillaSQL(mCodigoAceptado);
+        QHash<QString, Columna> columnas = mColumnas;
+        const bool leida = AbreRegistro(sql, &actual);
+        mColumnas = columnas;
+        if (leida && !actual.isEmpty()) {
+            const QStringList cambiados = CamposCambiados(actual);
+            FallaGuardado(lote, QStringLiteral("La posicion ") + mCodigoAceptado +
+                                    QStringLiteral(" fue modificada por otro usuario mientras se editaba") +
+                                    (cambiados.isEmpty() ? QString()
+                                                         : QStringLiteral(" (") + cambiados.join(QStringLiteral(", ")) +
+                                                               QStringLiteral(")")) +
+                                    QStringLiteral(".\r\nNo se guardaron los datos: cierre esta ventana y vuelva a "
+                                                   "abrirla para ver los datos actuales."));
+        } else {
+            FallaGuardado(lote, QStringLiteral("No se guardaron los datos: la posicion ") + mCodigoAceptado +
+                                    QStringLiteral(" ya no existe en el deposito ") + mDepositoAceptado +
+                                    QStringLiteral("."));
+        }
         return;
     }
     // The description as the row now holds it: blank is Null, a long one cut to the column.

@@ -121,10 +121,9 @@ public:
     // ---- conversions ----
     // The SQL literal a box's text becomes in its column (type and size as the table gives).
     static QString ValorColumna(const QString &columna, const Columna &tipo, const QString &texto);
-    // The number the text starts with (the user's decimal separator or "."); 0 when none.
-    static double LeeNumeroInicial(const QString &texto);
-    // The whole text (blanks at the ends aside) as a number, with the user's decimal
-    // separator or "."; false when it is none.
+    // The whole text (blanks at the ends aside) as a number written with the user's settings
+    // (thousands grouped by threes, their decimal separator) or in the plain "." form; false
+    // when it is neither.
     static bool LeeNumero(const QString &texto, double *valor = nullptr);
     // A number as the user reads it: the user's decimal separator, no thousands separator.
     static QString TextoNumero(double valor);
@@ -149,6 +148,12 @@ private:
     void ValidaCodigo(const QString &texto, QString &mensaje);
     void ValidaReserva(int indice, const QString &texto, QString &mensaje);
     void FallaGuardado(const QString &lote, const QString &descripcion);
+    // The columns the save writes besides the key.
+    static QStringList ColumnasEscritas();
+    // " AND column = loaded value" for each of them (IS NULL where it was Null).
+    QString CondicionCargada() const;
+    // The labels of the boxes whose column the row holds differently from the loaded one.
+    QStringList CamposCambiados(const QVariantMap &actual) const;
 
     std::array<QString, CantidadCampos> mTextos;
     std::array<int, CantidadMarcas> mMarcas{};
@@ -168,4 +173,5 @@ private:
     QString mCodigoAceptado;
     QString mDepositoAceptado;
     std::optional<Guardado> mGuardado;
+    QVariantMap mCargada;   // the row as loaded, for the check that nobody changed it since
 };
