@@ -1,5 +1,6 @@
 #include "position/editorposicion.h"
 
+#include "ado/mensajesespanol.h"
 #include "app/qtr_rtlocator.h"
 #include "database/db_dll.h"
 #include "database/modglobaldb.h"
@@ -113,6 +114,12 @@ bool EsVerdadero(const QVariant &v)
         return numero ? d != 0 : v.toString().trimmed().compare(QLatin1String("true"), CI) == 0;
     }
     return v.toBool();
+}
+
+// Whether the gateway failed on the last statement (it has told the user already).
+bool FalloLaBase()
+{
+    return gBaseDatos().gCnn.Errors().Count() > 0;
 }
 
 QVariant ValorDeFila(const QVariantMap &fila, const QString &columna)
@@ -370,13 +377,21 @@ void EditorPosicion::VerRelacion()
                 continue;
             }
             QString descripcion;
+            bool fallo = false;
             try {
                 descripcion = gBaseDatos()
                                   .DatosTabla(c.Tag, texto, QStringLiteral("Descripcion"), vb::Trim(CampoDescripcion(j)),
                                               8, QString(), true, false)
                                   .toString();
+                fallo = descripcion.isEmpty() && FalloLaBase();
             } catch (const std::exception &) {
-                descripcion.clear();
+                fallo = true;
+            }
+            if (fallo) {
+                // The reading failed and the gateway told it: the labels keep what they show.
+                mError = true;
+                emit Cambiado();
+                return;
             }
             mDescripciones[j] = descripcion;
             if (descripcion.isEmpty()) {
@@ -407,8 +422,15 @@ void EditorPosicion::CampoValida(int indice)
                 const int titulo = IndiceMarca(QStringLiteral("titulo"));
                 if (titulo < 0 || mMarcas[titulo] == 0) {
                     if (!gBaseDatos().ExisteEnTabla(QStringLiteral("V_TA_Unidad"), texto, QStringLiteral("idunidad"),
-                                                    nullptr, 8, QString(), true))
+                                                    nullptr, 8, QString(), true)) {
+                        if (FalloLaBase()) {
+                            // Not known to be missing: the lookup itself failed and was told.
+                            mError = true;
+                            emit Cambiado();
+                            return;
+                        }
                         mensaje = QStringLiteral(" Codigo de Unidad Inexistente!");
+                    }
                 }
                 if (mensaje.isEmpty())
                     VerRelacion();
@@ -530,7 +552,10 @@ void EditorPosicion::ValidaReserva(int indice, const QString &texto, QString &me
         if (texto.isEmpty())
             return;
         if (!gBaseDatos().ExisteEnTabla(QLatin1String(r.vista), texto, QLatin1String(r.campo), nullptr, 8, QString(), true)) {
-            mensaje = QLatin1String(r.mensaje);
+            if (FalloLaBase())
+                mError = true;   // the lookup failed and was told: nothing is known missing
+            else
+                mensaje = QLatin1String(r.mensaje);
             return;
         }
         for (const char *otra : r.vacia) {
@@ -714,13 +739,53 @@ QString EditorPosicion::ArmaLote()
     return lote;
 }
 
-void EditorPosicion::FallaGuardado(const QString &lote, const QString &descripcion)
+bool EditorPosicion::AvisaConversion(const ADODB::Error &error)
+{
+    static const long conversiones[] = {245, 8114, 8115, 220, 241, 242, 244, 248};
+    if (std::find(std::begin(conversiones), std::end(conversiones), error.NativeError) == std::end(conversiones))
+        return false;
+    const QString &texto = error.Description;
+    // The box whose value the engine quotes; else the first one of the type it names; else
+    // the first box that is not plain text.
+    int elegido = -1;
+    int delTipo = -1;
+    int noTexto = -1;
+    const bool numero = texto.contains(QRegularExpression(QStringLiteral(
+        "\\b(int|smallint|tinyint|bigint|bit|numeric|decimal|float|real|money|smallmoney)\\b"),
+                                                          QRegularExpression::CaseInsensitiveOption));
+    const bool fecha = texto.contains(QLatin1String("date"), CI) || texto.contains(QLatin1String("time"), CI);
+    for (int i = 0; i < CantidadCampos && elegido < 0; ++i) {
+        const QString valor = vb::Trim(mTextos[i]);
+        const int tipo = mColumnas.value(Campo(i).DataField.trimmed().toUpper()).Tipo;
+        if (valor.isEmpty() || DB_Dll::ADOText(tipo))
+            continue;
+        if (texto.contains(QLatin1Char('\'') + valor + QLatin1Char('\'')) || texto.contains(QStringLiteral("= ") + valor))
+            elegido = i;
+        if (delTipo < 0 && ((fecha && DB_Dll::adodate(tipo)) || (numero && !DB_Dll::adodate(tipo))))
+            delTipo = i;
+        if (noTexto < 0)
+            noTexto = i;
+    }
+    const int indice = elegido >= 0 ? elegido : delTipo >= 0 ? delTipo : noTexto >= 0 ? noTexto : 0;
+    mError = true;
+    const QString crlf = QStringLiteral("\r\n");
+    Dialogos().MsgBox(QStringLiteral("Verifique las siguientes opciones: ") + crlf + crlf +
+                          QStringLiteral("1) Ha ingresado letras donde debe ingresar numeros") + crlf + crlf +
+                          QStringLiteral("2) Debe ingresar una fecha y el formato es incorrecto") + crlf + crlf +
+                          QStringLiteral("En el campo: ") + Campo(indice).Tag + QLatin1Char('/') + Campo(indice).DataField,
+                      plataforma::vbCritical + plataforma::vbOKOnly, QStringLiteral("Error en conversion de datos"));
+    emit PideFoco(indice);
+    return true;
+}
+
+void EditorPosicion::FallaGuardado(const QString &lote, const QString &descripcion, const QString &aviso)
 {
     QString proceso = (plataforma::NombrePrograma() + QStringLiteral(" - ACTUALIZARDATOS (ERROR:") + descripcion +
                        QStringLiteral(")")).left(500);
     ModGlobal::RegistraErrorSQL(lote, proceso, 0, QStringLiteral(" "));
     mError = true;
-    Dialogos().MsgBox(descripcion, plataforma::vbCritical + plataforma::vbOKOnly, QStringLiteral("Aviso al operador"));
+    Dialogos().MsgBox(aviso.isEmpty() ? descripcion : aviso, plataforma::vbCritical + plataforma::vbOKOnly,
+                      QStringLiteral("Aviso al operador"));
 }
 
 void EditorPosicion::ActualizarDatos()
@@ -754,9 +819,12 @@ void EditorPosicion::ActualizarDatos()
         descripcionLanzada = QString::fromStdString(e.what());
     }
     if (cnn.Errors().Count() > 0) {
-        const QString descripcion = cnn.Errors().Item(0).Description;
-        FallaGuardado(lote, descripcion);
+        const ADODB::Error primero = cnn.Errors().Item(0);
         cnn.Errors().Clear();
+        if (AvisaConversion(primero))
+            return;
+        FallaGuardado(lote, primero.Description,
+                      ADODB::DescripcionEnEspanol(primero.Number, primero.NativeError, primero.Description));
         return;
     }
     if (!descripcionLanzada.isEmpty()) {

@@ -6,6 +6,8 @@
 //
 // Once the code box is accepted (new or existing code), the code and the depot are fixed for
 // the rest of the edit: the save writes exactly that row and nothing else.
+#include "ado/adodb.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -132,6 +134,8 @@ public:
     const QHash<QString, Columna> &Columnas() const { return mColumnas; }
 
 signals:
+    // The window puts the focus in this box.
+    void PideFoco(int indice);
     // Texts, enabled states, captions or figures changed.
     void Cambiado();
     // The window selects part of a box's text.
@@ -147,7 +151,12 @@ private:
     void ReiniciaStock();
     void ValidaCodigo(const QString &texto, QString &mensaje);
     void ValidaReserva(int indice, const QString &texto, QString &mensaje);
-    void FallaGuardado(const QString &lote, const QString &descripcion);
+    // A failed save: logged with the engine's description, the user shown aviso (descripcion
+    // when empty).
+    void FallaGuardado(const QString &lote, const QString &descripcion, const QString &aviso = QString());
+    // A value the engine could not convert to its column: the conversion box naming the box
+    // whose value failed, the focus sent there. False when the error is another one.
+    bool AvisaConversion(const ADODB::Error &error);
     // The columns the save writes besides the key.
     static QStringList ColumnasEscritas();
     // " AND column = loaded value" for each of them (IS NULL where it was Null).

@@ -174,6 +174,10 @@ frmVerDatosPosicion::frmVerDatosPosicion(QWidget *padre) : QDialog(padre)
         setTabOrder(orden[n], orden[n + 1]);
 
     connect(&mEditor, &EditorPosicion::Cambiado, this, &frmVerDatosPosicion::Refresca);
+    connect(&mEditor, &EditorPosicion::PideFoco, this, [this](int indice) {
+        if (txtfields[indice]->isEnabled())
+            txtfields[indice]->setFocus(Qt::OtherFocusReason);
+    });
     connect(&mEditor, &EditorPosicion::SeleccionaTexto, this, [this](int indice, int inicio, int largo) {
         txtfields[indice]->setSelection(inicio, largo);
     });
