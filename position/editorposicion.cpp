@@ -476,11 +476,6 @@ void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
         mensaje = QStringLiteral(" Debe informar el Codigo!");
         return;
     }
-    // The characters the views refuse in a code: no code is stored that a view cannot show.
-    if (!Layout_Diagrama::CodigoAceptable(texto, int(texto.size()))) {
-        mensaje = QStringLiteral(" Codigo Incorrecto, contiene caracteres no permitidos!");
-        return;
-    }
     QVariantMap fila;
     const QString sql = QStringLiteral("select * from ma_posiciones where iddeposito=") + textosql::ComillaSQL(eIdDeposito) +
                         QStringLiteral(" and idposicion=") + textosql::ComillaSQL(texto);
@@ -497,6 +492,12 @@ void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
         mNuevo = false;
         mModifica = true;
         CargarDatos(fila);
+    }
+    // A new code only of the characters the views take: no code is stored that a view cannot
+    // show or find by its prefix.
+    if (mNuevo && !Layout_Diagrama::CodigoAceptable(texto, int(texto.size()))) {
+        mensaje = QStringLiteral(" Codigo Incorrecto, contiene caracteres no permitidos!");
+        return;
     }
     const int largo = int(texto.size());
     if (largo > gLongitudCodigo) {

@@ -56,14 +56,14 @@ const CasoCodigo CasosCodigo[] = {
      "INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, IDRUBRO, TITULO) VALUES ('0001', 'N1A', '01', 0)", "N1A1", "", 1},
     {"0002", {1, 1, 1, 1}, "UPDATE MA_POSICIONES SET IDTIPO='M1' WHERE IDDEPOSITO='0002' AND IDPOSICION='N1A'", "N1A1",
      "El Nivel Superior Recibe movimientos, no se pueden agregar niveles", 1},
-    // A code a view could not show or find by its prefix is refused before anything is read.
+    // A new code a view could not show or find by its prefix is refused.
     {"0001", {2, 2, 2, 0}, "INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, TITULO) VALUES ('0001', 'AB', 1)",
-     "AB'D", " Codigo Incorrecto, contiene caracteres no permitidos!", 0},
-    {"0001", {1, 1, 1, 0}, "", "A_", " Codigo Incorrecto, contiene caracteres no permitidos!", 0},
-    {"0001", {1, 1, 1, 0}, "", "A%", " Codigo Incorrecto, contiene caracteres no permitidos!", 0},
-    {"0001", {1, 1, 1, 0}, "", "A[", " Codigo Incorrecto, contiene caracteres no permitidos!", 0},
-    {"0001", {1, 1, 1, 0}, "", "A-", " Codigo Incorrecto, contiene caracteres no permitidos!", 0},
-    {"0001", {1, 1, 1, 0}, "", "A 1", " Codigo Incorrecto, contiene caracteres no permitidos!", 0},
+     "AB'D", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A_", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A%", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A[", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A-", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A 1", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
 };
 
 } // namespace
