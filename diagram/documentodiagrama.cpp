@@ -527,6 +527,8 @@ void DocumentoDiagrama::MuestraDescripcion(const QString &codigo, const QString 
         if (!e.Visible || vb::Trim(e.Tag).compare(vb::Trim(codigo), Qt::CaseInsensitive) != 0)
             continue;
         e.Descripcion = descripcion;
+        // The editor stored the row: this view's save now updates it instead of inserting it.
+        e.Insertado = false;
         emit CajaCambiada(Arreglo::Elementos, i);
     }
 }
