@@ -781,8 +781,8 @@ bool EditorPosicion::AvisaConversion(const ADODB::Error &error)
 
 void EditorPosicion::FallaGuardado(const QString &lote, const QString &descripcion, const QString &aviso)
 {
-    QString proceso = (plataforma::NombrePrograma() + QStringLiteral(" - ACTUALIZARDATOS (ERROR:") + descripcion +
-                       QStringLiteral(")")).left(500);
+    QString proceso = plataforma::gUtilidades().LimitaLongitud(
+        plataforma::NombrePrograma() + QStringLiteral(" - ACTUALIZARDATOS (ERROR:") + descripcion + QStringLiteral(")"), 500);
     ModGlobal::RegistraErrorSQL(lote, proceso, 0, QStringLiteral(" "));
     mError = true;
     Dialogos().MsgBox(aviso.isEmpty() ? descripcion : aviso, plataforma::vbCritical + plataforma::vbOKOnly,

@@ -295,7 +295,10 @@ TEST_F(Ventana, VerDatosDeUnaCajaInsertadaYDespuesGuardarElDeposito)
     CuandoSeAbra<frmVerDatosPosicion>([&](frmVerDatosPosicion &editor) {
         visto = true;
         EXPECT_TRUE(editor.txtfields[0]->isEnabled());
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
         QTest::mouseClick(editor.txtfields[0], Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(QApplication::focusWidget(), editor.txtfields[0]);
         QTest::keyClicks(QApplication::focusWidget(), "C");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         Escribe(editor.txtfields[1], "Nave C");
