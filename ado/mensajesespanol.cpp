@@ -1,5 +1,8 @@
 #include "ado/mensajesespanol.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace ADODB {
 
 namespace {
@@ -88,7 +91,10 @@ Error EnEspanol(Error e)
     // The conditions of the place (locks, time-outs, permissions, the link) are told in
     // Spanish as soon as they are raised; what the statement did wrong keeps the engine's
     // words, which callers read, until it is shown (DescripcionEnEspanol).
-    const bool delLugar = e.Number == adErrTimeout || e.NativeError == 1222 || e.NativeError == 3906 ||
+    static const long propios[] = {adErrObjectClosed, adErrObjectOpen, adErrInvalidConnection, adErrIllegalOperation,
+                                   adErrNoCurrentRecord, adErrItemNotFound, adErrFeatureNotAvailable, adErrRowNotFound};
+    const bool delObjeto = std::find(std::begin(propios), std::end(propios), e.Number) != std::end(propios);
+    const bool delLugar = delObjeto || e.Number == adErrTimeout || e.NativeError == 1222 || e.NativeError == 3906 ||
                           e.NativeError == nativeLostLink;
     e.Description = delLugar ? DescripcionEnEspanol(e.Number, e.NativeError, e.Description)
                              : FrasesDelMotor(e.Description);
