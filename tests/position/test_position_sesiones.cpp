@@ -83,18 +83,26 @@ TEST_F(Sesiones, OtroUsuarioCambioLaFilaYElGuardadoSeRechaza)
     EXPECT_EQ(Filas("SELECT DESCRIPCION, POSX FROM MA_POSICIONES WHERE IDPOSICION='A1B'"), QStringList({"Nueva|99"}));
 }
 
-class Bloqueos : public Sesiones, public ::testing::WithParamInterface<const char *> {};
+class Bloqueos : public Sesiones, public ::testing::WithParamInterface<std::tuple<std::string, bool>> {};
 
-// A lock that stops reading too, and one that stops only writing.
-INSTANTIATE_TEST_SUITE_P(Sesiones, Bloqueos, ::testing::Values("BEGIN EXCLUSIVE", "BEGIN IMMEDIATE"));
+// A lock that stops reading too, and one that stops only writing; a position that receives
+// goods (its unit looked up) and a title (only the unit's description read).
+INSTANTIATE_TEST_SUITE_P(Sesiones, Bloqueos,
+                         ::testing::Combine(::testing::Values(std::string("BEGIN EXCLUSIVE"), std::string("BEGIN IMMEDIATE")), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>> &info) {
+                             return std::get<0>(info.param).substr(6) +
+                                    (std::get<1>(info.param) ? "_Titulo" : "_Imputable");
+                         });
 
 TEST_P(Bloqueos, BaseBloqueadaAlGuardarDaUnSoloAvisoEnCastellano)
 {
-    const QString bloqueo = QString::fromLatin1(GetParam());
+    const QString bloqueo = QString::fromStdString(std::get<0>(GetParam()));
     gBaseDatos().gCnn.setCommandTimeout(1);
     auto v = AbreVentana("0001", "A1A");
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
     Escribe(v->txtfields[1], "Con bloqueo");
+    if (std::get<1>(GetParam()))
+        QTest::mouseClick(v->ChkFields[2], Qt::LeftButton);
     soporte::BaseNativa otro(mArchivo);
     ASSERT_EQ(otro.Ejecuta(bloqueo), "");
     AceptaConSi(*v);
@@ -111,6 +119,7 @@ TEST_P(Bloqueos, BaseBloqueadaAlGuardarDaUnSoloAvisoEnCastellano)
     AceptaConSi(*v);
     EXPECT_FALSE(v->isVisible());
     EXPECT_EQ(Fila("A1A"), "Con bloqueo|1000.0|UN");
+    EXPECT_EQ(Valor("SELECT TITULO FROM MA_POSICIONES WHERE IDPOSICION='A1A'").toInt(), std::get<1>(GetParam()) ? 1 : 0);
 }
 
 TEST_F(Sesiones, BaseDeSoloLecturaAvisaEnCastellano)
