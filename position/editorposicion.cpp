@@ -755,13 +755,14 @@ bool EditorPosicion::AvisaConversion(const ADODB::Error &error)
         "\\b(int|smallint|tinyint|bigint|bit|numeric|decimal|float|real|money|smallmoney)\\b"),
                                                           QRegularExpression::CaseInsensitiveOption));
     const bool fecha = texto.contains(QLatin1String("date"), CI) || texto.contains(QLatin1String("time"), CI);
-    for (int i = 0; i < CantidadCampos && elegido < 0; ++i) {
+    for (int i = 0; i < CantidadCampos; ++i) {
         const QString valor = vb::Trim(mTextos[i]);
+        if (elegido < 0 && !valor.isEmpty() &&
+            (texto.contains(QLatin1Char('\'') + valor + QLatin1Char('\'')) || texto.contains(QStringLiteral("= ") + valor)))
+            elegido = i;
         const int tipo = mColumnas.value(Campo(i).DataField.trimmed().toUpper()).Tipo;
         if (valor.isEmpty() || DB_Dll::ADOText(tipo))
             continue;
-        if (texto.contains(QLatin1Char('\'') + valor + QLatin1Char('\'')) || texto.contains(QStringLiteral("= ") + valor))
-            elegido = i;
         if (delTipo < 0 && ((fecha && DB_Dll::adodate(tipo)) || (numero && !DB_Dll::adodate(tipo))))
             delTipo = i;
         if (noTexto < 0)

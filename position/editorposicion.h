@@ -5,7 +5,8 @@
 // state, hands over what the user types and follows the signals.
 //
 // Once the code box is accepted (new or existing code), the code and the depot are fixed for
-// the rest of the edit: the save writes exactly that row and nothing else.
+// the rest of the edit: the save writes exactly that row and nothing else, and an existing row
+// only while it still holds what the window loaded (another user's change is never undone).
 #include "ado/adodb.h"
 
 #include <QHash>

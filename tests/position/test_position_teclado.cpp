@@ -226,25 +226,46 @@ TEST_F(Teclado, ElStockDeUnCodigoConComodinesEsSoloElSuyo)
 
 TEST_F(Teclado, ValorQueLaBaseNoConvierteNombraLaCajaYLeDaElFoco)
 {
-    // A site whose entry order is a small whole number: 40000 passes the box's rule, not the column.
-    Ejecuta("PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql=replace(sql, 'ORDENINGRESO int', "
-            "'ORDENINGRESO smallint') WHERE name='MA_POSICIONES'; PRAGMA writable_schema=OFF;");
-    const int version = Valor("PRAGMA schema_version").toInt();
-    Ejecuta(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1));
-    auto v = Abre("A1A");
-    Escribe(v->txtfields[8], "40000");
-    Clic(v->txtfields[1]);
-    mDialogos.EncolaRespuesta(plataforma::vbYes);
-    QTest::mouseClick(v->cmdAceptar, Qt::LeftButton);
-    EXPECT_TRUE(v->isVisible());
-    const plataforma::LlamadaDialogo aviso = mDialogos.LlamadasDe(TipoDialogo::MsgBox).last();
-    EXPECT_EQ(aviso.titulo, "Error en conversion de datos");
-    EXPECT_EQ(aviso.mensaje, "Verifique las siguientes opciones: \r\n\r\n1) Ha ingresado letras donde debe ingresar "
-                             "numeros\r\n\r\n2) Debe ingresar una fecha y el formato es incorrecto\r\n\r\nEn el campo: "
-                             "/OrdenIngreso");
-    EXPECT_EQ(aviso.estilo, plataforma::vbCritical);
-    EXPECT_EQ(QApplication::focusWidget(), v->txtfields[8]);
-    EXPECT_EQ(v->txtfields[8]->text(), "40000");
-    EXPECT_EQ(Posicion("SELECT ORDENINGRESO FROM MA_POSICIONES WHERE IDPOSICION='A1A'"), "1");
-    EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
+    struct Caso {
+        const char *prepara;   // what the site's database holds
+        int caja;
+        const char *texto;
+        const char *campo;
+    };
+    const Caso casos[] = {
+        // An entry order kept as a small whole number: 40000 passes the box's rule, not the column.
+        {"PRAGMA writable_schema=ON; UPDATE sqlite_master SET sql=replace(sql, 'ORDENINGRESO int', "
+         "'ORDENINGRESO smallint') WHERE name='MA_POSICIONES'; PRAGMA writable_schema=OFF;",
+         8, "40000", "/OrdenIngreso"},
+        // A rule of the site's own that reads the description as a number.
+        {"CREATE TRIGGER numerica BEFORE UPDATE ON MA_POSICIONES BEGIN SELECT SQLSRV_CONVERT('int', "
+         "NEW.DESCRIPCION); END",
+         1, "Otra cosa", "/Descripcion"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        Ejecuta(c.prepara);
+        const int version = Valor("PRAGMA schema_version").toInt();
+        Ejecuta(QStringLiteral("PRAGMA schema_version=%1").arg(version + 1));
+        auto v = Abre("A1A");
+        Escribe(v->txtfields[c.caja], c.texto);
+        Clic(v->txtfields[c.caja == 1 ? 2 : 1]);
+        const int antes = mDialogos.Cuenta(TipoDialogo::MsgBox);
+        mDialogos.EncolaRespuesta(plataforma::vbYes);
+        QTest::mouseClick(v->cmdAceptar, Qt::LeftButton);
+        EXPECT_TRUE(v->isVisible());
+        const QList<plataforma::LlamadaDialogo> avisos = mDialogos.LlamadasDe(TipoDialogo::MsgBox).mid(antes + 1);
+        ASSERT_EQ(avisos.size(), 1);
+        EXPECT_EQ(avisos[0].titulo, "Error en conversion de datos");
+        EXPECT_EQ(avisos[0].mensaje, "Verifique las siguientes opciones: \r\n\r\n1) Ha ingresado letras donde debe "
+                                     "ingresar numeros\r\n\r\n2) Debe ingresar una fecha y el formato es incorrecto"
+                                     "\r\n\r\nEn el campo: " + QString(c.campo));
+        EXPECT_EQ(avisos[0].estilo, plataforma::vbCritical);
+        EXPECT_EQ(QApplication::focusWidget(), v->txtfields[c.caja]);
+        EXPECT_EQ(v->txtfields[c.caja]->text(), c.texto);
+        EXPECT_EQ(Posicion("SELECT DESCRIPCION, ORDENINGRESO FROM MA_POSICIONES WHERE IDPOSICION='A1A'"),
+                  "Posicion A1A|1");
+        EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
+        v->close();
+    }
 }
