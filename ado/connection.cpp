@@ -1,5 +1,6 @@
 #include "ado/adodb.h"
 #include "ado/erroresado.h"
+#include "ado/mensajesespanol.h"
 
 namespace ADODB {
 
@@ -13,21 +14,6 @@ Connection::~Connection()
 {
     if (m_provider) m_provider->Cerrar();
 }
-
-namespace {
-
-// A time-out reaches the user: it is told in the program's language, whatever the engine said.
-Error EnEspanol(Error e)
-{
-    if (e.Number != adErrTimeout) return e;
-    e.Description = e.NativeError == 1222
-        ? QStringLiteral("Se agotó el tiempo de espera: la base de datos está bloqueada por otro usuario o programa. "
-                         "Intente nuevamente más tarde.")
-        : QStringLiteral("Se agotó el tiempo de espera de la consulta.");
-    return e;
-}
-
-} // namespace
 
 void Connection::Lanza(const std::vector<Error> &errores)
 {

@@ -1,5 +1,6 @@
 #include "ado/adodb.h"
 #include "ado/erroresado.h"
+#include "ado/mensajesespanol.h"
 
 namespace ADODB {
 
@@ -25,7 +26,7 @@ QString TextoErrorAdo(long numero)
 
 void LanzaErrorAdo(long numero, const QString &origen)
 {
-    throw plataforma::ErrorVB(numero, TextoErrorAdo(numero), origen);
+    throw plataforma::ErrorVB(numero, DescripcionEnEspanol(numero, 0, TextoErrorAdo(numero)), origen);
 }
 
 const Error &Errors::Item(int index) const

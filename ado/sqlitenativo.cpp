@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -988,6 +989,36 @@ void ConvierteBit(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
     }
 }
 
+// x to escala decimals as the server rounds a decimal: half away from zero on the number's
+// shortest decimal form (1.005 is 1.01), not on its binary approximation (1.00499...).
+double RedondeaDecimal(double x, int escala)
+{
+    char buffer[400];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(x), std::chars_format::fixed);
+    if (r.ec != std::errc()) {
+        const double f = std::pow(10.0, escala);
+        return std::round(x * f) / f;
+    }
+    std::string texto(buffer, r.ptr);
+    const size_t punto = texto.find('.');
+    if (punto == std::string::npos || texto.size() - punto - 1 <= size_t(escala)) return x;
+    const bool sube = texto[punto + 1 + size_t(escala)] >= '5';
+    std::string digitos = texto.substr(0, punto) + texto.substr(punto + 1, size_t(escala));
+    for (size_t i = digitos.size(); sube && i-- > 0;) {
+        if (digitos[i] == '9') {
+            digitos[i] = '0';
+            if (i == 0) digitos.insert(digitos.begin(), '1');
+        } else {
+            ++digitos[i];
+            break;
+        }
+    }
+    const std::string redondeado = digitos.substr(0, digitos.size() - size_t(escala)) + '.' +
+                                   digitos.substr(digitos.size() - size_t(escala));
+    const double y = std::strtod(redondeado.c_str(), nullptr);
+    return x < 0 ? -y : y;
+}
+
 void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 {
     double x = 0;
@@ -1014,10 +1045,7 @@ void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
     }
     default: sqlite3_result_value(ctx, v); return;
     }
-    if (d.clase == Destino::Decimal) {
-        const double f = std::pow(10.0, std::min(d.escala, 15));
-        x = std::round(x * f) / f;
-    }
+    if (d.clase == Destino::Decimal) x = RedondeaDecimal(x, std::min(d.escala, 15));
     sqlite3_result_double(ctx, x);
 }
 

@@ -189,15 +189,16 @@ void RegistraIngreso(QString &proceso)
         return;
 
     // Every value cut to its column: a long name never costs the session row.
-    auto texto = [](const QString &v, int ancho) { return ComillaSQL(vb::UCase(vb::Trim(v)).left(ancho)); };
+    const plataforma::Utilidades &u = plataforma::gUtilidades();
+    auto texto = [&u](const QString &v, int ancho) { return ComillaSQL(u.LimitaLongitud(vb::UCase(vb::Trim(v)), ancho)); };
     QString sql = QStringLiteral("INSERT INTO Control_Acceso (Maquina, Usuario, Formulario, Tarea, Ingreso, NombreUsuario) "
                                  "VALUES (") +
                   texto(plataforma::gEntorno().NombrePC(), anchos::NombrePC) + QStringLiteral(", ") +
                   texto(gUsuarioActual, anchos::NombreUsuario) + QStringLiteral(", ") +
                   texto(proceso, anchos::SesionFormulario) + QStringLiteral(", ") +
                   texto(tarea, anchos::SesionTarea) + QStringLiteral(", ") +
-                  ComillaSQL(vb::Format(QDateTime::currentDateTime(), FormatoFechaHora()).left(anchos::SesionFecha)) +
-                  QStringLiteral(", ") + ComillaSQL(gUsuarioActual.left(anchos::SesionNombreUsuario)) + QStringLiteral(")");
+                  ComillaSQL(u.LimitaLongitud(vb::Format(QDateTime::currentDateTime(), FormatoFechaHora()), anchos::SesionFecha)) +
+                  QStringLiteral(", ") + ComillaSQL(u.LimitaLongitud(gUsuarioActual, anchos::SesionNombreUsuario)) + QStringLiteral(")");
     // The key of this very insert, read in the same batch (on Oracle, in the same block, which
     // goes to the connection whole: the gateway would cut it into statements).
     const bool oracle = base.EsOracle();

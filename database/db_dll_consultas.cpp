@@ -287,7 +287,8 @@ QVariant DB_Dll::DatosTabla(const QString &Tabla, const QString &ValorBuscado, c
             conexionCaida = !gOpenFlag;
         },
         [&] {
-            if (conexionCaida)
+            // A query that did not open was reported already: nothing is read from it.
+            if (conexionCaida || rs.State() == ADODB::adStateClosed)
                 return;
             resultado = rs.BOF() ? QString() : TextoResultado(rs.Fields(CampoDevuelto).Value());
         },

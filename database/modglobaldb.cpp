@@ -272,7 +272,7 @@ void RegistraErrorSQLEnArchivo(const QString &sentencia, const QString &proceso,
     QString texto = QStringLiteral("AUX_ERR no grabado. Proceso: ") + proceso + QStringLiteral(" Error: ") +
                     QString::number(static_cast<qint32>(numero)) + QStringLiteral(" Descripcion: ") + descripcion +
                     QStringLiteral(" Usuario: ") + gUsuarioActual + QStringLiteral(" Sql: ") +
-                    sentencia.left(kSentenciaMaxima);
+                    plataforma::gUtilidades().LimitaLongitud(sentencia, kSentenciaMaxima);
     // One line in the log, whatever the statement held.
     texto.replace(QLatin1String("\r\n"), QLatin1String(" "));
     texto.replace(QLatin1Char('\r'), QLatin1Char(' '));

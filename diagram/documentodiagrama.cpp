@@ -1,6 +1,7 @@
 #include "diagram/documentodiagrama.h"
 
 #include "platform/carpetaprograma.h"
+#include "platform/utilidades.h"
 #include "platform/vb.h"
 
 #include <QFileInfo>
@@ -391,7 +392,7 @@ void DocumentoDiagrama::Selecciona(const QString &tipo, int indice)
 
 int DocumentoDiagrama::InsertaNota(const QString &textoEscrito, const QPointF &lugar)
 {
-    const QString texto = textoEscrito.left(LargoNota);
+    const QString texto = plataforma::gUtilidades().LimitaLongitud(textoEscrito, LargoNota);
     const int indice = Notas.UBound();
     NotaDiagrama &nota = Notas.Reserva();
     Layout_Diagrama::EscribeTextoCentrado(nota, texto);
@@ -527,6 +528,8 @@ void DocumentoDiagrama::MuestraDescripcion(const QString &codigo, const QString 
         if (!e.Visible || vb::Trim(e.Tag).compare(vb::Trim(codigo), Qt::CaseInsensitive) != 0)
             continue;
         e.Descripcion = descripcion;
+        // The editor stored the row: this view's save now updates it instead of inserting it.
+        e.Insertado = false;
         emit CajaCambiada(Arreglo::Elementos, i);
     }
 }

@@ -111,7 +111,8 @@ public:
     // an element.
     void RedibujaTexto(Arreglo arreglo, int indice);
     void NotasAlFrente();
-    // The stored description of a position shown again on the visible boxes of that code.
+    // A position the editor stored: its description shown again on the visible boxes of that
+    // code, and those boxes known to be stored.
     void MuestraDescripcion(const QString &codigo, const QString &descripcion);
 
     // ---- saving ----

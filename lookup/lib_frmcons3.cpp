@@ -687,8 +687,8 @@ void Lib_FrmCons3::Form_KeyDown(int &KeyCode, int)
     QString sql = QStringLiteral("INSERT INTO V_MV_FALTANTES (FechaHora,IdArticulo,Descripcion,Usuario) values(")
                   + textosql::FechaSQL(QDateTime::currentDateTime()) + QLatin1Char(',')
                   + textosql::ComillaSQL(plataforma::gUtilidades().LimitaLongitud(id, 25)) + QLatin1Char(',')
-                  + textosql::ComillaSQL(vb::Trim(descripcion).left(100)) + QLatin1Char(',')
-                  + textosql::ComillaSQL(gBaseDatos().gUsuario.left(30)) + QLatin1Char(')');
+                  + textosql::ComillaSQL(plataforma::gUtilidades().LimitaLongitud(vb::Trim(descripcion), 100)) + QLatin1Char(',')
+                  + textosql::ComillaSQL(plataforma::gUtilidades().LimitaLongitud(gBaseDatos().gUsuario, 30)) + QLatin1Char(')');
     long filas = 0;
     gBaseDatos().EjecutaConsultaSQL(sql, filas);
 }

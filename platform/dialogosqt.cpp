@@ -1,5 +1,6 @@
 #include "platform/dialogosqt.h"
 #include "platform/carpetaprograma.h"
+#include "platform/utilidades.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -104,7 +105,7 @@ QString DialogosQt::InputBoxLimitado(const QString &mensaje, int largoMaximo, co
     QInputDialog dialogo(QApplication::activeWindow());
     dialogo.setWindowTitle(TituloOPrograma(titulo));
     dialogo.setLabelText(mensaje);
-    dialogo.setTextValue(porDefecto.left(largoMaximo));
+    dialogo.setTextValue(gUtilidades().LimitaLongitud(porDefecto, largoMaximo));
     // The dialog's line edit exists once the text mode is set: the typing stops at the limit.
     if (auto *linea = dialogo.findChild<QLineEdit *>())
         linea->setMaxLength(largoMaximo);

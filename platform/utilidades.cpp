@@ -95,14 +95,19 @@ Utilidades &gUtilidades()
 
 QString Utilidades::AjustaLongitud(const QString &texto, int maximo) const
 {
-    return maximo <= 0 ? QString() : texto.left(maximo);
+    return maximo <= 0 ? QString() : LimitaLongitud(texto, maximo);
 }
 
 QString Utilidades::LimitaLongitud(const QString &texto, int longitud) const
 {
-    if (longitud < 0)
+    if (longitud < 0 || texto.size() <= longitud)
         return texto;
-    return texto.left(longitud);
+    // Whole characters only: a pair of surrogates that the width would split is left out
+    // whole, so the text still fits a column of that many UTF-16 units.
+    int corte = longitud;
+    if (corte > 0 && texto.at(corte - 1).isHighSurrogate() && texto.at(corte).isLowSurrogate())
+        --corte;
+    return texto.left(corte);
 }
 
 double Utilidades::TextoANumero(const QString &texto) const

@@ -16,7 +16,8 @@ class Utilidades {
 public:
     // Text cut to at most maximo characters (a negative maximum gives "").
     QString AjustaLongitud(const QString &texto, int maximo) const;
-    // Text fitted to a column: cut to longitud characters; with no length it is unchanged.
+    // Text fitted to a column of longitud UTF-16 units, cut by whole characters (a surrogate
+    // pair across the edge is left out whole); with no length it is unchanged.
     QString LimitaLongitud(const QString &texto, int longitud = -1) const;
 
     // The number the text starts with, as a currency value (rounded half to even to 4

@@ -1,9 +1,11 @@
 #include "position/editorposicion.h"
 
+#include "ado/mensajesespanol.h"
 #include "app/qtr_rtlocator.h"
 #include "database/db_dll.h"
 #include "database/modglobaldb.h"
 #include "database/textosql.h"
+#include "diagram/layout_diagrama.h"
 #include "platform/carpetaprograma.h"
 #include "platform/dialogos.h"
 #include "platform/edicioncampos.h"
@@ -12,6 +14,7 @@
 #include "position/consultasposicion.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -47,14 +50,50 @@ QString SeparadorUsuario()
     return QLocale().decimalPoint();
 }
 
-// The text with the user's decimal separator written as ".".
-QString ConPunto(const QString &texto)
+// A number written as the user's settings write it: thousands in groups of three behind the
+// group separator (or none), the decimal separator, the sign in front.
+bool LeeNumeroRegional(const QString &texto, double *valor)
 {
-    const QString separador = SeparadorUsuario();
-    if (separador == QLatin1String("."))
-        return texto;
+    const QLocale regional;
+    const QString decimal = regional.decimalPoint();
+    QString grupo = regional.groupSeparator();
     QString t = texto;
-    return t.replace(separador, QStringLiteral("."));
+    // A blank of any width typed for the thin or hard blank some settings group with.
+    if (grupo == QStringLiteral("\u00A0") || grupo == QStringLiteral("\u202F")) {
+        t.replace(QChar(0x00A0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
+        grupo = QStringLiteral(" ");
+    }
+    if (decimal.isEmpty() || decimal == grupo)
+        return false;
+    const QString g = QRegularExpression::escape(grupo);
+    const QString d = QRegularExpression::escape(decimal);
+    const QRegularExpression forma(QStringLiteral("^([+-]?)(\\d{1,3}(?:%1\\d{3})+|\\d+)(?:%2(\\d+))?$").arg(g, d));
+    const QRegularExpressionMatch m = forma.match(t);
+    if (!m.hasMatch())
+        return false;
+    QString plano = m.captured(2).remove(grupo);
+    if (!m.captured(3).isEmpty())
+        plano += QLatin1Char('.') + m.captured(3);
+    bool ok = false;
+    const double n = plano.toDouble(&ok);
+    if (!ok || !std::isfinite(n))
+        return false;
+    *valor = m.captured(1) == QLatin1String("-") ? -n : n;
+    return true;
+}
+
+// The plain form: digits, "." as the decimal point, an optional exponent.
+bool LeeNumeroPlano(const QString &texto, double *valor)
+{
+    static const QRegularExpression forma(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    if (!forma.match(texto).hasMatch())
+        return false;
+    bool ok = false;
+    const double n = QLocale::c().toDouble(texto, &ok);
+    if (!ok || !std::isfinite(n))
+        return false;
+    *valor = n;
+    return true;
 }
 
 bool EsEnteroTipo(int tipo)
@@ -75,6 +114,12 @@ bool EsVerdadero(const QVariant &v)
         return numero ? d != 0 : v.toString().trimmed().compare(QLatin1String("true"), CI) == 0;
     }
     return v.toBool();
+}
+
+// Whether the gateway failed on the last statement (it has told the user already).
+bool FalloLaBase()
+{
+    return gBaseDatos().gCnn.Errors().Count() > 0;
 }
 
 QVariant ValorDeFila(const QVariantMap &fila, const QString &columna)
@@ -271,6 +316,7 @@ void EditorPosicion::CargarDatos(const QVariantMap &fila)
 {
     mModifica = true;
     mNuevo = false;
+    mCargada = fila;
     for (int i = 0; i < CantidadCampos; ++i) {
         const QVariant v = ValorDeFila(fila, Campo(i).DataField);
         if (!v.isValid())
@@ -294,7 +340,7 @@ void EditorPosicion::LeeStock(const QString &codigo)
     ADODB::Recordset rs;
     QString sql = QStringLiteral("SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE  iddeposito=") +
                   textosql::ComillaSQL(eIdDeposito) + QStringLiteral(" and IDPOSICION LIKE ") +
-                  textosql::ComillaSQL(codigo + QLatin1Char('%')) + QStringLiteral(" ");
+                  textosql::ComillaSQL(Layout_Diagrama::PrefijoLike(codigo) + QLatin1Char('%')) + QStringLiteral(" ");
     double saldo = 0;
     try {
         base.AbrirRecordset(sql, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
@@ -331,13 +377,21 @@ void EditorPosicion::VerRelacion()
                 continue;
             }
             QString descripcion;
+            bool fallo = false;
             try {
                 descripcion = gBaseDatos()
                                   .DatosTabla(c.Tag, texto, QStringLiteral("Descripcion"), vb::Trim(CampoDescripcion(j)),
                                               8, QString(), true, false)
                                   .toString();
+                fallo = descripcion.isEmpty() && FalloLaBase();
             } catch (const std::exception &) {
-                descripcion.clear();
+                fallo = true;
+            }
+            if (fallo) {
+                // The reading failed and the gateway told it: the labels keep what they show.
+                mError = true;
+                emit Cambiado();
+                return;
             }
             mDescripciones[j] = descripcion;
             if (descripcion.isEmpty()) {
@@ -368,8 +422,15 @@ void EditorPosicion::CampoValida(int indice)
                 const int titulo = IndiceMarca(QStringLiteral("titulo"));
                 if (titulo < 0 || mMarcas[titulo] == 0) {
                     if (!gBaseDatos().ExisteEnTabla(QStringLiteral("V_TA_Unidad"), texto, QStringLiteral("idunidad"),
-                                                    nullptr, 8, QString(), true))
+                                                    nullptr, 8, QString(), true)) {
+                        if (FalloLaBase()) {
+                            // Not known to be missing: the lookup itself failed and was told.
+                            mError = true;
+                            emit Cambiado();
+                            return;
+                        }
                         mensaje = QStringLiteral(" Codigo de Unidad Inexistente!");
+                    }
                 }
                 if (mensaje.isEmpty())
                     VerRelacion();
@@ -377,7 +438,11 @@ void EditorPosicion::CampoValida(int indice)
                        Iguales(columna, QStringLiteral("IdFamilia")) || Iguales(columna, QStringLiteral("IdArticulo"))) {
                 ValidaReserva(indice, texto, mensaje);
             } else if (Iguales(columna, QStringLiteral("Capacidad"))) {
-                if (LeeNumeroInicial(texto) < 0)
+                // A blank capacity is stored as unlimited; anything else must read whole.
+                double capacidad = 0;
+                if (!texto.isEmpty() && !LeeNumero(texto, &capacidad))
+                    mensaje = QStringLiteral(" Debe Ingresar un valor Numerico");
+                else if (capacidad < 0)
                     mensaje = QStringLiteral(" La capacidad debe ser Mayor o igual a 0");
             } else if (Iguales(columna, QStringLiteral("OrdenIngreso"))) {
                 double orden = 0;
@@ -428,6 +493,12 @@ void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
         mModifica = true;
         CargarDatos(fila);
     }
+    // A new code only of the characters the views take: no code is stored that a view cannot
+    // show or find by its prefix.
+    if (mNuevo && !Layout_Diagrama::CodigoAceptable(texto, int(texto.size()))) {
+        mensaje = QStringLiteral(" Codigo Incorrecto, contiene caracteres no permitidos!");
+        return;
+    }
     const int largo = int(texto.size());
     if (largo > gLongitudCodigo) {
         mensaje = QStringLiteral(" Codigo Incorrecto, Supera Longitud permitida!");
@@ -468,6 +539,8 @@ void EditorPosicion::ValidaCodigo(const QString &texto, QString &mensaje)
     // locked for the rest of the edit.
     mCodigoAceptado = texto;
     mDepositoAceptado = eIdDeposito;
+    // The box shows the code that will be stored.
+    mTextos[0] = texto;
     mCodigoBloqueado = true;
 }
 
@@ -480,7 +553,10 @@ void EditorPosicion::ValidaReserva(int indice, const QString &texto, QString &me
         if (texto.isEmpty())
             return;
         if (!gBaseDatos().ExisteEnTabla(QLatin1String(r.vista), texto, QLatin1String(r.campo), nullptr, 8, QString(), true)) {
-            mensaje = QLatin1String(r.mensaje);
+            if (FalloLaBase())
+                mError = true;   // the lookup failed and was told: nothing is known missing
+            else
+                mensaje = QLatin1String(r.mensaje);
             return;
         }
         for (const char *otra : r.vacia) {
@@ -528,29 +604,12 @@ bool EditorPosicion::MostrarConsulta()
 
 // ---- saving ----
 
-double EditorPosicion::LeeNumeroInicial(const QString &texto)
-{
-    try {
-        const double n = vb::Val(ConPunto(texto));
-        return std::isfinite(n) ? n : 0.0;
-    } catch (const std::exception &) {
-        return 0.0;
-    }
-}
-
 bool EditorPosicion::LeeNumero(const QString &texto, double *valor)
 {
-    const QString t = ConPunto(texto.trimmed());
-    if (t.isEmpty())
-        return false;
-    // Digits with an optional sign, one decimal point and an exponent; nothing else.
-    for (const QChar c : t)
-        if (!(c.isDigit() && c.unicode() < 128) && c != QLatin1Char('.') && c != QLatin1Char('-') &&
-            c != QLatin1Char('+') && c != QLatin1Char('e') && c != QLatin1Char('E'))
-            return false;
-    bool ok = false;
-    const double n = t.toDouble(&ok);
-    if (!ok || !std::isfinite(n))
+    const QString t = texto.trimmed();
+    double n = 0;
+    // The user's settings first: "1.000" is a thousand where "." groups thousands.
+    if (!LeeNumeroRegional(t, &n) && !LeeNumeroPlano(t, &n))
         return false;
     if (valor)
         *valor = n;
@@ -584,9 +643,9 @@ QString EditorPosicion::ValorColumna(const QString &columna, const Columna &tipo
         return Null;
     }
     if (DB_Dll::ADOCurrency(tipo.Tipo) || DB_Dll::ADONumeric(tipo.Tipo)) {
-        double n = Iguales(columna, QStringLiteral("Capacidad")) ? LeeNumeroInicial(recortado) : 0.0;
-        if (!Iguales(columna, QStringLiteral("Capacidad")) && !LeeNumero(recortado, &n))
-            n = LeeNumeroInicial(recortado);
+        double n = 0;
+        if (!LeeNumero(recortado, &n))
+            n = 0;
         if (Iguales(columna, QStringLiteral("Capacidad")) && DB_Dll::ADONumeric(tipo.Tipo) && n == 0)
             n = 999999;
         if (DB_Dll::ADOCurrency(tipo.Tipo))
@@ -594,6 +653,61 @@ QString EditorPosicion::ValorColumna(const QString &columna, const Columna &tipo
         return textosql::ComillaSQL(vb::NumeroSQL(n));
     }
     return textosql::ComillaSQL(texto);
+}
+
+QStringList EditorPosicion::ColumnasEscritas()
+{
+    QStringList columnas;
+    for (int i = 0; i < CantidadCampos; ++i)
+        if (!Iguales(Campo(i).DataField, QStringLiteral("IdPosicion")))
+            columnas << Campo(i).DataField;
+    for (int k = 0; k < CantidadMarcas; ++k)
+        if (!vb::Trim(Marca(k).DataField).isEmpty())
+            columnas << vb::Trim(Marca(k).DataField);
+    return columnas;
+}
+
+QString EditorPosicion::CondicionCargada() const
+{
+    // The row is written only while it still holds what was loaded, column by column.
+    QString condicion;
+    for (const QString &columna : ColumnasEscritas()) {
+        const QVariant v = ValorDeFila(mCargada, columna);
+        if (!v.isValid())
+            continue;
+        condicion += QStringLiteral(" AND ") + columna;
+        if (v.isNull()) {
+            condicion += QStringLiteral(" IS NULL");
+            continue;
+        }
+        const int tipo = mColumnas.value(columna.trimmed().toUpper()).Tipo;
+        if (DB_Dll::adodate(tipo) && v.canConvert<QDateTime>())
+            condicion += QStringLiteral(" = ") + textosql::FechaSQL(v.toDateTime());
+        else if (DB_Dll::ADOText(tipo) || v.typeId() == QMetaType::QString)
+            condicion += QStringLiteral(" = ") + textosql::ComillaSQL(v.toString());
+        else if (v.typeId() == QMetaType::Bool)
+            condicion += v.toBool() ? QStringLiteral(" = 1") : QStringLiteral(" = 0");
+        else
+            condicion += QStringLiteral(" = ") + vb::NumeroSQL(v.toDouble());
+    }
+    return condicion;
+}
+
+QStringList EditorPosicion::CamposCambiados(const QVariantMap &actual) const
+{
+    QStringList etiquetas;
+    for (const QString &columna : ColumnasEscritas()) {
+        const QVariant antes = ValorDeFila(mCargada, columna);
+        const QVariant ahora = ValorDeFila(actual, columna);
+        const bool igual = antes.isNull() == ahora.isNull() &&
+                           (antes.isNull() || vb::Trim(antes.toString()) == vb::Trim(ahora.toString()));
+        if (igual)
+            continue;
+        const int i = IndiceDeCampo(columna);
+        const int k = IndiceMarca(columna);
+        etiquetas << (i >= 0 ? Campo(i).Etiqueta : k >= 0 ? Marca(k).Caption : columna);
+    }
+    return etiquetas;
 }
 
 QString EditorPosicion::ArmaLote()
@@ -617,7 +731,7 @@ QString EditorPosicion::ArmaLote()
     QString condicion;
     if (mModifica)
         condicion = QStringLiteral(" Where IDDEPOSITO = ") + textosql::ComillaSQL(mDepositoAceptado) +
-                    QStringLiteral(" AND IDPOSICION=") + textosql::ComillaSQL(mCodigoAceptado);
+                    QStringLiteral(" AND IDPOSICION=") + textosql::ComillaSQL(mCodigoAceptado) + CondicionCargada();
     ModGlobal::ArmaSentenciaSQL(pares, sentencias, mTabla, mModifica, condicion, false);
     QString lote;
     for (const QString &s : sentencias)
@@ -626,13 +740,54 @@ QString EditorPosicion::ArmaLote()
     return lote;
 }
 
-void EditorPosicion::FallaGuardado(const QString &lote, const QString &descripcion)
+bool EditorPosicion::AvisaConversion(const ADODB::Error &error)
 {
-    QString proceso = (plataforma::NombrePrograma() + QStringLiteral(" - ACTUALIZARDATOS (ERROR:") + descripcion +
-                       QStringLiteral(")")).left(500);
+    static const long conversiones[] = {245, 8114, 8115, 220, 241, 242, 244, 248};
+    if (std::find(std::begin(conversiones), std::end(conversiones), error.NativeError) == std::end(conversiones))
+        return false;
+    const QString &texto = error.Description;
+    // The box whose value the engine quotes; else the first one of the type it names; else
+    // the first box that is not plain text.
+    int elegido = -1;
+    int delTipo = -1;
+    int noTexto = -1;
+    const bool numero = texto.contains(QRegularExpression(QStringLiteral(
+        "\\b(int|smallint|tinyint|bigint|bit|numeric|decimal|float|real|money|smallmoney)\\b"),
+                                                          QRegularExpression::CaseInsensitiveOption));
+    const bool fecha = texto.contains(QLatin1String("date"), CI) || texto.contains(QLatin1String("time"), CI);
+    for (int i = 0; i < CantidadCampos; ++i) {
+        const QString valor = vb::Trim(mTextos[i]);
+        if (elegido < 0 && !valor.isEmpty() &&
+            (texto.contains(QLatin1Char('\'') + valor + QLatin1Char('\'')) || texto.contains(QStringLiteral("= ") + valor)))
+            elegido = i;
+        const int tipo = mColumnas.value(Campo(i).DataField.trimmed().toUpper()).Tipo;
+        if (valor.isEmpty() || DB_Dll::ADOText(tipo))
+            continue;
+        if (delTipo < 0 && ((fecha && DB_Dll::adodate(tipo)) || (numero && !DB_Dll::adodate(tipo))))
+            delTipo = i;
+        if (noTexto < 0)
+            noTexto = i;
+    }
+    const int indice = elegido >= 0 ? elegido : delTipo >= 0 ? delTipo : noTexto >= 0 ? noTexto : 0;
+    mError = true;
+    const QString crlf = QStringLiteral("\r\n");
+    Dialogos().MsgBox(QStringLiteral("Verifique las siguientes opciones: ") + crlf + crlf +
+                          QStringLiteral("1) Ha ingresado letras donde debe ingresar numeros") + crlf + crlf +
+                          QStringLiteral("2) Debe ingresar una fecha y el formato es incorrecto") + crlf + crlf +
+                          QStringLiteral("En el campo: ") + Campo(indice).Tag + QLatin1Char('/') + Campo(indice).DataField,
+                      plataforma::vbCritical + plataforma::vbOKOnly, QStringLiteral("Error en conversion de datos"));
+    emit PideFoco(indice);
+    return true;
+}
+
+void EditorPosicion::FallaGuardado(const QString &lote, const QString &descripcion, const QString &aviso)
+{
+    QString proceso = plataforma::gUtilidades().LimitaLongitud(
+        plataforma::NombrePrograma() + QStringLiteral(" - ACTUALIZARDATOS (ERROR:") + descripcion + QStringLiteral(")"), 500);
     ModGlobal::RegistraErrorSQL(lote, proceso, 0, QStringLiteral(" "));
     mError = true;
-    Dialogos().MsgBox(descripcion, plataforma::vbCritical + plataforma::vbOKOnly, QStringLiteral("Aviso al operador"));
+    Dialogos().MsgBox(aviso.isEmpty() ? descripcion : aviso, plataforma::vbCritical + plataforma::vbOKOnly,
+                      QStringLiteral("Aviso al operador"));
 }
 
 void EditorPosicion::ActualizarDatos()
@@ -666,9 +821,12 @@ void EditorPosicion::ActualizarDatos()
         descripcionLanzada = QString::fromStdString(e.what());
     }
     if (cnn.Errors().Count() > 0) {
-        const QString descripcion = cnn.Errors().Item(0).Description;
-        FallaGuardado(lote, descripcion);
+        const ADODB::Error primero = cnn.Errors().Item(0);
         cnn.Errors().Clear();
+        if (AvisaConversion(primero))
+            return;
+        FallaGuardado(lote, primero.Description,
+                      ADODB::DescripcionEnEspanol(primero.Number, primero.NativeError, primero.Description));
         return;
     }
     if (!descripcionLanzada.isEmpty()) {
@@ -676,9 +834,27 @@ void EditorPosicion::ActualizarDatos()
         return;
     }
     if (afectados < 1) {
-        FallaGuardado(lote, QStringLiteral("No se guardaron los datos: la posicion ") + mCodigoAceptado +
-                                QStringLiteral(" ya no existe en el deposito ") + mDepositoAceptado +
-                                QStringLiteral("."));
+        QVariantMap actual;
+        const QString sql = QStringLiteral("select * from ma_posiciones where iddeposito=") +
+                            textosql::ComillaSQL(mDepositoAceptado) + QStringLiteral(" and idposicion=") +
+                            textosql::ComillaSQL(mCodigoAceptado);
+        QHash<QString, Columna> columnas = mColumnas;
+        const bool leida = AbreRegistro(sql, &actual);
+        mColumnas = columnas;
+        if (leida && !actual.isEmpty()) {
+            const QStringList cambiados = CamposCambiados(actual);
+            FallaGuardado(lote, QStringLiteral("La posicion ") + mCodigoAceptado +
+                                    QStringLiteral(" fue modificada por otro usuario mientras se editaba") +
+                                    (cambiados.isEmpty() ? QString()
+                                                         : QStringLiteral(" (") + cambiados.join(QStringLiteral(", ")) +
+                                                               QStringLiteral(")")) +
+                                    QStringLiteral(".\r\nNo se guardaron los datos: cierre esta ventana y vuelva a "
+                                                   "abrirla para ver los datos actuales."));
+        } else {
+            FallaGuardado(lote, QStringLiteral("No se guardaron los datos: la posicion ") + mCodigoAceptado +
+                                    QStringLiteral(" ya no existe en el deposito ") + mDepositoAceptado +
+                                    QStringLiteral("."));
+        }
         return;
     }
     // The description as the row now holds it: blank is Null, a long one cut to the column.

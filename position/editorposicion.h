@@ -5,7 +5,10 @@
 // state, hands over what the user types and follows the signals.
 //
 // Once the code box is accepted (new or existing code), the code and the depot are fixed for
-// the rest of the edit: the save writes exactly that row and nothing else.
+// the rest of the edit: the save writes exactly that row and nothing else, and an existing row
+// only while it still holds what the window loaded (another user's change is never undone).
+#include "ado/adodb.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -121,10 +124,9 @@ public:
     // ---- conversions ----
     // The SQL literal a box's text becomes in its column (type and size as the table gives).
     static QString ValorColumna(const QString &columna, const Columna &tipo, const QString &texto);
-    // The number the text starts with (the user's decimal separator or "."); 0 when none.
-    static double LeeNumeroInicial(const QString &texto);
-    // The whole text (blanks at the ends aside) as a number, with the user's decimal
-    // separator or "."; false when it is none.
+    // The whole text (blanks at the ends aside) as a number written with the user's settings
+    // (thousands grouped by threes, their decimal separator) or in the plain "." form; false
+    // when it is neither.
     static bool LeeNumero(const QString &texto, double *valor = nullptr);
     // A number as the user reads it: the user's decimal separator, no thousands separator.
     static QString TextoNumero(double valor);
@@ -133,6 +135,8 @@ public:
     const QHash<QString, Columna> &Columnas() const { return mColumnas; }
 
 signals:
+    // The window puts the focus in this box.
+    void PideFoco(int indice);
     // Texts, enabled states, captions or figures changed.
     void Cambiado();
     // The window selects part of a box's text.
@@ -148,7 +152,18 @@ private:
     void ReiniciaStock();
     void ValidaCodigo(const QString &texto, QString &mensaje);
     void ValidaReserva(int indice, const QString &texto, QString &mensaje);
-    void FallaGuardado(const QString &lote, const QString &descripcion);
+    // A failed save: logged with the engine's description, the user shown aviso (descripcion
+    // when empty).
+    void FallaGuardado(const QString &lote, const QString &descripcion, const QString &aviso = QString());
+    // A value the engine could not convert to its column: the conversion box naming the box
+    // whose value failed, the focus sent there. False when the error is another one.
+    bool AvisaConversion(const ADODB::Error &error);
+    // The columns the save writes besides the key.
+    static QStringList ColumnasEscritas();
+    // " AND column = loaded value" for each of them (IS NULL where it was Null).
+    QString CondicionCargada() const;
+    // The labels of the boxes whose column the row holds differently from the loaded one.
+    QStringList CamposCambiados(const QVariantMap &actual) const;
 
     std::array<QString, CantidadCampos> mTextos;
     std::array<int, CantidadMarcas> mMarcas{};
@@ -168,4 +183,5 @@ private:
     QString mCodigoAceptado;
     QString mDepositoAceptado;
     std::optional<Guardado> mGuardado;
+    QVariantMap mCargada;   // the row as loaded, for the check that nobody changed it since
 };

@@ -108,6 +108,14 @@ frmVerDatosPosicion::frmVerDatosPosicion(QWidget *padre) : QDialog(padre)
         b->setProperty("DataField", EditorPosicion::Marca(k).DataField);
         b->setCheckable(true);
         b->setAutoDefault(false);
+        b->installEventFilter(this);
+        // On or off at a glance: a pressed, coloured button while on, a flat light one while off.
+        b->setStyleSheet(QStringLiteral("QPushButton { background-color: #f4f4f4; color: #606060; border: 1px solid #b0b0b0;"
+                                        " padding: 3px 8px; }"
+                                        "QPushButton:checked { background-color: #4a8f3c; color: white; font-weight: bold;"
+                                        " border: 2px inset #2d5a24; }"
+                                        "QPushButton:disabled { background-color: #e0e0e0; color: #a0a0a0; }"
+                                        "QPushButton:checked:disabled { background-color: #9dbf96; color: #eeeeee; }"));
         b->setIcon(style()->standardIcon(iconos[k]));
         connect(b, &QPushButton::clicked, this, [this, k] { ChkFields_Click(k); });
         banda->addWidget(b);
@@ -147,6 +155,7 @@ frmVerDatosPosicion::frmVerDatosPosicion(QWidget *padre) : QDialog(padre)
     for (QPushButton *b : {cmdAceptar, cmdCancelar}) {
         b->setAutoDefault(false);
         b->setDefault(false);
+        b->installEventFilter(this);
     }
     connect(cmdAceptar, &QPushButton::clicked, this, &frmVerDatosPosicion::cmdAceptar_Click);
     connect(cmdCancelar, &QPushButton::clicked, this, &frmVerDatosPosicion::cmdCancelar_Click);
@@ -174,6 +183,10 @@ frmVerDatosPosicion::frmVerDatosPosicion(QWidget *padre) : QDialog(padre)
         setTabOrder(orden[n], orden[n + 1]);
 
     connect(&mEditor, &EditorPosicion::Cambiado, this, &frmVerDatosPosicion::Refresca);
+    connect(&mEditor, &EditorPosicion::PideFoco, this, [this](int indice) {
+        if (txtfields[indice]->isEnabled())
+            txtfields[indice]->setFocus(Qt::OtherFocusReason);
+    });
     connect(&mEditor, &EditorPosicion::SeleccionaTexto, this, [this](int indice, int inicio, int largo) {
         txtfields[indice]->setSelection(inicio, largo);
     });
@@ -256,6 +269,15 @@ void frmVerDatosPosicion::Refresca()
 
 bool frmVerDatosPosicion::eventFilter(QObject *objeto, QEvent *evento)
 {
+    // Enter on a focused button presses that button (the window has no default button).
+    if (auto *boton = qobject_cast<QPushButton *>(objeto); boton && evento->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent *>(evento)->key();
+        if ((tecla == Qt::Key_Return || tecla == Qt::Key_Enter) && boton->isEnabled()) {
+            boton->click();
+            return true;
+        }
+        return QDialog::eventFilter(objeto, evento);
+    }
     int indice = -1;
     for (int i = 0; i < EditorPosicion::CantidadCampos; ++i)
         if (objeto == txtfields[i])
@@ -297,8 +319,11 @@ void frmVerDatosPosicion::txtfields_GotFocus(int indice)
 {
     QLineEdit *t = txtfields[indice];
     QPalette p = t->palette();
-    p.setColor(QPalette::Base, ColorVB(ModGlobal::gColorFondo));
-    p.setColor(QPalette::Text, ColorVB(ModGlobal::gColorLetra));
+    // The disabled colours stay the style's: a box switched off must look switched off.
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(g, QPalette::Base, ColorVB(ModGlobal::gColorFondo));
+        p.setColor(g, QPalette::Text, ColorVB(ModGlobal::gColorLetra));
+    }
     t->setPalette(p);
     mEditor.IndiceActual = indice;
     t->setSelection(0, int(vb::Trim(t->text()).size()));
@@ -308,7 +333,8 @@ void frmVerDatosPosicion::txtfields_LostFocus(int indice)
 {
     QLineEdit *t = txtfields[indice];
     QPalette p = t->palette();
-    p.setColor(QPalette::Base, ColorVB(Blanco));
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+        p.setColor(g, QPalette::Base, ColorVB(Blanco));
     t->setPalette(p);
 }
 

@@ -56,8 +56,14 @@ const CasoCodigo CasosCodigo[] = {
      "INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, IDRUBRO, TITULO) VALUES ('0001', 'N1A', '01', 0)", "N1A1", "", 1},
     {"0002", {1, 1, 1, 1}, "UPDATE MA_POSICIONES SET IDTIPO='M1' WHERE IDDEPOSITO='0002' AND IDPOSICION='N1A'", "N1A1",
      "El Nivel Superior Recibe movimientos, no se pueden agregar niveles", 1},
+    // A new code a view could not show or find by its prefix is refused.
     {"0001", {2, 2, 2, 0}, "INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, TITULO) VALUES ('0001', 'AB', 1)",
-     "AB'D", "", 1},
+     "AB'D", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A_", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A%", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A[", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A-", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
+    {"0001", {1, 1, 1, 0}, "", "A 1", " Codigo Incorrecto, contiene caracteres no permitidos!", 1},
 };
 
 } // namespace
@@ -79,7 +85,7 @@ TEST_F(Modelo, ReglaDelCodigoPorTabla)
         // Accepted: detail open, code locked; refused: only the code box open.
         EXPECT_EQ(m->CampoHabilitado(1), !*c.mensaje);
         EXPECT_EQ(m->CampoHabilitado(0), bool(*c.mensaje));
-        EXPECT_EQ(m->CodigoAceptado(), *c.mensaje ? QString() : QString(c.codigo));
+        EXPECT_EQ(m->CodigoAceptado(), *c.mensaje ? QString() : QString(c.codigo).trimmed());
     }
 }
 
@@ -109,10 +115,12 @@ TEST_F(Modelo, ReglasDeLasDemasCajasPorTabla)
         {6, "O'X", false, " Codigo de Articulo Inexistente!"},
         {6, "ART001", false, ""},
         {2, "-1", false, " La capacidad debe ser Mayor o igual a 0"},
-        {2, "abc", false, ""},
+        {2, "abc", false, " Debe Ingresar un valor Numerico"},
         {2, "", false, ""},
         {2, "0", false, ""},
-        {2, "12abc", false, ""},
+        {2, "12abc", false, " Debe Ingresar un valor Numerico"},
+        {2, "1,5", false, " Debe Ingresar un valor Numerico"},
+        {2, "1,000", false, ""},
         {8, "", false, ""},
         {8, "abc", false, " Debe Ingresar un valor Numerico"},
         {8, "12", false, ""},
@@ -195,7 +203,7 @@ TEST_F(Modelo, ConversionDeCadaTipoDeColumna)
         {"CAPACIDAD", 5, 8, "", "'999999'"},
         {"CAPACIDAD", 5, 8, "abc", "'999999'"},
         {"CAPACIDAD", 5, 8, "12", "'12'"},
-        {"CAPACIDAD", 5, 8, "12abc", "'12'"},
+        {"CAPACIDAD", 5, 8, "1,000", "'1000'"},
         {"CAPACIDAD", 5, 8, "12.5", "'12.5'"},
         {"OrdenIngreso", 3, 4, "", "'0'"},
         {"OrdenIngreso", 3, 4, "7", "'7'"},
@@ -220,7 +228,6 @@ TEST_F(Modelo, ConversionDeCadaTipoDeColumna)
     EXPECT_EQ(EditorPosicion::TextoNumero(984.5), "984,5");
     QLocale::setDefault(QLocale::c());
     EXPECT_FALSE(EditorPosicion::LeeNumero("1,5"));
-    EXPECT_EQ(EditorPosicion::LeeNumeroInicial("1,5"), 1.0);
     EXPECT_FALSE(EditorPosicion::LeeNumero("inf"));
     EXPECT_FALSE(EditorPosicion::LeeNumero("1.000,5"));
     EXPECT_EQ(EditorPosicion::TextoNumero(984.5), "984.5");
@@ -234,7 +241,9 @@ TEST_F(Modelo, SentenciasDeModificacionYAlta)
               "\rUPDATE MA_Posiciones SET IdPosicion = 'A1A',Descripcion = 'Posicion A1A',CAPACIDAD = '1000',"
               "IDUNIDAD = 'UN',IdRubro = '01',IdTipo = Null,IdArticulo = Null,Idfamilia = Null,OrdenIngreso = '1',"
               "HABILITADO = '1',Picking = '1',Titulo = '0',Iddeposito = '0001'  Where IDDEPOSITO = '0001' AND "
-              "IDPOSICION='A1A'");
+              "IDPOSICION='A1A' AND Descripcion = 'Posicion A1A' AND CAPACIDAD = 1000 AND IDUNIDAD = 'UN' AND "
+              "IdRubro = '01' AND IdTipo IS NULL AND IdArticulo IS NULL AND Idfamilia IS NULL AND OrdenIngreso = 1 "
+              "AND HABILITADO = 1 AND Picking = 1 AND Titulo = 0");
     auto n = AbreModelo("0001", "Z");
     EXPECT_EQ(n->ArmaLote(), "");   // no code accepted: nothing to write
     EXPECT_EQ(Valida(*n, 0, " A1D "), "");

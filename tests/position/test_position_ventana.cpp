@@ -275,3 +275,47 @@ TEST_F(Ventana, LaSesionDelProgramaSeReusa)
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM CONTROL_ACCESO"), antes + 1);
     EXPECT_NE(gIdSesion, 0);
 }
+
+TEST_F(Ventana, VerDatosDeUnaCajaInsertadaYDespuesGuardarElDeposito)
+{
+    frmVerDatosPosicion::Instala();
+    PreparaDeposito("0001");
+    frmLayoutDeposito_Detallado deposito("0001", "Deposito Central", Niveles());
+    deposito.Form_Load();
+    deposito.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&deposito));
+    // The user inserts hall C with the depot view's popup...
+    mDialogos.EncolaTexto("C");
+    EligeEnMenu("menInsert");
+    Derecho(::Fondo(deposito), QPoint(3, deposito.height() - 3));
+    const int nueva = deposito.Documento().Elementos.UBound() - 1;
+    ASSERT_EQ(deposito.Documento().Elementos[nueva].Tag, "C");
+    // ...opens its data before saving the view, types its code and description and saves.
+    bool visto = false;
+    CuandoSeAbra<frmVerDatosPosicion>([&](frmVerDatosPosicion &editor) {
+        visto = true;
+        EXPECT_TRUE(editor.txtfields[0]->isEnabled());
+        editor.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+        QTest::mouseClick(editor.txtfields[0], Qt::LeftButton, {}, QPoint(5, 5));
+        ASSERT_EQ(QApplication::focusWidget(), editor.txtfields[0]);
+        QTest::keyClicks(QApplication::focusWidget(), "C");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        Escribe(editor.txtfields[1], "Nave C");
+        mDialogos.EncolaRespuesta(plataforma::vbYes);
+        QTest::mouseClick(editor.cmdAceptar, Qt::LeftButton);
+    });
+    EligeEnMenu("menVerDatos");
+    Derecho(Elemento(deposito, nueva));
+    ASSERT_TRUE(visto);
+    EXPECT_EQ(Ayuda(Elemento(deposito, nueva)), "Nave C - Nave C");
+    const QRect lugar = Geometria(Elemento(deposito, nueva));
+    // Closing the view with "Si" stores the box's place on the row the editor inserted.
+    EXPECT_TRUE(Cierra(deposito, plataforma::vbYes));
+    EXPECT_EQ(Filas("SELECT DESCRIPCION, POSX, POSY FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='C'"),
+              QStringList({QStringLiteral("Nave C|%1|%2").arg(lugar.x()).arg(lugar.y())}));
+    EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM AUX_ERR"), 0);
+    for (const QString &m : Mensajes())
+        EXPECT_FALSE(m.contains("PRIMARY KEY")) << m.toStdString();
+    AbridoresDiagrama::EstableceEditor(nullptr);
+}

@@ -1,0 +1,151 @@
+// "Datos de la Posicion" when someone else works on the same file: another user's change made
+// while the window is open, a file locked by another process, a file that cannot be written.
+#include "entornoposicion.h"
+
+#include "database/db_dll.h"
+#include "position/frmverdatosposicion.h"
+#include "tests/soporte/basenativa.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using plataforma::TipoDialogo;
+
+namespace {
+
+class Sesiones : public EntornoPosicion {
+protected:
+    void Escribe(QLineEdit *t, const QString &texto)
+    {
+        QTest::mouseClick(t, Qt::LeftButton, {}, QPoint(4, t->height() / 2));
+        QWidget *foco = QApplication::focusWidget();
+        ASSERT_EQ(foco, t);
+        QTest::keyClick(foco, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(foco, Qt::Key_Delete);
+        QTest::keyClicks(foco, texto);
+    }
+    void AceptaConSi(frmVerDatosPosicion &v)
+    {
+        mDialogos.EncolaRespuesta(plataforma::vbYes);
+        QTest::mouseClick(v.cmdAceptar, Qt::LeftButton);
+    }
+    // Messages after the question "Desea Guardar...".
+    QStringList Avisos() const { return Mensajes().mid(1); }
+    QString Fila(const QString &codigo)
+    {
+        return Filas("SELECT DESCRIPCION, CAPACIDAD, IDUNIDAD FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND "
+                     "IDPOSICION='" + codigo + "'").join(';');
+    }
+};
+
+bool EsCastellano(const QString &texto)
+{
+    for (const char *ingles : {"database", "locked", "read-only", "Operation", "object is closed", "Lock request",
+                               "timeout", "Failed"})
+        if (texto.contains(QLatin1String(ingles), Qt::CaseInsensitive))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(Sesiones, OtroUsuarioCambioLaFilaYElGuardadoSeRechaza)
+{
+    auto v = AbreVentana("0001", "A1A");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+    // Another user, on a connection of their own, changes the description meanwhile.
+    soporte::BaseNativa otro(mArchivo);
+    ASSERT_EQ(otro.Ejecuta("UPDATE MA_POSICIONES SET DESCRIPCION='Cambiada por B' WHERE IDDEPOSITO='0001' AND "
+                           "IDPOSICION='A1A'"),
+              "");
+    Escribe(v->txtfields[2], "40");
+    AceptaConSi(*v);
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(v->txtfields[2]->text(), "40");
+    EXPECT_EQ(Fila("A1A"), "Cambiada por B|1000.0|UN");
+    const QStringList avisos = Avisos();
+    ASSERT_EQ(avisos.size(), 1);
+    EXPECT_TRUE(avisos[0].startsWith("Aviso al operador|La posicion A1A fue modificada por otro usuario")) << avisos[0].toStdString();
+    EXPECT_TRUE(avisos[0].contains("(Descripción)"));
+
+    // A change of a column the window does not write (the other user's move in a diagram)
+    // does not stop the save, and a row that still holds what was loaded is saved.
+    v->close();
+    auto w = AbreVentana("0001", "A1B");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    ASSERT_EQ(otro.Ejecuta("UPDATE MA_POSICIONES SET POSX=99 WHERE IDPOSICION='A1B'"), "");
+    Escribe(w->txtfields[1], "Nueva");
+    AceptaConSi(*w);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(Filas("SELECT DESCRIPCION, POSX FROM MA_POSICIONES WHERE IDPOSICION='A1B'"), QStringList({"Nueva|99"}));
+}
+
+class Bloqueos : public Sesiones, public ::testing::WithParamInterface<std::tuple<std::string, bool>> {};
+
+// A lock that stops reading too, and one that stops only writing; a position that receives
+// goods (its unit looked up) and a title (only the unit's description read).
+INSTANTIATE_TEST_SUITE_P(Sesiones, Bloqueos,
+                         ::testing::Combine(::testing::Values(std::string("BEGIN EXCLUSIVE"), std::string("BEGIN IMMEDIATE")), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<std::string, bool>> &info) {
+                             return std::get<0>(info.param).substr(6) +
+                                    (std::get<1>(info.param) ? "_Titulo" : "_Imputable");
+                         });
+
+TEST_P(Bloqueos, BaseBloqueadaAlGuardarDaUnSoloAvisoEnCastellano)
+{
+    const QString bloqueo = QString::fromStdString(std::get<0>(GetParam()));
+    gBaseDatos().gCnn.setCommandTimeout(1);
+    auto v = AbreVentana("0001", "A1A");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+    Escribe(v->txtfields[1], "Con bloqueo");
+    if (std::get<1>(GetParam()))
+        QTest::mouseClick(v->ChkFields[2], Qt::LeftButton);
+    soporte::BaseNativa otro(mArchivo);
+    ASSERT_EQ(otro.Ejecuta(bloqueo), "");
+    AceptaConSi(*v);
+    const QStringList avisos = Avisos();
+    ASSERT_EQ(avisos.size(), 1) << avisos.join('\n').toStdString();
+    EXPECT_TRUE(EsCastellano(avisos[0])) << avisos[0].toStdString();
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(v->txtfields[1]->text(), "Con bloqueo");
+    EXPECT_EQ(v->LblDesc[3]->text(), "Unidades");
+    EXPECT_EQ(v->LblDesc[2]->text(), "Alimentos");
+
+    // Once the other process lets go, the same entries are saved.
+    ASSERT_EQ(otro.Ejecuta("ROLLBACK"), "");
+    AceptaConSi(*v);
+    EXPECT_FALSE(v->isVisible());
+    EXPECT_EQ(Fila("A1A"), "Con bloqueo|1000.0|UN");
+    EXPECT_EQ(Valor("SELECT TITULO FROM MA_POSICIONES WHERE IDPOSICION='A1A'").toInt(), std::get<1>(GetParam()) ? 1 : 0);
+}
+
+TEST_F(Sesiones, BaseDeSoloLecturaAvisaEnCastellano)
+{
+    auto v = AbreVentana("0001", "A1A");
+    // From here the connection may only read, as on a file it cannot write.
+    gBaseDatos().gCnn.Execute("PRAGMA query_only = 1");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+    Escribe(v->txtfields[1], "Sin permiso");
+    AceptaConSi(*v);
+    const QStringList avisos = Avisos();
+    ASSERT_EQ(avisos.size(), 1) << avisos.join('\n').toStdString();
+    EXPECT_TRUE(EsCastellano(avisos[0])) << avisos[0].toStdString();
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(v->txtfields[1]->text(), "Sin permiso");
+}
+
+TEST_F(Sesiones, BaseBloqueadaAlConectarAvisaEnCastellano)
+{
+    LiberaBaseDatos();
+    soporte::BaseNativa otro(mArchivo);
+    ASSERT_EQ(otro.Ejecuta("BEGIN EXCLUSIVE"), "");
+    EXPECT_FALSE(soporte::ConectaBaseDemo(mArchivo));
+    const QStringList avisos = Mensajes();
+    ASSERT_FALSE(avisos.isEmpty());
+    for (const QString &a : avisos)
+        EXPECT_TRUE(EsCastellano(a)) << a.toStdString();
+    ASSERT_EQ(otro.Ejecuta("ROLLBACK"), "");
+}
