@@ -805,6 +805,8 @@ void frmLayout_Detallado::RechazaGuardado()
     }
     cnn.Errors().Clear();
     d.ErrorGuardar = true;
+    // The next opening reads the rows as they are now.
+    LlenaFilasTemporales();
     // A deleted box that has rows below it now: the command's own refusal.
     bool conHijos = false;
     for (int i = d.Elementos.LBound(); i < d.Elementos.UBound() && !conHijos; ++i) {

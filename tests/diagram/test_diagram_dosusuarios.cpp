@@ -69,6 +69,14 @@ TEST_F(DosUsuarios, GuardarNoDeshaceLoQueOtroCambio)
     EXPECT_EQ(v->Documento().Notas[1].ToolTipText, "Nota de A");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);   // no fault of the program
     EXPECT_TRUE(Cierra(*v, plataforma::vbNo));
+    // Opened again (the depot view still open underneath), the view shows the other user's work.
+    ContextoDiagrama c;
+    c.lgDeposito = "0001";
+    c.Codigo = c.Descripcion = "A";
+    frmLayoutNave_Detallado w(c, Niveles());
+    w.Form_Load();
+    EXPECT_EQ(w.Documento().Elementos[0].Left, 300);
+    EXPECT_EQ(w.Documento().Notas.UBound(), 0);
 }
 
 // Rows the other user added are left alone, and the boxes of this view are stored.
