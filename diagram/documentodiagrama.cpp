@@ -842,11 +842,13 @@ QStringList DocumentoDiagrama::CambiosAjenos(const QHash<QString, FilaGuardada> 
     QStringList cambios;
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
         const ElementoDiagrama &e = Elementos[i];
-        if (e.Insertado)
-            continue;
         const auto actual = elementos.constFind(ClaveCodigo(e.Tag));
-        if (actual == elementos.cend() || !MismaFila(*actual, e.Guardada))
+        if (e.Insertado) {
+            if (e.Visible && actual != elementos.cend())
+                cambios << Parametros.ArticuloElemento + u' ' + Etiqueta(e) + QStringLiteral(" fue agregada por otro usuario");
+        } else if (actual == elementos.cend() || !MismaFila(*actual, e.Guardada)) {
             cambios << Parametros.ArticuloElemento + u' ' + Etiqueta(e) + modificada;
+        }
     }
     if (Parametros.ConContorno && mContornoGuardado && (!contorno || !MismaFila(*contorno, mContornoFila)))
         cambios << QStringLiteral("La caja del Deposito ") + Contexto.lgDeposito + modificada;

@@ -68,6 +68,20 @@ bool Abre(const QString &sentencia, ADODB::Recordset &rs)
     }
 }
 
+// The batch failed only on duplicate keys (each with the server's "The statement has been
+// terminated."): a code inserted here that is stored already.
+bool CodigoRepetido(ADODB::Errors &errores)
+{
+    bool repetido = false;
+    for (long i = 0; i < errores.Count(); ++i) {
+        const long nativo = errores.Item(i).NativeError;
+        if (nativo != ADODB::nativeDuplicateKey && nativo != 3621)
+            return false;
+        repetido = repetido || nativo == ADODB::nativeDuplicateKey;
+    }
+    return repetido;
+}
+
 } // namespace
 
 NivelesDiagrama NivelesActuales()
@@ -776,7 +790,10 @@ void frmLayout_Detallado::GuardarDatos()
             cnn.Errors().Add(ADODB::Error{e.Number, QString(), e.Description, 0, e.Source});
     }
     if (cnn.Errors().Count() > 0) {
-        FallaGuardado(lote);
+        if (CodigoRepetido(cnn.Errors()))
+            RechazaGuardado();   // another user stored a code inserted here
+        else
+            FallaGuardado(lote);
         return;
     }
     if (qMax(0L, afectadas) != d.FilasEsperadas()) {

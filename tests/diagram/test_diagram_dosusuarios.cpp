@@ -224,3 +224,23 @@ TEST_F(DosUsuarios, TituloDelDialogoDeColor)
     }
     EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::Color), 3);
 }
+
+// An aisle inserted here whose code the other user stored meanwhile: their row stays, nothing
+// of this save is written, and the user is told which box.
+TEST_F(DosUsuarios, InsertarUnCodigoQueOtroGuardo)
+{
+    auto v = AbreNave();
+    mDialogos.EncolaTexto("3");
+    EligeEnMenu("menInsert");
+    Derecho(Fondo(*v), QPoint(5, 150));
+    ASSERT_EQ(v->Documento().Elementos[2].Tag, "A3");
+    Arrastra(Elemento(*v, 0), QPoint(5, 5), QPoint(40, 30));
+    Otro("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX) VALUES ('0001', 'A3', 'Calle de B', 7)");
+    EXPECT_FALSE(Cierra(*v, plataforma::vbYes));
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(UltimoMensaje(), "La Calle 3 fue agregada por otro usuario\r\nNo se guardaron los cambios");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
+    EXPECT_EQ(Filas("SELECT DESCRIPCION, POSX FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION IN ('A1', 'A3') "
+                    "ORDER BY IDPOSICION"),
+              QStringList({"Calle A1|15", "Calle de B|7"}));
+}
