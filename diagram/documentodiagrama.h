@@ -118,7 +118,8 @@ public:
     void MuestraDescripcion(const QString &codigo, const QString &descripcion);
 
     // ---- saving ----
-    // The transactional batch that stores every box and note (no COMMIT in it). It is written into
+    // The transactional batch that stores every box and note (no COMMIT in it); it updates and
+    // deletes a row only where it still holds what the window read. It is written into
     // a buffer kept for the next save (the same size again), released by SueltaLote.
     QString ArmaLote() const;
     void SueltaLote();

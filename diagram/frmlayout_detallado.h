@@ -106,7 +106,8 @@ private:
     // server's procedure; whether the depot has any.
     void LlenaFilasTemporales();
     bool HayFilasTemporales();
-    // The batch changed fewer rows than it names: undone, and the user told which boxes.
+    // Another user changed a row the batch names (or stored a code inserted here): the batch is
+    // undone and the user told which boxes.
     void RechazaGuardado();
     QStringList CambiosAjenos();
 
