@@ -796,8 +796,10 @@ void frmLayout_Detallado::GuardarDatos()
             FallaGuardado(lote);
         return;
     }
-    if (qMax(0L, afectadas) != d.FilasEsperadas()) {
-        RechazaGuardado();   // a row changed since the window read it
+    // No statement of the batch changes more rows than it names; one that changed fewer found its
+    // row changed since the window read it. (A server's triggers may only add to the count.)
+    if (qMax(0L, afectadas) < d.FilasEsperadas()) {
+        RechazaGuardado();
         return;
     }
     try {
