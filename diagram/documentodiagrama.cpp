@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLocale>
 
 #include <algorithm>
 #include <charconv>
@@ -41,6 +42,12 @@ public:
     {
         const long entero = vb::CLng(Layout_Diagrama::Entero(valor));   // overflow beyond 32 bits
         mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, entero).ptr - mTexto);
+        return Texto();
+    }
+
+    QLatin1String Entero(qint64 valor)
+    {
+        mLargo = int(std::to_chars(mTexto, mTexto + sizeof mTexto, valor).ptr - mTexto);
         return Texto();
     }
 
@@ -182,8 +189,12 @@ void DocumentoDiagrama::IniciaCarga()
 void DocumentoDiagrama::CargaContorno(const FilaContorno *fila)
 {
     Contorno.Top = Contorno.Left = Contorno.Width = Contorno.Height = 0;
+    Contorno.Tag = Contexto.lgDeposito;   // the outline stands for the depot itself
     mAnchoContornoGuardado = mAltoContornoGuardado = false;
+    mContornoGuardado = fila != nullptr;
+    mContornoFila = FilaGuardada();
     if (fila) {
+        mContornoFila = {fila->posx, fila->posy, fila->width, fila->height, fila->color, fila->Imagen};
         Contorno.Top = Entero(fila->posy);
         Contorno.Left = Entero(fila->posx);
         Contorno.Width = Entero(fila->width);
@@ -222,6 +233,7 @@ bool DocumentoDiagrama::CargaElemento(const FilaElemento &fila, long numeroFila)
     caja.MarcoGrueso = true;
     caja.BordeEstatico = true;
     caja.Insertado = false;
+    caja.Guardada = {fila.posx, fila.posy, fila.width, fila.height, fila.color, fila.Imagen};
     Elementos.CargaSiguiente();
     return true;
 }
@@ -277,6 +289,10 @@ void DocumentoDiagrama::CargaNota(const FilaNota &fila, long numeroFila)
     if (ancho > nota.Width)
         nota.Width = ancho;
     nota.BordeEstatico = true;
+    nota.Guardada = true;
+    nota.Fila = {fila.posx, fila.posy, fila.width, fila.height, fila.color, QString()};
+    nota.NotaNula = fila.Nota.isNull();
+    nota.NotaGuardada = texto;
     Notas.CargaSiguiente();
 }
 
@@ -544,6 +560,56 @@ void DocumentoDiagrama::NotasAlFrente()
 
 // ---- saving ----
 
+namespace {
+
+// A value as the window read it: whole numbers as such, anything else (a fraction the engine
+// kept in an integer column) in full.
+QLatin1String Leido(NumeroLote &n, QByteArray &aparte, double valor)
+{
+    if (valor == std::trunc(valor) && std::fabs(valor) < 1e15)
+        return n.Entero(qint64(valor));
+    aparte = QString::number(valor, 'g', QLocale::FloatingPointShortest).toLatin1();
+    return QLatin1String(aparte);
+}
+
+// " and POSX=..." over the box's columns: the row still holds what the window read. A value read
+// as 0 (or "") may have been NULL. Every value stands where the batch cutter lifts it out (never
+// inside a call), so that rows of one shape share their compiled statement.
+void CondicionLeida(TextoLote &lote, const FilaGuardada &f)
+{
+    NumeroLote n;
+    QByteArray aparte;
+    const struct { const char16_t *columna, *nula; double valor; } columnas[] = {
+        {u" and POSX=", u" and (POSX=0 or POSX is null)", f.PosX},
+        {u" and POSY=", u" and (POSY=0 or POSY is null)", f.PosY},
+        {u" and WIDTH=", u" and (WIDTH=0 or WIDTH is null)", f.Width},
+        {u" and HEIGHT=", u" and (HEIGHT=0 or HEIGHT is null)", f.Height},
+        {u" and COLOR=", u" and (COLOR=0 or COLOR is null)", f.Color},
+    };
+    for (const auto &c : columnas) {
+        if (c.valor == 0)
+            lote << QStringView(c.nula);
+        else
+            lote << QStringView(c.columna) << Leido(n, aparte, c.valor);
+    }
+}
+
+// The same for the picture's path.
+void ImagenLeida(TextoLote &lote, const QString &imagen)
+{
+    if (imagen.isEmpty()) {
+        lote << u" and (IMAGEN='' or IMAGEN is null)";
+    } else {
+        lote << u" and IMAGEN=";
+        lote.Comillado(imagen);
+    }
+}
+
+} // namespace
+
+// Every update and delete names the values the window read, so a row another user changed
+// meanwhile is left as it is; each statement changes all of its rows or none, and the caller
+// compares the rows changed with FilasEsperadas to know whether the whole save took place.
 QString DocumentoDiagrama::ArmaLote() const
 {
     const ParametrosDiagrama &p = Parametros;
@@ -551,18 +617,22 @@ QString DocumentoDiagrama::ArmaLote() const
     const QStringView alto = p.TextoAltoLote;
     const QStringView colorLote = QStringView(p.TextoColorLote).chopped(p.TextoColorLote.isEmpty() ? 0 : 1);
     // Room for every box at once: the fixed text, the codes and paths twice, the numbers.
-    qsizetype largo = 600 + 8 * dep.size();
+    qsizetype largo = 800 + 8 * dep.size();
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i)
-        largo += 400 + 4 * dep.size() + alto.size() + colorLote.size() +
-                 2 * (Elementos[i].Tag.size() + Elementos[i].RutaImagen.size());
+        largo += 600 + 4 * dep.size() + alto.size() + colorLote.size() +
+                 2 * (Elementos[i].Tag.size() + Elementos[i].RutaImagen.size() + Elementos[i].Guardada.Imagen.size());
     for (int i = Notas.LBound(); i < Notas.UBound(); ++i)
-        largo += 200 + 2 * dep.size() + Contexto.Codigo.size() + Notas[i].ToolTipText.size();
+        largo += 600 + 4 * (dep.size() + Contexto.Codigo.size() + Notas[i].ToolTipText.size() + Notas[i].NotaGuardada.size());
     TextoLote lote(mLote, largo);
+    long esperadas = 0;
     lote << u"BEGIN TRANSACTION\r\n";
     NumeroLote x, y, w, h, color;
     for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
         const ElementoDiagrama &e = Elementos[i];
+        if (!e.Visible && e.Insertado)
+            continue;   // never stored here: a row of that code is someone else's
         lote << u"\r\n";
+        ++esperadas;
         if (e.Visible && e.Insertado) {
             // A box inserted here owns no stored row: a row of that code stored meanwhile by
             // someone else makes the insertion, and so the save, fail instead of being overwritten.
@@ -580,44 +650,38 @@ QString DocumentoDiagrama::ArmaLote() const
             lote.Comillado(e.RutaImagen);
             lote << u')';
         } else if (e.Visible) {
-            x.Numero(e.Left);
-            y.Numero(e.Top);
-            w.Numero(e.Width);
-            h.Numero(e.Height);
-            color.Color(e.BackColor);
-            lote << u"if exists (select idposicion from ma_posiciones where idposicion=";
-            lote.Comillado(e.Tag);
-            lote << u" and iddeposito=";
-            lote.Comillado(dep);
-            lote << u")\r\nUPDATE ma_POSICIONES SET POSX=" << x.Texto() << u",POSy=" << y.Texto() << u",Width=" << w.Texto()
-                 << alto << h.Texto() << u",Imagen=";
+            lote << u"UPDATE ma_POSICIONES SET POSX=" << x.Numero(e.Left) << u",POSy=" << y.Numero(e.Top) << u",Width="
+                 << w.Numero(e.Width) << alto << h.Numero(e.Height) << u",Imagen=";
             lote.Comillado(e.RutaImagen);
             lote << colorLote;
-            lote.Comillado(color.Texto());
+            lote.Comillado(color.Color(e.BackColor));
             lote << u" where idposicion=";
             lote.Comillado(e.Tag);
             lote << u" and iddeposito=";
             lote.Comillado(dep);
-            lote << u"\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES(";
-            lote.Comillado(dep);
-            lote << u',';
-            lote.Comillado(e.Tag);
-            for (const NumeroLote *n : {&x, &y, &w, &h, &color}) {
-                lote << u',';
-                lote.Comillado(n->Texto());
-            }
-            lote << u',';
-            lote.Comillado(e.RutaImagen);
-            lote << u')';
+            CondicionLeida(lote, e.Guardada);
+            ImagenLeida(lote, e.Guardada.Imagen);
         } else {
             lote << u"DELETE FROM ma_POSICIONES  where idposicion=";
             lote.Comillado(e.Tag);
             lote << u" and iddeposito=";
             lote.Comillado(dep);
+            CondicionLeida(lote, e.Guardada);
+            ImagenLeida(lote, e.Guardada.Imagen);
+            // Nothing stored below it meanwhile, as the command checked when it hid the box.
+            const QString codigo = QString(e.Tag).remove(u'-');
+            const QLatin1String largoCodigo = x.Numero(double(codigo.size()));
+            lote << u" and not exists (select idposicion from ma_POSICIONES where iddeposito=";
+            lote.Comillado(dep);
+            lote << u" and SUBSTRING(LTRIM(RTRIM(IDPOSICION)),1," << largoCodigo << u")=";
+            lote.Comillado(codigo);
+            lote << u" and LEN(RTRIM(LTRIM(IDPOSICION)))>" << largoCodigo << u')';
         }
     }
-    if (p.ConContorno) {
+    if (p.ConContorno && mContornoGuardado) {
+        // A depot without a row there is not given one.
         const ElementoDiagrama &c = Contorno;
+        ++esperadas;
         lote << u"\r\nUPDATE v_ta_deposito SET POSX=" << x.Numero(c.Left) << u",POSy=" << y.Numero(c.Top) << u",Width="
              << w.Numero(c.Width) << u",height=" << h.Numero(c.Height) << u",Imagen=";
         lote.Comillado(c.RutaImagen);
@@ -625,20 +689,46 @@ QString DocumentoDiagrama::ArmaLote() const
         lote.Comillado(color.Color(c.BackColor));
         lote << u" where iddeposito=";
         lote.Comillado(dep);
+        CondicionLeida(lote, mContornoFila);
+        ImagenLeida(lote, mContornoFila.Imagen);
     }
-    if (p.NotasSinDueno) {
-        lote << u"\r\nDELETE FROM MA_POSICIONES_NOTAS  where idposicion is null and iddeposito=";
-        lote.Comillado(dep);
-    } else {
-        lote << u"\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito=";
-        lote.Comillado(dep);
-        lote << u" and idposicion=";
-        lote.Comillado(Contexto.Codigo);
+    // The notes read are replaced: each group of equal ones deleted only while it is still all
+    // there, as read; notes others stored meanwhile are left alone.
+    auto dueno = [&] {
+        if (p.NotasSinDueno) {
+            lote << u"idposicion is null and iddeposito=";
+            lote.Comillado(dep);
+        } else {
+            lote << u"iddeposito=";
+            lote.Comillado(dep);
+            lote << u" and idposicion=";
+            lote.Comillado(Contexto.Codigo);
+        }
+    };
+    auto condicionNota = [&](const NotaDiagrama &n) {
+        dueno();
+        CondicionLeida(lote, n.Fila);
+        if (n.NotaNula) {
+            lote << u" and NOTA is null";
+        } else {
+            lote << u" and NOTA=";
+            lote.Comillado(n.NotaGuardada);
+        }
+    };
+    const std::vector<std::pair<int, int>> grupos = GruposDeNotas();
+    for (const auto &[i, cuantas] : grupos) {
+        const NotaDiagrama &n = Notas[i];
+        esperadas += cuantas;
+        lote << u"\r\nIF (SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE ";
+        condicionNota(n);
+        lote << u")=" << x.Numero(double(cuantas)) << u" DELETE FROM MA_POSICIONES_NOTAS  where ";
+        condicionNota(n);
     }
     for (int i = Notas.LBound(); i < Notas.UBound(); ++i) {
         const NotaDiagrama &n = Notas[i];
         if (!n.Visible)
             continue;
+        ++esperadas;
         lote << u"\r\nINSERT INTO MA_POSICIONES_NOTAS ";
         if (p.NotasSinDueno) {
             lote << u"(IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES(";
@@ -663,12 +753,117 @@ QString DocumentoDiagrama::ArmaLote() const
         lote.Comillado(color.Color(n.BackColor));
         lote << u')';
     }
+    mFilasEsperadas = esperadas;
     return lote.Termina();
+}
+
+// The notes read, grouped by equal stored values: (first index, how many).
+std::vector<std::pair<int, int>> DocumentoDiagrama::GruposDeNotas() const
+{
+    std::vector<std::pair<int, int>> grupos;
+    QHash<QString, size_t> lugar;
+    for (int i = Notas.LBound(); i < Notas.UBound(); ++i) {
+        const NotaDiagrama &n = Notas[i];
+        if (!n.Guardada)
+            continue;
+        const QString clave = ClaveNota(n.Fila, n.NotaNula ? QVariant() : QVariant(n.NotaGuardada));
+        const auto it = lugar.constFind(clave);
+        if (it != lugar.cend()) {
+            ++grupos[*it].second;
+        } else {
+            lugar.insert(clave, grupos.size());
+            grupos.emplace_back(i, 1);
+        }
+    }
+    return grupos;
+}
+
+// Values compared as the server compares them: texts without regard to case or trailing blanks.
+QString DocumentoDiagrama::ClaveNota(const FilaGuardada &f, const QVariant &nota)
+{
+    const QString texto = nota.isNull() ? QStringLiteral("\x01") : QStringLiteral("\x02") + vb::RTrim(nota.toString()).toUpper();
+    return QString::number(f.PosX, 'g', 17) + u'|' + QString::number(f.PosY, 'g', 17) + u'|' +
+           QString::number(f.Width, 'g', 17) + u'|' + QString::number(f.Height, 'g', 17) + u'|' +
+           QString::number(f.Color, 'g', 17) + u'|' + texto;
 }
 
 void DocumentoDiagrama::SueltaLote()
 {
     mLote = QString();
+}
+
+namespace {
+// The values a box's save writes, as they are stored.
+FilaGuardada Escrita(double left, double top, double width, double height, long color, const QString &imagen)
+{
+    auto entero = [](double v) { return double(vb::CLng(Entero(v))); };
+    return {entero(left), entero(top), entero(width), entero(height), double(qint32(color)), imagen};
+}
+
+bool MismaFila(const FilaGuardada &a, const FilaGuardada &b)
+{
+    return a.PosX == b.PosX && a.PosY == b.PosY && a.Width == b.Width && a.Height == b.Height && a.Color == b.Color &&
+           vb::RTrim(a.Imagen).compare(vb::RTrim(b.Imagen), Qt::CaseInsensitive) == 0;
+}
+} // namespace
+
+void DocumentoDiagrama::GuardadoConfirmado()
+{
+    for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
+        ElementoDiagrama &e = Elementos[i];
+        if (!e.Visible) {
+            e.Insertado = true;   // its row is gone
+            continue;
+        }
+        e.Insertado = false;
+        e.Guardada = Escrita(e.Left, e.Top, e.Width, e.Height, e.BackColor, e.RutaImagen);
+    }
+    if (mContornoGuardado)
+        mContornoFila = Escrita(Contorno.Left, Contorno.Top, Contorno.Width, Contorno.Height, Contorno.BackColor,
+                                Contorno.RutaImagen);
+    for (int i = Notas.LBound(); i < Notas.UBound(); ++i) {
+        NotaDiagrama &n = Notas[i];
+        n.Guardada = n.Visible;
+        if (!n.Visible)
+            continue;
+        n.Fila = Escrita(n.Left, n.Top, n.Width, n.Height, n.BackColor, QString());
+        n.NotaGuardada = n.ToolTipText;
+        n.NotaNula = false;
+    }
+}
+
+QString DocumentoDiagrama::ClaveCodigo(const QString &codigo)
+{
+    return codigo.trimmed().toUpper();
+}
+
+QStringList DocumentoDiagrama::CambiosAjenos(const QHash<QString, FilaGuardada> &elementos,
+                                             const QList<std::pair<QVariant, FilaGuardada>> &notas,
+                                             const std::optional<FilaGuardada> &contorno) const
+{
+    const QString modificada = QStringLiteral(" fue modificada por otro usuario");
+    QStringList cambios;
+    for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
+        const ElementoDiagrama &e = Elementos[i];
+        const auto actual = elementos.constFind(ClaveCodigo(e.Tag));
+        if (e.Insertado) {
+            if (e.Visible && actual != elementos.cend())
+                cambios << Parametros.ArticuloElemento + u' ' + Etiqueta(e) + QStringLiteral(" fue agregada por otro usuario");
+        } else if (actual == elementos.cend() || !MismaFila(*actual, e.Guardada)) {
+            cambios << Parametros.ArticuloElemento + u' ' + Etiqueta(e) + modificada;
+        }
+    }
+    if (Parametros.ConContorno && mContornoGuardado && (!contorno || !MismaFila(*contorno, mContornoFila)))
+        cambios << QStringLiteral("La caja del Deposito ") + Contexto.lgDeposito + modificada;
+    QHash<QString, int> actuales;
+    for (const auto &[nota, fila] : notas)
+        ++actuales[ClaveNota(fila, nota)];
+    for (const auto &[i, cuantas] : GruposDeNotas()) {
+        const NotaDiagrama &n = Notas[i];
+        if (actuales.value(ClaveNota(n.Fila, n.NotaNula ? QVariant() : QVariant(n.NotaGuardada))) != cuantas)
+            cambios << QStringLiteral("La Nota ") + n.NotaGuardada + modificada;
+    }
+    return cambios;
 }
 
 // ---- pictures ----

@@ -10,11 +10,14 @@
 #include "diagram/notadiagrama.h"
 #include "diagram/parametrosdiagrama.h"
 
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QSizeF>
 #include <QVariant>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // Which popup entries are offered; an empty value leaves the entry as it was.
 struct EstadoMenu {
@@ -116,10 +119,23 @@ public:
     void MuestraDescripcion(const QString &codigo, const QString &descripcion);
 
     // ---- saving ----
-    // The transactional batch that stores every box and note (no COMMIT in it). It is written into
+    // The transactional batch that stores every box and note (no COMMIT in it); it updates and
+    // deletes a row only where it still holds what the window read. It is written into
     // a buffer kept for the next save (the same size again), released by SueltaLote.
     QString ArmaLote() const;
     void SueltaLote();
+    // The rows the last batch changes when every row it names still holds what the window read.
+    long FilasEsperadas() const { return mFilasEsperadas; }
+    // The batch was committed: what it wrote is now the stored state of each box.
+    void GuardadoConfirmado();
+    // The boxes another user changed since the window read them, one line each, given the stored
+    // rows as they are now: the elements by code (trimmed, in capitals), the owner's notes (text
+    // and values) and the outline's row (none when it has none).
+    QStringList CambiosAjenos(const QHash<QString, FilaGuardada> &elementos,
+                              const QList<std::pair<QVariant, FilaGuardada>> &notas,
+                              const std::optional<FilaGuardada> &contorno) const;
+    // The key under which CambiosAjenos looks an element's code up.
+    static QString ClaveCodigo(const QString &codigo);
 
     // A picture file: the image when a file of that path exists and reads as a picture.
     static QImage CargaImagen(const QString &ruta);
@@ -132,10 +148,15 @@ signals:
 
 private:
     void AplicaImagenCargada(ElementoDiagrama &caja, const QString &ruta);
+    std::vector<std::pair<int, int>> GruposDeNotas() const;
+    static QString ClaveNota(const FilaGuardada &f, const QVariant &nota);
     double AnchoNota(const QString &texto) const;
 
     FuenteAleatoria mAleatorio;
     bool mAnchoContornoGuardado = false;
     bool mAltoContornoGuardado = false;
+    bool mContornoGuardado = false;     // the outline was read from a stored row
+    FilaGuardada mContornoFila;
     mutable QString mLote;   // the last batch's buffer
+    mutable long mFilasEsperadas = 0;
 };

@@ -4,6 +4,13 @@
 #include <QImage>
 #include <QString>
 
+// A stored row's values as the window read them (or last stored them): a save writes over the
+// row only while it still holds these.
+struct FilaGuardada {
+    double PosX = 0, PosY = 0, Width = 0, Height = 0, Color = 0;
+    QString Imagen;
+};
+
 struct ElementoDiagrama {
     double Left = 0, Top = 0, Width = 0, Height = 0;  // pixels of the holder's client area
     long BackColor = 0;         // colour value, red in the low byte
@@ -17,4 +24,5 @@ struct ElementoDiagrama {
     bool BordeEstatico = false; // sunken edge
     long OrdenZ = 0;            // stacking: higher is nearer the front
     bool Insertado = false;     // inserted in this opening: no stored row of its own yet
+    FilaGuardada Guardada;      // its stored row (when not Insertado)
 };

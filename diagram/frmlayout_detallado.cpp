@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
+#include <QPropertyAnimation>
 #include <QSet>
 
 using Arreglo = DocumentoDiagrama::Arreglo;
@@ -65,6 +66,20 @@ bool Abre(const QString &sentencia, ADODB::Recordset &rs)
     } catch (const plataforma::ErrorVB &) {
         return false;
     }
+}
+
+// The batch failed only on duplicate keys (each with the server's "The statement has been
+// terminated."): a code inserted here that is stored already.
+bool CodigoRepetido(ADODB::Errors &errores)
+{
+    bool repetido = false;
+    for (long i = 0; i < errores.Count(); ++i) {
+        const long nativo = errores.Item(i).NativeError;
+        if (nativo != ADODB::nativeDuplicateKey && nativo != 3621)
+            return false;
+        repetido = repetido || nativo == ADODB::nativeDuplicateKey;
+    }
+    return repetido;
 }
 
 } // namespace
@@ -251,7 +266,15 @@ void frmLayout_Detallado::CargaElementos()
     const ContextoDiagrama &c = mDocumento->Contexto;
     ADODB::Recordset rs;
     long fila = 0, cargadas = 0;
-    if (Abre(mDocumento->Parametros.ConsultaElementos(c.lgDeposito, c.Codigo), rs) && !rs.EOF_()) {
+    const QString consulta = mDocumento->Parametros.ConsultaElementos(c.lgDeposito, c.Codigo);
+    bool abierta = Abre(consulta, rs);
+    if (abierta && rs.EOF_() && !HayFilasTemporales()) {
+        // Another session's depot view took the depot's temporary rows when it closed.
+        LlenaFilasTemporales();
+        rs.Close();
+        abierta = Abre(consulta, rs);
+    }
+    if (abierta && !rs.EOF_()) {
         // Each column looked up by name once, not on every row.
         ADODB::Field &idposicion = rs.Fields(QStringLiteral("idposicion"));
         ADODB::Field &descripcion = rs.Fields(QStringLiteral("descripcion"));
@@ -314,6 +337,37 @@ void frmLayout_Detallado::MuestraModal()
 }
 
 // ---- pointer ----
+
+void frmLayout_Detallado::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    Form_Activate();
+}
+
+void frmLayout_Detallado::Form_Activate()
+{
+    if (mFormActivado)
+        return;
+    mFormActivado = true;
+    // The window is shown at once and takes the pointer and keys while it fades in; where the
+    // platform draws no opacity (offscreen, no compositing) the fade changes nothing.
+    auto *fundido = new QPropertyAnimation(this, "Opacidad", this);
+    fundido->setObjectName(QStringLiteral("Fundido"));
+    fundido->setDuration(300);
+    fundido->setStartValue(0.0);
+    fundido->setEndValue(1.0);
+    fundido->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void frmLayout_Detallado::FijaOpacidad(double opacidad)
+{
+    mOpacidad = opacidad;
+    // Platforms without windows of their own on a screen have no opacity to set.
+    static const bool conOpacidad = QGuiApplication::platformName() != QLatin1String("offscreen") &&
+                                    QGuiApplication::platformName() != QLatin1String("minimal");
+    if (conOpacidad)
+        setWindowOpacity(opacidad);
+}
 
 void frmLayout_Detallado::keyPressEvent(QKeyEvent *e)
 {
@@ -536,6 +590,7 @@ void frmLayout_Detallado::menColor_Click()
     Arreglo arreglo = Arreglo::Elementos;
     int indice = 0;
     long actual = 0;
+    QString titulo = QStringLiteral("Eliga un Color para ");
     if (SeleccionDeTipo("NOTA")) {
         NotaDiagrama *n = d.NotaSeleccionada();
         if (!n)
@@ -543,13 +598,15 @@ void frmLayout_Detallado::menColor_Click()
         arreglo = Arreglo::Notas;
         indice = d.IndiceNota;
         actual = n->BackColor;
+        titulo += n->ToolTipText;
     } else if (ElementoDiagrama *e = CajaDe(arreglo, indice)) {
         actual = e->BackColor;
+        titulo += arreglo == Arreglo::Contorno ? e->Tag : d.Ayuda(*e);
     } else {
         return;
     }
     long color = actual;
-    if (!plataforma::Dialogos().ElegirColor(color))
+    if (!plataforma::Dialogos().ElegirColor(color, titulo))
         color = actual;   // cancelled: the preset colour comes back
     d.CambiaColor(arreglo, indice, color);
 }
@@ -694,14 +751,27 @@ bool frmLayout_Detallado::Form_QueryUnload()
     GuardarDatos();
     if (mDocumento->ErrorGuardar)
         return false;   // the edits stay on screen: nothing the user did is lost
+    LlenaFilasTemporales();
+    return true;
+}
+
+void frmLayout_Detallado::LlenaFilasTemporales()
+{
     QString sql = QStringLiteral("EXEC KQ_TMP_Posiciones_Asistente ") + textosql::ComillaSQL(mDocumento->Contexto.lgDeposito);
     long filas = 0;
     try {
         gBaseDatos().EjecutaConsultaSQL(sql, filas);
     } catch (const plataforma::ErrorVB &) {
-        // The gateway has reported it; the save itself is done.
+        // The gateway has reported it.
     }
-    return true;
+}
+
+bool frmLayout_Detallado::HayFilasTemporales()
+{
+    ADODB::Recordset rs;
+    const QString sql = QStringLiteral("SELECT TOP 1 IDPOSICION FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO=") +
+                        textosql::ComillaSQL(mDocumento->Contexto.lgDeposito);
+    return !Abre(sql, rs) || !rs.EOF_();   // not known to be empty: left as it is
 }
 
 void frmLayout_Detallado::GuardarDatos()
@@ -711,15 +781,25 @@ void frmLayout_Detallado::GuardarDatos()
     ADODB::Connection &cnn = gBaseDatos().gCnn;
     cnn.Errors().Clear();
     QString lote;
+    long afectadas = 0;
     try {
         lote = d.ArmaLote();   // a value no integer column takes stops it before anything is sent
-        cnn.Execute(lote, nullptr, -1);
+        cnn.Execute(lote, &afectadas, -1);
     } catch (const plataforma::ErrorVB &e) {
         if (cnn.Errors().Count() == 0)
             cnn.Errors().Add(ADODB::Error{e.Number, QString(), e.Description, 0, e.Source});
     }
     if (cnn.Errors().Count() > 0) {
-        FallaGuardado(lote);
+        if (CodigoRepetido(cnn.Errors()))
+            RechazaGuardado();   // another user stored a code inserted here
+        else
+            FallaGuardado(lote);
+        return;
+    }
+    // No statement of the batch changes more rows than it names; one that changed fewer found its
+    // row changed since the window read it. (A server's triggers may only add to the count.)
+    if (qMax(0L, afectadas) < d.FilasEsperadas()) {
+        RechazaGuardado();
         return;
     }
     try {
@@ -730,6 +810,73 @@ void frmLayout_Detallado::GuardarDatos()
     }
     if (cnn.Errors().Count() > 0)
         FallaGuardado(lote);
+    else
+        d.GuardadoConfirmado();
+}
+
+void frmLayout_Detallado::RechazaGuardado()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    ADODB::Connection &cnn = gBaseDatos().gCnn;
+    try {
+        cnn.Execute(QStringLiteral("ROLLBACK TRANSACTION"), nullptr, -1);
+    } catch (const plataforma::ErrorVB &) {
+    }
+    cnn.Errors().Clear();
+    d.ErrorGuardar = true;
+    // The next opening reads the rows as they are now.
+    LlenaFilasTemporales();
+    // A deleted box that has rows below it now: the command's own refusal.
+    bool conHijos = false;
+    for (int i = d.Elementos.LBound(); i < d.Elementos.UBound() && !conHijos; ++i) {
+        const ElementoDiagrama &e = d.Elementos[i];
+        conHijos = !e.Visible && !e.Insertado && ExisteNivelInferior(e.Tag);
+    }
+    if (conHijos)
+        plataforma::Dialogos().MsgBox(QStringLiteral("Existe un Nivel Inferior\r\nNo puede eliminar ") +
+                                          d.Parametros.ArticuloElemento,
+                                      plataforma::vbCritical);
+    const QStringList cambios = CambiosAjenos();
+    if (cambios.isEmpty() && conHijos)
+        return;
+    QString mensaje = cambios.isEmpty() ? QStringLiteral("El Diagrama fue modificado por otro usuario")
+                                        : QStringList(cambios.mid(0, 10)).join(QStringLiteral("\r\n"));
+    if (cambios.size() > 10)
+        mensaje += QStringLiteral("\r\n(y ") + QString::number(cambios.size() - 10) + QStringLiteral(" mas)");
+    mensaje += QStringLiteral("\r\nNo se guardaron los cambios");
+    plataforma::Dialogos().MsgBox(mensaje, plataforma::vbExclamation);
+}
+
+QStringList frmLayout_Detallado::CambiosAjenos()
+{
+    DocumentoDiagrama &d = *mDocumento;
+    const ContextoDiagrama &c = d.Contexto;
+    QHash<QString, FilaGuardada> elementos;
+    ADODB::Recordset rs;
+    const QString sql =
+        QStringLiteral("SELECT idposicion, isnull(posx,0) as posx, isnull(posy,0) as posy, isnull(width,0) as width, "
+                       "isnull(height,0) as height, isnull(color,0) as color, isnull(Imagen,'') as Imagen "
+                       "FROM ma_POSICIONES WHERE IDDEPOSITO=") +
+        textosql::ComillaSQL(c.lgDeposito) + QStringLiteral(" and idposicion like ") +
+        textosql::ComillaSQL(Layout_Diagrama::PrefijoLike(c.Codigo) + QLatin1Char('%'));
+    if (Abre(sql, rs))
+        for (; !rs.EOF_(); rs.MoveNext())
+            elementos.insert(DocumentoDiagrama::ClaveCodigo(rs.Fields(QStringLiteral("idposicion")).Value().toString()),
+                             {Numero(rs, "posx"), Numero(rs, "posy"), Numero(rs, "width"), Numero(rs, "height"),
+                              Numero(rs, "color"), rs.Fields(QStringLiteral("Imagen")).Value().toString()});
+    QList<std::pair<QVariant, FilaGuardada>> notas;
+    ADODB::Recordset rn;
+    if (Abre(d.Parametros.ConsultaNotas(c.lgDeposito, c.Codigo), rn))
+        for (; !rn.EOF_(); rn.MoveNext())
+            notas.append({rn.Fields(QStringLiteral("Nota")).Value(),
+                          {Numero(rn, "posx"), Numero(rn, "posy"), Numero(rn, "width"), Numero(rn, "Height"),
+                           Numero(rn, "color"), QString()}});
+    std::optional<FilaGuardada> contorno;
+    ADODB::Recordset rc;
+    if (d.Parametros.ConContorno && Abre(ParametrosDiagrama::ConsultaContorno(c.lgDeposito), rc) && !rc.EOF_())
+        contorno = FilaGuardada{Numero(rc, "posx"), Numero(rc, "posy"), Numero(rc, "width"), Numero(rc, "Height"),
+                                Numero(rc, "color"), rc.Fields(QStringLiteral("Imagen")).Value().toString()};
+    return d.CambiosAjenos(elementos, notas, contorno);
 }
 
 void frmLayout_Detallado::FallaGuardado(const QString &lote)

@@ -18,6 +18,8 @@ NivelesDiagrama NivelesActuales();
 
 class frmLayout_Detallado : public QWidget {
     Q_OBJECT
+    // The window's opacity while it fades in, applied where the platform draws it.
+    Q_PROPERTY(double Opacidad READ Opacidad WRITE FijaOpacidad)
 public:
     frmLayout_Detallado(const ParametrosDiagrama &parametros, const ContextoDiagrama &contexto,
                         QWidget *padre = nullptr);
@@ -35,6 +37,10 @@ public:
     void Form_Load();
     // Shows the window modally and returns when it has closed.
     void MuestraModal();
+    // The first showing fades the window in (300 ms); later ones do nothing.
+    void Form_Activate();
+    double Opacidad() const { return mOpacidad; }
+    void FijaOpacidad(double opacidad);
 
     // The popup: entries by selection (MMenu_Click), then the menu itself at the pointer; the
     // chosen entry runs its command once, from the menu.
@@ -78,6 +84,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *evento) override;
+    void showEvent(QShowEvent *evento) override;
     void keyPressEvent(QKeyEvent *evento) override;
     void leaveEvent(QEvent *evento) override;
 
@@ -95,11 +102,21 @@ private:
     ElementoDiagrama *CajaDe(DocumentoDiagrama::Arreglo &arreglo, int &indice);
     bool SeleccionDeTipo(const char *tipo) const;
     void FallaGuardado(const QString &lote);
+    // The depot's temporary rows (TMP_POSICIONES_ASISTENTE), which every view reads: filled by the
+    // server's procedure; whether the depot has any.
+    void LlenaFilasTemporales();
+    bool HayFilasTemporales();
+    // Another user changed a row the batch names (or stored a code inserted here): the batch is
+    // undone and the user told which boxes.
+    void RechazaGuardado();
+    QStringList CambiosAjenos();
 
     std::unique_ptr<DocumentoDiagrama> mDocumento;
     LienzoDiagrama *mLienzo = nullptr;
     QMenu *mMenu = nullptr;
     QString mTextoStock;
     bool mDescargada = false;
+    bool mFormActivado = false;
+    double mOpacidad = 1.0;
     int mConsultasSaldo = 0;
 };

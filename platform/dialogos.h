@@ -32,8 +32,9 @@ public:
     {
         return InputBox(mensaje, titulo, porDefecto).left(largoMaximo);
     }
-    // colorVB in and out as a colour value with red in the low byte; false when cancelled.
-    virtual bool ElegirColor(long &colorVB) = 0;
+    // colorVB in and out as a colour value with red in the low byte; false when cancelled. An empty
+    // title means the dialog's own.
+    virtual bool ElegirColor(long &colorVB, const QString &titulo = QString()) = 0;
     // Filter in the "Description|*.ext|..." form; returns "" when cancelled.
     virtual QString AbrirArchivo(const QString &titulo, const QString &filtro,
                                  const QString &carpetaInicial = QString()) = 0;

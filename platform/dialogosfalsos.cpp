@@ -72,11 +72,12 @@ QString DialogosFalsos::InputBox(const QString &mensaje, const QString &titulo, 
     return mTextos.isEmpty() ? QString() : mTextos.dequeue();
 }
 
-bool DialogosFalsos::ElegirColor(long &colorVB)
+bool DialogosFalsos::ElegirColor(long &colorVB, const QString &titulo)
 {
     LlamadaDialogo llamada;
     llamada.tipo = TipoDialogo::Color;
     llamada.color = colorVB;
+    llamada.titulo = titulo;
     Registra(llamada);
     if (mColores.isEmpty())
         return false;

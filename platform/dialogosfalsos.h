@@ -51,7 +51,7 @@ public:
     int MsgBox(const QString &mensaje, int estilo = vbOKOnly, const QString &titulo = QString()) override;
     QString InputBox(const QString &mensaje, const QString &titulo = QString(),
                      const QString &porDefecto = QString()) override;
-    bool ElegirColor(long &colorVB) override;
+    bool ElegirColor(long &colorVB, const QString &titulo = QString()) override;
     QString AbrirArchivo(const QString &titulo, const QString &filtro,
                          const QString &carpetaInicial = QString()) override;
     bool ImprimirImagen(const QImage &imagen, const QString &titulo = QString()) override;

@@ -112,9 +112,9 @@ QString DialogosQt::InputBoxLimitado(const QString &mensaje, int largoMaximo, co
     return dialogo.exec() == QDialog::Accepted ? dialogo.textValue() : QString();
 }
 
-bool DialogosQt::ElegirColor(long &colorVB)
+bool DialogosQt::ElegirColor(long &colorVB, const QString &titulo)
 {
-    const QColor elegido = QColorDialog::getColor(ColorDeVB(colorVB), QApplication::activeWindow());
+    const QColor elegido = QColorDialog::getColor(ColorDeVB(colorVB), QApplication::activeWindow(), titulo);
     if (!elegido.isValid())
         return false;
     colorVB = ColorAVB(elegido);

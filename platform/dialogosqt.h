@@ -15,7 +15,7 @@ public:
                      const QString &porDefecto = QString()) override;
     QString InputBoxLimitado(const QString &mensaje, int largoMaximo, const QString &titulo = QString(),
                              const QString &porDefecto = QString()) override;
-    bool ElegirColor(long &colorVB) override;
+    bool ElegirColor(long &colorVB, const QString &titulo = QString()) override;
     QString AbrirArchivo(const QString &titulo, const QString &filtro,
                          const QString &carpetaInicial = QString()) override;
     bool ImprimirImagen(const QImage &imagen, const QString &titulo = QString()) override;

@@ -201,40 +201,65 @@ TEST(DiagramaDocumento, ContornoDelDeposito)
     }
 }
 
+// The check that a stored row still holds what the window read.
+static QString Leido(int x, int y, int w, int h, int color)
+{
+    return QString(" and POSX=%1 and POSY=%2 and WIDTH=%3 and HEIGHT=%4 and COLOR=%5").arg(x).arg(y).arg(w).arg(h).arg(color);
+}
+
 TEST(DiagramaDocumento, LoteDeNaveExacto)
 {
     auto v = Nave({F("12", 30, 30, 60, 40, 255), F("13", 1, 1, 1, 1, 1)}, {N("Pasillo", 10, 10, 60, 60, 255)});
     v->OcultaElemento(1);
+    v->InsertaElemento("4");
+    v->InsertaElemento("5");
+    v->OcultaElemento(3);   // inserted and deleted here: nothing to write
+    const QString nota = "iddeposito='D001' and idposicion='1'" + Leido(10, 10, 60, 60, 255) + " and NOTA='Pasillo'";
     const QString esperado = QStringList{
         "BEGIN TRANSACTION",
         "",
-        "if exists (select idposicion from ma_posiciones where idposicion='12' and iddeposito='D001')",
-        "UPDATE ma_POSICIONES SET POSX=30,POSy=30,Width=60,height=40,Imagen='',color='255' where idposicion='12' and iddeposito='D001'",
-        " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D001','12','30','30','60','40','255','')",
-        "DELETE FROM ma_POSICIONES  where idposicion='13' and iddeposito='D001'",
-        "DELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D001' and idposicion='1'",
+        "UPDATE ma_POSICIONES SET POSX=30,POSy=30,Width=60,height=40,Imagen='',color='255' where idposicion='12' and "
+        "iddeposito='D001'" + Leido(30, 30, 60, 40, 255) + " and (IMAGEN='' or IMAGEN is null)",
+        "DELETE FROM ma_POSICIONES  where idposicion='13' and iddeposito='D001'" + Leido(1, 1, 1, 1, 1) +
+            " and (IMAGEN='' or IMAGEN is null) and not exists (select idposicion from ma_POSICIONES where iddeposito='D001' and "
+            "SUBSTRING(LTRIM(RTRIM(IDPOSICION)),1,2)='13' and LEN(RTRIM(LTRIM(IDPOSICION)))>2)",
+        "INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D001','14','40','40','80','60','" +
+            QString::number(v->Elementos[2].BackColor) + "','')",
+        "IF (SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE " + nota + ")=1 DELETE FROM MA_POSICIONES_NOTAS  where " + nota,
         "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES('D001','1','10','10','Pasillo','60','60','255')",
     }.join("\r\n");
     EXPECT_EQ(v->ArmaLote(), esperado);
+    EXPECT_EQ(v->FilasEsperadas(), 5);
 }
 
 TEST(DiagramaDocumento, LoteDeDepositoExacto)
 {
-    auto v = Deposito(nullptr, {F("1", 40, 40, 80, 60, 16711680)}, {N("Entrada", 5, 5, 60, 60, 65535)});
+    FilaC contorno;
+    contorno.posx = 10; contorno.posy = 10; contorno.width = 300; contorno.height = 200; contorno.color = 4;
+    auto v = Deposito(&contorno, {F("1", 40, 40, 80, 60, 16711680)},
+                      {N("Entrada", 5, 5, 60, 60, 65535), N("Entrada", 5, 5, 60, 60, 65535)});
     v->OcultaNota(0);
     v->InsertaNota("Muelle", QPointF(0, 0));
+    const QString nota = "idposicion is null and iddeposito='D001'" + Leido(5, 5, 60, 60, 65535) + " and NOTA='Entrada'";
     const QString esperado = QStringList{
         "BEGIN TRANSACTION",
         "",
-        "if exists (select idposicion from ma_posiciones where idposicion='1' and iddeposito='D001')",
-        "UPDATE ma_POSICIONES SET POSX=40,POSy=40,Width=80,Height=60,Imagen='',Color='16711680' where idposicion='1' and iddeposito='D001'",
-        " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D001','1','40','40','80','60','16711680','')",
-        "UPDATE v_ta_deposito SET POSX=0,POSy=0,Width=120,height=100,Imagen='',color='12648384' where iddeposito='D001'",
-        "DELETE FROM MA_POSICIONES_NOTAS  where idposicion is null and iddeposito='D001'",
-        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES('D001','0','0','Muelle','" +
+        "UPDATE ma_POSICIONES SET POSX=40,POSy=40,Width=80,Height=60,Imagen='',Color='16711680' where idposicion='1' and "
+        "iddeposito='D001'" + Leido(40, 40, 80, 60, 16711680) + " and (IMAGEN='' or IMAGEN is null)",
+        "UPDATE v_ta_deposito SET POSX=10,POSy=10,Width=300,height=200,Imagen='',color='4' where iddeposito='D001'" +
+            Leido(10, 10, 300, 200, 4) + " and (IMAGEN='' or IMAGEN is null)",
+        // Two equal notes read: deleted together, only while both are still there.
+        "IF (SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE " + nota + ")=2 DELETE FROM MA_POSICIONES_NOTAS  where " + nota,
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES('D001','5','5','Entrada','" +
             QString::number(int(v->Notas[1].Width)) + "','60','65535')",
+        "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES('D001','0','0','Muelle','" +
+            QString::number(int(v->Notas[2].Width)) + "','60','65535')",
     }.join("\r\n");
     EXPECT_EQ(v->ArmaLote(), esperado);
+    EXPECT_EQ(v->FilasEsperadas(), 6);
+    // A depot without a row for its outline is not given one.
+    auto sinFila = Deposito(nullptr, {});
+    EXPECT_FALSE(sinFila->ArmaLote().contains("v_ta_deposito"));
 }
 
 TEST(DiagramaDocumento, ValoresEscritosEntreComillasDobladas)
@@ -267,7 +292,8 @@ TEST(DiagramaDocumento, LoteConEnterosYTextosLargos)
     EXPECT_TRUE(lote.contains("UPDATE ma_POSICIONES SET POSX=12,POSy=0,Width=14,height=-3,Imagen='',color='255' "
                               "where idposicion='1''2' and iddeposito='D001'"))
         << lote.toStdString();
-    EXPECT_TRUE(lote.contains("VALUES('D001','1''2','12','0','14','-3','255','')"));
+    EXPECT_TRUE(lote.contains("where idposicion='1''2' and iddeposito='D001' and POSX=1.5 and POSY=2.5 "
+                              "and WIDTH=60.4 and HEIGHT=40.6 and COLOR=255 "));
     EXPECT_TRUE(lote.contains("VALUES('D001','1','4','0','x','60','30','1')"));
     EXPECT_EQ(v->Notas[1].ToolTipText.size(), DocumentoDiagrama::LargoNota);   // cut to its column
     EXPECT_TRUE(lote.endsWith(",'0','7','" + QString(2 * DocumentoDiagrama::LargoNota, QLatin1Char('\'')) +
@@ -326,10 +352,11 @@ TEST(DiagramaDocumento, LoteReusaSuMemoriaAcotada)
     EXPECT_EQ(otro, chico);
 }
 
-TEST(DiagramaDocumento, VistaVaciaSoloBorraNotas)
+TEST(DiagramaDocumento, VistaVaciaNoEscribeNada)
 {
     auto v = Nave({});
-    EXPECT_EQ(v->ArmaLote(), "BEGIN TRANSACTION\r\n\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D001' and idposicion='1'");
+    EXPECT_EQ(v->ArmaLote(), "BEGIN TRANSACTION\r\n");
+    EXPECT_EQ(v->FilasEsperadas(), 0);
 }
 
 TEST(DiagramaDocumento, InsertarUsaLaReservaYCreaOtra)

@@ -115,11 +115,19 @@ TEST(DiagramaInferiores, NivelDeAnchoCeroNoMuestraNiEscribeLaPosicion)
     d->InsertaNota("Estante", QPointF(50, 50));
     const QString lote = d->ArmaLote();
     EXPECT_FALSE(lote.contains("ma_POSICIONES ", Qt::CaseSensitive)) << lote.toStdString();
-    EXPECT_TRUE(lote.startsWith("BEGIN TRANSACTION\r\n\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D001' and idposicion='121'"));
+    EXPECT_TRUE(lote.startsWith("BEGIN TRANSACTION\r\n\r\nINSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,"
+                                "WIDTH,HEIGHT,COLOR) VALUES('D001','121',"))
+        << lote.toStdString();
     // A width above 0 shows the children and still never the position itself.
     auto h = Carga(ParametrosDiagrama::Posicion(Niveles()), "121", {F("121"), F("1211")});
     ASSERT_EQ(h->Elementos.UBound(), 1);
     EXPECT_EQ(h->Elementos[0].Tag, "1211");
+}
+
+// The check that a stored row still holds what the window read.
+static QString Leido(int x, int y, int w, int h, int color)
+{
+    return QString(" and POSX=%1 and POSY=%2 and WIDTH=%3 and HEIGHT=%4 and COLOR=%5").arg(x).arg(y).arg(w).arg(h).arg(color);
 }
 
 TEST(DiagramaInferiores, LotesExactos)
@@ -133,16 +141,19 @@ TEST(DiagramaInferiores, LotesExactos)
         auto d = Carga(c.p, c.dueno, {F(c.hijo, 30, 30, 60, 40, 255), F(c.borrado, 1, 1, 1, 1, 1)},
                        {N("Pasillo", 10, 10, 60, 60, 255)});
         d->OcultaElemento(1);
+        const QString notaLeida = "iddeposito='D001' and idposicion='" + c.dueno + "'" + Leido(10, 10, 60, 60, 255) +
+                                  " and NOTA='Pasillo'";
         const QString esperado = QStringList{
             "BEGIN TRANSACTION",
             "",
-            "if exists (select idposicion from ma_posiciones where idposicion='" + c.hijo + "' and iddeposito='D001')",
             "UPDATE ma_POSICIONES SET POSX=30,POSy=30,Width=60,height=40,Imagen='',color='255' where idposicion='" + c.hijo +
-                "' and iddeposito='D001'",
-            " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D001','" + c.hijo +
-                "','30','30','60','40','255','')",
-            "DELETE FROM ma_POSICIONES  where idposicion='" + c.borrado + "' and iddeposito='D001'",
-            "DELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D001' and idposicion='" + c.dueno + "'",
+                "' and iddeposito='D001'" + Leido(30, 30, 60, 40, 255) + " and (IMAGEN='' or IMAGEN is null)",
+            "DELETE FROM ma_POSICIONES  where idposicion='" + c.borrado + "' and iddeposito='D001'" + Leido(1, 1, 1, 1, 1) +
+                " and (IMAGEN='' or IMAGEN is null) and not exists (select idposicion from ma_POSICIONES where iddeposito='D001' and "
+                "SUBSTRING(LTRIM(RTRIM(IDPOSICION)),1," + QString::number(c.borrado.size()) + ")='" + c.borrado +
+                "' and LEN(RTRIM(LTRIM(IDPOSICION)))>" + QString::number(c.borrado.size()) + ")",
+            "IF (SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE " + notaLeida + ")=1 DELETE FROM MA_POSICIONES_NOTAS  where " +
+                notaLeida,
             "INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,POSX,POSY,NOTA,WIDTH,HEIGHT,COLOR) VALUES('D001','" + c.dueno +
                 "','10','10','Pasillo','60','60','255')",
         }.join("\r\n");

@@ -1,0 +1,246 @@
+// Two users on one database: the views of one session (the gateway's connection) while another
+// session writes the same file through a connection of its own. Also the keys, the opening fade
+// and the colour dialog's titles of the views.
+#include "entornodiagrama.h"
+
+#include "diagram/abridoresdiagrama.h"
+#include "diagram/frmlayoutdeposito_detallado.h"
+#include "diagram/frmlayoutnave_detallado.h"
+#include "tests/soporte/basenativa.h"
+
+#include <QApplication>
+#include <QPropertyAnimation>
+#include <QTest>
+
+using plataforma::TipoDialogo;
+
+namespace {
+
+class DosUsuarios : public EntornoDiagrama {
+protected:
+    // The other user's session: its own connection to the same file.
+    void Otro(const QString &sql)
+    {
+        soporte::BaseNativa otra(mArchivo);
+        const QString error = otra.Ejecuta(sql);
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
+
+    std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito()
+    {
+        PreparaDeposito("0001");
+        auto v = std::make_unique<frmLayoutDeposito_Detallado>("0001", "Deposito Central", Niveles());
+        v->Form_Load();
+        v->show();
+        return v;
+    }
+
+    QString UltimoMensaje() const
+    {
+        const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
+        return cajas.isEmpty() ? QString() : cajas.last().mensaje;
+    }
+};
+
+} // namespace
+
+// A moved aisle and a deleted note of the other user refuse the whole save: nothing is written,
+// the user is told which boxes, and the window keeps its edits.
+TEST_F(DosUsuarios, GuardarNoDeshaceLoQueOtroCambio)
+{
+    auto v = AbreNave();
+    Arrastra(Elemento(*v, 0), QPoint(30, 25), QPoint(40, 30));
+    mDialogos.EncolaTexto("Nota de A");
+    EligeEnMenu("menNota");
+    Derecho(Fondo(*v), QPoint(5, 150));
+    Otro("UPDATE MA_POSICIONES SET POSX = 300 WHERE IDDEPOSITO = '0001' AND IDPOSICION = 'A1';"
+         "DELETE FROM MA_POSICIONES_NOTAS WHERE NOTA = 'Zona de carga'");
+    const QStringList posiciones = Filas("SELECT * FROM MA_POSICIONES ORDER BY IDDEPOSITO, IDPOSICION");
+    const QStringList notas = Filas("SELECT * FROM MA_POSICIONES_NOTAS ORDER BY IDDEPOSITO, NOTA");
+
+    EXPECT_FALSE(Cierra(*v, plataforma::vbYes));
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(UltimoMensaje(), "La Calle 1 fue modificada por otro usuario\r\n"
+                               "La Nota Zona de carga fue modificada por otro usuario\r\n"
+                               "No se guardaron los cambios");
+    EXPECT_EQ(Filas("SELECT * FROM MA_POSICIONES ORDER BY IDDEPOSITO, IDPOSICION"), posiciones);
+    EXPECT_EQ(Filas("SELECT * FROM MA_POSICIONES_NOTAS ORDER BY IDDEPOSITO, NOTA"), notas);
+    EXPECT_EQ(v->Documento().Elementos[0].Left, 55);
+    EXPECT_EQ(v->Documento().Notas[1].ToolTipText, "Nota de A");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);   // no fault of the program
+    EXPECT_TRUE(Cierra(*v, plataforma::vbNo));
+    // Opened again (the depot view still open underneath), the view shows the other user's work.
+    ContextoDiagrama c;
+    c.lgDeposito = "0001";
+    c.Codigo = c.Descripcion = "A";
+    frmLayoutNave_Detallado w(c, Niveles());
+    w.Form_Load();
+    EXPECT_EQ(w.Documento().Elementos[0].Left, 300);
+    EXPECT_EQ(w.Documento().Notas.UBound(), 0);
+}
+
+// Rows the other user added are left alone, and the boxes of this view are stored.
+TEST_F(DosUsuarios, GuardarDejaLoQueOtroAgrego)
+{
+    auto v = AbreNave();
+    Arrastra(Elemento(*v, 0), QPoint(30, 25), QPoint(40, 30));
+    Otro("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO, IDPOSICION, POSX, POSY, NOTA, WIDTH, HEIGHT, COLOR) "
+         "VALUES ('0001', 'A', 5, 5, 'Nota de B', 60, 30, 255);"
+         "INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX) VALUES ('0001', 'A3', 'Calle A3', 7)");
+    EXPECT_TRUE(Cierra(*v, plataforma::vbYes));
+    EXPECT_EQ(Filas("SELECT POSX, POSY FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION IN ('A1', 'A3') "
+                    "ORDER BY IDPOSICION"),
+              QStringList({"55|45", "7|"}));
+    EXPECT_EQ(Filas("SELECT NOTA FROM MA_POSICIONES_NOTAS WHERE IDPOSICION='A' ORDER BY NOTA"),
+              QStringList({"Nota de B", "Zona de carga"}));
+}
+
+// The depot's outline changed by the other user: the depot view's save is refused the same way.
+TEST_F(DosUsuarios, ContornoCambiadoPorOtro)
+{
+    auto v = AbreDeposito();
+    Arrastra(Contorno(*v), QPoint(200, 200), QPoint(25, 15));
+    Otro("UPDATE TA_DEPOSITO SET COLOR = 255 WHERE IDDEPOSITO = '0001'");
+    EXPECT_FALSE(Cierra(*v, plataforma::vbYes));
+    EXPECT_EQ(UltimoMensaje(), "La caja del Deposito 0001 fue modificada por otro usuario\r\nNo se guardaron los cambios");
+    EXPECT_EQ(Filas("SELECT POSX, COLOR FROM TA_DEPOSITO WHERE IDDEPOSITO='0001'"), QStringList{"10|255"});
+    Otro("UPDATE TA_DEPOSITO SET COLOR = 13041663 WHERE IDDEPOSITO = '0001'");   // as it was read
+    EXPECT_TRUE(Cierra(*v, plataforma::vbYes));
+    EXPECT_EQ(Filas("SELECT POSX, COLOR FROM TA_DEPOSITO WHERE IDDEPOSITO='0001'"), QStringList{"35|13041663"});
+}
+
+// An aisle deleted here while the other user stores a position under it: the save refuses with
+// the command's own message and leaves no position without its aisle.
+TEST_F(DosUsuarios, BorrarUnaCalleQueOtroLlenoSeRechaza)
+{
+    Ejecuta("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT) "
+            "VALUES ('0001', 'A3', 'Calle A3', 200, 100, 60, 40)");
+    auto v = AbreNave();
+    ASSERT_EQ(v->Documento().Elementos[2].Tag, "A3");
+    EligeEnMenu("menEliminar");
+    Derecho(Elemento(*v, 2));
+    ASSERT_FALSE(v->Documento().Elementos[2].Visible);
+    Otro("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION) VALUES ('0001', 'A3A', 'Posicion A3A')");
+    EXPECT_FALSE(Cierra(*v, plataforma::vbYes));
+    const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
+    EXPECT_EQ(cajas.last().mensaje, "Existe un Nivel Inferior\r\nNo puede eliminar La Calle");
+    EXPECT_EQ(cajas.last().estilo, plataforma::vbCritical);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION LIKE 'A3%'").toInt(), 2);
+    // Without the other user's position the deletion goes through.
+    Otro("DELETE FROM MA_POSICIONES WHERE IDPOSICION = 'A3A'");
+    EXPECT_TRUE(Cierra(*v, plataforma::vbYes));
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION LIKE 'A3%'").toInt(), 0);
+}
+
+// The other session's depot view closed and took the depot's temporary rows: the hall opened
+// from this session's depot view fills them again before it loads.
+TEST_F(DosUsuarios, NaveSinFilasTemporalesLasVuelveALlenar)
+{
+    int calles = -1;
+    AbridoresDiagrama::EstableceVista("frmLayoutNave_Detallado", [&](const ContextoDiagrama &c) {
+        frmLayoutNave_Detallado nave(c, Niveles());
+        nave.Form_Load();
+        calles = nave.Documento().Elementos.UBound();
+    });
+    auto v = AbreDeposito();
+    Otro("DELETE FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='0001'");
+    Raton(Elemento(*v, 0), QEvent::MouseButtonDblClick, QPoint(150, 100), Qt::LeftButton, Qt::LeftButton);
+    AbridoresDiagrama::EstableceVista("frmLayoutNave_Detallado", nullptr);
+    EXPECT_EQ(calles, 2);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TMP_POSICIONES_ASISTENTE WHERE IDDEPOSITO='0001'").toInt(),
+              Valor("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO='0001'").toInt());
+}
+
+// Esc typed after a click in the window reaches the window and asks the closing question.
+TEST_F(DosUsuarios, EscDespuesDeUnClicPreguntaAlCerrar)
+{
+    for (const bool deposito : {false, true}) {
+        std::unique_ptr<frmLayout_Detallado> v;
+        if (deposito)
+            v = AbreDeposito();
+        else
+            v = AbreNave();
+        v->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+        const int preguntas = mDialogos.Cuenta(TipoDialogo::MsgBox);
+        for (const Caja &c : {Fondo(*v), Elemento(*v, 0), Nota(*v, 0)}) {
+            const QPoint punto = c.caja.EsFondo() ? QPoint(2, v->Lienzo()->height() - 2)
+                                                  : v->Lienzo()->Rectangulo(c.caja).topLeft() + QPoint(5, 5);
+            QTest::mouseClick(v->Lienzo(), Qt::LeftButton, Qt::NoModifier, punto);
+            QWidget *foco = QApplication::focusWidget();
+            ASSERT_NE(foco, nullptr);
+            mDialogos.EncolaRespuesta(plataforma::vbCancel);
+            QTest::keyClick(foco, Qt::Key_Escape);
+            EXPECT_TRUE(v->isVisible());
+        }
+        EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), preguntas + 3);
+        EXPECT_EQ(UltimoMensaje(), "Desea Guardar los cambios realizados?");
+        EXPECT_TRUE(Cierra(*v, plataforma::vbNo));
+    }
+}
+
+// The window fades in once, is shown at once and takes the pointer while it fades.
+TEST_F(DosUsuarios, FundidoAlAbrir)
+{
+    auto v = AbreNave();
+    auto *fundido = v->findChild<QPropertyAnimation *>("Fundido");
+    ASSERT_NE(fundido, nullptr);
+    EXPECT_EQ(fundido->propertyName(), "Opacidad");
+    EXPECT_EQ(fundido->duration(), 300);
+    EXPECT_EQ(fundido->startValue().toDouble(), 0.0);
+    EXPECT_EQ(fundido->endValue().toDouble(), 1.0);
+    EXPECT_EQ(fundido->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(v->isVisible());
+    EligeEnMenu("");
+    Derecho(Fondo(*v), QPoint(5, 150));
+    EXPECT_EQ(mMenus.size(), 1);
+    fundido->setCurrentTime(150);
+    EXPECT_EQ(v->property("Opacidad").toDouble(), 0.5);
+    fundido->setCurrentTime(300);
+    EXPECT_EQ(v->property("Opacidad").toDouble(), 1.0);
+    EXPECT_EQ(v->windowOpacity(), 1.0);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    v->hide();
+    v->show();   // a later showing (a child view closed) does not fade again
+    EXPECT_EQ(v->findChild<QPropertyAnimation *>("Fundido"), nullptr);
+    EXPECT_EQ(v->windowOpacity(), 1.0);
+}
+
+// The colour dialog names the box it colours.
+TEST_F(DosUsuarios, TituloDelDialogoDeColor)
+{
+    auto v = AbreDeposito();
+    struct Caso { Caja caja; QPoint p; const char *titulo; };
+    const Caso casos[] = {
+        {Contorno(*v), QPoint(200, 200), "Eliga un Color para 0001"},
+        {Elemento(*v, 0), QPoint(5, 5), "Eliga un Color para Nave A - Nave A"},
+        {Nota(*v, 0), QPoint(5, 5), "Eliga un Color para Entrada principal"},
+    };
+    for (const Caso &c : casos) {
+        EligeEnMenu("menColor");
+        Derecho(c.caja, c.p);
+        ASSERT_GT(mDialogos.Cuenta(TipoDialogo::Color), 0);
+        EXPECT_EQ(mDialogos.LlamadasDe(TipoDialogo::Color).last().titulo, c.titulo);
+    }
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::Color), 3);
+}
+
+// An aisle inserted here whose code the other user stored meanwhile: their row stays, nothing
+// of this save is written, and the user is told which box.
+TEST_F(DosUsuarios, InsertarUnCodigoQueOtroGuardo)
+{
+    auto v = AbreNave();
+    mDialogos.EncolaTexto("3");
+    EligeEnMenu("menInsert");
+    Derecho(Fondo(*v), QPoint(5, 150));
+    ASSERT_EQ(v->Documento().Elementos[2].Tag, "A3");
+    Arrastra(Elemento(*v, 0), QPoint(5, 5), QPoint(40, 30));
+    Otro("INSERT INTO MA_POSICIONES (IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX) VALUES ('0001', 'A3', 'Calle de B', 7)");
+    EXPECT_FALSE(Cierra(*v, plataforma::vbYes));
+    EXPECT_TRUE(v->isVisible());
+    EXPECT_EQ(UltimoMensaje(), "La Calle 3 fue agregada por otro usuario\r\nNo se guardaron los cambios");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
+    EXPECT_EQ(Filas("SELECT DESCRIPCION, POSX FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION IN ('A1', 'A3') "
+                    "ORDER BY IDPOSICION"),
+              QStringList({"Calle A1|15", "Calle de B|7"}));
+}
