@@ -12,7 +12,7 @@
 //   view; the prefix lookup of the hover box against the index range of the same rows.
 // Medians over rounds (a save's ratio: the median of its rounds' own ratios); each target
 // prints PASS or FAIL. The first argument sets the rounds; a second one runs only that part
-// ("memoria", "deposito", "vistas", "apiladas", "guardado" or "interaccion"), for a profiler.
+// ("memoria", "deposito", "vistas", "apiladas", "guardado", "interaccion" or "prefijo"), for a profiler.
 // BENCH_CORTO=1 in the environment: small sizes and one round, for CI (verdicts not enforced).
 #include "ado/sqlitenativo.h"
 #include "app/qtr_rtlocator.h"
@@ -779,7 +779,9 @@ int main(int argc, char **argv)
                         tam, md, mh, md - mh, Veredicto(bien));
         }
 
-        // The hover box's prefix lookup through the program, against the index range of the same rows.
+    }
+    // The hover box's prefix lookup through the program, against the index range of the same rows.
+    if (corre("prefijo")) {
         {
             const int tam = TamaniosInteraccion.back();
             const QByteArray dep = DepositoDeTamanio(tam);
