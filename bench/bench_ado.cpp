@@ -29,10 +29,10 @@ double Mediana(std::vector<double> v)
 
 bool Corto = false;
 
-// The raw loop that gives the caller every value as the recordset does: one QVariant per cell
-// (a number as a number, a text as a QString, Null as a null QVariant) into storage allocated
-// beforehand; prepare and finalize timed.
-double LazoVariantes(sqlite3 *db, const char *sql, std::vector<QVariant> &celdas)
+// One prepared statement stepped to its end, each cell handed to celda(statement, column, cell
+// number); prepare and finalize timed.
+template <class F>
+double Lazo(sqlite3 *db, const char *sql, F celda)
 {
     QElapsedTimer t;
     t.start();
@@ -40,41 +40,42 @@ double LazoVariantes(sqlite3 *db, const char *sql, std::vector<QVariant> &celdas
     sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
     const int n = sqlite3_column_count(st);
     size_t k = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c, ++k) {
-            switch (sqlite3_column_type(st, c)) {
-            case SQLITE_INTEGER: celdas[k] = QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
-            case SQLITE_FLOAT: celdas[k] = QVariant(sqlite3_column_double(st, c)); break;
-            case SQLITE_NULL: celdas[k] = QVariant(); break;
-            default:
-                celdas[k] = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)),
-                                                       sqlite3_column_bytes(st, c)));
-            }
-        }
-    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int c = 0; c < n; ++c, ++k)
+            celda(st, c, k);
     sqlite3_finalize(st);
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+QString TextoDe(sqlite3_stmt *st, int c)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+}
+
+// The raw loop that gives the caller every value as the recordset does: one QVariant per cell
+// (a number as a number, a text as a QString, Null as a null QVariant) into storage allocated
+// beforehand.
+double LazoVariantes(sqlite3 *db, const char *sql, std::vector<QVariant> &celdas)
+{
+    return Lazo(db, sql, [&celdas](sqlite3_stmt *st, int c, size_t k) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER: celdas[k] = QVariant(qlonglong(sqlite3_column_int64(st, c))); break;
+        case SQLITE_FLOAT: celdas[k] = QVariant(sqlite3_column_double(st, c)); break;
+        case SQLITE_NULL: celdas[k] = QVariant(); break;
+        default: celdas[k] = QVariant(TextoDe(st, c));
+        }
+    });
 }
 
 // The same values copied into typed storage: numbers into 64-bit integers, texts into QStrings.
 double LazoTipado(sqlite3 *db, const char *sql, std::vector<qint64> &numeros, std::vector<QString> &textos)
 {
-    QElapsedTimer t;
-    t.start();
-    sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-    const int n = sqlite3_column_count(st);
-    size_t k = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < n; ++c, ++k) {
-            if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
-                numeros[k] = sqlite3_column_int64(st, c);
-            else
-                textos[k] = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-        }
-    }
-    sqlite3_finalize(st);
-    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+    return Lazo(db, sql, [&](sqlite3_stmt *st, int c, size_t k) {
+        if (sqlite3_column_type(st, c) == SQLITE_INTEGER)
+            numeros[k] = sqlite3_column_int64(st, c);
+        else
+            textos[k] = TextoDe(st, c);
+    });
 }
 
 // Reads every row of a query without keeping anything (for the ORDER BY measure).

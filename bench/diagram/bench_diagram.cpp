@@ -296,55 +296,11 @@ void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCru
                 .arg(QLatin1String(deposito)), 1);
 }
 
+// The plain widget: a copy of the boxes it was given; each paint visits them and draws those met.
+// In the interaction one box moves per pointer move, its old and new rectangles repainted.
 class VentanaCruda : public QWidget {
 public:
-    explicit VentanaCruda(const std::vector<CajaCruda> &cajas) : mCajas(cajas) {}
-    int pintados = 0;
-
-protected:
-    void paintEvent(QPaintEvent *e) override
-    {
-        QPainter p(this);
-        const QRect expuesto = e->rect();
-        p.fillRect(expuesto, palette().window());
-        p.setPen(Qt::black);
-        for (const CajaCruda &c : mCajas) {
-            if (!c.r.intersects(expuesto))
-                continue;
-            p.fillRect(c.r, c.color);
-            p.drawText(c.r, Qt::AlignCenter, c.texto);
-        }
-        ++pintados;
-    }
-
-private:
-    const std::vector<CajaCruda> &mCajas;
-};
-
-// The baseline of a view: the raw read of its rows, then a plain top-level widget of the view's size
-// that paints them, shown, painted once and destroyed.
-void VistaCruda(sqlite3 *db, const QByteArray &deposito, const QSize &tamanio)
-{
-    std::vector<CajaCruda> cajas;
-    LeeNaveEnCajas(db, deposito, cajas);
-    VentanaCruda w(cajas);
-    w.resize(tamanio);
-    w.show();
-    while (!w.windowHandle() || !w.windowHandle()->isExposed())
-        QCoreApplication::processEvents();
-    w.repaint();
-    if (w.pintados == 0) {
-        std::fprintf(stderr, "la ventana directa no se pinto\n");
-        std::exit(1);
-    }
-    Sumidero += long(cajas.size());
-}
-
-// The plain widget of the interaction: its own copy of the boxes, one of them moved per pointer
-// move by repainting its old and new rectangles; each paint visits the boxes and draws those met.
-class VentanaCrudaMovil : public QWidget {
-public:
-    explicit VentanaCrudaMovil(std::vector<CajaCruda> cajas) : mCajas(std::move(cajas)) {}
+    explicit VentanaCruda(std::vector<CajaCruda> cajas) : mCajas(std::move(cajas)) {}
     int pintados = 0;
     void Mueve(size_t k, const QPoint &d)
     {
@@ -373,6 +329,25 @@ protected:
 private:
     std::vector<CajaCruda> mCajas;
 };
+
+// The baseline of a view: the raw read of its rows, then a plain top-level widget of the view's size
+// that paints them, shown, painted once and destroyed.
+void VistaCruda(sqlite3 *db, const QByteArray &deposito, const QSize &tamanio)
+{
+    std::vector<CajaCruda> cajas;
+    LeeNaveEnCajas(db, deposito, cajas);
+    VentanaCruda w(std::move(cajas));
+    w.resize(tamanio);
+    w.show();
+    while (!w.windowHandle() || !w.windowHandle()->isExposed())
+        QCoreApplication::processEvents();
+    w.repaint();
+    if (w.pintados == 0) {
+        std::fprintf(stderr, "la ventana directa no se pinto\n");
+        std::exit(1);
+    }
+    Sumidero += long(w.Cajas().size());
+}
 
 // Counts the paints of a widget.
 class Pintados : public QObject {
@@ -702,7 +677,7 @@ int main(int argc, char **argv)
                 // The plain widget moving the same box by the same moves.
                 std::vector<CajaCruda> cajas;
                 LeeNaveEnCajas(db, dep, cajas);
-                VentanaCrudaMovil cruda(cajas);
+                VentanaCruda cruda(std::move(cajas));
                 cruda.resize(v->Lienzo()->size());
                 cruda.show();
                 while (!cruda.windowHandle() || !cruda.windowHandle()->isExposed())
