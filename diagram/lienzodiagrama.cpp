@@ -331,8 +331,12 @@ const LienzoDiagrama::Rotulo &LienzoDiagrama::RotuloDe(std::vector<Rotulo> &rotu
     Rotulo &r = rotulos[size_t(indice)];
     // The kept copy shares the box's text: while the box holds the same text the buffers match.
     if (r.texto.constData() != texto.constData() || r.texto.size() != texto.size()) {
+        // Measured now; its glyphs are laid out when it is painted again (a box painted once,
+        // as most are when a view opens, costs no more than drawing its text).
         r.texto = texto;
         r.ancho = m.horizontalAdvance(texto);
+        r.estatico = QStaticText();
+    } else if (r.estatico.text().isEmpty()) {
         r.estatico = QStaticText(texto);
         r.estatico.setTextFormat(Qt::PlainText);
         r.estatico.prepare(QTransform(), fuente);
@@ -362,7 +366,7 @@ void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, co
     if (conTexto) {
         p.fillRect(zonaTexto, fondo);   // plain patch behind the text
         p.setPen(Qt::black);
-        if (rotulo) {
+        if (rotulo && !rotulo->estatico.text().isEmpty()) {
             if (p.font() != fuente)
                 p.setFont(fuente);
             p.drawStaticText(origen, rotulo->estatico);

@@ -87,11 +87,12 @@ private:
         bool marcoGrueso, bordeEstatico;
     };
 
-    // A label laid out once: its width and its glyphs, kept while the box's text is the same.
+    // A label laid out once per change of its text: its width, and its glyphs once it is painted
+    // again; kept while the box's text is the same.
     struct Rotulo {
         QString texto;
         double ancho = 0;
-        QStaticText estatico;
+        QStaticText estatico;   // empty until the label is painted a second time
     };
 
     void Ordena() const;
