@@ -42,7 +42,7 @@ double Lazo(sqlite3 *db, const char *sql, F celda)
     size_t k = 0;
     while (sqlite3_step(st) == SQLITE_ROW)
         for (int c = 0; c < n; ++c, ++k)
-            celda(st, c, k);
+            celda(st, c, k);   // the storage is sized for the table's rows
     sqlite3_finalize(st);
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
@@ -191,7 +191,7 @@ bool MideRecordsets(const QString &archivo, const char *cuando, int soloFilas)
         if (soloFilas && filas != soloFilas) continue;
         if (Corto && filas > 50000) continue;
         const QByteArray consulta = QByteArray("SELECT IDDEPOSITO, IDPOSICION, DESCRIPCION, POSX, POSY, WIDTH, HEIGHT, COLOR, IMAGEN FROM ")
-            + (filas == 1000 ? "POS_1K" : filas == 50000 ? "MA_POSICIONES" : "POS_500K");
+            + (filas == 1000 ? "POS_1K" : filas == 50000 ? "POS_50K" : "POS_500K");
         const int vueltas = Corto ? 3 : filas <= 1000 ? 301 : filas <= 50000 ? 31 : 11;
         std::vector<double> variantes, tipado, ado;
         std::vector<QVariant> celdas(size_t(filas) * 9);
@@ -229,9 +229,10 @@ int main(int argc, char **argv)
     const int soloFilas = argc > 2 && QByteArray(argv[1]) == "--filas" ? QByteArray(argv[2]).toInt() : 0;
     QTemporaryDir dir;
     const QString archivo = dir.filePath(QStringLiteral("bench.db"));
-    // The same rows in three tables of 1,000, 50,000 and 500,000 rows.
+    // The same rows in tables of 1,000, 50,000 and 500,000 rows for the recordsets, and 50,000 in the
+    // table the saves write.
     QString script;
-    for (const char *tabla : {"MA_POSICIONES", "POS_1K", "POS_500K"})
+    for (const char *tabla : {"MA_POSICIONES", "POS_1K", "POS_50K", "POS_500K"})
         script += QStringLiteral(R"(
 CREATE TABLE %1 (IDDEPOSITO varchar(10) COLLATE SQLSRV, IDPOSICION varchar(20) COLLATE SQLSRV,
   DESCRIPCION varchar(50) COLLATE SQLSRV, POSX int, POSY int, WIDTH int, HEIGHT int,
@@ -240,7 +241,9 @@ WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %2)
 INSERT INTO %1 SELECT 'D1', printf('P%06d', i), 'Posicion ' || i, i % 800, i % 600, 40, 20,
   CAST(i * 7919 % 16777216 AS TEXT), CASE WHEN i % 10 = 0 THEN 'imagenes/p' || i || '.bmp' ELSE '' END FROM n;
 )").replace(QLatin1String("%1"), QLatin1String(tabla))
-                      .replace(QLatin1String("%2"), QLatin1String(tabla[4] == '1' ? "1000" : tabla[4] == '5' ? (Corto ? "1000" : "500000") : "50000"));
+                      .replace(QLatin1String("%2"), QLatin1String(qstrcmp(tabla, "POS_1K") == 0 ? "1000"
+                                                                      : qstrcmp(tabla, "POS_500K") == 0 ? (Corto ? "1000" : "500000")
+                                                                                                        : "50000"));
     ADODB::sqlite::EjecutaScriptNativo(archivo, script + QStringLiteral(R"(
 CREATE TABLE MA_POSICIONES_NOTAS (IDDEPOSITO char(4) COLLATE SQLSRV NOT NULL, IDPOSICION varchar(25) COLLATE SQLSRV,
   POSX int, POSY int, NOTA varchar(255) COLLATE SQLSRV, WIDTH int, HEIGHT int, COLOR int);
