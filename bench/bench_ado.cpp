@@ -94,21 +94,37 @@ double LazoDesnudo(sqlite3 *db, const char *sql)
     return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
-// The batch a diagram save sends: BEGIN TRANSACTION, then per box an update-or-insert.
+// The batch a diagram save sends: BEGIN TRANSACTION, then per box an update-or-insert; written
+// into room reserved once, as the program's save writes its batch.
 QString LoteDeCajas(int cajas, int vuelta)
 {
-    QString lote = QStringLiteral("BEGIN TRANSACTION\r\n");
+    QString lote;
+    lote.reserve(qsizetype(cajas) * 400 + 200);
+    lote += QLatin1String("BEGIN TRANSACTION\r\n");
+    char codigo[16], x[16], y[16];
     for (int k = 0; k < cajas; ++k) {
-        const QString codigo = QStringLiteral("'P%1'").arg(k + 1, 6, 10, QLatin1Char('0'));
-        const QString x = QString::number((k * 7 + vuelta) % 800), y = QString::number((k * 3 + vuelta) % 600);
-        lote += QStringLiteral("\r\nif exists (select idposicion from ma_posiciones where idposicion=") + codigo
-            + QStringLiteral(" and iddeposito='D1')\r\nUPDATE ma_POSICIONES SET POSX=") + x + QStringLiteral(",POSy=") + y
-            + QStringLiteral(",Width=40,height=20,Imagen='',color='255' where idposicion=") + codigo
-            + QStringLiteral(" and iddeposito='D1'\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,"
-                             "HEIGHT,COLOR,IMAGEN) VALUES('D1',") + codigo + QLatin1Char(',') + QLatin1Char('\'') + x
-            + QStringLiteral("','") + y + QStringLiteral("','40','20','255','')");
+        std::snprintf(codigo, sizeof codigo, "'P%06d'", k + 1);
+        std::snprintf(x, sizeof x, "%d", (k * 7 + vuelta) % 800);
+        std::snprintf(y, sizeof y, "%d", (k * 3 + vuelta) % 600);
+        const QLatin1String c(codigo), px(x), py(y);
+        lote += QLatin1String("\r\nif exists (select idposicion from ma_posiciones where idposicion=");
+        lote += c;
+        lote += QLatin1String(" and iddeposito='D1')\r\nUPDATE ma_POSICIONES SET POSX=");
+        lote += px;
+        lote += QLatin1String(",POSy=");
+        lote += py;
+        lote += QLatin1String(",Width=40,height=20,Imagen='',color='255' where idposicion=");
+        lote += c;
+        lote += QLatin1String(" and iddeposito='D1'\r\n else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,"
+                              "HEIGHT,COLOR,IMAGEN) VALUES('D1',");
+        lote += c;
+        lote += QLatin1String(",'");
+        lote += px;
+        lote += QLatin1String("','");
+        lote += py;
+        lote += QLatin1String("','40','20','255','')");
     }
-    lote += QStringLiteral("\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D1' and idposicion='02'");
+    lote += QLatin1String("\r\nDELETE FROM MA_POSICIONES_NOTAS  where iddeposito='D1' and idposicion='02'");
     return lote;
 }
 
