@@ -424,6 +424,15 @@ void LeeSimd(const Entrada &e)
     const auto error = p.parse(e.relleno).get(raiz);
     (void)error;
 }
+
+// With a parser of its own, for its memory: the reused one holds its buffers from earlier runs.
+void LeeSimdNuevo(const Entrada &e)
+{
+    simdjson::dom::parser p;
+    simdjson::dom::element raiz;
+    const auto error = p.parse(e.relleno).get(raiz);
+    (void)error;
+}
 #endif
 
 void LeeNuestro(const Entrada &e) { JSON::Variante v = JSON::Parsear(e.texto); }
@@ -628,7 +637,7 @@ int main(int argc, char **argv)
             // Peak memory of every reader over the input, each in a child process of its own.
             double pSimd = -1;
 #ifdef LD_CON_SIMDJSON
-            pSimd = Pico([&] { LeeSimd(uno); });
+            pSimd = Pico([&] { LeeSimdNuevo(uno); });
 #endif
             const double pNl = Pico([&] { LeeNlohmann(uno); });
             const double pNuestro = Pico([&] { LeeNuestro(uno); });

@@ -296,4 +296,12 @@ TEST_F(Comandos, ArrastrarRepintaSoloLoQueCambio)
     EXPECT_EQ(l->CajaEn(despues.topLeft() + QPoint(2, 2)), CajaEnLienzo::Elemento(0));
     ASSERT_FALSE(despues.contains(antes.topLeft()));
     EXPECT_NE(l->CajaEn(antes.topLeft()), CajaEnLienzo::Elemento(0));
+    // Moved past every other box, it is found there, and a click there reaches it.
+    Arrastra(Elemento(*v, 0), QPoint(5, 5), QPoint(900, 700));
+    const QRect lejos = l->Rectangulo(CajaEnLienzo::Elemento(0));
+    ASSERT_EQ(lejos.topLeft(), despues.topLeft() + QPoint(900, 700));
+    EXPECT_EQ(l->CajaEn(lejos.center()), CajaEnLienzo::Elemento(0));
+    EXPECT_EQ(l->CajaEn(despues.topLeft() + QPoint(2, 2)), CajaEnLienzo::Fondo());
+    Arrastra(Elemento(*v, 0), QPoint(5, 5), QPoint(-900, -700));
+    EXPECT_EQ(l->Rectangulo(CajaEnLienzo::Elemento(0)), despues);
 }
