@@ -117,7 +117,9 @@ TEST(ColacionSqlsrv, OrdenaComoElColadorEspanol)
     const QString letras = QStringLiteral("aAbBnNñÑoOzZáÁéEeíóúü019 -_.,'/#(@[{~");
     QRandomGenerator azar(18);
     QStringList textos = {QStringLiteral("ZONA"), QStringLiteral("ÁREA"), QStringLiteral("ÑANDU"), QStringLiteral("nuez"),
-                          QStringLiteral("arco"), QStringLiteral("Area"), QStringLiteral("área  ")};
+                          QStringLiteral("arco"), QStringLiteral("Area"), QStringLiteral("área  "),
+                          QStringLiteral("A1\uFFFF"), QStringLiteral("a1\uFFFF"), QStringLiteral("A1\uFFFFb"), QStringLiteral("A1zz"),
+                          QStringLiteral("A1\uFFFF "), QStringLiteral("A\uFFFF"), QStringLiteral("A1\u00D1"), QStringLiteral("A1~")};
     for (int k = 0; k < 400; ++k) {
         QString t;
         const int largo = 1 + static_cast<int>(azar.bounded(6));
