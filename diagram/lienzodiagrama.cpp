@@ -405,7 +405,11 @@ void LienzoDiagrama::paintEvent(QPaintEvent *evento)
     if (!mDoc.ImagenFondo.isNull())
         p.drawImage(QPoint(0, 0), mDoc.ImagenFondo);
     Ordena();
-    Indexa();
+    // The grid is built by the first hit test; a paint before it (a view opening) visits the boxes
+    // in stacking order instead.
+    const bool conIndice = IndiceAlDia();
+    mRotulosElementos.resize(std::max(mRotulosElementos.size(), size_t(mDoc.Elementos.Cuenta())));
+    mRotulosNotas.resize(std::max(mRotulosNotas.size(), size_t(mDoc.Notas.Cuenta())));
     const QFontMetricsF me(mFuenteElemento, this), mn(mFuenteNota, this);
     auto pinta = [&](const CajaEnLienzo &c) {
         if (!Mostrada(c))
@@ -419,9 +423,16 @@ void LienzoDiagrama::paintEvent(QPaintEvent *evento)
         PintaCaja(p, Rectangulo(c), a, nota ? mFuenteNota : mFuenteElemento, nota ? mn : me, rotulo);
     };
     // The boxes that meet a region, in stacking order.
-    auto candidatos = [](const IndiceCajas &indice, const std::vector<int> &rango, const QRegion &zona,
-                         std::vector<int> &salida) {
+    auto candidatos = [conIndice](const IndiceCajas &indice, const std::vector<int> &orden, const std::vector<int> &rango,
+                                  const auto &cajas, const QRegion &zona, std::vector<int> &salida) {
         salida.clear();
+        if (!conIndice) {
+            const QRect limite = zona.boundingRect();
+            for (int i : orden)
+                if (GeometriaDe(cajas[i]).intersects(limite))
+                    salida.push_back(i);
+            return;
+        }
         indice.EnRegion(zona, [&salida](int i) { salida.push_back(i); });
         std::sort(salida.begin(), salida.end(), [&rango](int a, int b) { return rango[size_t(a)] < rango[size_t(b)]; });
     };
@@ -435,17 +446,18 @@ void LienzoDiagrama::paintEvent(QPaintEvent *evento)
             // The halls lie inside the outline and are cut at its edges.
             p.save();
             p.setClipRect(portador);
-            candidatos(mIndiceElementos, mRangoElementos, (region & portador).translated(-portador.topLeft()), el);
+            candidatos(mIndiceElementos, mOrdenElementos, mRangoElementos, mDoc.Elementos,
+                       (region & portador).translated(-portador.topLeft()), el);
             for (int i : el)
                 pinta(CajaEnLienzo::Elemento(i));
             p.restore();
         }
-        candidatos(mIndiceNotas, mRangoNotas, region, no);
+        candidatos(mIndiceNotas, mOrdenNotas, mRangoNotas, mDoc.Notas, region, no);
         for (int i : no)
             pinta(CajaEnLienzo::Nota(i));
     } else {
-        candidatos(mIndiceElementos, mRangoElementos, region, el);
-        candidatos(mIndiceNotas, mRangoNotas, region, no);
+        candidatos(mIndiceElementos, mOrdenElementos, mRangoElementos, mDoc.Elementos, region, el);
+        candidatos(mIndiceNotas, mOrdenNotas, mRangoNotas, mDoc.Notas, region, no);
         size_t e = 0, n = 0;
         while (e < el.size() || n < no.size()) {
             const bool nota = e == el.size() || (n < no.size() && mDoc.Notas[no[n]].OrdenZ < mDoc.Elementos[el[e]].OrdenZ);
