@@ -547,13 +547,14 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
         formaPrevia = &t.forma;
         const auto it = m_piezas.constFind(t.forma);
         if (it != m_piezas.cend()) {
+            if (!it.value()) return false;   // a shape known not to keep (a query with literals)
             piezas.push_back(it.value());
             continue;
         }
         std::shared_ptr<Pieza> p = Compila(t.forma);
-        if (!p) return false;
         if (m_piezas.size() >= kPiezasMaximas) VaciaPiezas();
         m_piezas.insert(t.forma, p);
+        if (!p) return false;
         piezas.push_back(std::move(p));
     }
     for (size_t k = 0; k < piezas.size(); ++k) EjecutaPasos(piezas[k]->pasos, lote, lote.trozos[k].primerLiteral, r);

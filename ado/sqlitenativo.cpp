@@ -129,6 +129,12 @@ int ComparaComoFechas(const unsigned char *fecha, const unsigned char *texto, in
     return f < t ? -1 : (t < f ? 1 : 0);
 }
 
+// U+FFFF in UTF-8 at p.
+bool EsTope(const unsigned char *p, int n)
+{
+    return n >= 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBF;
+}
+
 int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const unsigned char *>(v1);
@@ -145,12 +151,17 @@ int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
     for (int k = 0; k < m; ++k) {
         const unsigned char x = a[k], y = b[k];
         if (x == y) continue;
+        // U+FFFF (the upper bound of a prefix range) weighs more than any character: against an
+        // ASCII one, after the same characters, it decides alone.
+        if (!(y & 0x80) && EsTope(a + k, n1 - k)) return 1;
+        if (!(x & 0x80) && EsTope(b + k, n2 - k)) return -1;
         if ((x | y) & 0x80) return CompararConColador(a, n1, b, n2);
         const unsigned char px = peso[x], py = peso[y];
         if (px == 0 || py == 0) return CompararConColador(a, n1, b, n2);
         if (px != py) return px < py ? -1 : 1;
     }
     if (n1 == n2) return 0;
+    if (EsTope(n1 < n2 ? b + m : a + m, n1 < n2 ? n2 - m : n1 - m)) return n1 < n2 ? -1 : 1;
     const unsigned char siguiente = n1 < n2 ? b[m] : a[m];
     if ((siguiente & 0x80) || peso[siguiente] == 0) return CompararConColador(a, n1, b, n2);
     return n1 < n2 ? -1 : 1;

@@ -556,6 +556,60 @@ Nodo TextoLiteral(const QString &valor)
     return Nodo{Texto, QLatin1Char('\'') + t + QLatin1Char('\''), {}};
 }
 
+// column LIKE 'prefix%' → (column >= 'prefix' AND column <= 'prefix' + U+FFFF AND column LIKE 'prefix%'):
+// the same rows, and the range lets an index on the column find them. Under the collation U+FFFF
+// weighs more than any character, so the range holds every text that starts with the prefix; the
+// LIKE kept after it decides. Only for a bare column between conditions and a prefix of ASCII
+// letters and digits (no text of a number column can start below such a prefix) that does not end
+// in N (a combining tilde after it makes Ñ, which sorts after every N).
+void ReescribePrefijos(Lista &l)
+{
+    auto delimita = [](const Nodo &n) {
+        return EsPalabra(n, "WHERE") || EsPalabra(n, "AND") || EsPalabra(n, "OR") || EsPalabra(n, "ON")
+            || EsPalabra(n, "WHEN") || EsPalabra(n, "HAVING") || EsPalabra(n, "NOT");
+    };
+    auto cierra = [](const Nodo &n) {
+        return EsPalabra(n, "AND") || EsPalabra(n, "OR") || EsPalabra(n, "THEN") || EsPalabra(n, "ORDER")
+            || EsPalabra(n, "GROUP") || EsPalabra(n, "HAVING") || EsPalabra(n, "UNION") || EsPalabra(n, "EXCEPT")
+            || EsPalabra(n, "INTERSECT") || EsPalabra(n, "LIMIT") || EsSimbolo(n, ";");
+    };
+    for (size_t k = 1; k + 1 < l.size(); ++k) {
+        if (!EsPalabra(l[k], "LIKE") || l[k + 1].tipo != Texto) continue;
+        const long inicio = InicioPrimario(l, static_cast<long>(k) - 1);
+        if (inicio < 0 || l[k - 1].tipo == Grupo || l[static_cast<size_t>(inicio)].tipo == Texto
+            || l[static_cast<size_t>(inicio)].tipo == Numero || l[static_cast<size_t>(inicio)].tipo == Variable) continue;
+        if (inicio > 0 && !delimita(l[static_cast<size_t>(inicio) - 1])) continue;
+        if (k + 2 < l.size() && !cierra(l[k + 2])) continue;
+        const QString &literal = l[k + 1].texto;
+        if (literal.size() < 4 || literal.front() != QLatin1Char('\'') || literal[literal.size() - 2] != QLatin1Char('%'))
+            continue;
+        const QStringView prefijo = QStringView(literal).mid(1, literal.size() - 3);
+        bool simple = true;
+        for (const QChar c : prefijo)
+            simple = simple && c.unicode() < 128 && (c.isLetterOrNumber());
+        if (!simple || prefijo.back() == QLatin1Char('n') || prefijo.back() == QLatin1Char('N')) continue;
+        const Lista columna(l.begin() + inicio, l.begin() + static_cast<long>(k));
+        Lista grupo;
+        auto agrega = [&](const char *op, const QString &valor) {
+            grupo.insert(grupo.end(), columna.begin(), columna.end());
+            grupo.push_back(Nodo{Simbolo, QLatin1String(op), {}});
+            grupo.push_back(TextoLiteral(valor));
+            grupo.push_back(Nodo{Palabra, QStringLiteral("AND"), {}});
+            grupo.back().mayus = QStringLiteral("AND");
+            grupo.back().banderas = kClave;
+        };
+        agrega(">=", prefijo.toString());
+        agrega("<=", prefijo.toString() + QChar(0xFFFF));
+        grupo.insert(grupo.end(), columna.begin(), columna.end());
+        grupo.push_back(l[k]);
+        grupo.push_back(l[k + 1]);
+        AgregaColacion(grupo);
+        l.erase(l.begin() + inicio, l.begin() + static_cast<long>(k) + 2);
+        l.insert(l.begin() + inicio, Nodo{Grupo, QString(), std::move(grupo)});
+        k = static_cast<size_t>(inicio);
+    }
+}
+
 const QSet<QString> &PartesDeFecha()
 {
     static const QSet<QString> p = {
@@ -713,6 +767,7 @@ void TraduceNivel(Lista &l, int profundidad)
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
     AgregaColacionFunciones(l);
+    ReescribePrefijos(l);
     AgregaColacion(l);
 }
 

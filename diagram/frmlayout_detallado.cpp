@@ -134,15 +134,14 @@ void frmLayout_Detallado::ConectaLienzo()
         case Arreglo::Contorno: Contorno_MouseDown(b); break;
         }
     });
+    // The balance stays while the pointer goes from an element straight onto another box (an
+    // overlapping element follows with the first one's balance, a note leaves it where it is); it
+    // goes on the background, the outline or out of the window (leaveEvent).
     connect(mLienzo, &LienzoDiagrama::PunteroMovido, this, [this](CajaEnLienzo c, QPoint p) {
         if (c.EsFondo() || c.arreglo == Arreglo::Contorno)
             OcultaStock();
         else if (c.arreglo == Arreglo::Elementos)
             Elemento_MouseMove(c.indice, p);
-    });
-    connect(mLienzo, &LienzoDiagrama::Salida, this, [this](CajaEnLienzo c) {
-        if (c.arreglo == Arreglo::Elementos)
-            OcultaStock();
     });
     connect(mLienzo, &LienzoDiagrama::DobleClic, this, [this](CajaEnLienzo c) {
         if (!c.EsFondo() && c.arreglo == Arreglo::Elementos)

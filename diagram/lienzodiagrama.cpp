@@ -20,19 +20,30 @@ QRect GeometriaDe(const T &c)
     return QRect(qRound(c.Left), qRound(c.Top), qMax(0, qRound(c.Width)), qMax(0, qRound(c.Height)));
 }
 
-// Indices of an array in stacking order, bottom first; kept when still in order.
+// Indices of an array in stacking order, bottom first; kept when still in order. Its ranks
+// (each box's place in that order) are written again when the order changed.
 template <class T>
-void OrdenaPorZ(std::vector<int> &orden, const ArregloCajas<T> &cajas)
+void OrdenaPorZ(std::vector<int> &orden, std::vector<int> &rango, const ArregloCajas<T> &cajas)
 {
+    bool cambio = int(rango.size()) != cajas.Cuenta();
     if (int(orden.size()) != cajas.Cuenta()) {
         orden.resize(size_t(cajas.Cuenta()));
         for (int i = 0; i < cajas.Cuenta(); ++i)
             orden[size_t(i)] = i;
+        cambio = true;
     }
+    auto ranquea = [&] {
+        rango.resize(orden.size());
+        for (size_t k = 0; k < orden.size(); ++k)
+            rango[size_t(orden[k])] = int(k);
+    };
     auto menor = [&cajas](int a, int b) { return cajas[a].OrdenZ < cajas[b].OrdenZ; };
     const auto enOrden = std::is_sorted_until(orden.begin(), orden.end(), menor);
-    if (enOrden == orden.end())
+    if (enOrden == orden.end()) {
+        if (cambio)
+            ranquea();
         return;
+    }
     // Usually only the last few are out of place (the spare, a box just added): each goes
     // to its place by a search; anything else is sorted whole.
     if (orden.end() - enOrden <= 8) {
@@ -41,6 +52,7 @@ void OrdenaPorZ(std::vector<int> &orden, const ArregloCajas<T> &cajas)
     } else {
         std::stable_sort(orden.begin(), orden.end(), menor);
     }
+    ranquea();
 }
 
 } // namespace
@@ -52,13 +64,12 @@ LienzoDiagrama::LienzoDiagrama(DocumentoDiagrama &documento, QWidget *padre)
     setObjectName(QStringLiteral("Lienzo"));
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);   // the background is painted here
-    auto reordena = [this] {
-        mOrdenSucio = true;
+    connect(&mDoc, &DocumentoDiagrama::CajasAgregadas, this, [this] {
+        mOrdenSucio = mIndiceSucio = true;
         update();
-    };
-    connect(&mDoc, &DocumentoDiagrama::CajasAgregadas, this, reordena);
-    connect(&mDoc, &DocumentoDiagrama::OrdenCambiado, this, reordena);
-    connect(&mDoc, &DocumentoDiagrama::CajaCambiada, this, [this] { update(); });
+    });
+    connect(&mDoc, &DocumentoDiagrama::OrdenCambiado, this, &LienzoDiagrama::CambioDeOrden);
+    connect(&mDoc, &DocumentoDiagrama::CajaCambiada, this, &LienzoDiagrama::CambioDeCaja);
 }
 
 QColor LienzoDiagrama::ColorQt(long colorVB)
@@ -75,9 +86,70 @@ void LienzoDiagrama::Ordena() const
     if (!mOrdenSucio && int(mOrdenElementos.size()) == mDoc.Elementos.Cuenta() &&
         int(mOrdenNotas.size()) == mDoc.Notas.Cuenta())
         return;
-    OrdenaPorZ(mOrdenElementos, mDoc.Elementos);
-    OrdenaPorZ(mOrdenNotas, mDoc.Notas);
+    OrdenaPorZ(mOrdenElementos, mRangoElementos, mDoc.Elementos);
+    OrdenaPorZ(mOrdenNotas, mRangoNotas, mDoc.Notas);
     mOrdenSucio = false;
+}
+
+bool LienzoDiagrama::IndiceAlDia() const
+{
+    return !mIndiceSucio && mIndiceElementos.Cuenta() == mDoc.Elementos.Cuenta() &&
+           mIndiceNotas.Cuenta() == mDoc.Notas.Cuenta();
+}
+
+void LienzoDiagrama::Indexa() const
+{
+    if (IndiceAlDia())
+        return;
+    std::vector<QRect> elementos(size_t(mDoc.Elementos.Cuenta())), notas(size_t(mDoc.Notas.Cuenta()));
+    for (int i = 0; i < mDoc.Elementos.Cuenta(); ++i)
+        elementos[size_t(i)] = GeometriaDe(mDoc.Elementos[i]);
+    for (int i = 0; i < mDoc.Notas.Cuenta(); ++i)
+        notas[size_t(i)] = GeometriaDe(mDoc.Notas[i]);
+    mIndiceElementos.Construye(std::move(elementos));
+    mIndiceNotas.Construye(std::move(notas));
+    mRotulosElementos.resize(size_t(mDoc.Elementos.Cuenta()));
+    mRotulosNotas.resize(size_t(mDoc.Notas.Cuenta()));
+    mIndiceSucio = false;
+}
+
+void LienzoDiagrama::CambioDeCaja(Arreglo arreglo, int indice)
+{
+    if (arreglo == Arreglo::Contorno || !IndiceAlDia()) {   // the outline carries its elements
+        update();
+        return;
+    }
+    const CajaEnLienzo caja{arreglo, indice};
+    IndiceCajas &indiceCajas = arreglo == Arreglo::Elementos ? mIndiceElementos : mIndiceNotas;
+    if (indice < 0 || indice >= indiceCajas.Cuenta())
+        return;
+    const QPoint origen = OrigenDe(caja);
+    const QRect antes = indiceCajas.Rect(indice), ahora = Geometria(caja);
+    indiceCajas.Cambia(indice, ahora);
+    update(antes.translated(origen));
+    update(ahora.translated(origen));
+}
+
+void LienzoDiagrama::CambioDeOrden()
+{
+    // What changed shows where a box that moved in the stack meets others: the notes' places and
+    // those of the elements whose place among the elements changed.
+    const std::vector<int> rangos = mRangoElementos;
+    mOrdenSucio = true;
+    if (!IndiceAlDia() || mDoc.Notas.Cuenta() > 256) {
+        update();
+        return;
+    }
+    Ordena();
+    for (int i = 0; i < mDoc.Notas.Cuenta(); ++i)
+        update(Rectangulo(CajaEnLienzo::Nota(i)));
+    if (rangos.size() != mRangoElementos.size()) {
+        update();
+        return;
+    }
+    for (size_t i = 0; i < rangos.size(); ++i)
+        if (rangos[i] != mRangoElementos[i])
+            update(Rectangulo(CajaEnLienzo::Elemento(int(i))));
 }
 
 QPoint LienzoDiagrama::OrigenDe(const CajaEnLienzo &caja) const
@@ -137,39 +209,34 @@ QString LienzoDiagrama::Ayuda(const CajaEnLienzo &caja) const
 CajaEnLienzo LienzoDiagrama::CajaEn(const QPoint &punto) const
 {
     Ordena();
+    Indexa();
     const ArregloCajas<ElementoDiagrama> &el = mDoc.Elementos;
     const ArregloCajas<NotaDiagrama> &no = mDoc.Notas;
-    auto tocaElemento = [&](int i, const QPoint &enPortador) { return el[i].Visible && GeometriaDe(el[i]).contains(enPortador); };
-    auto tocaNota = [&](int i) { return no[i].Visible && GeometriaDe(no[i]).contains(punto); };
+    // The shown box of the highest stacking rank that holds the point, or -1.
+    auto arriba = [](const IndiceCajas &indice, const std::vector<int> &rango, const QPoint &p, auto visible) {
+        int mejor = -1;
+        indice.EnPunto(p, [&](int i) {
+            if (visible(i) && (mejor < 0 || rango[size_t(i)] > rango[size_t(mejor)]))
+                mejor = i;
+        });
+        return mejor;
+    };
+    const int nota = arriba(mIndiceNotas, mRangoNotas, punto, [&](int i) { return no[i].Visible; });
+    auto elementoEn = [&](const QPoint &p) { return arriba(mIndiceElementos, mRangoElementos, p, [&](int i) { return el[i].Visible; }); };
     if (mDoc.Parametros.ConContorno) {
-        for (auto it = mOrdenNotas.crbegin(); it != mOrdenNotas.crend(); ++it)
-            if (tocaNota(*it))
-                return CajaEnLienzo::Nota(*it);
+        if (nota >= 0)
+            return CajaEnLienzo::Nota(nota);
         const QRect contorno = GeometriaDe(mDoc.Contorno);
         if (!mDoc.Contorno.Visible || !contorno.contains(punto))
             return CajaEnLienzo::Fondo();
-        const QPoint enContorno = punto - contorno.topLeft();
-        for (auto it = mOrdenElementos.crbegin(); it != mOrdenElementos.crend(); ++it)
-            if (tocaElemento(*it, enContorno))
-                return CajaEnLienzo::Elemento(*it);
-        return CajaEnLienzo::Contorno();
+        const int elemento = elementoEn(punto - contorno.topLeft());
+        return elemento >= 0 ? CajaEnLienzo::Elemento(elemento) : CajaEnLienzo::Contorno();
     }
-    // Elements and notes share the window: the higher stacking number is met first.
-    auto e = mOrdenElementos.crbegin();
-    auto n = mOrdenNotas.crbegin();
-    while (e != mOrdenElementos.crend() || n != mOrdenNotas.crend()) {
-        const bool nota = e == mOrdenElementos.crend() || (n != mOrdenNotas.crend() && no[*n].OrdenZ >= el[*e].OrdenZ);
-        if (nota) {
-            if (tocaNota(*n))
-                return CajaEnLienzo::Nota(*n);
-            ++n;
-        } else {
-            if (tocaElemento(*e, punto))
-                return CajaEnLienzo::Elemento(*e);
-            ++e;
-        }
-    }
-    return CajaEnLienzo::Fondo();
+    // Elements and notes share the window: the higher stacking number wins, a note on a tie.
+    const int elemento = elementoEn(punto);
+    if (nota >= 0 && (elemento < 0 || no[nota].OrdenZ >= el[elemento].OrdenZ))
+        return CajaEnLienzo::Nota(nota);
+    return elemento >= 0 ? CajaEnLienzo::Elemento(elemento) : CajaEnLienzo::Fondo();
 }
 
 int LienzoDiagrama::Apilado(const CajaEnLienzo &caja) const
@@ -256,23 +323,57 @@ LienzoDiagrama::Aspecto LienzoDiagrama::AspectoDe(const CajaEnLienzo &caja) cons
     return {0, &sinTexto, &sinImagen, false, false};
 }
 
+const LienzoDiagrama::Rotulo &LienzoDiagrama::RotuloDe(std::vector<Rotulo> &rotulos, int indice, const QString &texto,
+                                                        const QFont &fuente, const QFontMetricsF &m) const
+{
+    if (size_t(indice) >= rotulos.size())
+        rotulos.resize(size_t(indice) + 1);
+    Rotulo &r = rotulos[size_t(indice)];
+    // The kept copy shares the box's text: while the box holds the same text the buffers match.
+    if (r.texto.constData() != texto.constData() || r.texto.size() != texto.size()) {
+        // Measured now; its glyphs are laid out when it is painted again (a box painted once,
+        // as most are when a view opens, costs no more than drawing its text).
+        r.texto = texto;
+        r.ancho = m.horizontalAdvance(texto);
+        r.estatico = QStaticText();
+    } else if (r.estatico.text().isEmpty()) {
+        r.estatico = QStaticText(texto);
+        r.estatico.setTextFormat(Qt::PlainText);
+        r.estatico.prepare(QTransform(), fuente);
+    }
+    return r;
+}
+
 void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, const QFont &fuente,
-                               const QFontMetricsF &m) const
+                               const QFontMetricsF &m, const Rotulo *rotulo) const
 {
     const QColor fondo = ColorQt(a.color);
-    p.save();
-    p.setClipRect(r, Qt::IntersectClip);
+    const bool conTexto = !a.texto->isEmpty();
+    const double ancho = !conTexto ? 0 : rotulo ? rotulo->ancho : m.horizontalAdvance(*a.texto);
+    const double alto = m.height();
+    const QPointF origen = QPointF(r.topLeft()) + Layout_Diagrama::OrigenTextoCentrado(r.width(), r.height(), ancho, alto);
+    const QRectF zonaTexto(origen, QSizeF(ancho, alto));
+    // Cut at the box only when something would reach past it.
+    const bool recorta = (!a.imagen->isNull() && !r.contains(QRect(r.topLeft(), a.imagen->size()))) ||
+                         (conTexto && !QRectF(r).contains(zonaTexto));
+    if (recorta) {
+        p.save();
+        p.setClipRect(r, Qt::IntersectClip);
+    }
     p.fillRect(r, fondo);
     if (!a.imagen->isNull())
         p.drawImage(r.topLeft(), *a.imagen);   // at its own size, from the corner
-    if (!a.texto->isEmpty()) {
-        p.setFont(fuente);
-        const double ancho = m.horizontalAdvance(*a.texto);
-        const double alto = m.height();
-        const QPointF origen = QPointF(r.topLeft()) + Layout_Diagrama::OrigenTextoCentrado(r.width(), r.height(), ancho, alto);
-        p.fillRect(QRectF(origen, QSizeF(ancho, alto)), fondo);   // plain patch behind the text
+    if (conTexto) {
+        p.fillRect(zonaTexto, fondo);   // plain patch behind the text
         p.setPen(Qt::black);
-        p.drawText(QPointF(origen.x(), origen.y() + m.ascent()), *a.texto);
+        if (rotulo && !rotulo->estatico.text().isEmpty()) {
+            if (p.font() != fuente)
+                p.setFont(fuente);
+            p.drawStaticText(origen, rotulo->estatico);
+        } else {
+            p.setFont(fuente);
+            p.drawText(QPointF(origen.x(), origen.y() + m.ascent()), *a.texto);
+        }
     }
     if (a.marcoGrueso) {   // the sizing band, as four filled strips
         const QColor marco = fondo.darker(130);
@@ -291,55 +392,83 @@ void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, co
         p.drawLine(x2, y1, x2, y2);
         p.drawLine(x1, y2, x2, y2);
     }
-    p.restore();
+    if (recorta)
+        p.restore();
 }
 
 void LienzoDiagrama::paintEvent(QPaintEvent *evento)
 {
     QPainter p(this);
+    const QRegion region = evento->region();
     const QRect expuesto = evento->rect();
     p.fillRect(expuesto, mDoc.TieneFondo ? ColorQt(mDoc.ColorFondo) : palette().window().color());
     if (!mDoc.ImagenFondo.isNull())
         p.drawImage(QPoint(0, 0), mDoc.ImagenFondo);
     Ordena();
+    // The grid is built by the first hit test; a paint before it (a view opening) visits the boxes
+    // in stacking order instead.
+    const bool conIndice = IndiceAlDia();
+    mRotulosElementos.resize(std::max(mRotulosElementos.size(), size_t(mDoc.Elementos.Cuenta())));
+    mRotulosNotas.resize(std::max(mRotulosNotas.size(), size_t(mDoc.Notas.Cuenta())));
     const QFontMetricsF me(mFuenteElemento, this), mn(mFuenteNota, this);
-    auto pinta = [&](const CajaEnLienzo &c, const QRect &limite) {
+    auto pinta = [&](const CajaEnLienzo &c) {
         if (!Mostrada(c))
             return;
-        const QRect r = Rectangulo(c);
-        if (!r.intersects(limite))
-            return;
         const bool nota = c.arreglo == Arreglo::Notas;
-        PintaCaja(p, r, AspectoDe(c), nota ? mFuenteNota : mFuenteElemento, nota ? mn : me);
+        const Aspecto a = AspectoDe(c);
+        const Rotulo *rotulo = nullptr;
+        if (c.arreglo != Arreglo::Contorno && !a.texto->isEmpty())
+            rotulo = &RotuloDe(nota ? mRotulosNotas : mRotulosElementos, c.indice, *a.texto,
+                               nota ? mFuenteNota : mFuenteElemento, nota ? mn : me);
+        PintaCaja(p, Rectangulo(c), a, nota ? mFuenteNota : mFuenteElemento, nota ? mn : me, rotulo);
     };
+    // The boxes that meet a region, in stacking order.
+    auto candidatos = [conIndice](const IndiceCajas &indice, const std::vector<int> &orden, const std::vector<int> &rango,
+                                  const auto &cajas, const QRegion &zona, std::vector<int> &salida) {
+        salida.clear();
+        if (!conIndice) {
+            const QRect limite = zona.boundingRect();
+            for (int i : orden)
+                if (GeometriaDe(cajas[i]).intersects(limite))
+                    salida.push_back(i);
+            return;
+        }
+        indice.EnRegion(zona, [&salida](int i) { salida.push_back(i); });
+        std::sort(salida.begin(), salida.end(), [&rango](int a, int b) { return rango[size_t(a)] < rango[size_t(b)]; });
+    };
+    std::vector<int> &el = mCandidatosElementos, &no = mCandidatosNotas;
     QRect portador = rect();
     if (mDoc.Parametros.ConContorno) {
-        pinta(CajaEnLienzo::Contorno(), expuesto);
+        if (Rectangulo(CajaEnLienzo::Contorno()).intersects(expuesto))
+            pinta(CajaEnLienzo::Contorno());
         portador = GeometriaDe(mDoc.Contorno);
         if (mDoc.Contorno.Visible) {
             // The halls lie inside the outline and are cut at its edges.
             p.save();
             p.setClipRect(portador);
-            const QRect limite = expuesto & portador;
-            for (int i : mOrdenElementos)
-                pinta(CajaEnLienzo::Elemento(i), limite);
+            candidatos(mIndiceElementos, mOrdenElementos, mRangoElementos, mDoc.Elementos,
+                       (region & portador).translated(-portador.topLeft()), el);
+            for (int i : el)
+                pinta(CajaEnLienzo::Elemento(i));
             p.restore();
         }
-        for (int i : mOrdenNotas)
-            pinta(CajaEnLienzo::Nota(i), expuesto);
+        candidatos(mIndiceNotas, mOrdenNotas, mRangoNotas, mDoc.Notas, region, no);
+        for (int i : no)
+            pinta(CajaEnLienzo::Nota(i));
     } else {
+        candidatos(mIndiceElementos, mOrdenElementos, mRangoElementos, mDoc.Elementos, region, el);
+        candidatos(mIndiceNotas, mOrdenNotas, mRangoNotas, mDoc.Notas, region, no);
         size_t e = 0, n = 0;
-        while (e < mOrdenElementos.size() || n < mOrdenNotas.size()) {
-            const bool nota = e == mOrdenElementos.size() ||
-                              (n < mOrdenNotas.size() && mDoc.Notas[mOrdenNotas[n]].OrdenZ < mDoc.Elementos[mOrdenElementos[e]].OrdenZ);
-            pinta(nota ? CajaEnLienzo::Nota(mOrdenNotas[n++]) : CajaEnLienzo::Elemento(mOrdenElementos[e++]), expuesto);
+        while (e < el.size() || n < no.size()) {
+            const bool nota = e == el.size() || (n < no.size() && mDoc.Notas[no[n]].OrdenZ < mDoc.Elementos[el[e]].OrdenZ);
+            pinta(nota ? CajaEnLienzo::Nota(no[n++]) : CajaEnLienzo::Elemento(el[e++]));
         }
     }
     if (mStockVisible && RectanguloStock().intersects(expuesto)) {
         p.setClipRect(portador);
         static const QImage sinImagen;
         const QFontMetricsF ms(mFuenteStock, this);
-        PintaCaja(p, RectanguloStock(), Aspecto{0xC0FFFF, &mTextoStock, &sinImagen, false, false}, mFuenteStock, ms);
+        PintaCaja(p, RectanguloStock(), Aspecto{0xC0FFFF, &mTextoStock, &sinImagen, false, false}, mFuenteStock, ms, nullptr);
     }
 }
 

@@ -3,11 +3,15 @@
 // (elements, notes, the depot's outline and the stock hover box) in stacking order and finds
 // the box under the pointer itself. It reports the pointer per box; the left button drags a
 // box, or resizes it from its frame band when it has a sizing frame. One widget whatever the
-// number of boxes: a paint touches only the boxes in the exposed region.
+// number of boxes: a change repaints only the old and new places of the box, a paint or a hit
+// test finds its boxes through a grid without visiting the others, and a label is laid out
+// once per change of its text.
 #include "diagram/documentodiagrama.h"
+#include "diagram/indicecajas.h"
 
 #include <QFont>
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 #include <vector>
 
@@ -83,10 +87,25 @@ private:
         bool marcoGrueso, bordeEstatico;
     };
 
+    // A label laid out once per change of its text: its width, and its glyphs once it is painted
+    // again; kept while the box's text is the same.
+    struct Rotulo {
+        QString texto;
+        double ancho = 0;
+        QStaticText estatico;   // empty until the label is painted a second time
+    };
+
     void Ordena() const;
+    void Indexa() const;
+    bool IndiceAlDia() const;
+    void CambioDeCaja(DocumentoDiagrama::Arreglo arreglo, int indice);
+    void CambioDeOrden();
+    const Rotulo &RotuloDe(std::vector<Rotulo> &rotulos, int indice, const QString &texto, const QFont &fuente,
+                           const QFontMetricsF &m) const;
     QPoint OrigenDe(const CajaEnLienzo &caja) const;   // the holder's corner in the drawing
     Aspecto AspectoDe(const CajaEnLienzo &caja) const;
-    void PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, const QFont &fuente, const QFontMetricsF &m) const;
+    void PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, const QFont &fuente, const QFontMetricsF &m,
+                   const Rotulo *rotulo) const;
     int BordeEn(const CajaEnLienzo &caja, const QPoint &enCaja) const;
     void ActualizaCursor(int bordes);
     void Sobre(const CajaEnLienzo &caja);
@@ -98,6 +117,14 @@ private:
     // only when the model's order changed.
     mutable std::vector<int> mOrdenElementos, mOrdenNotas;
     mutable bool mOrdenSucio = true;
+    // Each box's place in its array's stacking order.
+    mutable std::vector<int> mRangoElementos, mRangoNotas;
+    // Elements in their holder's coordinates, notes in the drawing's; built again when boxes
+    // are added, kept up to date box by box as they change.
+    mutable IndiceCajas mIndiceElementos, mIndiceNotas;
+    mutable bool mIndiceSucio = true;
+    mutable std::vector<Rotulo> mRotulosElementos, mRotulosNotas;
+    mutable std::vector<int> mCandidatosElementos, mCandidatosNotas;
 
     QRect mStock;
     QString mTextoStock;

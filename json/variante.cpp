@@ -16,6 +16,13 @@ char16_t *Caracteres(QArrayData *bloque)
     return DatosTexto::dataStart(bloque, AlineacionTexto);
 }
 
+// A text that is a small part of a much larger block (a value read out of a whole JSON text): what
+// a caller takes out of the tree is copied then, so it does not keep the whole text alive.
+bool EsTrozoChico(QArrayData *bloque, quint32 largo)
+{
+    return bloque->allocatedCapacity() > 2 * qsizetype(largo) + 64;
+}
+
 } // namespace
 
 Variante Variante::Null()
@@ -96,8 +103,13 @@ void Variante::Copia(const Variante &otra)
     switch (m_indice) {
     case iCadena:
         m_texto = otra.m_texto;
-        if (m_texto.bloque)
+        if (m_texto.bloque && EsTrozoChico(m_texto.bloque, m_texto.largo())) {
+            m_texto = {nullptr, 0};
+            TomaTexto(QString(reinterpret_cast<const QChar *>(Caracteres(otra.m_texto.bloque) + otra.m_texto.desde()),
+                              otra.m_texto.largo()));
+        } else if (m_texto.bloque) {
             m_texto.bloque->ref();
+        }
         break;
     case iNumero: new (&m_numero) Decimal(otra.m_numero); break;
     case iDiccionario: new (&m_diccionario) std::shared_ptr<Diccionario>(otra.m_diccionario); break;
@@ -124,6 +136,8 @@ QString Variante::ComoCadena() const
 {
     if (m_indice != iCadena || !m_texto.bloque)
         return QString();
+    if (EsTrozoChico(m_texto.bloque, m_texto.largo()))
+        return QString(reinterpret_cast<const QChar *>(Caracteres(m_texto.bloque) + m_texto.desde()), m_texto.largo());
     m_texto.bloque->ref();
     return QString(QStringPrivate(static_cast<DatosTexto *>(m_texto.bloque), Caracteres(m_texto.bloque) + m_texto.desde(),
                                   m_texto.largo()));

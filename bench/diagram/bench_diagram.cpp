@@ -3,15 +3,23 @@
 // - a hall view of N aisles, load + show + first paint + destruction, N = 500 to 50,000: growth per
 //   doubling, memory per box, and cost over the same work done plainly (the raw read of its rows and
 //   a plain widget of the view's size painting them, shown, painted once, destroyed);
+// - the same for views whose boxes overlap, thousands of them painted in one frame;
 // - saving a view of N boxes, N = 1,000 to 200,000, against the fastest raw writes (prepared
-//   UPDATE, INSERT when nothing was updated, one transaction).
+//   UPDATE, INSERT when nothing was updated, one transaction);
+// - interaction, per pointer move from the event to the finished paint (95th percentile): drag,
+//   resize and hover in hall views of boxes spread out and of boxes stacked, against a plain widget
+//   that repaints the old and new rectangles of the box it moves; the double-click into a child
+//   view; the prefix lookup of the hover box against the index range of the same rows.
 // Medians over rounds (a save's ratio: the median of its rounds' own ratios); each target
 // prints PASS or FAIL. The first argument sets the rounds; a second one runs only that part
-// ("memoria", "deposito", "vistas" or "guardado"), for a profiler.
+// ("memoria", "deposito", "vistas", "apiladas", "guardado", "interaccion" or "prefijo"), for a profiler.
+// BENCH_CORTO=1 in the environment: small sizes and one round, for CI (verdicts not enforced).
 #include "ado/sqlitenativo.h"
 #include "app/qtr_rtlocator.h"
 #include "database/db_dll.h"
 #include "database/sesion.h"
+#include "diagram/abridoresdiagrama.h"
+#include "diagram/frmlayoutcalle_detallado.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "platform/carpetaprograma.h"
@@ -22,6 +30,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -36,9 +45,11 @@
 namespace {
 
 const char *const Deposito = "9999";
-const int TamaniosVista[] = {500, 1000, 2000, 4000, 8000, 16000, 32000, 50000};
-const int TamaniosGuardado[] = {1000, 2000, 4000, 8000, 16000, 32000, 64000, 128000, 200000};
+std::vector<int> TamaniosVista = {500, 1000, 2000, 4000, 8000, 16000, 32000, 50000};
+std::vector<int> TamaniosGuardado = {1000, 2000, 4000, 8000, 16000, 32000, 64000, 128000, 200000};
+std::vector<int> TamaniosInteraccion = {1000, 8000, 50000};
 int Rondas = 5;   // the first argument changes it
+bool Corto = false;
 
 long MemoriaKB(const char *campo = "VmRSS:")
 {
@@ -126,6 +137,17 @@ QByteArray DepositoDeTamanio(int n)
     return QStringLiteral("V%1").arg(n / 500, 3, 10, QLatin1Char('0')).toLatin1();
 }
 
+// The same series with the boxes stacked: N aisles in a square of 80 pixels, each over most others.
+QByteArray DepositoApilado(int n)
+{
+    return QStringLiteral("S%1").arg(n / 500, 3, 10, QLatin1Char('0')).toLatin1();
+}
+
+QPoint LugarApilado(int c)
+{
+    return QPoint(10 + (c % 20) * 4, 10 + ((c / 20) % 20) * 4);
+}
+
 void Genera(sqlite3 *db)
 {
     Exec(db, "BEGIN");
@@ -143,21 +165,43 @@ void Genera(sqlite3 *db)
     for (int c = 1; c <= 2000; ++c)
         inserta(dep, QStringLiteral("02%1").arg(c, 4, 10, QLatin1Char('0')), 10 + (c % 50) * 70, 10 + (c / 50) * 50);
 
-    std::vector<int> tamanios(std::begin(TamaniosVista), std::end(TamaniosVista));
-    tamanios.insert(tamanios.end(), std::begin(TamaniosGuardado), std::end(TamaniosGuardado));
+    std::vector<int> tamanios = TamaniosVista;
+    tamanios.insert(tamanios.end(), TamaniosGuardado.begin(), TamaniosGuardado.end());
+    tamanios.insert(tamanios.end(), TamaniosInteraccion.begin(), TamaniosInteraccion.end());
     std::sort(tamanios.begin(), tamanios.end());
     tamanios.erase(std::unique(tamanios.begin(), tamanios.end()), tamanios.end());
+    std::vector<int> apilados = TamaniosVista;
+    apilados.insert(apilados.end(), TamaniosInteraccion.begin(), TamaniosInteraccion.end());
+    std::sort(apilados.begin(), apilados.end());
+    apilados.erase(std::unique(apilados.begin(), apilados.end()), apilados.end());
+    std::vector<QByteArray> depositos;
     for (int n : tamanios) {
         const QByteArray d = DepositoDeTamanio(n);
+        depositos.push_back(d);
         Exec(db, QStringLiteral("INSERT INTO TA_DEPOSITO (IDDEPOSITO, DESCRIPCION) VALUES ('%1', 'Serie')").arg(QLatin1String(d)));
         inserta(d, "01", 10, 10);
         for (int c = 1; c <= n; ++c)
             inserta(d, QStringLiteral("01%1").arg(c, 6, 10, QLatin1Char('0')), 10 + (c % 200) * 70, 10 + (c / 200) * 50);
     }
+    for (int n : apilados) {
+        const QByteArray d = DepositoApilado(n);
+        depositos.push_back(d);
+        Exec(db, QStringLiteral("INSERT INTO TA_DEPOSITO (IDDEPOSITO, DESCRIPCION) VALUES ('%1', 'Apilada')").arg(QLatin1String(d)));
+        inserta(d, "01", 10, 10);
+        for (int c = 1; c <= n; ++c) {
+            const QPoint lugar = LugarApilado(c);
+            inserta(d, QStringLiteral("01%1").arg(c, 6, 10, QLatin1Char('0')), lugar.x(), lugar.y());
+        }
+    }
+    // A balance per aisle of the largest spread depot, for the hover box's lookup.
+    const QByteArray grande = DepositoDeTamanio(TamaniosInteraccion.back());
+    Exec(db, QStringLiteral("INSERT INTO AC_SALDOSLAYOUT (IDDEPOSITO, IDPOSICION, IDARTICULO, SALDOPOSICION) "
+                            "SELECT IDDEPOSITO, IDPOSICION, 'ART1', length(IDPOSICION) FROM MA_POSICIONES WHERE IDDEPOSITO='%1'")
+             .arg(QLatin1String(grande)));
     Exec(db, "COMMIT");
     Exec(db, "BEGIN");
-    for (int n : tamanios)
-        for (const QString &s : schema::PosicionesAsistente({QString::fromLatin1(DepositoDeTamanio(n))}))
+    for (const QByteArray &d : depositos)
+        for (const QString &s : schema::PosicionesAsistente({QString::fromLatin1(d)}))
             Exec(db, s);
     Exec(db, "COMMIT");
 }
@@ -177,12 +221,18 @@ double Mediana(std::vector<double> v)
 // in them), up to four times as many; the saves at least five (or the rounds asked for, when fewer).
 int RondasVista(int n)
 {
-    return std::clamp(Rondas * 8000 / std::max(1, n), Rondas, 4 * Rondas);
+    return Corto ? 1 : std::clamp(Rondas * 8000 / std::max(1, n), Rondas, 4 * Rondas);
 }
 
 int RondasGuardado(int n)
 {
-    return std::clamp(Rondas * 16000 / std::max(1, n), std::min(Rondas, 5), 4 * Rondas);
+    return Corto ? 1 : std::clamp(Rondas * 16000 / std::max(1, n), std::min(Rondas, 5), 4 * Rondas);
+}
+
+double Percentil95(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 95 / 100)];
 }
 
 const char *Veredicto(bool bien)
@@ -246,10 +296,19 @@ void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCru
                 .arg(QLatin1String(deposito)), 1);
 }
 
+// The plain widget: a copy of the boxes it was given; each paint visits them and draws those met.
+// In the interaction one box moves per pointer move, its old and new rectangles repainted.
 class VentanaCruda : public QWidget {
 public:
-    explicit VentanaCruda(const std::vector<CajaCruda> &cajas) : mCajas(cajas) {}
+    explicit VentanaCruda(std::vector<CajaCruda> cajas) : mCajas(std::move(cajas)) {}
     int pintados = 0;
+    void Mueve(size_t k, const QPoint &d)
+    {
+        update(mCajas[k].r);
+        mCajas[k].r.translate(d);
+        update(mCajas[k].r);
+    }
+    const std::vector<CajaCruda> &Cajas() const { return mCajas; }
 
 protected:
     void paintEvent(QPaintEvent *e) override
@@ -268,7 +327,7 @@ protected:
     }
 
 private:
-    const std::vector<CajaCruda> &mCajas;
+    std::vector<CajaCruda> mCajas;
 };
 
 // The baseline of a view: the raw read of its rows, then a plain top-level widget of the view's size
@@ -277,7 +336,7 @@ void VistaCruda(sqlite3 *db, const QByteArray &deposito, const QSize &tamanio)
 {
     std::vector<CajaCruda> cajas;
     LeeNaveEnCajas(db, deposito, cajas);
-    VentanaCruda w(cajas);
+    VentanaCruda w(std::move(cajas));
     w.resize(tamanio);
     w.show();
     while (!w.windowHandle() || !w.windowHandle()->isExposed())
@@ -287,7 +346,7 @@ void VistaCruda(sqlite3 *db, const QByteArray &deposito, const QSize &tamanio)
         std::fprintf(stderr, "la ventana directa no se pinto\n");
         std::exit(1);
     }
-    Sumidero += long(cajas.size());
+    Sumidero += long(w.Cajas().size());
 }
 
 // Counts the paints of a widget.
@@ -376,6 +435,13 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc > 1)
         Rondas = std::max(1, std::atoi(argv[1]));
+    Corto = qEnvironmentVariableIntValue("BENCH_CORTO") != 0;
+    if (Corto) {
+        Rondas = 1;
+        TamaniosVista = {500, 1000};
+        TamaniosGuardado = {1000, 2000};
+        TamaniosInteraccion = {1000, 2000};
+    }
     const QByteArray parte = argc > 2 ? QByteArray(argv[2]) : QByteArray();
     auto corre = [&parte](const char *nombre) { return parte.isEmpty() || parte == nombre; };
     QTemporaryDir dir;
@@ -404,7 +470,7 @@ int main(int argc, char **argv)
 
     // ---- memory of an open view of 50,000 boxes, before any other view was opened ----
     if (corre("memoria")) {
-        const int grande = TamaniosVista[std::size(TamaniosVista) - 1];
+        const int grande = TamaniosVista.back();
         const long antes = MemoriaKB(), picoAntes = MemoriaKB("VmHWM:");
         auto v = AbreNave(DepositoDeTamanio(grande));
         const long abierta = MemoriaKB(), pico = MemoriaKB("VmHWM:");
@@ -446,66 +512,71 @@ int main(int argc, char **argv)
                     Mediana(vistaDeposito), Mediana(crudoDeposito), Mediana(vistaDeposito) / Mediana(crudoDeposito));
 
     // ---- a hall view of N boxes: load + show + first paint + destruction ----
-    std::printf("\nVista de nave de N cajas (carga + mostrar + primer pintado + destruir) contra lo mismo hecho directo: "
-                "lectura SQLite de sus filas + un QWidget simple del tamanio de la vista que rellena cada caja visible y "
-                "centra su etiqueta, mostrado, pintado una vez y destruido:\n");
-    int nAnterior = 0;
-    for (int tam : TamaniosVista) {
-        if (!corre("vistas"))
-            break;
-        const QByteArray dep = DepositoDeTamanio(tam);
-        QSize tamanio;
-        {
-            auto v = AbreNave(dep);   // untimed: the window's size for the baseline
-            tamanio = v->size();
-        }
-        std::vector<double> crudo, lectura, vista, crecimiento;
-        const QByteArray depAnterior = nAnterior > 0 ? DepositoDeTamanio(nAnterior) : QByteArray();
-        for (int ronda = 0; ronda < RondasVista(tam); ++ronda) {
-            // The previous size again, right before this one: the growth is each round's own.
-            double msAnterior = 0;
-            if (nAnterior > 0) {
-                t.start();
-                AbreNave(depAnterior);
-                msAnterior = Ms(t);
-            }
-            t.start();
-            LeeNave(db, dep);
-            lectura.push_back(Ms(t));
-            t.restart();
-            VistaCruda(db, dep, tamanio);
-            crudo.push_back(Ms(t));
-            t.restart();
-            int cajas = 0;
+    auto series = [&](const char *titulo, QByteArray (*deposito)(int), bool crecimientoJuzgado) {
+        std::printf("\n%s (carga + mostrar + primer pintado + destruir) contra lo mismo hecho directo: "
+                    "lectura SQLite de sus filas + un QWidget simple del tamanio de la vista que rellena cada caja visible y "
+                    "centra su etiqueta, mostrado, pintado una vez y destruido; al lado, la razon a la lectura sola:\n", titulo);
+        int nAnterior = 0;
+        for (int tam : TamaniosVista) {
+            const QByteArray dep = deposito(tam);
+            QSize tamanio;
             {
-                auto v = AbreNave(dep);
-                cajas = v->Documento().Elementos.UBound();
+                auto v = AbreNave(dep);   // untimed: the window's size for the baseline
+                tamanio = v->size();
             }
-            vista.push_back(Ms(t));
-            if (nAnterior > 0)
-                crecimiento.push_back(vista.back() / msAnterior);
-            if (cajas != tam) {
-                std::fprintf(stderr, "la vista de %s tiene %d cajas\n", dep.constData(), cajas);
-                return 1;
+            std::vector<double> crudo, lectura, vista, crecimiento;
+            const QByteArray depAnterior = nAnterior > 0 ? deposito(nAnterior) : QByteArray();
+            for (int ronda = 0; ronda < RondasVista(tam); ++ronda) {
+                // The previous size again, right before this one: the growth is each round's own.
+                double msAnterior = 0;
+                if (nAnterior > 0) {
+                    t.start();
+                    AbreNave(depAnterior);
+                    msAnterior = Ms(t);
+                }
+                t.start();
+                LeeNave(db, dep);
+                lectura.push_back(Ms(t));
+                t.restart();
+                VistaCruda(db, dep, tamanio);
+                crudo.push_back(Ms(t));
+                t.restart();
+                int cajas = 0;
+                {
+                    auto v = AbreNave(dep);
+                    cajas = v->Documento().Elementos.UBound();
+                }
+                vista.push_back(Ms(t));
+                if (nAnterior > 0)
+                    crecimiento.push_back(vista.back() / msAnterior);
+                if (cajas != tam) {
+                    std::fprintf(stderr, "la vista de %s tiene %d cajas\n", dep.constData(), cajas);
+                    std::exit(1);
+                }
             }
+            const double r = Mediana(crudo), m = Mediana(vista), l = Mediana(lectura);
+            const bool bienCrudo = m <= 2 * r;
+            todo &= bienCrudo;
+            std::printf("  %6d cajas: %8.1f ms, directo %7.1f ms, razon %.2f (meta <= 2) %s; solo lectura %.1f ms, razon %.2f", tam,
+                        m, r, m / r, Veredicto(bienCrudo), l, m / l);
+            if (nAnterior > 0) {
+                // Per doubling: time ratio at most 1.1 x the box ratio (2.2 for 2x), the median of the
+                // rounds' own ratios.
+                const double razonCajas = double(tam) / nAnterior, razonTiempo = Mediana(crecimiento);
+                const bool lineal = razonTiempo <= 1.1 * razonCajas;
+                if (crecimientoJuzgado)
+                    todo &= lineal;
+                std::printf("; x%.2f cajas -> x%.2f tiempo (meta <= %.2f) %s", razonCajas, razonTiempo, 1.1 * razonCajas,
+                            crecimientoJuzgado ? Veredicto(lineal) : "(sin meta)");
+            }
+            std::printf("\n");
+            nAnterior = tam;
         }
-        const double r = Mediana(crudo), m = Mediana(vista), l = Mediana(lectura);
-        const bool bienCrudo = m <= 3 * r;
-        todo &= bienCrudo;
-        std::printf("  %6d cajas: %8.1f ms, directo %7.1f ms (solo lectura %.1f ms), razon %.2f (meta <= 3) %s", tam, m, r, l,
-                    m / r, Veredicto(bienCrudo));
-        if (nAnterior > 0) {
-            // Per doubling: time ratio at most 1.1 x the box ratio (2.2 for 2x), the median of the
-            // rounds' own ratios.
-            const double razonCajas = double(tam) / nAnterior, razonTiempo = Mediana(crecimiento);
-            const bool lineal = razonTiempo <= 1.1 * razonCajas;
-            todo &= lineal;
-            std::printf("; x%.2f cajas -> x%.2f tiempo (meta <= %.2f) %s", razonCajas, razonTiempo, 1.1 * razonCajas,
-                        Veredicto(lineal));
-        }
-        std::printf("\n");
-        nAnterior = tam;
-    }
+    };
+    if (corre("vistas"))
+        series("Vista de nave de N cajas separadas", &DepositoDeTamanio, true);
+    if (corre("apiladas"))
+        series("Vista de nave de N cajas apiladas (miles pintadas por cuadro)", &DepositoApilado, false);
 
     // ---- saving a view of N boxes ----
     std::printf("\nGuardar N cajas contra las escrituras directas mas rapidas (UPDATE preparado, INSERT si no cambio nada, "
@@ -536,7 +607,200 @@ int main(int argc, char **argv)
         todo &= bien;
         std::printf("  %6d cajas: %8.1f ms, directo %8.1f ms, razon %.2f (meta <= 1.5) %s\n", tam, g, r, razon, Veredicto(bien));
     }
-    std::printf("\n%s\n", todo ? "PASS: todas las metas" : "FAIL: alguna meta no se cumple");
+    // ---- interaction: per pointer move, from the event to the finished paint ----
+    if (corre("interaccion")) {
+        std::printf("\nInteraccion, por movimiento del puntero desde el evento hasta el pintado terminado, percentil 95 "
+                    "(vista de nave fuera de pantalla; %d movimientos por gesto):\n", Corto ? 20 : 200);
+        const int movimientos = Corto ? 20 : 200;
+        // Sends one pointer event and returns once what it asked to repaint is painted.
+        auto evento = [](QWidget *w, QEvent::Type tipo, const QPoint &p, Qt::MouseButton boton, Qt::MouseButtons botones) {
+            QMouseEvent e(tipo, QPointF(p), QPointF(w->mapToGlobal(p)), boton, botones, Qt::NoModifier);
+            QApplication::sendEvent(w, &e);
+            QCoreApplication::sendPostedEvents();
+        };
+        auto mide = [&](QWidget *w, QEvent::Type tipo, const QPoint &p, Qt::MouseButton boton, Qt::MouseButtons botones) {
+            QElapsedTimer reloj;
+            reloj.start();
+            evento(w, tipo, p, boton, botones);
+            return Ms(reloj);
+        };
+        // A gesture from a point: the pointer goes right and back by one pixel a move.
+        auto gesto = [&](QWidget *w, const QPoint &desde, Qt::MouseButtons botones) {
+            std::vector<double> ms;
+            for (int k = 1; k <= movimientos; ++k) {
+                const int paso = k <= movimientos / 2 ? k : movimientos - k;
+                ms.push_back(mide(w, QEvent::MouseMove, desde + QPoint(paso, paso / 2), Qt::NoButton, botones));
+            }
+            return ms;
+        };
+        for (const bool apilada : {false, true}) {
+            std::printf("  cajas %s:\n", apilada ? "apiladas" : "separadas");
+            for (int tam : TamaniosInteraccion) {
+                const QByteArray dep = apilada ? DepositoApilado(tam) : DepositoDeTamanio(tam);
+                auto v = AbreNave(dep);
+                LienzoDiagrama *l = v->Lienzo();
+                Pintados pintados;
+                l->installEventFilter(&pintados);
+                // A box well inside the window, away from the others' frames in the spread layout.
+                const int indice = apilada ? tam / 2 : std::min(tam - 1, 205);
+                const QRect caja = l->Rectangulo(CajaEnLienzo::Elemento(indice));
+                const QPoint centro = caja.center();
+                if (l->CajaEn(centro) != CajaEnLienzo::Elemento(indice) && !apilada) {
+                    std::fprintf(stderr, "la caja %d no esta arriba en su centro\n", indice);
+                    return 1;
+                }
+                const CajaEnLienzo arriba = l->CajaEn(centro);
+                // Drag: press in the box's middle, move, release.
+                evento(l, QEvent::MouseButtonPress, centro, Qt::LeftButton, Qt::LeftButton);
+                const std::vector<double> arrastre = gesto(l, centro, Qt::LeftButton);
+                evento(l, QEvent::MouseButtonRelease, centro, Qt::LeftButton, Qt::NoButton);
+                const int pintadosArrastre = pintados.cuenta;
+                // Resize: press on the right band of the box on top there.
+                const QRect arribaR = l->Rectangulo(arriba);
+                const QPoint banda(arribaR.right() - 1, arribaR.center().y());
+                evento(l, QEvent::MouseButtonPress, banda, Qt::LeftButton, Qt::LeftButton);
+                const std::vector<double> redimension = gesto(l, banda, Qt::LeftButton);
+                evento(l, QEvent::MouseButtonRelease, banda, Qt::LeftButton, Qt::NoButton);
+                // Hover: across boxes and the gaps between them (each box entered from the background
+                // queries its balance).
+                std::vector<double> sobre;
+                const QPoint inicio = apilada ? QPoint(5, 60) : l->Rectangulo(CajaEnLienzo::Elemento(std::min(tam - 1, 201))).topLeft();
+                for (int k = 0; k < movimientos; ++k)
+                    sobre.push_back(mide(l, QEvent::MouseMove, inicio + QPoint((k * 7) % 700, 20 + (k / 100) * 50), Qt::NoButton,
+                                         Qt::NoButton));
+                l->removeEventFilter(&pintados);
+                if (pintadosArrastre < movimientos / 2) {
+                    std::fprintf(stderr, "el arrastre no se pinto (%d)\n", pintadosArrastre);
+                    return 1;
+                }
+                const double pa = Percentil95(arrastre), pr = Percentil95(redimension), ps = Percentil95(sobre);
+                // The plain widget moving the same box by the same moves.
+                std::vector<CajaCruda> cajas;
+                LeeNaveEnCajas(db, dep, cajas);
+                VentanaCruda cruda(std::move(cajas));
+                cruda.resize(v->Lienzo()->size());
+                cruda.show();
+                while (!cruda.windowHandle() || !cruda.windowHandle()->isExposed())
+                    QCoreApplication::processEvents();
+                cruda.repaint();
+                size_t kCruda = 0;
+                for (size_t k = 0; k < cruda.Cajas().size(); ++k)
+                    if (cruda.Cajas()[k].r == caja)
+                        kCruda = k;
+                std::vector<double> crudo;
+                for (int k = 1; k <= movimientos; ++k) {
+                    QElapsedTimer reloj;
+                    reloj.start();
+                    cruda.Mueve(kCruda, k <= movimientos / 2 ? QPoint(1, k % 2) : QPoint(-1, -(k % 2)));
+                    QCoreApplication::sendPostedEvents();
+                    crudo.push_back(Ms(reloj));
+                }
+                const double pc = Percentil95(crudo);
+                v.reset();
+                std::printf("    %6d cajas: arrastre %6.2f ms, redimension %6.2f ms, puntero encima %6.2f ms; widget simple %6.2f ms, "
+                            "razon del arrastre %.2f",
+                            tam, pa, pr, ps, pc, pa / pc);
+                if (apilada) {
+                    const bool bien = pa <= 2 * pc;
+                    todo &= bien;
+                    std::printf(" (meta <= 2) %s\n", Veredicto(bien));
+                } else {
+                    const bool bien = std::max({pa, pr, ps}) <= 16;
+                    if (tam == TamaniosInteraccion.back())
+                        todo &= bien;
+                    std::printf("; cada gesto <= 16 ms %s%s\n", Veredicto(bien),
+                                tam == TamaniosInteraccion.back() ? "" : " (meta a 50000 cajas)");
+                }
+            }
+        }
+
+        // The double-click into a child view: from the event to the child view painted, against the
+        // same child view opened directly (its own load).
+        {
+            const int tam = TamaniosInteraccion.back();
+            const QByteArray dep = DepositoDeTamanio(tam);
+            auto v = AbreNave(dep);
+            LienzoDiagrama *l = v->Lienzo();
+            const int indice = std::min(tam - 1, 205);
+            const QPoint centro = l->Rectangulo(CajaEnLienzo::Elemento(indice)).center();
+            ContextoDiagrama contextoHijo;
+            std::unique_ptr<frmLayoutCalle_Detallado> hija;
+            AbridoresDiagrama::EstableceVista(QStringLiteral("frmLayoutCalle_Detallado"), [&](const ContextoDiagrama &c) {
+                contextoHijo = c;
+                hija = std::make_unique<frmLayoutCalle_Detallado>(c, NivelesSerie());
+                hija->Form_Load();
+                MuestraYPinta(*hija);
+            });
+            std::vector<double> doble, directa;
+            for (int ronda = 0; ronda < (Corto ? 1 : 4 * Rondas); ++ronda) {
+                evento(l, QEvent::MouseButtonPress, centro, Qt::LeftButton, Qt::LeftButton);
+                evento(l, QEvent::MouseButtonRelease, centro, Qt::LeftButton, Qt::NoButton);
+                doble.push_back(mide(l, QEvent::MouseButtonDblClick, centro, Qt::LeftButton, Qt::LeftButton));
+                evento(l, QEvent::MouseButtonRelease, centro, Qt::LeftButton, Qt::NoButton);
+                hija.reset();
+                t.start();
+                {
+                    frmLayoutCalle_Detallado directo(contextoHijo, NivelesSerie());
+                    directo.Form_Load();
+                    MuestraYPinta(directo);
+                    directa.push_back(Ms(t));
+                }
+            }
+            AbridoresDiagrama::EstableceVista(QStringLiteral("frmLayoutCalle_Detallado"), nullptr);
+            const double md = Mediana(doble), mh = Mediana(directa);
+            const bool bien = md <= 16 + mh;
+            todo &= bien;
+            std::printf("  doble clic a la vista hija (%d cajas): %.2f ms; la vista hija sola %.2f ms; exceso %.2f ms (meta <= 16) %s\n",
+                        tam, md, mh, md - mh, Veredicto(bien));
+        }
+
+    }
+    // The hover box's prefix lookup through the program, against the index range of the same rows.
+    if (corre("prefijo")) {
+        {
+            const int tam = TamaniosInteraccion.back();
+            const QByteArray dep = DepositoDeTamanio(tam);
+            const ParametrosDiagrama parametros = ParametrosDiagrama::Nave(NivelesSerie());
+            std::vector<double> programa, rango;
+            double sumaPrograma = 0, sumaRango = -1;
+            sqlite3_stmt *st = nullptr;
+            for (int ronda = 0; ronda < (Corto ? 5 : 201); ++ronda) {
+                const QString codigo = QStringLiteral("01%1").arg(1 + (ronda * 7919) % tam, 6, 10, QLatin1Char('0'));
+                const QString sql = parametros.ConsultaSaldo(QString::fromLatin1(dep), codigo);
+                t.start();
+                {
+                    ADODB::Recordset rs;
+                    QString texto = sql;
+                    base.AbrirRecordset(texto, rs, nullptr, ADODB::adOpenForwardOnly, ADODB::adLockReadOnly, -1, true);
+                    sumaPrograma = rs.Fields(QStringLiteral("Saldo")).Value().toDouble();
+                }
+                programa.push_back(Ms(t));
+                const QByteArray desde = codigo.toUtf8(), hasta = desde + "\xEF\xBF\xBF";
+                t.restart();
+                sqlite3_prepare_v2(db, "SELECT SUM(SALDOPOSICION) FROM AC_SALDOSLAYOUT WHERE IDDEPOSITO=? AND IDPOSICION>=? AND IDPOSICION<=?",
+                                   -1, &st, nullptr);
+                sqlite3_bind_text(st, 1, dep.constData(), dep.size(), SQLITE_STATIC);
+                sqlite3_bind_text(st, 2, desde.constData(), desde.size(), SQLITE_STATIC);
+                sqlite3_bind_text(st, 3, hasta.constData(), hasta.size(), SQLITE_STATIC);
+                if (sqlite3_step(st) == SQLITE_ROW)
+                    sumaRango = sqlite3_column_double(st, 0);
+                sqlite3_finalize(st);
+                rango.push_back(Ms(t));
+                if (sumaRango != sumaPrograma || sumaRango <= 0) {
+                    std::fprintf(stderr, "el saldo de %s difiere: %g y %g\n", qPrintable(codigo), sumaPrograma, sumaRango);
+                    return 1;
+                }
+            }
+            const double mp = Mediana(programa), mr = Mediana(rango);
+            const bool bien = mp <= 2 * mr;
+            todo &= bien;
+            std::printf("  busqueda por prefijo (LIKE 'codigo%%', %d filas): %.3f ms; rango del indice %.3f ms; razon %.2f (meta <= 2) %s\n",
+                        tam, mp, mr, mp / mr, Veredicto(bien));
+        }
+    }
+
+    std::printf("\n%s%s\n", todo ? "PASS: todas las metas" : "FAIL: alguna meta no se cumple",
+                Corto ? " (modo corto: sin exigir)" : "");
     sqlite3_close(db);
     return 0;
 }

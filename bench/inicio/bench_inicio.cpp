@@ -1,14 +1,11 @@
-// Start-up time: from launching a process to the first paint of the program's main window, with
-// a real demo database and a real login (user and password on the command line), against a
-// process that shows a minimal Qt window and computes one password hash at the count the program
-// stores. Both sides are this same executable, started afresh each round; medians of rounds.
+// Start-up time: from launching the real program to the first paint of its start-up window, with a
+// real demo database and a real login (user and password on the command line), its one password
+// hash (at the count the program stores, timed here alone) taken off, against a process that shows
+// a bare Qt window (this executable). Each started afresh each round; medians of rounds. Also
+// printed: the whole program against the bare window plus one hash. BENCH_CORTO=1: three rounds.
 #include "ado/sqlitenativo.h"
-#include "app/frmquivera.h"
-#include "app/modglobal.h"
-#include "platform/dialogos.h"
 #include "platform/utilidades.h"
 #include "schema/basedemo.h"
-#include "instalacionprograma.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -54,32 +51,14 @@ int IteracionesGuardadas(const QString &base, const char *usuario)
     return cuenta;
 }
 
-// The baseline: a minimal window and one hash of the program's own function.
-int Minimo(int argc, char **argv, int iteraciones)
+// The baseline: a bare window.
+int Minimo(int argc, char **argv)
 {
     QApplication aplicacion(argc, argv);
-    const QByteArray clave = plataforma::DerivaClavePbkdf2("demo", "0123456789abcdef", iteraciones, 32);
-    if (clave.size() != 32)
-        return 3;
     QWidget ventana;
     PrimeraPintura pintura;
     ventana.installEventFilter(&pintura);
     ventana.resize(640, 480);
-    ventana.show();
-    return aplicacion.exec();
-}
-
-// The program's start-up, step by step as its entry point runs it.
-int Programa(int argc, char **argv, const QString &parametros)
-{
-    QApplication aplicacion(argc, argv);
-    InstalacionPrograma instalacion(aplicacion);
-    FrmQuivera ventana;
-    const ModGlobal::ResultadoInicio resultado = ventana.Form_Load(parametros);
-    if (resultado != ModGlobal::ResultadoInicio::Correcto)
-        return 4;
-    PrimeraPintura pintura;
-    ventana.installEventFilter(&pintura);
     ventana.show();
     return aplicacion.exec();
 }
@@ -91,14 +70,15 @@ double Mediana(std::vector<double> v)
 }
 
 // Milliseconds from starting the process to its end; negative when it failed.
-double Lanza(const QString &modo, const QString &parametros)
+double Lanza(const QString &programa, const QStringList &argumentos, const QProcessEnvironment &entorno)
 {
     QProcess p;
+    p.setProcessEnvironment(entorno);
     QElapsedTimer t;
     t.start();
-    p.start(QStringLiteral("/proc/self/exe"), {modo, parametros});
+    p.start(programa, argumentos);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s: exit %d %s\n", qPrintable(modo), p.exitCode(), p.readAllStandardError().constData());
+        std::fprintf(stderr, "%s: exit %d %s\n", qPrintable(programa), p.exitCode(), p.readAllStandardError().constData());
         return -1;
     }
     return double(t.nsecsElapsed()) / 1e6;
@@ -108,40 +88,54 @@ double Lanza(const QString &modo, const QString &parametros)
 
 int main(int argc, char **argv)
 {
-    if (argc > 2 && QByteArray(argv[1]) == "--minimo")
-        return Minimo(1, argv, QByteArray(argv[2]).toInt());
-    if (argc > 2 && QByteArray(argv[1]) == "--programa")
-        return Programa(1, argv, QString::fromUtf8(argv[2]));
+    if (argc > 1 && QByteArray(argv[1]) == "--minimo")
+        return Minimo(1, argv);
 
-    const int rondas = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 15;
+    const bool corto = qEnvironmentVariableIntValue("BENCH_CORTO") != 0;
+    const int rondas = corto ? 3 : argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 15;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A fresh program folder with the demo database; the program's files go there.
     QTemporaryDir carpeta;
     const QString base = carpeta.filePath(QStringLiteral("demo.db"));
     schema::CreaBaseDemo(base);
-    qputenv("LD_CARPETA_PROGRAMA", carpeta.path().toUtf8());
-    qputenv("TMP", carpeta.path().toUtf8());
-    qputenv("TEMP", carpeta.path().toUtf8());
+    QProcessEnvironment entorno = QProcessEnvironment::systemEnvironment();
+    entorno.insert(QStringLiteral("LD_CARPETA_PROGRAMA"), carpeta.path());
+    entorno.insert(QStringLiteral("TMP"), carpeta.path());
+    entorno.insert(QStringLiteral("TEMP"), carpeta.path());
+    QProcessEnvironment entornoPrograma = entorno;
+    entornoPrograma.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LD_PINTURA));
     const QString parametros = QStringLiteral("@Server=sqlite:") + base + QStringLiteral(";@DbName=DEMO;@Usuario=DEMO;@Password=demo;");
 
     const int iteraciones = IteracionesGuardadas(base, "DEMO");
     if (iteraciones <= 0)
         return 1;
-    std::vector<double> minimo, programa;
+    std::vector<double> minimo, programa, hash;
     for (int k = 0; k < rondas; ++k) {
-        const double m = Lanza(QStringLiteral("--minimo"), QString::number(iteraciones));
-        const double p = Lanza(QStringLiteral("--programa"), parametros);
+        const double m = Lanza(QStringLiteral("/proc/self/exe"), {QStringLiteral("--minimo")}, entorno);
+        const double p = Lanza(QStringLiteral(LD_PROGRAMA_REAL), {parametros}, entornoPrograma);
         if (m < 0 || p < 0)
             return 1;
         minimo.push_back(m);
         programa.push_back(p);
+        QElapsedTimer t;
+        t.start();
+        const QByteArray clave = plataforma::DerivaClavePbkdf2("demo", "0123456789abcdef", iteraciones, 32);
+        hash.push_back(double(t.nsecsElapsed()) / 1e6);
+        if (clave.size() != 32)
+            return 1;
     }
-    const double mMinimo = Mediana(minimo), mPrograma = Mediana(programa);
-    const bool ok = mPrograma <= 2 * mMinimo;
-    std::printf("Start-up to the first paint of the main window (login DEMO on the demo database), median of %d:\n"
-                "  program %.1f ms; minimal Qt window + one password hash at %d iterations %.1f ms\n"
-                "  ratio %.2f (target <= 2.00) %s\n",
-                rondas, mPrograma, iteraciones, mMinimo, mPrograma / mMinimo, ok ? "PASS" : "FAIL");
+    const double mMinimo = Mediana(minimo), mPrograma = Mediana(programa), mHash = Mediana(hash);
+    const double resto = mPrograma - mHash;
+    const bool ok = resto <= 2 * mMinimo;
+    std::printf("Start-up of the real program to the first paint of its start-up window (login DEMO on the demo database),\n"
+                "median of %d:\n"
+                "  program %.1f ms, of which its password hash (%d iterations) %.1f ms; bare Qt window %.1f ms\n"
+                "  program without its hash / bare window: ratio %.2f (target <= 2.00) %s\n"
+                "  whole program / (bare window + one hash): ratio %.2f (no target)\n",
+                rondas, mPrograma, iteraciones, mHash, mMinimo, resto / mMinimo, ok ? "PASS" : "FAIL",
+                mPrograma / (mMinimo + mHash));
+    if (corto)
+        std::printf("(short mode: not enforced)\n");
     return 0;
 }

@@ -1,7 +1,9 @@
 // Reading speed and peak memory of JSON::Parsear against RapidJSON, simdjson and
 // nlohmann::ordered_json on generated inputs shaped like common real-world files, on synthetic
 // ones and on a 50 MB mixed file; its growth with the input's size; and the speed of
-// cStringBuilder::Append against a plain QString.
+// cStringBuilder::Append against a plain QString. Ours is timed and counted from the same UTF-8
+// bytes the others read, the decoding to text included. BENCH_CORTO=1 in the environment: one run
+// of each input at its smallest size, no growth and no mixed file, for CI (verdicts not enforced).
 #include "json/coleccion.h"
 #include "json/cstringbuilder.h"
 #include "json/diccionario.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <malloc.h>
@@ -335,11 +338,13 @@ template <typename A, typename B> double RazonEnFrio(A a, B b)
     return razones[razones.size() / 2];
 }
 
+bool Corto = false;
+
 template <typename F> double Mediana(F leer)
 {
     std::vector<double> tiempos;
     double total = 0;
-    for (int i = 0; i < 31 && (i < 7 || total < 1000); ++i) {
+    for (int i = 0; i < (Corto ? 1 : 31) && (Corto || i < 7 || total < 1000); ++i) {
         const auto t0 = Reloj::now();
         leer();
         const double ms = std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
@@ -411,7 +416,17 @@ void LeeRapid(const Entrada &e)
 void LeeNlohmann(const Entrada &e) { auto j = nlohmann::ordered_json::parse(e.bytes); }
 
 #ifdef LD_CON_SIMDJSON
+// One parser for every run, as simdjson is meant to be used (its buffers are reused).
 void LeeSimd(const Entrada &e)
+{
+    static simdjson::dom::parser p;
+    simdjson::dom::element raiz;
+    const auto error = p.parse(e.relleno).get(raiz);
+    (void)error;
+}
+
+// With a parser of its own, for its memory: the reused one holds its buffers from earlier runs.
+void LeeSimdNuevo(const Entrada &e)
 {
     simdjson::dom::parser p;
     simdjson::dom::element raiz;
@@ -449,6 +464,7 @@ void LeeNuestroDesdeBytes(const Entrada &e)
 
 struct Medida {
     double rapid = 0, simd = -1, nlohmann = 0, nuestro = 0, nuestroBytes = 0;
+    double picoRapid = 0, picoNuestroBytes = 0;   // peak memory over the bytes, MB
     bool iguales = true;
 };
 
@@ -491,6 +507,8 @@ Medida Medir(const Entrada &e)
     m.nlohmann = mide([&] { LeeNlohmann(e); });
     m.nuestro = mide([&] { LeeNuestro(e); });
     m.nuestroBytes = mide([&] { LeeNuestroDesdeBytes(e); });
+    m.picoRapid = Pico([&] { LeeRapid(e); });
+    m.picoNuestroBytes = Pico([&] { LeeNuestroDesdeBytes(e); });
     return m;
 }
 
@@ -567,24 +585,28 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    Corto = std::getenv("BENCH_CORTO") && std::atoi(std::getenv("BENCH_CORTO")) != 0;
     std::printf("JSON reading: median of at least 7 runs, milliseconds; each run reads and destroys its tree.\n"
                 "Inputs generated here with a fixed seed: a GeoJSON FeatureCollection, a product catalogue, a\n"
                 "social feed, synthetic ones, and a 50 MB document mixing them all. No malloc settings.\n"
-                "'ours' reads the text it is given (a QString), as RapidJSON reads the bytes it is given.\n"
-                "Speed = RapidJSON's time / ours (target >= 0.5). 'ours+dec' starts from the same UTF-8 bytes\n"
-                "as RapidJSON and decodes them with QString::fromUtf8 first; 'w/ dec' is RapidJSON's time over\n"
-                "it, for information (the decoding is Qt's, not the reader's; the memory target counts alike).\n\n");
-    std::printf("%-21s %6s %8s %8s %8s %8s %8s %7s %7s %15s  %s\n", "input", "MB", "Rapid", "simd", "nlohmann", "ours",
-                "ours+dec", "speed", "w/ dec", "x2 r/p", "targets");
+                "Every reader starts from the same UTF-8 bytes: 'ours+dec' decodes them (QString::fromUtf8) and\n"
+                "reads the text; RapidJSON (SSE4.2 path) reads them in place; simdjson reuses one parser.\n"
+                "Speed = RapidJSON's time / ours+dec (target >= 0.5). 'ours' alone on the decoded text, and\n"
+                "'w/o dec' (RapidJSON's time over it), for information. Memory: peak growth over the bytes,\n"
+                "the decoded text included, ours+dec / RapidJSON (target <= 2).\n\n");
+    std::printf("%-21s %6s %8s %8s %8s %8s %8s %7s %7s %6s %9s  %s\n", "input", "MB", "Rapid", "simd", "nlohmann", "ours",
+                "ours+dec", "speed", "w/o dec", "memory", "x2 o/r/p", "targets");
     bool todo = true;
     for (int i = 0; i < cuantos; ++i) {
         const Generador &g = generadores[i];
         const bool grande = i == cuantos - 1;
+        if (grande && Corto)
+            continue;
         const Entrada uno(g.generar(1));
         const Medida m1 = Medir(uno);
         double crecimiento = 0, crecimientoRapid = 0, crecimientoPaso = 0;
         bool lineal = true;
-        if (!grande) {
+        if (!grande && !Corto) {
             // The growth per doubling over three doublings (the input and eight times it), each run
             // starting with the input out of the processor's caches: a cache step that one doubling
             // may straddle (an input or tree that stays cached from run to run, and twice it that
@@ -592,49 +614,46 @@ int main(int argc, char **argv)
             const Entrada ocho(g.generar(8));
             const double escala = double(uno.bytes.size()) * 8 / double(ocho.bytes.size());
             const auto porDoblez = [escala](double razon) { return std::cbrt(razon * escala); };
-            crecimiento = porDoblez(RazonEnFrio([&] { LeeNuestro(ocho); }, [&] { LeeNuestro(uno); }));
+            crecimiento = porDoblez(RazonEnFrio([&] { LeeNuestroDesdeBytes(ocho); }, [&] { LeeNuestroDesdeBytes(uno); }));
             crecimientoRapid = porDoblez(RazonEnFrio([&] { LeeRapid(ocho); }, [&] { LeeRapid(uno); }));
             crecimientoPaso = porDoblez(RazonEnFrio([&] { RecorreTexto(ocho); }, [&] { RecorreTexto(uno); }));
-            // Linear: twice the input takes at most 2.2 times as long, or grows no more than
-            // RapidJSON's time does on the same inputs (fresh memory for larger blocks costs both).
-            // The plain pass's growth is printed beside them: what the memory alone costs.
-            lineal = Marca(crecimiento <= std::max(2.2, 1.1 * crecimientoRapid), todo);
+            // Linear: twice the input takes at most 2.2 times as long. RapidJSON's growth and that of
+            // one plain pass over the text's memory are printed beside it, for information.
+            lineal = Marca(crecimiento <= 2.2, todo);
         }
-        const double velocidad = m1.rapid / m1.nuestro;
+        const double velocidad = m1.rapid / m1.nuestroBytes;
         const bool rapido = Marca(velocidad >= 0.5, todo);
+        const double memoria = m1.picoNuestroBytes / m1.picoRapid;
+        const bool memoriaBien = Marca(memoria <= 2, todo);
         const bool iguales = Marca(m1.iguales, todo);
         char linea[64] = "-";
-        if (!grande)
+        if (!grande && !Corto)
             std::snprintf(linea, sizeof linea, "%.2f/%.2f/%.2f", crecimiento, crecimientoRapid, crecimientoPaso);
-        std::printf("%-21s %6.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %15s  speed %s%s%s%s\n", g.nombre,
+        std::printf("%-21s %6.2f %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %6.2f %9s  speed %s, memory %s%s%s\n", g.nombre,
                     double(uno.bytes.size()) / MB, m1.rapid, m1.simd, m1.nlohmann, m1.nuestro, m1.nuestroBytes,
-                    velocidad, m1.rapid / m1.nuestroBytes, linea, rapido ? "PASS" : "FAIL",
-                    grande ? "" : (lineal ? ", linear PASS" : ", linear FAIL"), iguales ? "" : ", SAME TREE FAIL", "");
+                    velocidad, m1.rapid / m1.nuestro, memoria, linea, rapido ? "PASS" : "FAIL", memoriaBien ? "PASS" : "FAIL",
+                    grande || Corto ? "" : (lineal ? ", linear PASS" : ", linear FAIL"), iguales ? "" : ", SAME TREE FAIL");
         if (grande) {
-            // Peak memory over the input, each reader in a child process of its own.
-            const double pRapid = Pico([&] { LeeRapid(uno); });
+            // Peak memory of every reader over the input, each in a child process of its own.
             double pSimd = -1;
 #ifdef LD_CON_SIMDJSON
-            pSimd = Pico([&] { LeeSimd(uno); });
+            pSimd = Pico([&] { LeeSimdNuevo(uno); });
 #endif
             const double pNl = Pico([&] { LeeNlohmann(uno); });
             const double pNuestro = Pico([&] { LeeNuestro(uno); });
-            const double pNuestroBytes = Pico([&] { LeeNuestroDesdeBytes(uno); });
-            const bool memoria = Marca(pNuestro <= 2 * pRapid, todo);
             std::printf("\nPeak memory over the input on %.1f MB: RapidJSON %.1f MB, simdjson %.1f MB, nlohmann %.1f MB,\n"
-                        "  ours %.1f MB over its text, ours+dec %.1f MB over the bytes (its text included):\n"
-                        "  ratio ours / RapidJSON, each over the input it reads, %.2f (target <= 2) %s;\n"
-                        "  ours+dec / RapidJSON %.2f (for information: the decoded text is not the reader's)\n",
-                        double(uno.bytes.size()) / MB, pRapid, pSimd, pNl, pNuestro, pNuestroBytes,
-                        pNuestro / pRapid, memoria ? "PASS" : "FAIL", pNuestroBytes / pRapid);
+                        "  ours+dec %.1f MB over the bytes (its text included), ours %.1f MB over its text alone:\n"
+                        "  ours+dec / RapidJSON %.2f (target <= 2) %s; ours alone / RapidJSON %.2f (for information)\n",
+                        double(uno.bytes.size()) / MB, m1.picoRapid, pSimd, pNl, m1.picoNuestroBytes, pNuestro,
+                        memoria, memoriaBien ? "PASS" : "FAIL", pNuestro / m1.picoRapid);
         }
     }
-    std::printf("(x2: ours / RapidJSON growth of the time per doubling of the input: the cube root of the time\n"
-                " on eight times the input over that on the input, scaled to exactly eight times the bytes, each\n"
-                " run from cold caches; linear when ours <= 2.2 or <= 1.1 x RapidJSON's. The third figure is\n"
-                " the same growth for one plain pass over the text's memory, for information.)\n\n");
+    std::printf("(x2: ours+dec / RapidJSON / plain pass: growth of the time per doubling of the input, the cube\n"
+                " root of the time on eight times the input over that on the input, scaled to exactly eight times\n"
+                " the bytes, each run from cold caches; linear when ours+dec <= 2.2. RapidJSON's and one plain\n"
+                " pass over the text's memory are for information.)\n\n");
     // The buffer: 10 million single characters, the way the reader builds its strings.
-    const int N = 10000000;
+    const int N = Corto ? 1000000 : 10000000;
     const double plano = Mediana([&] {
         QString s;
         for (int i = 0; i < N; ++i)
@@ -663,11 +682,11 @@ int main(int argc, char **argv)
     });
     const bool okBuffer = Marca(buffer / plano <= 1.5, todo);
     const bool okTrozos = Marca(bufferTrozos / planoTrozos <= 1.5, todo);
-    std::printf("cStringBuilder::Append of 10,000,000 characters:\n");
+    std::printf("cStringBuilder::Append of %d characters:\n", N);
     std::printf("  one at a time:   QString %.2f ms, cStringBuilder %.2f ms, ratio %.2f  %s\n", plano, buffer,
                 buffer / plano, okBuffer ? "PASS" : "FAIL");
     std::printf("  10 at a time:    QString %.2f ms, cStringBuilder %.2f ms, ratio %.2f  %s\n", planoTrozos,
                 bufferTrozos, bufferTrozos / planoTrozos, okTrozos ? "PASS" : "FAIL");
-    std::printf("\nOverall: %s\n", todo ? "PASS" : "FAIL");
+    std::printf("\nOverall: %s%s\n", todo ? "PASS" : "FAIL", Corto ? " (short mode: not enforced)" : "");
     return 0;
 }

@@ -6,6 +6,9 @@
 // - the tree of 20,000 and of 40,000 nested codes (target: twice the nodes in 2.3x the time);
 // - the families tree of 2,500 and of 5,000 flat codes, none the parent of another (target:
 //   twice the families in 2.3x the time).
+// The raw side opens its handle as the program does (no mutex); both sides time the destruction of
+// what they built. BENCH_CORTO=1 in the environment: a tenth of the rows and one round, for CI
+// (verdicts printed, not enforced).
 #include "app/modglobal.h"
 #include "app/parametrosconsultas.h"
 #include "database/sesion.h"
@@ -15,6 +18,7 @@
 #include "platform/dialogosfalsos.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
+#include "ado/sqlitenativo.h"
 #include "tests/soporte/basenativa.h"
 
 #include <QApplication>
@@ -26,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <vector>
 #include <sqlite3.h>
 
@@ -83,7 +88,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int rondas = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const bool corto = qEnvironmentVariableIntValue("BENCH_CORTO") != 0;
+    const int rondas = corto ? 1 : argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    const int articulos = corto ? 10000 : 100000, nodos = corto ? 2000 : 20000;
     QTemporaryDir dir;
     plataforma::EstableceCarpetaPrograma(dir.path());
     const QString archivo = dir.filePath("bench.db");
@@ -93,13 +100,16 @@ int main(int argc, char **argv)
     plataforma::GuardaDialogos guarda(dialogos);
 
     soporte::BaseNativa directa(archivo);
-    sqlite3 *db = directa.db();
     Exec(directa, "DELETE FROM MA_ARTICULOS");
-    Exec(directa, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+    Exec(directa, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
              "INSERT INTO MA_ARTICULOS (IdArticulo, Descripcion, IdRubro, PUNTOPEDIDO, Stock, SUSPENDIDO, PRECIO1) "
-             "SELECT printf('X%06d', i), printf('Articulo %06d de prueba', i), '01', i % 7, i % 11, 0, i * 1.5 FROM n");
-    GeneraArbol(directa, "BENCH_ARBOL1", 20000);
-    GeneraArbol(directa, "BENCH_ARBOL2", 40000);
+             "SELECT printf('X%06d', i), printf('Articulo %06d de prueba', i), '01', i % 7, i % 11, 0, i * 1.5 FROM n").arg(articulos));
+    GeneraArbol(directa, "BENCH_ARBOL1", nodos);
+    GeneraArbol(directa, "BENCH_ARBOL2", 2 * nodos);
+    // The raw side's handle, opened with the program's flags.
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    ADODB::sqlite::RegistraExtensiones(db);
 
     gUsuarioActual = QStringLiteral("DEMO");
     if (!soporte::ConectaBaseDemo(archivo)) {
@@ -120,36 +130,42 @@ int main(int argc, char **argv)
     const QStringList buscados = {"articulo 099999", "ARTICULO 05", "articulo 100000 de prueba", "zz", "Articulo 07777",
                                   "articulo 1", "x"};
     for (int r = 0; r < rondas; ++r) {
-        std::vector<QString> celdas;
+        // Run, copy every cell to text, and let the copy go.
         crudo.push_back(Mide([&] {
+            std::vector<QString> celdas;
             sqlite3_stmt *st = nullptr;
             sqlite3_prepare_v2(db, nativa.toUtf8().constData(), -1, &st, nullptr);
             const int n = sqlite3_column_count(st);
-            celdas.reserve(600000);
+            celdas.reserve(size_t(articulos) * 6);
             while (sqlite3_step(st) == SQLITE_ROW)
                 for (int i = 0; i < n; ++i)
                     celdas.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
                                                        sqlite3_column_bytes(st, i)));
             sqlite3_finalize(st);
+            if (r == 0) {   // the column the scan reads, kept once (a little more work for this side)
+                columna.clear();
+                for (size_t i = 1; i < celdas.size(); i += 6)
+                    columna.push_back(celdas[i]);
+            }
         }));
-        columna.clear();
-        for (size_t i = 1; i < celdas.size(); i += 6)
-            columna.push_back(celdas[i]);
 
-        Lib_FrmCons3 d;
-        lista.push_back(Mide([&] {
-            d.StkNivel1 = 255;
-            d.StkNivel2 = 65280;
-            d.StkNivel3 = 16711680;
-            d.StkNivel4 = 0;
-            d.MuestraStock = QStringLiteral("SI");
-            d.Sql = sentencia;
-            d.CampoDevuelto = QStringLiteral("IdArticulo");
-            d.Form_Load();
-            d.show();
+        // Built, loaded and shown; then, after the typing, hidden, unloaded and destroyed: the two
+        // parts make the list's time.
+        std::unique_ptr<Lib_FrmCons3> d;
+        const double carga = Mide([&] {
+            d = std::make_unique<Lib_FrmCons3>();
+            d->StkNivel1 = 255;
+            d->StkNivel2 = 65280;
+            d->StkNivel3 = 16711680;
+            d->StkNivel4 = 0;
+            d->MuestraStock = QStringLiteral("SI");
+            d->Sql = sentencia;
+            d->CampoDevuelto = QStringLiteral("IdArticulo");
+            d->Form_Load();
+            d->show();
             QCoreApplication::processEvents();
-        }));
-        filasLista = d.ListView1->model()->rowCount();
+        });
+        filasLista = d->ListView1->model()->rowCount();
 
         // A bare scan: the first cell of the column that starts with each text.
         long hallados = 0;
@@ -163,25 +179,31 @@ int main(int argc, char **argv)
         }));
         tipeo.push_back(Mide([&] {
             for (const QString &b : buscados)
-                d.CmbSearch[1]->setEditText(b);
+                d->CmbSearch[1]->setEditText(b);
         }));
-        d.hide();
-        d.Form_Unload();
+        const double cierre = Mide([&] {
+            d->hide();
+            d->Form_Unload();
+            d.reset();
+        });
+        lista.push_back(carga + cierre);
     }
 
     // ---- trees ----
-    // One tree dialog loaded and shown on a statement, timed whole; nodos: its rows.
+    // One tree dialog built, loaded, shown and destroyed on a statement, timed whole; nodos: its rows.
     auto mideArbol = [&](const QString &sql, int &nodos) {
-        Lib_FrmCons3Tree t;
-        t.CampoDevuelto = QStringLiteral("IDFAMILIA");
-        t.Sql = sql;
+        int cuantos = 0;
         const double ms = Mide([&] {
+            Lib_FrmCons3Tree t;
+            t.CampoDevuelto = QStringLiteral("IDFAMILIA");
+            t.Sql = sql;
             t.Form_Load();
             t.show();
             QCoreApplication::processEvents();
+            cuantos = t.Arbol().Cantidad() - 1;
+            t.hide();
         });
-        nodos = t.Arbol().Cantidad() - 1;
-        t.hide();
+        nodos = cuantos;
         return ms;
     };
     std::vector<double> arbol1, arbol2;
@@ -201,11 +223,12 @@ int main(int argc, char **argv)
                           + QStringLiteral(") INSERT INTO TA_FAMILIAS (IdFamilia, Descripcion) "
                                            "SELECT printf('%05d', i), printf('Familia %05d', i) FROM n"));
     };
+    const int planas = corto ? 250 : 2500;
     std::vector<double> planas1, planas2;
     int familias1 = 0, familias2 = 0;
     for (int r = 0; r < rondas; ++r) {
         for (int k = 1; k <= 2; ++k) {
-            familias(k * 2500);
+            familias(k * planas);
             (k == 1 ? planas1 : planas2)
                 .push_back(mideArbol(QStringLiteral("select IdFamilia, Descripcion from V_TA_FAMILIAS"),
                                      k == 1 ? familias1 : familias2));
@@ -227,9 +250,11 @@ int main(int argc, char **argv)
     std::printf("rounds: %d; list rows: %ld; tree nodes: %d and %d; flat families: %d and %d; errors shown: %d\n",
                 rondas, filasLista, nodos1, nodos2, familias1, familias2,
                 dialogos.Cuenta(plataforma::TipoDialogo::MsgBox));
-    linea("list lookup, 100,000 rows vs raw run+copy", rLista, rCrudo, q1, 2.0);
+    linea(corto ? "list lookup, 10,000 rows vs raw run+copy" : "list lookup, 100,000 rows vs raw run+copy", rLista, rCrudo, q1, 2.0);
     linea("type-ahead, 7 searches vs bare prefix scan", rTipeo, rEscaneo, q2, 2.0);
-    linea("tree, 40,000 vs 20,000 nested codes", rA2, rA1, q3, 2.3);
-    linea("families tree, 5,000 vs 2,500 flat codes", rP2, rP1, q4, 2.3);
-    return ok ? 0 : 1;
+    linea(corto ? "tree, 4,000 vs 2,000 nested codes" : "tree, 40,000 vs 20,000 nested codes", rA2, rA1, q3, 2.3);
+    linea(corto ? "families tree, 500 vs 250 flat codes" : "families tree, 5,000 vs 2,500 flat codes", rP2, rP1, q4, 2.3);
+    sqlite3_close_v2(db);
+    std::printf("%s%s\n", ok ? "PASS: all targets" : "FAIL: some target missed", corto ? " (short mode: not enforced)" : "");
+    return ok || corto ? 0 : 1;
 }

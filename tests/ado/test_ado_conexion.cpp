@@ -10,6 +10,9 @@
 #include <sqlite3.h>
 
 #include "ado/sqlitenativo.h"
+#include "ado/traductorsqlserver.h"
+
+#include <QTemporaryDir>
 
 using namespace ADODB;
 using plataforma::ErrorVB;
@@ -30,6 +33,79 @@ ErrorVB Falla(Connection &cnn, const QString &sql)
     return ErrorVB(0, QString());
 }
 
+// A prefix LIKE finds its rows through the column's index, and exactly the rows the LIKE alone
+// gives: case, accents, Ñ (also written as N and a combining tilde), closing blanks, numbers.
+TEST(ColacionSqlsrv, PrefijoPorElIndiceConLasMismasFilas)
+{
+    QTemporaryDir dir;
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir.filePath(QStringLiteral("prefijos.db")).toUtf8().constData(), &db), SQLITE_OK);
+    sqlite::RegistraExtensiones(db);
+    sqlite3_exec(db, "CREATE TABLE t (d varchar(30) COLLATE SQLSRV, n int); CREATE INDEX ix_d ON t (d); CREATE INDEX ix_n ON t (n)",
+                 nullptr, nullptr, nullptr);
+    const QString letras = QStringLiteral("aAbBnNñÑoOzZáÁ0129 -_%[.\u0303\u0301");
+    QRandomGenerator azar(26);
+    QStringList textos = {QStringLiteral("A1"), QStringLiteral("a1 "), QStringLiteral("Á1"), QStringLiteral("A"),
+                          QStringLiteral("A2"), QStringLiteral("A0z"), QStringLiteral("AN\u0303"), QStringLiteral("A1\u0303")};
+    for (int k = 0; k < 3000; ++k) {
+        QString t;
+        const int largo = 1 + static_cast<int>(azar.bounded(5));
+        for (int c = 0; c < largo; ++c) t += letras[static_cast<int>(azar.bounded(letras.size()))];
+        textos << t;
+    }
+    sqlite3_stmt *st = nullptr;
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO t VALUES (?, ?)", -1, &st, nullptr);
+    for (int k = 0; k < textos.size(); ++k) {
+        const QByteArray b = textos[k].toUtf8();
+        sqlite3_bind_text(st, 1, b.constData(), b.size(), SQLITE_TRANSIENT);
+        if (k % 3 == 0)
+            sqlite3_bind_text(st, 2, b.constData(), b.size(), SQLITE_TRANSIENT);   // a text in a number column
+        else
+            sqlite3_bind_double(st, 2, (k % 2 ? -1 : 1) * k * (k % 5 ? 1.0 : 0.37));
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    auto filas = [&](const QString &sql, int columna = 0) {
+        QStringList r;
+        sqlite3_stmt *s = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &s, nullptr), SQLITE_OK) << sql.toStdString();
+        while (sqlite3_step(s) == SQLITE_ROW)
+            r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s, columna)));
+        sqlite3_finalize(s);
+        r.sort();
+        return r;
+    };
+    auto plan = [&](const QString &sql) {
+        return filas(QStringLiteral("EXPLAIN QUERY PLAN ") + sql, 3).join(QLatin1Char(' '));
+    };
+    int conFilas = 0;
+    for (const char *prefijo : {"A", "a1", "A1", "Ñ", "ñ", "Á", "AN", "a0", "1", "12", "0", "Z9", "b"}) {
+        for (const char *columna : {"d", "n"}) {
+            const QString consulta = QStringLiteral("SELECT %1 FROM t WHERE %1 LIKE '%2%' ORDER BY %1")
+                                         .arg(QLatin1String(columna), QString::fromUtf8(prefijo));
+            const auto programa = TraductorSqlServer::Traduce(consulta);
+            ASSERT_EQ(programa.size(), 1u);
+            const QString traducida = programa[0].sql;
+            SCOPED_TRACE(traducida.toStdString());
+            const QStringList esperadas = filas(consulta);   // the LIKE alone, every row read
+            EXPECT_EQ(filas(traducida), esperadas);
+            conFilas += esperadas.isEmpty() ? 0 : 1;
+            // The text column's index (under the collation) is searched by range for a prefix of
+            // ASCII letters and digits not ending in N.
+            const QString p = QString::fromUtf8(prefijo);
+            bool ascii = true;
+            for (QChar c : p) ascii = ascii && c.unicode() < 128;
+            const bool porRango = columna[0] == 'd' && ascii && p.back().toUpper() != QLatin1Char('N');
+            EXPECT_EQ(plan(traducida).contains(QStringLiteral("SEARCH t USING")), porRango) << plan(traducida).toStdString();
+        }
+    }
+    EXPECT_GE(conFilas, 15);
+    sqlite3_close(db);
+}
+
 // The engine's collation orders texts as the Spanish collator does (case aside, accents counted,
 // closing blanks ignored), whether the first difference is plain ASCII or not.
 TEST(ColacionSqlsrv, OrdenaComoElColadorEspanol)
@@ -41,7 +117,9 @@ TEST(ColacionSqlsrv, OrdenaComoElColadorEspanol)
     const QString letras = QStringLiteral("aAbBnNñÑoOzZáÁéEeíóúü019 -_.,'/#(@[{~");
     QRandomGenerator azar(18);
     QStringList textos = {QStringLiteral("ZONA"), QStringLiteral("ÁREA"), QStringLiteral("ÑANDU"), QStringLiteral("nuez"),
-                          QStringLiteral("arco"), QStringLiteral("Area"), QStringLiteral("área  ")};
+                          QStringLiteral("arco"), QStringLiteral("Area"), QStringLiteral("área  "),
+                          QStringLiteral("A1\uFFFF"), QStringLiteral("a1\uFFFF"), QStringLiteral("A1\uFFFFb"), QStringLiteral("A1zz"),
+                          QStringLiteral("A1\uFFFF "), QStringLiteral("A\uFFFF"), QStringLiteral("A1\u00D1"), QStringLiteral("A1~")};
     for (int k = 0; k < 400; ++k) {
         QString t;
         const int largo = 1 + static_cast<int>(azar.bounded(6));

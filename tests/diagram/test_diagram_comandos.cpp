@@ -8,6 +8,8 @@
 #include "platform/dialogosqt.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QTest>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -223,18 +225,83 @@ TEST_F(Comandos, NotaLargaNoSePuedeEscribirNiRutaLargaElegirse)
 TEST_F(Comandos, SaldoSeOcultaAlSalirDeLaCajaODeLaVentana)
 {
     auto v = AbreNave();
-    // Out of the box onto a note (which leaves the balance alone when moved over).
-    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
-    ASSERT_TRUE(v->Lienzo()->StockVisible());
-    Raton(Nota(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
-    EXPECT_FALSE(v->Lienzo()->StockVisible());
+    LienzoDiagrama *l = v->Lienzo();
+    // Element 1 laid half over element 0 (it was loaded later: it lies on top).
+    const QRect g0 = Geometria(Elemento(*v, 0));
+    v->Documento().CambiaGeometria(DocumentoDiagrama::Arreglo::Elementos, 1, QRect(g0.center(), g0.size()));
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(3, 3), Qt::NoButton, Qt::NoButton);
+    ASSERT_TRUE(l->StockVisible());
+    ASSERT_EQ(v->ConsultasSaldo(), 1);
+    // Straight onto the overlapping element: the first balance follows the pointer, no new query.
+    Raton(Elemento(*v, 1), QEvent::MouseMove, QPoint(6, 6), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(l->StockVisible());
+    EXPECT_EQ(v->ConsultasSaldo(), 1);
+    EXPECT_EQ(l->RectanguloStock().topLeft(), l->Rectangulo(CajaEnLienzo::Elemento(1)).topLeft() + QPoint(10, 10));
+    // Onto a note: the box stays where it was.
+    const QRect antes = l->RectanguloStock();
+    Raton(Nota(*v, 0), QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton);
+    EXPECT_TRUE(l->StockVisible());
+    EXPECT_TRUE(v->Documento().StockMostrado);
+    EXPECT_EQ(l->RectanguloStock(), antes);
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(3, 3), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(v->ConsultasSaldo(), 1);
+    // The background hides it; the next element queries again.
+    Raton(Fondo(*v), QEvent::MouseMove, QPoint(1, 1), Qt::NoButton, Qt::NoButton);
+    EXPECT_FALSE(l->StockVisible());
     EXPECT_FALSE(v->Documento().StockMostrado);
-    // Out of the window.
-    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(10, 10), Qt::NoButton, Qt::NoButton);
-    ASSERT_TRUE(v->Lienzo()->StockVisible());
+    Raton(Elemento(*v, 0), QEvent::MouseMove, QPoint(3, 3), Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(v->ConsultasSaldo(), 2);
+    ASSERT_TRUE(l->StockVisible());
+    // Out of the window: the canvas and the window are both left.
     QEvent salida(QEvent::Leave);
-    QApplication::sendEvent(v->Lienzo(), &salida);
+    QApplication::sendEvent(l, &salida);
+    EXPECT_TRUE(l->StockVisible());   // leaving the box alone is no leaving of the window
     QApplication::sendEvent(v.get(), &salida);
-    EXPECT_FALSE(v->Lienzo()->StockVisible());
+    EXPECT_FALSE(l->StockVisible());
     EXPECT_FALSE(v->Documento().StockMostrado);
+}
+
+TEST_F(Comandos, ArrastrarRepintaSoloLoQueCambio)
+{
+    auto v = AbreNave();
+    LienzoDiagrama *l = v->Lienzo();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+    QCoreApplication::processEvents();
+    // The regions the canvas is asked to paint.
+    struct Regiones : QObject {
+        QRegion pintada;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                pintada |= static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } regiones;
+    l->installEventFilter(&regiones);
+    const QRect antes = l->Rectangulo(CajaEnLienzo::Elemento(0));
+    Arrastra(Elemento(*v, 0), QPoint(10, 10), QPoint(7, 5));
+    const QRect despues = l->Rectangulo(CajaEnLienzo::Elemento(0));
+    ASSERT_EQ(despues, antes.translated(7, 5));
+    l->repaint(QRegion());   // nothing of its own: only what is pending
+    QCoreApplication::processEvents();
+    l->removeEventFilter(&regiones);
+    EXPECT_FALSE(regiones.pintada.isEmpty());
+    // Nothing beyond the box's old and new places and the notes it may have passed under.
+    QRegion esperada = QRegion(antes) | despues;
+    for (int i = 0; i < v->Documento().Notas.UBound(); ++i)
+        esperada |= l->Rectangulo(CajaEnLienzo::Nota(i));
+    EXPECT_TRUE((regiones.pintada - esperada).isEmpty());
+    EXPECT_FALSE((QRegion(l->rect()) - regiones.pintada).isEmpty());
+    // The box is found at its new place, and no longer at the old one.
+    EXPECT_EQ(l->CajaEn(despues.topLeft() + QPoint(2, 2)), CajaEnLienzo::Elemento(0));
+    ASSERT_FALSE(despues.contains(antes.topLeft()));
+    EXPECT_NE(l->CajaEn(antes.topLeft()), CajaEnLienzo::Elemento(0));
+    // Moved past every other box, it is found there, and a click there reaches it.
+    Arrastra(Elemento(*v, 0), QPoint(5, 5), QPoint(900, 700));
+    const QRect lejos = l->Rectangulo(CajaEnLienzo::Elemento(0));
+    ASSERT_EQ(lejos.topLeft(), despues.topLeft() + QPoint(900, 700));
+    EXPECT_EQ(l->CajaEn(lejos.center()), CajaEnLienzo::Elemento(0));
+    EXPECT_EQ(l->CajaEn(despues.topLeft() + QPoint(2, 2)), CajaEnLienzo::Fondo());
+    Arrastra(Elemento(*v, 0), QPoint(5, 5), QPoint(-900, -700));
+    EXPECT_EQ(l->Rectangulo(CajaEnLienzo::Elemento(0)), despues);
 }

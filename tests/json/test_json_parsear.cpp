@@ -1,3 +1,4 @@
+#include "json/diccionario.h"
 #include "json/json.h"
 
 #include <QLocale>
@@ -393,4 +394,31 @@ TEST(JSONParsear, ArbolesLeidosYSoltadosPorTurnos)
     }
     for (const Variante &v : guardados)
         EXPECT_EQ(Describe(v), esperado);
+}
+
+// A short text a caller keeps from a large tree holds its own characters, not the whole JSON text:
+// taken as a QString, copied as a value, or as a value copied out of a kept copy.
+TEST(JSONParsear, TextoGuardadoNoRetieneElDocumento)
+{
+    QString documento = QStringLiteral("{\"codigo\":\"A1B2C3\",\"relleno\":[");
+    for (int k = 0; k < 20000; ++k)
+        documento += QStringLiteral("\"posicion %1 del deposito\",").arg(k);
+    documento += QStringLiteral("\"fin\"]}");
+    ASSERT_GT(documento.size(), 500000);
+    QString texto;
+    Variante valor, deValor;
+    {
+        const Variante arbol = JSON::Parsear(documento);
+        documento.clear();   // the tree alone holds the text now
+        const Variante *codigo = arbol.DiccionarioEn()->Busca(QStringLiteral("codigo"));
+        ASSERT_NE(codigo, nullptr);
+        texto = codigo->ComoCadena();
+        valor = *codigo;
+        deValor = Variante(valor);
+    }
+    EXPECT_EQ(texto, QStringLiteral("A1B2C3"));
+    EXPECT_LT(texto.capacity(), 64);
+    EXPECT_EQ(valor.ComoCadena(), QStringLiteral("A1B2C3"));
+    EXPECT_LT(valor.ComoCadena().capacity(), 64);
+    EXPECT_LT(deValor.ComoCadena().capacity(), 64);
 }
