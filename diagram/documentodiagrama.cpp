@@ -14,6 +14,31 @@
 #include <cstring>
 
 namespace {
+// The values a box's save writes, as they are stored.
+FilaGuardada Escrita(double left, double top, double width, double height, long color, const QString &imagen)
+{
+    auto entero = [](double v) { return double(vb::CLng(Layout_Diagrama::Entero(v))); };
+    return {entero(left), entero(top), entero(width), entero(height), double(qint32(color)), imagen};
+}
+
+bool MismosNumeros(const FilaGuardada &a, const FilaGuardada &b)
+{
+    return a.PosX == b.PosX && a.PosY == b.PosY && a.Width == b.Width && a.Height == b.Height && a.Color == b.Color;
+}
+
+bool MismaFila(const FilaGuardada &a, const FilaGuardada &b)
+{
+    return MismosNumeros(a, b) && vb::RTrim(a.Imagen).compare(vb::RTrim(b.Imagen), Qt::CaseInsensitive) == 0;
+}
+
+// A stored row unchanged since this window read it: it holds what was read, or what the window
+// made of it while loading (a default place or size, a note widened to its text), which another
+// window on the same row made of it too and may have stored.
+bool SinCambiosAjenos(const FilaGuardada &actual, const FilaGuardada &leida, const FilaGuardada &cargada)
+{
+    return MismaFila(actual, leida) || MismaFila(actual, cargada);
+}
+
 
 // Design places of element 0 and note element 0: they decide where the spares lie.
 ElementoDiagrama ElementoDeDisenio()
@@ -306,6 +331,18 @@ void DocumentoDiagrama::TerminaNotas(bool huboFilas)
 
 void DocumentoDiagrama::TerminaCarga()
 {
+    for (int i = Elementos.LBound(); i < Elementos.UBound(); ++i) {
+        ElementoDiagrama &e = Elementos[i];
+        e.Cargada = e.Insertado ? e.Guardada : Escrita(e.Left, e.Top, e.Width, e.Height, e.BackColor, e.RutaImagen);
+    }
+    mContornoCargada = mContornoGuardado ? Escrita(Contorno.Left, Contorno.Top, Contorno.Width, Contorno.Height,
+                                                   Contorno.BackColor, Contorno.RutaImagen)
+                                         : mContornoFila;
+    for (int i = Notas.LBound(); i < Notas.UBound(); ++i) {
+        NotaDiagrama &n = Notas[i];
+        n.Cargada = n.Guardada ? Escrita(n.Left, n.Top, n.Width, n.Height, n.BackColor, QString()) : n.Fila;
+    }
+
     double x, y;
     if (Parametros.ConContorno) {
         x = Contorno.Left + Contorno.Width;
@@ -575,7 +612,7 @@ QLatin1String Leido(NumeroLote &n, QByteArray &aparte, double valor)
 // " and POSX=..." over the box's columns: the row still holds what the window read. A value read
 // as 0 (or "") may have been NULL. Every value stands where the batch cutter lifts it out (never
 // inside a call), so that rows of one shape share their compiled statement.
-void CondicionLeida(TextoLote &lote, const FilaGuardada &f)
+void CondicionNumeros(TextoLote &lote, const FilaGuardada &f)
 {
     NumeroLote n;
     QByteArray aparte;
@@ -592,6 +629,20 @@ void CondicionLeida(TextoLote &lote, const FilaGuardada &f)
         else
             lote << QStringView(c.columna) << Leido(n, aparte, c.valor);
     }
+}
+
+// The row holds what was read, or what loading made of it (see SinCambiosAjenos).
+void CondicionLeida(TextoLote &lote, const FilaGuardada &leida, const FilaGuardada &cargada)
+{
+    if (MismosNumeros(leida, cargada)) {
+        CondicionNumeros(lote, leida);
+        return;
+    }
+    lote << u" and ((1=1";
+    CondicionNumeros(lote, leida);
+    lote << u") or (1=1";
+    CondicionNumeros(lote, cargada);
+    lote << u"))";
 }
 
 // The same for the picture's path.
@@ -659,14 +710,14 @@ QString DocumentoDiagrama::ArmaLote() const
             lote.Comillado(e.Tag);
             lote << u" and iddeposito=";
             lote.Comillado(dep);
-            CondicionLeida(lote, e.Guardada);
+            CondicionLeida(lote, e.Guardada, e.Cargada);
             ImagenLeida(lote, e.Guardada.Imagen);
         } else {
             lote << u"DELETE FROM ma_POSICIONES  where idposicion=";
             lote.Comillado(e.Tag);
             lote << u" and iddeposito=";
             lote.Comillado(dep);
-            CondicionLeida(lote, e.Guardada);
+            CondicionLeida(lote, e.Guardada, e.Cargada);
             ImagenLeida(lote, e.Guardada.Imagen);
             // Nothing stored below it meanwhile, as the command checked when it hid the box.
             const QString codigo = QString(e.Tag).remove(u'-');
@@ -689,7 +740,7 @@ QString DocumentoDiagrama::ArmaLote() const
         lote.Comillado(color.Color(c.BackColor));
         lote << u" where iddeposito=";
         lote.Comillado(dep);
-        CondicionLeida(lote, mContornoFila);
+        CondicionLeida(lote, mContornoFila, mContornoCargada);
         ImagenLeida(lote, mContornoFila.Imagen);
     }
     // The notes read are replaced: each group of equal ones deleted only while it is still all
@@ -707,7 +758,7 @@ QString DocumentoDiagrama::ArmaLote() const
     };
     auto condicionNota = [&](const NotaDiagrama &n) {
         dueno();
-        CondicionLeida(lote, n.Fila);
+        CondicionLeida(lote, n.Fila, n.Cargada);
         if (n.NotaNula) {
             lote << u" and NOTA is null";
         } else {
@@ -792,20 +843,6 @@ void DocumentoDiagrama::SueltaLote()
     mLote = QString();
 }
 
-namespace {
-// The values a box's save writes, as they are stored.
-FilaGuardada Escrita(double left, double top, double width, double height, long color, const QString &imagen)
-{
-    auto entero = [](double v) { return double(vb::CLng(Entero(v))); };
-    return {entero(left), entero(top), entero(width), entero(height), double(qint32(color)), imagen};
-}
-
-bool MismaFila(const FilaGuardada &a, const FilaGuardada &b)
-{
-    return a.PosX == b.PosX && a.PosY == b.PosY && a.Width == b.Width && a.Height == b.Height && a.Color == b.Color &&
-           vb::RTrim(a.Imagen).compare(vb::RTrim(b.Imagen), Qt::CaseInsensitive) == 0;
-}
-} // namespace
 
 void DocumentoDiagrama::GuardadoConfirmado()
 {
@@ -816,17 +853,17 @@ void DocumentoDiagrama::GuardadoConfirmado()
             continue;
         }
         e.Insertado = false;
-        e.Guardada = Escrita(e.Left, e.Top, e.Width, e.Height, e.BackColor, e.RutaImagen);
+        e.Guardada = e.Cargada = Escrita(e.Left, e.Top, e.Width, e.Height, e.BackColor, e.RutaImagen);
     }
     if (mContornoGuardado)
-        mContornoFila = Escrita(Contorno.Left, Contorno.Top, Contorno.Width, Contorno.Height, Contorno.BackColor,
-                                Contorno.RutaImagen);
+        mContornoFila = mContornoCargada = Escrita(Contorno.Left, Contorno.Top, Contorno.Width, Contorno.Height,
+                                                   Contorno.BackColor, Contorno.RutaImagen);
     for (int i = Notas.LBound(); i < Notas.UBound(); ++i) {
         NotaDiagrama &n = Notas[i];
         n.Guardada = n.Visible;
         if (!n.Visible)
             continue;
-        n.Fila = Escrita(n.Left, n.Top, n.Width, n.Height, n.BackColor, QString());
+        n.Fila = n.Cargada = Escrita(n.Left, n.Top, n.Width, n.Height, n.BackColor, QString());
         n.NotaGuardada = n.ToolTipText;
         n.NotaNula = false;
     }
@@ -849,18 +886,20 @@ QStringList DocumentoDiagrama::CambiosAjenos(const QHash<QString, FilaGuardada> 
         if (e.Insertado) {
             if (e.Visible && actual != elementos.cend())
                 cambios << Parametros.ArticuloElemento + u' ' + Etiqueta(e) + QStringLiteral(" fue agregada por otro usuario");
-        } else if (actual == elementos.cend() || !MismaFila(*actual, e.Guardada)) {
+        } else if (actual == elementos.cend() || !SinCambiosAjenos(*actual, e.Guardada, e.Cargada)) {
             cambios << Parametros.ArticuloElemento + u' ' + Etiqueta(e) + modificada;
         }
     }
-    if (Parametros.ConContorno && mContornoGuardado && (!contorno || !MismaFila(*contorno, mContornoFila)))
+    if (Parametros.ConContorno && mContornoGuardado && (!contorno || !SinCambiosAjenos(*contorno, mContornoFila, mContornoCargada)))
         cambios << QStringLiteral("La caja del Deposito ") + Contexto.lgDeposito + modificada;
     QHash<QString, int> actuales;
     for (const auto &[nota, fila] : notas)
         ++actuales[ClaveNota(fila, nota)];
     for (const auto &[i, cuantas] : GruposDeNotas()) {
         const NotaDiagrama &n = Notas[i];
-        if (actuales.value(ClaveNota(n.Fila, n.NotaNula ? QVariant() : QVariant(n.NotaGuardada))) != cuantas)
+        const QVariant texto = n.NotaNula ? QVariant() : QVariant(n.NotaGuardada);
+        const QString leida = ClaveNota(n.Fila, texto), cargada = ClaveNota(n.Cargada, texto);
+        if (actuales.value(leida) + (cargada != leida ? actuales.value(cargada) : 0) != cuantas)
             cambios << QStringLiteral("La Nota ") + n.NotaGuardada + modificada;
     }
     return cambios;

@@ -157,6 +157,7 @@ private:
     bool mAltoContornoGuardado = false;
     bool mContornoGuardado = false;     // the outline was read from a stored row
     FilaGuardada mContornoFila;
+    FilaGuardada mContornoCargada;
     mutable QString mLote;   // the last batch's buffer
     mutable long mFilasEsperadas = 0;
 };

@@ -25,4 +25,5 @@ struct ElementoDiagrama {
     long OrdenZ = 0;            // stacking: higher is nearer the front
     bool Insertado = false;     // inserted in this opening: no stored row of its own yet
     FilaGuardada Guardada;      // its stored row (when not Insertado)
+    FilaGuardada Cargada;       // the same row as shown once loaded (defaults, widths applied)
 };

@@ -16,6 +16,7 @@ struct NotaDiagrama {
     long OrdenZ = 0;
     bool Guardada = false;      // read from a stored row (or stored by the last save)
     FilaGuardada Fila;          // that row's values
+    FilaGuardada Cargada;       // ... as shown once loaded (defaults, widening to the text)
     QString NotaGuardada;       // ... and its text
     bool NotaNula = false;      // the stored text was NULL
 };

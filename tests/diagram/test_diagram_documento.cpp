@@ -292,8 +292,10 @@ TEST(DiagramaDocumento, LoteConEnterosYTextosLargos)
     EXPECT_TRUE(lote.contains("UPDATE ma_POSICIONES SET POSX=12,POSy=0,Width=14,height=-3,Imagen='',color='255' "
                               "where idposicion='1''2' and iddeposito='D001'"))
         << lote.toStdString();
-    EXPECT_TRUE(lote.contains("where idposicion='1''2' and iddeposito='D001' and POSX=1.5 and POSY=2.5 "
-                              "and WIDTH=60.4 and HEIGHT=40.6 and COLOR=255 "));
+    // The row as read, or as loading made it (fractions to whole numbers).
+    EXPECT_TRUE(lote.contains("where idposicion='1''2' and iddeposito='D001' and ((1=1 and POSX=1.5 and POSY=2.5 "
+                              "and WIDTH=60.4 and HEIGHT=40.6 and COLOR=255) or (1=1 and POSX=2 and POSY=2 "
+                              "and WIDTH=60 and HEIGHT=41 and COLOR=255)) "));
     EXPECT_TRUE(lote.contains("VALUES('D001','1','4','0','x','60','30','1')"));
     EXPECT_EQ(v->Notas[1].ToolTipText.size(), DocumentoDiagrama::LargoNota);   // cut to its column
     EXPECT_TRUE(lote.endsWith(",'0','7','" + QString(2 * DocumentoDiagrama::LargoNota, QLatin1Char('\'')) +

@@ -95,6 +95,32 @@ TEST_F(DosUsuarios, GuardarDejaLoQueOtroAgrego)
               QStringList({"Nota de B", "Zona de carga"}));
 }
 
+// What loading made of a stored row (a note widened to its text, an aisle without a stored place
+// put in its default place) is no other user's work: another window that stored the same is no
+// reason to refuse this save.
+TEST_F(DosUsuarios, LoQueLaCargaHizoDeUnaFilaNoEsCambioAjeno)
+{
+    Ejecuta("UPDATE MA_POSICIONES_NOTAS SET WIDTH = 5 WHERE IDDEPOSITO='0001' AND IDPOSICION='A'");
+    Ejecuta("UPDATE MA_POSICIONES SET POSX = NULL, POSY = NULL, COLOR = 255 WHERE IDDEPOSITO='0001' AND IDPOSICION='A2'");
+    auto v = AbreNave();
+    const DocumentoDiagrama &d = v->Documento();
+    ASSERT_EQ(d.Elementos[1].Tag, "A2");
+    ASSERT_GT(d.Notas[0].Width, 5);
+    Otro(QStringLiteral("UPDATE MA_POSICIONES_NOTAS SET WIDTH = %1 WHERE IDDEPOSITO='0001' AND IDPOSICION='A';"
+                        "UPDATE MA_POSICIONES SET POSX = %2, POSY = %3, WIDTH = %4, HEIGHT = %5 "
+                        "WHERE IDDEPOSITO='0001' AND IDPOSICION='A2'")
+             .arg(d.Notas[0].Width)
+             .arg(d.Elementos[1].Left)
+             .arg(d.Elementos[1].Top)
+             .arg(d.Elementos[1].Width)
+             .arg(d.Elementos[1].Height));
+    Arrastra(Elemento(*v, 0), QPoint(30, 25), QPoint(40, 30));
+    EXPECT_TRUE(Cierra(*v, plataforma::vbYes)) << UltimoMensaje().toStdString();
+    EXPECT_EQ(Filas("SELECT POSX, POSY FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='A1'"),
+              QStringList{"55|45"});
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO='0001' AND IDPOSICION='A'").toInt(), 1);
+}
+
 // The depot's outline changed by the other user: the depot view's save is refused the same way.
 TEST_F(DosUsuarios, ContornoCambiadoPorOtro)
 {
