@@ -1,7 +1,7 @@
 #include "ado/provider.h"
 
-#include "ado/odbcproveedor.h"
-#include "ado/proveedorsqlite.h"
+#include "ado/odbc/odbcproveedor.h"
+#include "ado/sqlite/proveedorsqlite.h"
 
 #include <QHash>
 #include <QMutex>

@@ -3,8 +3,8 @@
 // a batch of 2,000 "update or insert" statements against the same rows written with one
 // prepared statement in one transaction.
 #include "ado/adodb.h"
-#include "ado/sqlitenativo.h"
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/sqlitenativo.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

@@ -8,7 +8,7 @@
 // Medians over rounds (a save's ratio: the median of its rounds' own ratios); each target
 // prints PASS or FAIL. The first argument sets the rounds; a second one runs only that part
 // ("memoria", "deposito", "vistas" or "guardado"), for a profiler.
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 #include "app/qtr_rtlocator.h"
 #include "database/db_dll.h"
 #include "database/sesion.h"

@@ -2,7 +2,7 @@
 // a real demo database and a real login (user and password on the command line), against a
 // process that shows a minimal Qt window and computes one password hash at the count the program
 // stores. Both sides are this same executable, started afresh each round; medians of rounds.
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 #include "app/frmquivera.h"
 #include "app/modglobal.h"
 #include "platform/dialogos.h"

@@ -1,4 +1,4 @@
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // Runs every SQL text of the corpus and of the differential table through ADODB::Connection on a
 // fresh copy of the demo database and compares the outcome with what the server answers.
 #include "ado/adodb.h"
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbcproveedor.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
 #include "tests/corpus/corpus.h"

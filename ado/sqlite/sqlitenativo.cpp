@@ -1,4 +1,4 @@
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 
 #include "platform/errorvb.h"
 

@@ -1,7 +1,7 @@
-#include "ado/proveedorsqlite.h"
+#include "ado/sqlite/proveedorsqlite.h"
 
-#include "ado/procedimientos.h"
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/procedimientos.h"
+#include "ado/sqlite/sqlitenativo.h"
 
 #include <QDateTime>
 #include <QFileInfo>

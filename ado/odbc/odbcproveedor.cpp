@@ -1,8 +1,8 @@
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbcproveedor.h"
 
-#include "ado/odbcdiagnostico.h"
-#include "ado/procedimientos.h"
-#include "ado/proveedorsqlite.h"
+#include "ado/odbc/odbcdiagnostico.h"
+#include "ado/sqlite/procedimientos.h"
+#include "ado/sqlite/proveedorsqlite.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -14,12 +14,13 @@ foreach(_t ld_ado ld_platform)
   endif()
 endforeach()
 
-add_library(ld_sqlite_ext MODULE ${_odbc_dir}/ext_sqlite/extension.cpp)
+add_library(ld_sqlite_ext MODULE ${_odbc_dir}/../sqlite/ext_sqlite/extension.cpp)
 target_link_libraries(ld_sqlite_ext PRIVATE ld_ado PkgConfig::SQLITE3)
 set_target_properties(ld_sqlite_ext PROPERTIES PREFIX "lib" OUTPUT_NAME ld_sqlite_ext
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-if(CMAKE_CURRENT_SOURCE_DIR STREQUAL _odbc_dir)
+get_filename_component(_ado_dir ${_odbc_dir} DIRECTORY)
+if(CMAKE_CURRENT_SOURCE_DIR STREQUAL _ado_dir)
   target_sources(ld_ado PRIVATE ${_odbc_fuentes})
   target_link_libraries(ld_ado PUBLIC PkgConfig::ODBC)
   target_compile_definitions(ld_ado PRIVATE
