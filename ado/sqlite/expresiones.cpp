@@ -1,0 +1,399 @@
+// Rewrites of expressions: operators, function calls, collations and table hints.
+#include "ado/sqlite/nodostsql.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace ADODB {
+namespace tsql {
+
+// ---- expression rewrites ------------------------------------------------------------------
+
+// Start of the primary expression ending at j, or -1.
+long InicioPrimario(const Lista &l, long j)
+{
+    if (j < 0) return -1;
+    const Nodo &n = l[j];
+    if (n.tipo == Grupo) {
+        if (j >= 1 && l[j - 1].tipo == Palabra && !EsClave(l[j - 1])) return j - 1;
+        if (j >= 1 && (EsPalabra(l[j - 1], "LEFT") || EsPalabra(l[j - 1], "RIGHT"))) return j - 1;
+        return j;
+    }
+    if (EsPalabra(n, "END")) {
+        int nivel = 0;
+        for (long k = j; k >= 0; --k) {
+            if (EsPalabra(l[k], "END")) ++nivel;
+            else if (EsPalabra(l[k], "CASE") && --nivel == 0) return k;
+        }
+        return -1;
+    }
+    if (n.tipo == Texto || n.tipo == Numero || n.tipo == Variable) return j;
+    if ((n.tipo == Palabra && !EsClave(n)) || n.tipo == Identificador) {
+        long k = j;
+        while (k >= 2 && EsSimbolo(l[k - 1], ".") && (l[k - 2].tipo == Palabra || l[k - 2].tipo == Identificador)) k -= 2;
+        return k;
+    }
+    return -1;
+}
+
+// One past the end of the primary expression starting at j, or -1.
+long FinPrimario(const Lista &l, long j)
+{
+    const long n = static_cast<long>(l.size());
+    if (j >= n) return -1;
+    const Nodo &x = l[j];
+    if (EsPalabra(x, "CASE")) {
+        int nivel = 0;
+        for (long k = j; k < n; ++k) {
+            if (EsPalabra(l[k], "CASE")) ++nivel;
+            else if (EsPalabra(l[k], "END") && --nivel == 0) return k + 1;
+        }
+        return -1;
+    }
+    if (x.tipo == Grupo || x.tipo == Texto || x.tipo == Numero || x.tipo == Variable) return j + 1;
+    if ((x.tipo == Palabra && !EsClave(x)) || x.tipo == Identificador) {
+        long k = j + 1;
+        if (k < n && l[k].tipo == Grupo && x.tipo == Palabra) return k + 1;
+        while (k + 1 < n && EsSimbolo(l[k], ".") && (l[k + 1].tipo == Palabra || l[k + 1].tipo == Identificador
+                                                    || EsSimbolo(l[k + 1], "*")))
+            k += 2;
+        return k;
+    }
+    return -1;
+}
+
+bool TerminaPrimario(const Lista &l, long j)
+{
+    return j >= 0 && InicioPrimario(l, j) >= 0;
+}
+
+bool EsOperadorAditivo(const Nodo &n) { return EsSimbolo(n, "+") || EsSimbolo(n, "-"); }
+bool EsOperadorMultiplicativo(const Nodo &n) { return EsSimbolo(n, "*") || EsSimbolo(n, "/") || EsSimbolo(n, "%"); }
+
+// a + b → SQLSRV_SUMA(a, b): adds numbers, joins texts, as SQL Server decides by type.
+void ReescribeSumas(Lista &l)
+{
+    long i = 0;
+    int sumas = 0;
+    while (i < static_cast<long>(l.size())) {
+        if (!EsSimbolo(l[i], "+") || !TerminaPrimario(l, i - 1)) { ++i; continue; }
+        // Left operand: primaries joined by binary operators of the same or higher precedence.
+        long izq = InicioPrimario(l, i - 1);
+        while (izq >= 2 && (EsOperadorMultiplicativo(l[izq - 1]) || EsSimbolo(l[izq - 1], "-"))
+               && TerminaPrimario(l, izq - 2))
+            izq = InicioPrimario(l, izq - 2);
+        if (izq >= 1 && EsSimbolo(l[izq - 1], "-") && !TerminaPrimario(l, izq - 2)) --izq;   // unary minus
+        // Right operand: a primary with its multiplicative tail.
+        long j = i + 1;
+        while (j < static_cast<long>(l.size()) && (EsOperadorAditivo(l[j]) || EsSimbolo(l[j], "~"))) ++j;
+        long der = FinPrimario(l, j);
+        while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
+            long k = der + 1;
+            while (k < static_cast<long>(l.size()) && (EsOperadorAditivo(l[k]) || EsSimbolo(l[k], "~"))) ++k;
+            const long f = FinPrimario(l, k);
+            if (f < 0) break;
+            der = f;
+        }
+        if (izq < 0 || der < 0) { ++i; continue; }
+        if (++sumas > 1000) throw ErrorTraduccion(QStringLiteral("expresión con más de 1000 sumas"));
+        Nodo args;
+        args.tipo = Grupo;
+        args.hijos.reserve(static_cast<size_t>(der - izq));
+        for (long k = izq; k < i; ++k) args.hijos.push_back(std::move(l[k]));
+        args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (long k = i + 1; k < der; ++k) args.hijos.push_back(std::move(l[k]));
+        l.erase(l.begin() + izq, l.begin() + der);
+        l.insert(l.begin() + izq, Nodo{Palabra, QStringLiteral("SQLSRV_SUMA"), {}});
+        l.insert(l.begin() + izq + 1, std::move(args));
+        i = izq + 2;
+    }
+}
+
+// a / b and a % b → a / SQLSRV_DIVISOR(b): a zero divisor is an error, as on the server.
+void ReescribeDivisiones(Lista &l)
+{
+    for (long i = 1; i + 1 < static_cast<long>(l.size()); ++i) {
+        if (!(EsSimbolo(l[i], "/") || EsSimbolo(l[i], "%")) || !TerminaPrimario(l, i - 1)) continue;
+        long j = i + 1;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        const long der = FinPrimario(l, j);
+        if (der < 0) continue;
+        if (der == j + 1 && j == i + 1 && l[j].tipo == Numero && l[j].texto.toDouble() != 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        for (long k = i + 1; k < der; ++k) args.hijos.push_back(std::move(l[k]));
+        l.erase(l.begin() + i + 1, l.begin() + der);
+        l.insert(l.begin() + i + 1, Nodo{Palabra, QStringLiteral("SQLSRV_DIVISOR"), {}});
+        l.insert(l.begin() + i + 2, std::move(args));
+        i += 2;
+    }
+}
+
+bool EsFuncionTexto(const Lista &l, size_t k)
+{
+    if (k + 1 >= l.size() || l[k].tipo != Palabra || !(l[k].banderas & kFuncionTexto) || l[k + 1].tipo != Grupo)
+        return false;
+    if (!Iguales(l[k].mayus, "SQLSRV_CONVERT")) return true;
+    // CONVERT keeps a collation only when it gives a text.
+    const Lista &args = l[k + 1].hijos;
+    if (args.empty() || args[0].tipo != Texto) return false;
+    const QString tipo = args[0].texto.mid(1).toUpper();
+    return tipo.startsWith(QLatin1String("VARCHAR")) || tipo.startsWith(QLatin1String("CHAR"))
+        || tipo.startsWith(QLatin1String("NVARCHAR")) || tipo.startsWith(QLatin1String("NCHAR"));
+}
+
+// GETDATE() - n → SQLSRV_RESTAFECHA(GETDATE(), n): a datetime minus days, as on the server.
+void ReescribeRestasDeFecha(Lista &l)
+{
+    for (long k = 0; k + 3 < static_cast<long>(l.size()); ++k) {
+        if (l[k].tipo != Palabra || !Iguales(l[k].mayus, "GETDATE") || l[k + 1].tipo != Grupo || !EsSimbolo(l[k + 2], "-"))
+            continue;
+        if (k > 0 && (EsOperadorMultiplicativo(l[k - 1]) || EsSimbolo(l[k - 1], "-"))) continue;
+        long j = k + 3;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        long der = FinPrimario(l, j);
+        while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
+            const long f = FinPrimario(l, der + 1);
+            if (f < 0) break;
+            der = f;
+        }
+        if (der < 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        args.hijos.push_back(std::move(l[k]));
+        args.hijos.push_back(std::move(l[k + 1]));
+        args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (long m = k + 3; m < der; ++m) args.hijos.push_back(std::move(l[m]));
+        l.erase(l.begin() + k, l.begin() + der);
+        l.insert(l.begin() + k, Nodo{Palabra, QStringLiteral("SQLSRV_RESTAFECHA"), {}});
+        l.insert(l.begin() + k + 1, std::move(args));
+    }
+}
+
+// Text functions give their result the collation of the texts they take, as the server does.
+// Once on the outermost call: the calls inside it need none.
+void AgregaColacionFunciones(Lista &l)
+{
+    for (size_t k = 0; k + 1 < l.size(); ++k) {
+        if (!EsFuncionTexto(l, k) || EsPalabraEn(l, k + 2, "COLLATE")) continue;
+        Lista &args = l[k + 1].hijos;
+        for (size_t m = 0; m + 3 < args.size(); ++m)
+            if (EsFuncionTexto(args, m) && EsPalabraEn(args, m + 2, "COLLATE")
+                && args[m + 3].texto == QLatin1String("SQLSRV"))
+                args.erase(args.begin() + static_cast<long>(m) + 2, args.begin() + static_cast<long>(m) + 4);
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 3, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        k += 3;
+    }
+}
+
+bool EsComparacion(const Nodo &n)
+{
+    if (n.tipo != Simbolo) return false;
+    return Iguales(n.texto, "=") || Iguales(n.texto, "<>") || Iguales(n.texto, "!=")
+        || Iguales(n.texto, "<") || Iguales(n.texto, ">") || Iguales(n.texto, "<=")
+        || Iguales(n.texto, ">=") || Iguales(n.texto, "!<") || Iguales(n.texto, "!>");
+}
+
+// Literals compared with something compare as SQL Server's collation does.
+void AgregaColacion(Lista &l)
+{
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (l[k].tipo != Texto) continue;
+        const bool antes = k > 0 && EsComparacion(l[k - 1]);
+        const bool despues = k + 1 < l.size() && EsComparacion(l[k + 1]);
+        if (!antes && !despues) continue;
+        if (EsPalabraEn(l, k + 1, "COLLATE")) continue;
+        l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        k += 2;
+    }
+}
+
+// Splits the contents of a group at its top-level commas.
+std::vector<Lista> Argumentos(const Lista &g)
+{
+    std::vector<Lista> r(1);
+    for (const Nodo &n : g) {
+        if (EsSimbolo(n, ",")) r.emplace_back();
+        else r.back().push_back(n);
+    }
+    return r;
+}
+
+Nodo TextoLiteral(const QString &valor)
+{
+    QString t = valor;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return Nodo{Texto, QLatin1Char('\'') + t + QLatin1Char('\''), {}};
+}
+
+const QSet<QString> &PartesDeFecha()
+{
+    static const QSet<QString> p = {
+        QStringLiteral("YEAR"), QStringLiteral("YY"), QStringLiteral("YYYY"), QStringLiteral("QUARTER"), QStringLiteral("QQ"),
+        QStringLiteral("Q"), QStringLiteral("MONTH"), QStringLiteral("MM"), QStringLiteral("M"), QStringLiteral("DAYOFYEAR"),
+        QStringLiteral("DY"), QStringLiteral("Y"), QStringLiteral("DAY"), QStringLiteral("DD"), QStringLiteral("D"),
+        QStringLiteral("WEEK"), QStringLiteral("WK"), QStringLiteral("WW"), QStringLiteral("WEEKDAY"), QStringLiteral("DW"),
+        QStringLiteral("HOUR"), QStringLiteral("HH"), QStringLiteral("MINUTE"), QStringLiteral("MI"), QStringLiteral("N"),
+        QStringLiteral("SECOND"), QStringLiteral("SS"), QStringLiteral("S"), QStringLiteral("MILLISECOND"), QStringLiteral("MS"),
+    };
+    return p;
+}
+
+void TraduceExpresiones(Lista &l, int profundidad);
+
+// Function calls and table hints, then the operators, at one level of parentheses.
+void TraduceNivel(Lista &l, int profundidad)
+{
+    if (profundidad > kProfundidadMaxima)
+        throw ErrorTraduccion(QStringLiteral("anidamiento de paréntesis excesivo"));
+    for (size_t k = 0; k < l.size(); ++k) {
+        Nodo &n = l[k];
+        if (n.tipo == Grupo) {
+            // The old form of a table hint: "FROM t (NOLOCK)".
+            if (k > 0 && EsGrupoDeSugerencias(n) && (l[k - 1].tipo == Identificador
+                                                    || (l[k - 1].tipo == Palabra && !EsClave(l[k - 1])))) {
+                l.erase(l.begin() + static_cast<long>(k));
+                --k;
+                continue;
+            }
+            TraduceExpresiones(n.hijos, profundidad + 1);
+            continue;
+        }
+        if (n.tipo == Variable) {
+            const QString v = n.texto.toUpper();
+            if (Iguales(v, "@@IDENTITY")) { n = Nodo{Palabra, QStringLiteral("last_insert_rowid"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
+            if (Iguales(v, "@@ROWCOUNT")) { n = Nodo{Palabra, QStringLiteral("changes"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
+            if (Iguales(v, "@@TRANCOUNT"))
+                throw ErrorTraduccion(QStringLiteral("variable @@TRANCOUNT"));
+            throw ErrorTraduccion(QStringLiteral("variable ") + n.texto);
+        }
+        if (n.tipo == Identificador && n.texto.compare(QLatin1String("\"dbo\""), Qt::CaseInsensitive) == 0
+            && EsSimboloEn(l, k + 1, ".")) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        if (n.tipo != Palabra) continue;
+        const bool llamada = k + 1 < l.size() && l[k + 1].tipo == Grupo;
+        const QString w = n.mayus;
+
+        // "dbo." in front of a name.
+        if ((Iguales(w, "DBO")) && EsSimboloEn(l, k + 1, ".")) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        // Table hints: WITH (NOLOCK) and the bare (NOLOCK).
+        if (Iguales(w, "WITH") && llamada && EsGrupoDeSugerencias(l[k + 1])) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        if (!llamada) continue;
+        Lista &args = l[k + 1].hijos;
+        if (Iguales(w, "ISNULL")) {
+            Renombra(n, QStringLiteral("IFNULL"));
+        } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
+            Renombra(n, Iguales(w, "LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
+        } else if (Iguales(w, "SCOPE_IDENTITY") || Iguales(w, "IDENT_CURRENT")) {
+            Renombra(n, QStringLiteral("last_insert_rowid"));
+            args.clear();
+        } else if (Iguales(w, "CONVERT") || Iguales(w, "TRY_CONVERT")) {
+            // CONVERT(type, value[, style]) → SQLSRV_CONVERT('type', value[, style])
+            std::vector<Lista> a = Argumentos(args);
+            if (a.size() < 2 || a.size() > 3 || a[0].empty())
+                throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
+            Lista nuevos;
+            nuevos.push_back(TextoLiteral(Serializa(a[0])));
+            for (size_t m = 1; m < a.size(); ++m) {
+                nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+                for (Nodo &x : a[m]) nuevos.push_back(std::move(x));
+            }
+            args = std::move(nuevos);
+            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
+        } else if (Iguales(w, "CAST")) {
+            // CAST(value AS type) → SQLSRV_CONVERT('type', value)
+            long as = -1;
+            for (size_t m = 0; m < args.size(); ++m)
+                if (EsPalabra(args[m], "AS")) as = static_cast<long>(m);
+            if (as <= 0 || as + 1 >= static_cast<long>(args.size()))
+                throw ErrorTraduccion(QStringLiteral("CAST sin tipo"));
+            Lista tipo(args.begin() + as + 1, args.end());
+            Lista nuevos;
+            nuevos.push_back(TextoLiteral(Serializa(tipo)));
+            nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+            for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
+            args = std::move(nuevos);
+            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
+        } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")
+                   || Iguales(w, "DATENAME")) {
+            if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
+                throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
+            args[0] = TextoLiteral(args[0].mayus);
+            Renombra(n, QStringLiteral("SQLSRV_") + w);
+        } else if (Iguales(w, "GETDATE") || Iguales(w, "CURRENT_TIMESTAMP")
+                   || Iguales(w, "SYSDATETIME")) {
+            Renombra(n, QStringLiteral("GETDATE"));
+        }
+    }
+    // TOP n / TOP (n) / TOP 100 PERCENT after SELECT [DISTINCT|ALL].
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (EsPalabra(l[k], "UPDATE") || EsPalabra(l[k], "DELETE") || EsPalabra(l[k], "INSERT")) {
+            if (EsPalabraEn(l, k + 1, "TOP"))
+                throw ErrorTraduccion(Mayus(l[k]) + QStringLiteral(" TOP"));
+            continue;
+        }
+        if (!EsPalabra(l[k], "SELECT")) continue;
+        size_t t = k + 1;
+        if (EsPalabraEn(l, t, "DISTINCT") || EsPalabraEn(l, t, "ALL")) ++t;
+        if (!EsPalabraEn(l, t, "TOP")) continue;
+        size_t fin = t + 1;
+        QString cuenta;
+        if (fin < l.size() && l[fin].tipo == Numero) {
+            cuenta = l[fin].texto;
+        } else if (fin < l.size() && l[fin].tipo == Grupo && l[fin].hijos.size() == 1 && l[fin].hijos[0].tipo == Numero) {
+            cuenta = l[fin].hijos[0].texto;
+        } else {
+            throw ErrorTraduccion(QStringLiteral("TOP con una expresión"));
+        }
+        ++fin;
+        bool porcentaje = false;
+        if (EsPalabraEn(l, fin, "PERCENT")) { porcentaje = true; ++fin; }
+        if (EsPalabraEn(l, fin, "WITH") && EsPalabraEn(l, fin + 1, "TIES"))
+            throw ErrorTraduccion(QStringLiteral("TOP WITH TIES"));
+        bool ok = false;
+        const double valor = cuenta.toDouble(&ok);
+        if (!ok || valor < 0) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+        if (porcentaje && valor < 100) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta + QStringLiteral(" PERCENT"));
+        if (!porcentaje && cuenta.contains(QLatin1Char('.')))
+            throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+        l.erase(l.begin() + static_cast<long>(t), l.begin() + static_cast<long>(fin));
+        if (!porcentaje) {
+            // The limit closes this SELECT: the end of its parentheses or of the statement.
+            for (size_t m = k + 1; m < l.size(); ++m)
+                if (EsPalabra(l[m], "UNION") || EsPalabra(l[m], "EXCEPT") || EsPalabra(l[m], "INTERSECT"))
+                    throw ErrorTraduccion(QStringLiteral("TOP en una consulta con UNION"));
+            l.push_back(Nodo{Palabra, QStringLiteral("LIMIT"), {}});
+            l.push_back(Nodo{Numero, cuenta, {}});
+        }
+    }
+    ReescribeDivisiones(l);
+    ReescribeRestasDeFecha(l);
+    ReescribeSumas(l);
+    AgregaColacionFunciones(l);
+    AgregaColacion(l);
+}
+
+void TraduceExpresiones(Lista &l, int profundidad) { TraduceNivel(l, profundidad); }
+
+
+} // namespace tsql
+} // namespace ADODB

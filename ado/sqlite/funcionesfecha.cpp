@@ -1,0 +1,332 @@
+// Date functions and conversions as the server computes them: GETDATE, CONVERT, DATEADD, ...
+#include "ado/sqlite/nativo.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace ADODB {
+namespace sqlite {
+namespace nativo {
+
+extern const QString kFormatoFecha;
+const QString kFormatoFecha = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+void FnGetdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    DevuelveTexto(ctx, QDateTime::currentDateTime().toString(kFormatoFecha));
+}
+
+
+// A datetime as this engine keeps it: "yyyy-MM-dd HH:mm:ss.zzz" (what GETDATE() and a datetime
+// column hold). Other texts are texts.
+bool FechaGuardada(sqlite3_value *v, QDateTime &f)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 23) return false;
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != '.') return false;
+    f = LeeFechaIso(QString::fromLatin1(p, 23));
+    return f.isValid();
+}
+
+bool EsNumero(sqlite3_value *v)
+{
+    const int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+void DevuelveFecha(sqlite3_context *ctx, const QDateTime &f)
+{
+    DevuelveTexto(ctx, f.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+QDateTime MasDias(const QDateTime &f, double dias)
+{
+    return f.addMSecs(std::llround(dias * 86400000.0));
+}
+
+// a - b where a is a datetime: b days earlier (or, b being a datetime too, the difference from 1900-01-01).
+void FnRestaFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QDateTime a, b;
+    if (FechaGuardada(argv[0], a)) {
+        if (EsNumero(argv[1])) { DevuelveFecha(ctx, MasDias(a, -sqlite3_value_double(argv[1]))); return; }
+        if (FechaGuardada(argv[1], b)) {
+            DevuelveFecha(ctx, QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(b.msecsTo(a)));
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) - sqlite3_value_double(argv[1]));
+}
+
+QDateTime LeeFechaIso(const QString &t)
+{
+    QString s = t.trimmed();
+    if (s.size() == 8 && s.at(0).isDigit()) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    if (s.size() >= 11 && s[10] == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+    QDateTime r = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!r.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid()) r = QDateTime(d, QTime(0, 0));
+    }
+    return r;
+}
+
+QDateTime LeeFechaEstilo(const QString &t, int estilo)
+{
+    const QString s = t.trimmed();
+    QStringList formatos;
+    switch (estilo) {
+    case 103: formatos << QStringLiteral("dd/MM/yyyy HH:mm:ss") << QStringLiteral("dd/MM/yyyy HH:mm") << QStringLiteral("dd/MM/yyyy")
+                       << QStringLiteral("d/M/yyyy"); break;
+    case 3: formatos << QStringLiteral("dd/MM/yy"); break;
+    case 101: formatos << QStringLiteral("MM/dd/yyyy"); break;
+    case 104: formatos << QStringLiteral("dd.MM.yyyy"); break;
+    case 105: formatos << QStringLiteral("dd-MM-yyyy"); break;
+    case 112: formatos << QStringLiteral("yyyyMMdd"); break;
+    default: break;
+    }
+    for (const QString &f : formatos) {
+        QDateTime d = QDateTime::fromString(s, f);
+        if (d.isValid()) {
+            if (f.endsWith(QLatin1String("yy")) && !f.endsWith(QLatin1String("yyyy")) && d.date().year() < 1950)
+                d = d.addYears(100);
+            return d;
+        }
+    }
+    return LeeFechaIso(s);
+}
+
+QString FechaConEstilo(const QDateTime &d, int estilo)
+{
+    switch (estilo) {
+    case 1: return d.toString(QStringLiteral("MM/dd/yy"));
+    case 3: return d.toString(QStringLiteral("dd/MM/yy"));
+    case 8: case 108: return d.toString(QStringLiteral("HH:mm:ss"));
+    case 23: return d.toString(QStringLiteral("yyyy-MM-dd"));
+    case 101: return d.toString(QStringLiteral("MM/dd/yyyy"));
+    case 103: return d.toString(QStringLiteral("dd/MM/yyyy"));
+    case 104: return d.toString(QStringLiteral("dd.MM.yyyy"));
+    case 105: return d.toString(QStringLiteral("dd-MM-yyyy"));
+    case 112: return d.toString(QStringLiteral("yyyyMMdd"));
+    case 120: return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    default: return d.toString(kFormatoFecha);
+    }
+}
+
+QString NombreConversion(const QString &tipo)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z0-9_]+)"));
+    const auto m = re.match(tipo);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+int LargoConversion(const QString &tipo, int porDefecto)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+|MAX)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(tipo);
+    if (!m.hasMatch()) return porDefecto;
+    if (m.captured(1).compare(QLatin1String("MAX"), Qt::CaseInsensitive) == 0) return -1;
+    return m.captured(1).toInt();
+}
+
+// SQLSRV_CONVERT('type', value[, style]): CONVERT and CAST in the forms the program uses.
+void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const QString tipoTexto = Texto(argv[0]);
+    const QString tipo = NombreConversion(tipoTexto);
+    const int estilo = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? sqlite3_value_int(argv[2]) : 0;
+    sqlite3_value *v = argv[1];
+    const int clase = sqlite3_value_type(v);
+    auto falla = [&](const QString &destino) {
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the value '") + Texto(v)
+                               + QStringLiteral("' to data type ") + destino + QStringLiteral("."));
+    };
+    if (tipo == QLatin1String("INT") || tipo == QLatin1String("INTEGER") || tipo == QLatin1String("SMALLINT")
+        || tipo == QLatin1String("TINYINT") || tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT")) {
+        qint64 n = 0;
+        if (clase == SQLITE_INTEGER) n = sqlite3_value_int64(v);
+        else if (clase == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) { falla(tipo.toLower()); return; }
+            n = static_cast<qint64>(std::trunc(d));
+        } else {
+            bool ok = false;
+            n = Texto(v).trimmed().toLongLong(&ok);
+            if (!ok) { falla(tipo.toLower()); return; }
+        }
+        if (tipo == QLatin1String("BIT")) n = n != 0;
+        sqlite3_result_int64(ctx, n);
+        return;
+    }
+    if (tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") || tipo == QLatin1String("DECIMAL")
+        || tipo == QLatin1String("NUMERIC") || tipo == QLatin1String("MONEY") || tipo == QLatin1String("SMALLMONEY")) {
+        double d;
+        qint64 n;
+        bool e;
+        if (!ANumero(v, d, n, e)) { falla(tipo.toLower()); return; }
+        if (tipo == QLatin1String("DECIMAL") || tipo == QLatin1String("NUMERIC")) {
+            static const QRegularExpression escala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
+            const auto m = escala.match(tipoTexto);
+            const int s = m.hasMatch() ? m.captured(1).toInt() : 0;
+            const double f = std::pow(10.0, std::min(s, 15));
+            d = std::round(d * f) / f;
+        } else if (tipo.endsWith(QLatin1String("MONEY"))) {
+            d = std::round(d * 10000.0) / 10000.0;
+        }
+        sqlite3_result_double(ctx, d);
+        return;
+    }
+    if (tipo == QLatin1String("VARCHAR") || tipo == QLatin1String("NVARCHAR") || tipo == QLatin1String("CHAR")
+        || tipo == QLatin1String("NCHAR") || tipo == QLatin1String("TEXT") || tipo == QLatin1String("NTEXT")) {
+        QString r;
+        if (clase == SQLITE_INTEGER) r = QString::number(sqlite3_value_int64(v));
+        else if (clase == SQLITE_FLOAT) r = QString::number(sqlite3_value_double(v), 'g', 15);
+        else {
+            r = Texto(v);
+            if (estilo != 0) {
+                const QDateTime d = LeeFechaIso(r);
+                if (d.isValid()) r = FechaConEstilo(d, estilo);
+            }
+        }
+        const bool fijo = tipo == QLatin1String("CHAR") || tipo == QLatin1String("NCHAR");
+        const int largo = LargoConversion(tipoTexto, tipo.endsWith(QLatin1String("TEXT")) ? -1 : 30);
+        if (largo >= 0 && r.size() > largo) r.truncate(largo);
+        if (fijo && largo > 0 && r.size() < largo) r = r.leftJustified(largo, QLatin1Char(' '));
+        DevuelveTexto(ctx, r);
+        return;
+    }
+    if (tipo == QLatin1String("DATETIME") || tipo == QLatin1String("SMALLDATETIME") || tipo == QLatin1String("DATE")
+        || tipo == QLatin1String("DATETIME2")) {
+        if (clase != SQLITE_TEXT) { falla(tipo.toLower()); return; }
+        const QDateTime d = LeeFechaEstilo(Texto(v), estilo);
+        if (!d.isValid()) {
+            DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            return;
+        }
+        DevuelveTexto(ctx, tipo == QLatin1String("DATE") ? d.toString(QStringLiteral("yyyy-MM-dd")) : d.toString(kFormatoFecha));
+        return;
+    }
+    DevuelveError(ctx, QStringLiteral("Tipo de dato no soportado en CONVERT: ") + tipoTexto);
+}
+
+// A date argument: ISO text, or day/month/year text as the dmy login language reads it.
+QDateTime FechaArgumento(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return QDateTime();
+    const QString t = Texto(v);
+    const QDateTime d = LeeFechaIso(t);
+    if (d.isValid() || !t.contains(QLatin1Char('/'))) return d;
+    return LeeFechaEstilo(t, 103);
+}
+
+QString Parte(const QString &p)
+{
+    if (p == QLatin1String("YY") || p == QLatin1String("YYYY")) return QStringLiteral("YEAR");
+    if (p == QLatin1String("QQ") || p == QLatin1String("Q")) return QStringLiteral("QUARTER");
+    if (p == QLatin1String("MM") || p == QLatin1String("M")) return QStringLiteral("MONTH");
+    if (p == QLatin1String("DY") || p == QLatin1String("Y")) return QStringLiteral("DAYOFYEAR");
+    if (p == QLatin1String("DD") || p == QLatin1String("D")) return QStringLiteral("DAY");
+    if (p == QLatin1String("WK") || p == QLatin1String("WW")) return QStringLiteral("WEEK");
+    if (p == QLatin1String("DW")) return QStringLiteral("WEEKDAY");
+    if (p == QLatin1String("HH")) return QStringLiteral("HOUR");
+    if (p == QLatin1String("MI") || p == QLatin1String("N")) return QStringLiteral("MINUTE");
+    if (p == QLatin1String("SS") || p == QLatin1String("S")) return QStringLiteral("SECOND");
+    if (p == QLatin1String("MS")) return QStringLiteral("MILLISECOND");
+    return p;
+}
+
+void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    const QDateTime d = FechaArgumento(argv[2]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    QDateTime r;
+    if (p == QLatin1String("YEAR")) r = d.addYears(static_cast<int>(n));
+    else if (p == QLatin1String("QUARTER")) r = d.addMonths(static_cast<int>(3 * n));
+    else if (p == QLatin1String("MONTH")) r = d.addMonths(static_cast<int>(n));
+    else if (p == QLatin1String("DAY") || p == QLatin1String("DAYOFYEAR") || p == QLatin1String("WEEKDAY")) r = d.addDays(n);
+    else if (p == QLatin1String("WEEK")) r = d.addDays(7 * n);
+    else if (p == QLatin1String("HOUR")) r = d.addSecs(3600 * n);
+    else if (p == QLatin1String("MINUTE")) r = d.addSecs(60 * n);
+    else if (p == QLatin1String("SECOND")) r = d.addSecs(n);
+    else r = d.addMSecs(n);
+    DevuelveTexto(ctx, r.toString(kFormatoFecha));
+}
+
+void FnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const QDateTime a = FechaArgumento(argv[1]), b = FechaArgumento(argv[2]);
+    if (!a.isValid() || !b.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    qint64 r;
+    // Boundaries crossed, as SQL Server counts them.
+    if (p == QLatin1String("YEAR")) r = b.date().year() - a.date().year();
+    else if (p == QLatin1String("QUARTER")) r = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    else if (p == QLatin1String("MONTH")) r = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    else if (p == QLatin1String("WEEK")) r = (a.date().daysTo(b.date()) + a.date().dayOfWeek() % 7 - b.date().dayOfWeek() % 7) / 7;
+    else if (p == QLatin1String("HOUR")) r = QDateTime(a.date(), QTime(a.time().hour(), 0)).secsTo(QDateTime(b.date(), QTime(b.time().hour(), 0))) / 3600;
+    else if (p == QLatin1String("MINUTE")) r = QDateTime(a.date(), QTime(a.time().hour(), a.time().minute())).secsTo(QDateTime(b.date(), QTime(b.time().hour(), b.time().minute()))) / 60;
+    else if (p == QLatin1String("SECOND")) r = QDateTime(a.date(), QTime(a.time().hour(), a.time().minute(), a.time().second())).secsTo(QDateTime(b.date(), QTime(b.time().hour(), b.time().minute(), b.time().second())));
+    else if (p == QLatin1String("MILLISECOND")) r = a.msecsTo(b);
+    else r = a.date().daysTo(b.date());
+    sqlite3_result_int64(ctx, r);
+}
+
+void FnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const QDateTime d = FechaArgumento(argv[1]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    int r;
+    if (p == QLatin1String("YEAR")) r = d.date().year();
+    else if (p == QLatin1String("QUARTER")) r = (d.date().month() - 1) / 3 + 1;
+    else if (p == QLatin1String("MONTH")) r = d.date().month();
+    else if (p == QLatin1String("DAYOFYEAR")) r = d.date().dayOfYear();
+    else if (p == QLatin1String("WEEK")) r = d.date().weekNumber();
+    else if (p == QLatin1String("WEEKDAY")) r = d.date().dayOfWeek() % 7 + 1;   // Sunday = 1
+    else if (p == QLatin1String("HOUR")) r = d.time().hour();
+    else if (p == QLatin1String("MINUTE")) r = d.time().minute();
+    else if (p == QLatin1String("SECOND")) r = d.time().second();
+    else if (p == QLatin1String("MILLISECOND")) r = d.time().msec();
+    else r = d.date().day();
+    sqlite3_result_int(ctx, r);
+}
+
+template <int Campo>
+void FnParteFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QDateTime d = FechaArgumento(argv[0]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    sqlite3_result_int(ctx, Campo == 0 ? d.date().year() : (Campo == 1 ? d.date().month() : d.date().day()));
+}
+
+template void FnParteFecha<0>(sqlite3_context *, int, sqlite3_value **);
+template void FnParteFecha<1>(sqlite3_context *, int, sqlite3_value **);
+template void FnParteFecha<2>(sqlite3_context *, int, sqlite3_value **);
+
+} // namespace nativo
+} // namespace sqlite
+} // namespace ADODB
