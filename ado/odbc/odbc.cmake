@@ -5,7 +5,8 @@ set(_odbc_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_odbc_fuentes
   ${_odbc_dir}/odbccadena.cpp ${_odbc_dir}/odbccadena.h
   ${_odbc_dir}/odbcdiagnostico.cpp ${_odbc_dir}/odbcdiagnostico.h
-  ${_odbc_dir}/odbcproveedor.cpp ${_odbc_dir}/odbcproveedor.h)
+  ${_odbc_dir}/odbcproveedor.cpp ${_odbc_dir}/odbcproveedor.h
+  ${_odbc_dir}/odbcsentencia.cpp ${_odbc_dir}/odbcsentencia.h)
 
 # The module links the static ado code into a shared object.
 foreach(_t ld_ado ld_platform)

@@ -2,6 +2,8 @@
 target_sources(ld_ado PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/procedimientos.h ${CMAKE_CURRENT_LIST_DIR}/procedimientos.cpp
   ${CMAKE_CURRENT_LIST_DIR}/proveedorsqlite.h ${CMAKE_CURRENT_LIST_DIR}/proveedorsqlite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lecturasqlite.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pasossqlite.h ${CMAKE_CURRENT_LIST_DIR}/piezaslote.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sqlitenativo.h ${CMAKE_CURRENT_LIST_DIR}/sqlitenativo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nativo.h
   ${CMAKE_CURRENT_LIST_DIR}/colacion.cpp
