@@ -243,7 +243,8 @@ traduccion:
         if (p.empty()) return 1;
     }
     const double mTrad = Mediana(traduccion);
-    std::printf("Traduccion de una sentencia: mediana %.2f us (objetivo < 20 us); razon %.2f\n", mTrad, mTrad / 20.0);
+    std::printf("Traduccion de una sentencia: mediana %.2f us (objetivo <= 20 us); razon %.2f %s\n", mTrad, mTrad / 20.0,
+                mTrad <= 20.0 ? "PASS" : "FAIL");
     // The conversion of the written values, done once per kept piece on top of the translation.
     std::vector<double> conversion;
     for (int k = 0; k < (soloTraduccion ? 200000 : 20000); ++k) {

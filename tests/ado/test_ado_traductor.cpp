@@ -47,6 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"select CONVERT(NVARCHAR, fecha, 103), CONVERT(INT, '7'), CAST(n AS varchar(5)), Charindex('-', c) from t",
              "select SQLSRV_CONVERT('NVARCHAR', fecha, 103) COLLATE SQLSRV, SQLSRV_CONVERT('INT', '7'), SQLSRV_CONVERT('varchar(5)', n) COLLATE SQLSRV, Charindex('-', c) from t"},
         Caso{"select  getDate() as fecha", "select GETDATE() as fecha"},
+        Caso{"select 1 /* a /* b */ c */ as x -- y", "select 1 as x"},
         Caso{"DELETE MA_POSICIONES WHERE IDDEPOSITO = N'D1'", "DELETE FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' COLLATE SQLSRV"},
         Caso{"INSERT V_MV_FALTANTES (a) values('x')", "INSERT INTO V_MV_FALTANTES(a) values ('x')"},
         Caso{"TRUNCATE TABLE dbo.TMP", "DELETE FROM TMP"},
