@@ -89,6 +89,8 @@ Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen)
     if (e.Nativo == 102)
         return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near '%1'.").arg(e.Construccion), 102,
                          QStringLiteral("42000"), origen);
+    if (e.Nativo != 0)   // the server refuses it too: its own message
+        return CreaError(adErrSyntax, e.Construccion, e.Nativo, QStringLiteral("42000"), origen);
     return CreaError(adErrSyntax, QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
                      e.Nativo, QStringLiteral("42000"), origen);
 }

@@ -16,6 +16,11 @@ Nodo::Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h) : tipo(t), texto(x
     if (t == Palabra) ConocePalabra(x, mayus, banderas);
 }
 
+Nodo::Nodo(TipoNodo t, QString &&x) : tipo(t), texto(std::move(x))
+{
+    if (t == Palabra) ConocePalabra(texto, mayus, banderas);
+}
+
 // One shared string per punctuation character, so symbols cost no allocation.
 const QString &Puntuacion(QChar c)
 {
@@ -69,7 +74,14 @@ private:
             if (c == QLatin1Char('?') && i + 1 < n && p[i + 1].isDigit()) {   // a parameter of native text
                 const int ini = i++;
                 while (i < n && p[i].isDigit()) ++i;
-                destino.push_back(Nodo{Texto, s.mid(ini, i - ini), {}});
+                destino.emplace_back(Texto, s.mid(ini, i - ini));
+                continue;
+            }
+            if (c.isSpace()) { ++i; continue; }
+            if (lexico::EsInicioPalabra(c) && !lexico::EsTextoN(p, n, i)) {   // the commonest token, read here
+                const int fin = lexico::FinPalabra(p, n, i);
+                destino.emplace_back(Palabra, s.mid(i, fin - i));
+                i = fin;
                 continue;
             }
             const lexico::Token t = lexico::Lee(p, n, i);
@@ -93,7 +105,7 @@ private:
             case lexico::Clase::Texto: {
                 if (!t.cerrado) throw ErrorTraduccion(QStringLiteral("literal de texto sin cerrar"));
                 const int ini = t.prefijoN ? t.desde + 1 : t.desde;   // N'...' is an ordinary literal here
-                destino.push_back(Nodo{Texto, s.mid(ini, t.fin - ini), {}});
+                destino.emplace_back(Texto, s.mid(ini, t.fin - ini));
                 break;
             }
             case lexico::Clase::Corchetes: {
@@ -105,13 +117,14 @@ private:
             }
             case lexico::Clase::Comillas:
                 if (!t.cerrado) throw ErrorTraduccion(QStringLiteral("identificador entre comillas sin cerrar"));
-                destino.push_back(Nodo{Identificador, s.mid(t.desde, t.fin - t.desde), {}});
+                destino.emplace_back(Identificador, s.mid(t.desde, t.fin - t.desde));
                 break;
-            case lexico::Clase::Numero: destino.push_back(Nodo{Numero, s.mid(t.desde, t.fin - t.desde), {}}); break;
-            case lexico::Clase::Variable: destino.push_back(Nodo{Variable, s.mid(t.desde, t.fin - t.desde), {}}); break;
-            case lexico::Clase::Palabra: destino.push_back(Nodo{Palabra, s.mid(t.desde, t.fin - t.desde), {}}); break;
+            case lexico::Clase::Numero: destino.emplace_back(Numero, s.mid(t.desde, t.fin - t.desde)); break;
+            case lexico::Clase::Variable: destino.emplace_back(Variable, s.mid(t.desde, t.fin - t.desde)); break;
+            case lexico::Clase::Palabra: destino.emplace_back(Palabra, s.mid(t.desde, t.fin - t.desde)); break;
             case lexico::Clase::Simbolo:
-                destino.push_back(t.fin - t.desde == 2 ? Nodo{Simbolo, s.mid(t.desde, 2), {}} : Nodo{Simbolo, Puntuacion(c), {}});
+                if (t.fin - t.desde == 2) destino.emplace_back(Simbolo, s.mid(t.desde, 2));
+                else destino.push_back(Nodo{Simbolo, Puntuacion(c), {}});
                 break;
             }
             i = t.fin;

@@ -24,6 +24,7 @@ struct Nodo {
     int banderas = 0;           // Palabra: the classes of ConoceClases
     Nodo() = default;
     Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
+    Nodo(TipoNodo t, QString &&x);   // a token just read: its text is taken, not copied
 };
 
 enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16, kNoAscii = 32, kFuncionTexto = 64 };
@@ -104,6 +105,11 @@ Nodo TextoLiteral(const QString &valor);
 const QSet<QString> &PartesDeFecha();
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
+
+// consultas.cpp: refuses what the server refuses in the queries of a statement (ErrorTraduccion
+// with its number) and makes scalar subqueries stop on a second row. condicion: s is the
+// condition of an IF, whose first subquery is a value.
+void RevisaConsultas(Lista &s, bool condicion = false);
 
 } // namespace tsql
 } // namespace ADODB

@@ -95,6 +95,15 @@ Error ErrorDeSqlite(int rc, const QString &msg)
         if (msg.startsWith(QLatin1String("no such column: ")))
             return CreaError(adErrSyntax, QStringLiteral("Invalid column name '%1'.").arg(msg.mid(16)), 207,
                              QStringLiteral("42S22"), kOrigen);
+        if (msg.startsWith(QLatin1String("ambiguous column name: ")))
+            return CreaError(adErrSyntax, QStringLiteral("Ambiguous column name '%1'.").arg(msg.mid(23)), 209,
+                             QStringLiteral("42000"), kOrigen);
+        if (msg.contains(QLatin1String("ORDER BY term out of range")))
+            return CreaError(adErrSyntax, QStringLiteral("The ORDER BY position number is out of range of the number of items "
+                                                         "in the select list."),
+                             108, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("Subquery returned more than 1 value")))
+            return CreaError(adErrProvider, msg, 512, QStringLiteral("21000"), kOrigen);
         if (msg.startsWith(QLatin1String("no such function: ")))
             return CreaError(adErrSyntax, QStringLiteral("'%1' is not a recognized built-in function name.").arg(msg.mid(18)),
                              195, QStringLiteral("42000"), kOrigen);

@@ -14,5 +14,6 @@ target_sources(ld_ado PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/traductorsqlserver.h ${CMAKE_CURRENT_LIST_DIR}/traductorsqlserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nodostsql.h
   ${CMAKE_CURRENT_LIST_DIR}/lectortsql.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/consultas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expresiones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troceadolotes.cpp)

@@ -50,6 +50,34 @@ bool AlgunNulo(int argc, sqlite3_value **argv)
     return false;
 }
 
+// SQLSRV_UNICO(x): the one value of a scalar subquery (NULL without rows); a second row is the
+// server's error 512.
+struct Unico {
+    sqlite3_value *valor;
+    sqlite3_int64 filas;
+};
+
+void PasoUnico(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *u = static_cast<Unico *>(sqlite3_aggregate_context(ctx, sizeof(Unico)));
+    if (!u) { sqlite3_result_error_nomem(ctx); return; }
+    if (++u->filas == 1) u->valor = sqlite3_value_dup(argv[0]);
+}
+
+void FinUnico(sqlite3_context *ctx)
+{
+    auto *u = static_cast<Unico *>(sqlite3_aggregate_context(ctx, 0));
+    if (!u || u->filas == 0) { sqlite3_result_null(ctx); return; }
+    if (u->filas > 1)
+        DevuelveError(ctx, QStringLiteral("Subquery returned more than 1 value. This is not permitted when the subquery "
+                                          "follows =, !=, <, <= , >, >= or when the subquery is used as an expression."));
+    else if (u->valor)
+        sqlite3_result_value(ctx, u->valor);
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_value_free(u->valor);
+}
+
 } // namespace nativo
 
 namespace {
@@ -100,6 +128,10 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "DAY", 1, FnParteFecha<2>);
     Registra(db, "REPLICATE", 2, FnReplicate);
     Registra(db, "SPACE", 1, FnSpace);
+    sqlite3_create_function_v2(db, "SQLSRV_UNICO", 1, SQLITE_UTF8, nullptr, nullptr, PasoUnico, FinUnico, nullptr);
+    // A double-quoted name is a name (QUOTED_IDENTIFIER ON), never a text when no column has it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
 
 bool ValorIntacto(const QString &declarado)

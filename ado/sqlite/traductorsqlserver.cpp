@@ -293,6 +293,7 @@ private:
             ++i;
         if (i == ini) throw ErrorTraduccion(QStringLiteral("IF sin condición"));
         Lista cond(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(i)));
+        RevisaConsultas(cond, true);
         TraduceExpresiones(cond, 0);
         Instruccion r;
         r.tipo = Instruccion::Si;
@@ -389,6 +390,7 @@ private:
                 if (EsPalabra(s[m], "INTO")) throw ErrorTraduccion(QStringLiteral("SELECT INTO"));
             }
         }
+        RevisaConsultas(s);
         TraduceExpresiones(s, 0);
         r.escribeValores = (Iguales(cabeza, "INSERT") && EsPalabraEn(s, 4, "VALUES")) || (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET"));
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")

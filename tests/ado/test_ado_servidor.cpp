@@ -1,0 +1,81 @@
+// The embedded file answers as SQL Server: what the server refuses is refused with its number,
+// what it accepts gives its answer.
+#include "tests/ado/basededatosprueba.h"
+
+#include "platform/errorvb.h"
+
+namespace {
+
+struct Caso {
+    const char *sql;
+    const char *respuesta;   // the first cell ("{null}" for NULL), or "error N"
+};
+
+void PrintTo(const Caso &c, std::ostream *os) { *os << c.sql; }
+
+class Servidor : public BaseDeDatosPrueba, public ::testing::WithParamInterface<Caso> {
+protected:
+    QString Respuesta(const QString &sql)
+    {
+        try {
+            auto rs = m_cnn.Execute(sql);
+            if (rs->EOF_()) return QStringLiteral("{vacío}");
+            const QVariant v = rs->Fields(0).Value();
+            return v.isNull() ? QStringLiteral("{null}") : v.toString();
+        } catch (const plataforma::ErrorVB &) {
+            const long n = m_cnn.Errors().Count() ? m_cnn.Errors().Item(0).NativeError : -1;
+            return QStringLiteral("error %1").arg(n);
+        }
+    }
+};
+
+TEST_P(Servidor, Responde)
+{
+    Abre();
+    EXPECT_EQ(Respuesta(QString::fromUtf8(GetParam().sql)).toStdString(), GetParam().respuesta);
+}
+
+// Statements the server refuses.
+INSTANTIATE_TEST_SUITE_P(
+    Rechazos, Servidor,
+    ::testing::Values(
+        Caso{"SELECT DISTINCT IDDEPOSITO FROM TA_DEPOSITO ORDER BY DESCRIPCION", "error 145"},
+        Caso{"SELECT * FROM (SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY IDDEPOSITO) x", "error 1033"},
+        Caso{"SELECT COUNT(*) FROM TA_DEPOSITO WHERE IDDEPOSITO IN (SELECT IDDEPOSITO FROM MA_POSICIONES ORDER BY 1)", "error 1033"},
+        Caso{"SELECT IDDEPOSITO, COUNT(*) FROM MA_POSICIONES", "error 8120"},
+        Caso{"SELECT IDDEPOSITO, DESCRIPCION, COUNT(*) FROM MA_POSICIONES GROUP BY IDDEPOSITO", "error 8120"},
+        Caso{"SELECT IDDEPOSITO FROM MA_POSICIONES GROUP BY IDDEPOSITO HAVING POSX > 1", "error 8121"},
+        Caso{"SELECT IDDEPOSITO FROM MA_POSICIONES GROUP BY IDDEPOSITO ORDER BY POSX", "error 8127"},
+        Caso{"SELECT IDDEPOSITO, COUNT(*) FROM MA_POSICIONES GROUP BY 1", "error 164"},
+        Caso{"SELECT (SELECT IDPOSICION FROM MA_POSICIONES) AS X", "error 512"},
+        Caso{"SELECT DESCRIPCION FROM TA_DEPOSITO WHERE IDDEPOSITO = (SELECT IDDEPOSITO FROM MA_POSICIONES GROUP BY IDDEPOSITO, POSX)",
+             "error 512"},
+        Caso{"IF (SELECT IDPOSICION FROM MA_POSICIONES) = 'A' SELECT 1", "error 512"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO a, MA_POSICIONES b", "error 209"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY 2", "error 108"},
+        Caso{"SELECT \"nada\" FROM TA_DEPOSITO", "error 207"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO UNION SELECT IDPOSICION FROM MA_POSICIONES ORDER BY DESCRIPCION",
+             "error 104"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
+// Their close relatives the server accepts.
+INSTANTIATE_TEST_SUITE_P(
+    Aceptadas, Servidor,
+    ::testing::Values(
+        Caso{"SELECT DISTINCT t.IDDEPOSITO FROM TA_DEPOSITO t ORDER BY IDDEPOSITO", "D1"},
+        Caso{"SELECT DISTINCT IDDEPOSITO AS D FROM TA_DEPOSITO ORDER BY D DESC", "D2"},
+        Caso{"SELECT TOP 1 X FROM (SELECT TOP 5 IDDEPOSITO AS X FROM TA_DEPOSITO ORDER BY IDDEPOSITO DESC) q", "D2"},
+        Caso{"SELECT IDDEPOSITO, COUNT(*) AS N FROM MA_POSICIONES GROUP BY IDDEPOSITO ORDER BY COUNT(*) DESC", "D1"},
+        Caso{"SELECT UPPER(p.IDDEPOSITO) FROM MA_POSICIONES p GROUP BY UPPER(p.IDDEPOSITO)", "D1"},
+        Caso{"SELECT (SELECT IDPOSICION FROM MA_POSICIONES WHERE IDPOSICION = 'A01') AS X", "A01"},
+        Caso{"SELECT (SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION = 'ZZ')", "{null}"},
+        Caso{"SELECT COUNT(*) FROM TA_DEPOSITO d WHERE 'nave a' = (SELECT DESCRIPCION FROM MA_POSICIONES p "
+             "WHERE p.IDDEPOSITO = d.IDDEPOSITO AND p.IDPOSICION = 'A')", "1"},
+        Caso{"SELECT (SELECT TOP 1 IDPOSICION FROM MA_POSICIONES ORDER BY IDPOSICION DESC)", "B"},
+        Caso{"SELECT (SELECT MAX(POSX) FROM MA_POSICIONES)", "120"},
+        Caso{"SELECT \"IDDEPOSITO\" FROM TA_DEPOSITO ORDER BY 1", "D1"},
+        Caso{"SELECT MAX(POSX) - MIN(POSX) FROM MA_POSICIONES", "120"},
+        Caso{"IF EXISTS (SELECT IDDEPOSITO FROM MA_POSICIONES) SELECT 'si' ELSE SELECT 'no'", "si"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
+} // namespace
