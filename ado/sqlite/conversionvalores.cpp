@@ -55,26 +55,49 @@ Destino DestinoDe(const QString &declarado)
 // Day/month/year text as the dmy login language reads it ("13/12/2026 18:05", "13/12/26 18:05"),
 // ISO text, or "yyyyMMdd"; invalid when it is none of them. fueraDeRango: it has that form but
 // names no real date or time (31/02).
-QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango)
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango, bool ordenLogin)
 {
     const QString t = texto.trimmed();
-    QDateTime iso = LeeFechaIso(t);
-    if (iso.isValid()) return iso;
-    static const QRegularExpression dmy(QStringLiteral(
-        "^(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?$"));
-    const auto m = dmy.match(t);
-    if (!m.hasMatch()) return QDateTime();
-    int anio = m.captured(3).toInt();
-    if (m.captured(3).size() == 2) anio += anio < 50 ? 2000 : 1900;   // the server's two-digit year cut-off
-    const QDate fecha(anio, m.captured(2).toInt(), m.captured(1).toInt());
-    int ms = 0;
-    if (!m.captured(7).isEmpty()) {
-        ms = m.captured(7).toInt();
-        for (qsizetype k = m.captured(7).size(); k < 3; ++k) ms *= 10;
+    // 'yyyy-MM-dd HH:mm:ss.zzz': what a datetime column holds (values copied from one).
+    if (t.size() == 23 && EsFechaGuardada(reinterpret_cast<const unsigned char *>(t.toLatin1().constData()), 23)) {
+        const QDateTime d = LeeFechaIso(t);
+        if (d.isValid()) return d;
     }
-    const QTime hora = m.captured(4).isEmpty() ? QTime(0, 0)
-                                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-    if (!fecha.isValid() || !hora.isValid()) {
+    // ISO 8601 with its T, and the unseparated yyyymmdd (with an optional time), read alike
+    // under every date format.
+    static const QRegularExpression formas(QStringLiteral(
+        "^(?:(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?"
+        "|(\\d{4})(\\d{2})(\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?"
+        "|(\\d{4})[/.-](\\d{1,2})[/.-](\\d{1,2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?"
+        "|(\\d{1,2})[/.-](\\d{1,2})[/.-](\\d{4}|\\d{2})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)?)$"));
+    const auto m = formas.match(t);
+    if (!m.hasMatch()) return QDateTime();
+    int anio, mes, dia, base;
+    if (!m.captured(1).isEmpty()) { base = 1; anio = m.captured(1).toInt(); mes = m.captured(2).toInt(); dia = m.captured(3).toInt(); }
+    else if (!m.captured(8).isEmpty()) { base = 8; anio = m.captured(8).toInt(); mes = m.captured(9).toInt(); dia = m.captured(10).toInt(); }
+    else if (!m.captured(15).isEmpty()) {
+        // y-m-d with separators: under the dmy login a datetime reads it year, day, month.
+        base = 15;
+        anio = m.captured(15).toInt();
+        mes = m.captured(ordenLogin ? 17 : 16).toInt();
+        dia = m.captured(ordenLogin ? 16 : 17).toInt();
+    } else {
+        base = 22;
+        dia = m.captured(22).toInt();
+        mes = m.captured(23).toInt();
+        anio = m.captured(24).toInt();
+        if (m.captured(24).size() == 2) anio += anio < 50 ? 2000 : 1900;   // the server's two-digit year cut-off
+    }
+    const int h = base == 1 ? 4 : (base == 8 ? 11 : (base == 15 ? 18 : 25));
+    int ms = 0;
+    if (!m.captured(h + 3).isEmpty()) {
+        ms = m.captured(h + 3).toInt();
+        for (qsizetype k = m.captured(h + 3).size(); k < 3; ++k) ms *= 10;
+    }
+    const QDate fecha(anio, mes, dia);
+    const QTime hora = m.captured(h).isEmpty() ? QTime(0, 0)
+                                               : QTime(m.captured(h).toInt(), m.captured(h + 1).toInt(), m.captured(h + 2).toInt(), ms);
+    if (!fecha.isValid() || !hora.isValid() || anio < 1753) {
         if (fueraDeRango) *fueraDeRango = true;
         return QDateTime();
     }
@@ -204,9 +227,14 @@ void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 QString TextoDeFecha(QDateTime f, int forma)
 {
     if (forma == 2) return f.date().toString(QStringLiteral("yyyy-MM-dd"));
-    if (forma == 1) {   // to the nearest minute
-        f = f.addSecs(f.time().second() >= 30 ? 60 : 0);
+    if (forma == 1) {   // to the nearest minute: 29.998 s down, 29.999 s up
+        const int ms = f.time().second() * 1000 + f.time().msec();
         f.setTime(QTime(f.time().hour(), f.time().minute()));
+        if (ms >= 29999) f = f.addSecs(60);
+    } else {   // datetime keeps 1/300 s: .000, .003 or .007
+        const int ms = f.time().msec();
+        const qint64 tics = std::llround(ms * 0.3);
+        f = f.addMSecs(std::llround(tics * 10 / 3.0) - ms);
     }
     return f.toString(kFormatoFecha);
 }
@@ -220,7 +248,7 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
         break;
     case SQLITE_TEXT: {
         bool fueraDeRango = false;
-        f = LeeFechaServidor(Texto(v), &fueraDeRango);
+        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma != 2);
         if (!f.isValid()) {
             DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")

@@ -69,7 +69,20 @@ void FnRestaFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return;
         }
     }
-    sqlite3_result_double(ctx, sqlite3_value_double(argv[0]) - sqlite3_value_double(argv[1]));
+    double da, db;
+    qint64 na = 0, nb = 0;
+    bool ea, eb;
+    if (!ANumero(argv[0], da, na, ea) || !ANumero(argv[1], db, nb, eb)) {
+        const QString malo = sqlite3_value_type(argv[0]) == SQLITE_TEXT && !ANumero(argv[0], da, na, ea) ? Texto(argv[0]) : Texto(argv[1]);
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
+                               + QStringLiteral("' to data type int."));
+        return;
+    }
+    if (ea && eb) {
+        qint64 r;
+        if (!__builtin_sub_overflow(na, nb, &r)) { sqlite3_result_int64(ctx, r); return; }
+    }
+    sqlite3_result_double(ctx, da - db);
 }
 
 QDateTime LeeFechaIso(const QString &t)
@@ -113,21 +126,45 @@ QDateTime LeeFechaEstilo(const QString &t, int estilo)
     return LeeFechaIso(s);
 }
 
-QString FechaConEstilo(const QDateTime &d, int estilo)
+// The date styles carried out; any other is refused by name (month names depend on the language).
+const char *FormatoEstilo(int estilo)
 {
     switch (estilo) {
-    case 1: return d.toString(QStringLiteral("MM/dd/yy"));
-    case 3: return d.toString(QStringLiteral("dd/MM/yy"));
-    case 8: case 108: return d.toString(QStringLiteral("HH:mm:ss"));
-    case 23: return d.toString(QStringLiteral("yyyy-MM-dd"));
-    case 101: return d.toString(QStringLiteral("MM/dd/yyyy"));
-    case 103: return d.toString(QStringLiteral("dd/MM/yyyy"));
-    case 104: return d.toString(QStringLiteral("dd.MM.yyyy"));
-    case 105: return d.toString(QStringLiteral("dd-MM-yyyy"));
-    case 112: return d.toString(QStringLiteral("yyyyMMdd"));
-    case 120: return d.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    default: return d.toString(kFormatoFecha);
+    case 1: return "MM/dd/yy";
+    case 2: return "yy.MM.dd";
+    case 3: return "dd/MM/yy";
+    case 4: return "dd.MM.yy";
+    case 5: return "dd-MM-yy";
+    case 8: case 24: case 108: return "HH:mm:ss";
+    case 10: return "MM-dd-yy";
+    case 11: return "yy/MM/dd";
+    case 12: return "yyMMdd";
+    case 14: case 114: return "HH:mm:ss:zzz";
+    case 20: case 120: return "yyyy-MM-dd HH:mm:ss";
+    case 21: case 25: case 121: return "yyyy-MM-dd HH:mm:ss.zzz";
+    case 23: return "yyyy-MM-dd";
+    case 101: return "MM/dd/yyyy";
+    case 102: return "yyyy.MM.dd";
+    case 103: return "dd/MM/yyyy";
+    case 104: return "dd.MM.yyyy";
+    case 105: return "dd-MM-yyyy";
+    case 110: return "MM-dd-yyyy";
+    case 111: return "yyyy/MM/dd";
+    case 112: return "yyyyMMdd";
+    case 126: return "yyyy-MM-ddTHH:mm:ss.zzz";
+    default: return nullptr;
     }
+}
+
+bool EstiloConocido(int estilo) { return FormatoEstilo(estilo) != nullptr; }
+
+QString FechaConEstilo(const QDateTime &d, int estilo)
+{
+    const char *formato = FormatoEstilo(estilo);
+    if (!formato) return d.toString(kFormatoFecha);
+    QString r = d.toString(QLatin1String(formato));
+    if (estilo == 126 && d.time().msec() == 0) r.chop(4);   // no fraction when it is zero
+    return r;
 }
 
 QString NombreConversion(const QString &tipo)
@@ -201,9 +238,20 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         else if (clase == SQLITE_FLOAT) r = QString::number(sqlite3_value_double(v), 'g', 15);
         else {
             r = Texto(v);
+            QDateTime guardada;
+            if (estilo == 0 && FechaGuardada(v, guardada)) {   // style 0 writes month names of the login's language
+                DevuelveError(ctx, QStringLiteral("CONVERT de una fecha a texto sin estilo no soportado: indique el estilo (por ejemplo 103 o 120)"));
+                return;
+            }
             if (estilo != 0) {
                 const QDateTime d = LeeFechaIso(r);
-                if (d.isValid()) r = FechaConEstilo(d, estilo);
+                if (d.isValid()) {
+                    if (!EstiloConocido(estilo)) {
+                        DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo));
+                        return;
+                    }
+                    r = FechaConEstilo(d, estilo);
+                }
             }
         }
         const bool fijo = tipo == QLatin1String("CHAR") || tipo == QLatin1String("NCHAR");
@@ -216,12 +264,20 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     if (tipo == QLatin1String("DATETIME") || tipo == QLatin1String("SMALLDATETIME") || tipo == QLatin1String("DATE")
         || tipo == QLatin1String("DATETIME2")) {
         if (clase != SQLITE_TEXT) { falla(tipo.toLower()); return; }
-        const QDateTime d = LeeFechaEstilo(Texto(v), estilo);
+        const bool fecha = tipo == QLatin1String("DATE") || tipo == QLatin1String("DATETIME2");
+        bool fueraDeRango = false;
+        QDateTime d;
+        if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
+        else if (!EstiloConocido(estilo)) { DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo)); return; }
+        else d = LeeFechaEstilo(Texto(v), estilo);
         if (!d.isValid()) {
-            DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+                                                             "resulted in an out-of-range value.")
+                                            : QStringLiteral("Conversion failed when converting date and/or time from character string."));
             return;
         }
-        DevuelveTexto(ctx, tipo == QLatin1String("DATE") ? d.toString(QStringLiteral("yyyy-MM-dd")) : d.toString(kFormatoFecha));
+        DevuelveTexto(ctx, tipo == QLatin1String("DATE") ? d.toString(QStringLiteral("yyyy-MM-dd"))
+                                                        : TextoDeFecha(d, tipo == QLatin1String("SMALLDATETIME") ? 1 : 0));
         return;
     }
     DevuelveError(ctx, QStringLiteral("Tipo de dato no soportado en CONVERT: ") + tipoTexto);
@@ -305,7 +361,7 @@ void FnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     else if (p == QLatin1String("MONTH")) r = d.date().month();
     else if (p == QLatin1String("DAYOFYEAR")) r = d.date().dayOfYear();
     else if (p == QLatin1String("WEEK")) r = d.date().weekNumber();
-    else if (p == QLatin1String("WEEKDAY")) r = d.date().dayOfWeek() % 7 + 1;   // Sunday = 1
+    else if (p == QLatin1String("WEEKDAY")) r = d.date().dayOfWeek();   // DATEFIRST 1 of the dmy login's language: Monday = 1
     else if (p == QLatin1String("HOUR")) r = d.time().hour();
     else if (p == QLatin1String("MINUTE")) r = d.time().minute();
     else if (p == QLatin1String("SECOND")) r = d.time().second();

@@ -23,6 +23,7 @@ bool AlgunNulo(int argc, sqlite3_value **argv);
 
 // colacion.cpp
 int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2);
+bool EsFechaGuardada(const unsigned char *p, int n);
 int SinBlancosFinales(const char *p, int n);
 QString SinFinales(QString s);
 bool EsAscii(const unsigned char *p, int n);
@@ -52,6 +53,8 @@ bool EsNumero(sqlite3_value *v);
 void DevuelveFecha(sqlite3_context *ctx, const QDateTime &f);
 QDateTime MasDias(const QDateTime &f, double dias);
 QDateTime LeeFechaIso(const QString &t);
+bool EstiloConocido(int estilo);
+QString TextoDeFecha(QDateTime f, int forma);
 QString NombreConversion(const QString &tipo);
 int LargoConversion(const QString &tipo, int porDefecto);
 void FnGetdate(sqlite3_context *, int, sqlite3_value **);
@@ -83,7 +86,9 @@ struct TiposColumnas {
 Destino DestinoDe(const QString &declarado);
 // Day/month/year text as the dmy login reads it, ISO text or "yyyyMMdd"; invalid when none.
 // fueraDeRango: it has that form but names no real date or time (31/02).
-QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr);
+// ordenLogin: y-m-d with separators reads year, day, month, as a datetime does under dmy (a date
+// or datetime2 reads it year, month, day).
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, bool ordenLogin = true);
 std::mutex &MutexTipos();
 std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
