@@ -78,4 +78,33 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"IF EXISTS (SELECT IDDEPOSITO FROM MA_POSICIONES) SELECT 'si' ELSE SELECT 'no'", "si"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
+// Dates as the dmy login reads and keeps them.
+INSTANTIATE_TEST_SUITE_P(
+    Fechas, Servidor,
+    ::testing::Values(
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '2026-12-05') SELECT CONVERT(varchar, fecha, 120) FROM AUX_ERR",
+             "2026-05-12 00:00:00"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '20261203 10:11:12') SELECT CONVERT(varchar, fecha, 120) FROM AUX_ERR",
+             "2026-12-03 10:11:12"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '13/12/26 10:00') SELECT CONVERT(varchar, fecha, 103) FROM AUX_ERR",
+             "13/12/2026"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '2026-12-13')", "error 242"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '13/12/2026') SELECT CONVERT(varchar, fecha - 1, 103) FROM AUX_ERR",
+             "12/12/2026"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:00.001' AS datetime), 114)", "10:00:00:000"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:00.995' AS datetime), 114)", "10:00:00:997"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:00.992' AS datetime), 114)", "10:00:00:993"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 23:59:59.999' AS datetime), 120)", "2026-12-14 00:00:00"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:29.998' AS smalldatetime), 120)", "2026-12-13 10:00:00"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:29.999' AS smalldatetime), 120)", "2026-12-13 10:01:00"},
+        Caso{"SELECT CONVERT(varchar, CAST('2026-12-13T10:00:00' AS datetime), 126)", "2026-12-13T10:00:00"},
+        Caso{"SELECT CONVERT(varchar, CAST('2026-12-13' AS date), 103)", "13/12/2026"},
+        Caso{"SELECT CAST('31/02/2026' AS datetime)", "error 242"},
+        Caso{"SELECT DATEPART(weekday, '2026-12-13T00:00:00')", "7"},
+        Caso{"SELECT CONVERT(varchar, CAST('2026-12-13T10:00:00' AS datetime), 106)", "error 0"},
+        Caso{"SELECT CONVERT(varchar, GETDATE())", "error 0"},
+        Caso{"SELECT POSX - 'a' FROM MA_POSICIONES", "error 245"},
+        Caso{"SELECT MAX(POSX) - 1 - 1 FROM MA_POSICIONES", "118"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
 } // namespace
