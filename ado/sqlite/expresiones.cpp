@@ -228,11 +228,35 @@ bool EsComparacion(const Nodo &n)
 }
 
 // Literals compared with something compare as SQL Server's collation does.
+// Literals compared, chosen by CASE, NULLIF or a select list (whose texts UNION, INTERSECT and
+// EXCEPT compare) take the database collation.
 void AgregaColacion(Lista &l)
 {
+    bool compuesta = false;   // UNION, INTERSECT or EXCEPT compare the texts of the select lists
+    for (const Nodo &n : l)
+        if (n.tipo == Palabra && (n.banderas & kClave)
+            && (EsPalabra(n, "UNION") || EsPalabra(n, "INTERSECT") || EsPalabra(n, "EXCEPT"))) { compuesta = true; break; }
+    bool enLista = false;   // in the select list of a SELECT of this level
     for (size_t k = 0; k < l.size(); ++k) {
-        if (l[k].tipo != Texto) continue;
-        const bool antes = k > 0 && EsComparacion(l[k - 1]);
+        Nodo &n = l[k];
+        if (n.tipo == Palabra && (n.banderas & kClave)) {
+            if (EsPalabra(n, "SELECT")) enLista = compuesta;
+            else if (EsPalabra(n, "FROM") || EsPalabra(n, "INTO") || EsPalabra(n, "WHERE")) enLista = false;
+            continue;
+        }
+        if (n.tipo == Grupo && k > 0 && l[k - 1].tipo == Palabra && l[k - 1].texto.compare(QLatin1String("NULLIF"), Qt::CaseInsensitive) == 0) {
+            for (size_t m = 0; m < n.hijos.size(); ++m)
+                if (n.hijos[m].tipo == Texto && !EsPalabraEn(n.hijos, m + 1, "COLLATE")) {
+                    n.hijos.insert(n.hijos.begin() + static_cast<long>(m) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+                    n.hijos.insert(n.hijos.begin() + static_cast<long>(m) + 2, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+                }
+            continue;
+        }
+        if (n.tipo != Texto) continue;
+        const Nodo *previo = k > 0 ? &l[k - 1] : nullptr;
+        const bool antes = previo && (EsComparacion(*previo) || EsPalabra(*previo, "CASE") || EsPalabra(*previo, "WHEN")
+                                      || EsPalabra(*previo, "THEN") || EsPalabra(*previo, "ELSE")
+                                      || (enLista && (EsPalabra(*previo, "SELECT") || EsPalabra(*previo, "DISTINCT") || EsSimbolo(*previo, ","))));
         const bool despues = k + 1 < l.size() && EsComparacion(l[k + 1]);
         if (!antes && !despues) continue;
         if (EsPalabraEn(l, k + 1, "COLLATE")) continue;
@@ -276,6 +300,72 @@ const QSet<QString> &PartesDeFecha()
 void TraduceExpresiones(Lista &l, int profundidad);
 
 // Function calls and table hints, then the operators, at one level of parentheses.
+// A name followed by parentheses that is a function call (not a table and its columns, a
+// schema's own function or a key word) must not be one of the server's built-ins the emulation
+// does not carry out: SQLite's own functions of the same name answer otherwise (FORMAT, CHAR, ...).
+bool FuncionConocida(const Lista &l, size_t k)
+{
+    const Nodo &n = l[k];
+    if (EsClave(n) || (n.banderas & kSentencia)) return true;
+    if (k > 0) {
+        const Nodo &p = l[k - 1];
+        if (EsSimbolo(p, ".") || EsPalabra(p, "INTO") || EsPalabra(p, "FROM") || EsPalabra(p, "JOIN") || EsPalabra(p, "UPDATE")
+            || EsPalabra(p, "TABLE") || EsPalabra(p, "AS") || p.tipo == Identificador
+            || (p.tipo == Palabra && !EsClave(p) && !(p.banderas & kSentencia)))
+            return true;   // a table, a view, an alias and its columns
+        if (p.tipo == Palabra && (p.texto.compare(QLatin1String("REFERENCES"), Qt::CaseInsensitive) == 0
+                                  || p.texto.compare(QLatin1String("KEY"), Qt::CaseInsensitive) == 0
+                                  || p.texto.compare(QLatin1String("UNIQUE"), Qt::CaseInsensitive) == 0
+                                  || p.texto.compare(QLatin1String("CHECK"), Qt::CaseInsensitive) == 0))
+            return true;
+    }
+    // The server's built-ins this emulation does not carry out; SQLite's own functions of other
+    // names (which the server would not know) are left to SQLite.
+    static const QSet<QString> ajenas = [] {
+        QSet<QString> r;
+        for (const char *w : {"FORMAT", "CHAR", "NCHAR", "ASCII", "UNICODE", "STR", "STUFF", "REVERSE", "PATINDEX",
+                              "QUOTENAME", "SOUNDEX", "DIFFERENCE", "CONCAT", "CONCAT_WS", "STRING_AGG", "STRING_SPLIT",
+                              "TRANSLATE", "DATALENGTH", "ISNUMERIC", "ISDATE", "EOMONTH", "DATEFROMPARTS",
+                              "DATETIMEFROMPARTS", "SMALLDATETIMEFROMPARTS", "TIMEFROMPARTS", "CHOOSE", "IIF", "TRY_CAST",
+                              "TRY_CONVERT", "TRY_PARSE", "PARSE", "DATENAME", "DATETRUNC", "DATE_BUCKET", "DATEDIFF_BIG",
+                              "SYSDATETIMEOFFSET", "GETUTCDATE", "SYSUTCDATETIME", "SWITCHOFFSET", "TODATETIMEOFFSET",
+                              "NEWID", "NEWSEQUENTIALID", "RAND", "CEILING", "FLOOR", "POWER", "SQRT", "SQUARE", "EXP",
+                              "LOG", "LOG10", "PI", "SIGN", "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATN2", "COT",
+                              "DEGREES", "RADIANS", "CHECKSUM", "BINARY_CHECKSUM", "CHECKSUM_AGG", "HASHBYTES", "OBJECT_ID",
+                              "OBJECT_NAME", "DB_NAME", "DB_ID", "USER_NAME", "SUSER_NAME", "SUSER_SNAME", "HOST_NAME",
+                              "APP_NAME", "ERROR_NUMBER", "ERROR_MESSAGE", "COUNT_BIG", "GROUPING", "GROUPING_ID", "STDEV",
+                              "STDEVP", "VAR", "VARP", "LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE", "RANK", "DENSE_RANK",
+                              "NTILE", "PERCENT_RANK", "CUME_DIST", "ISJSON", "JSON_VALUE", "JSON_QUERY", "JSON_MODIFY",
+                              "OPENJSON", "COLLATIONPROPERTY", "SERVERPROPERTY", "COLUMNPROPERTY", "OBJECTPROPERTY",
+                              "TYPE_NAME", "COL_LENGTH", "COL_NAME", "IDENTITY", "SESSION_CONTEXT", "CURRENT_REQUEST_ID",
+                              "FORMATMESSAGE", "COMPRESS", "DECOMPRESS", "GREATEST", "LEAST", "STRING_ESCAPE"})
+            r.insert(QString::fromLatin1(w));
+        return r;
+    }();
+    return !ajenas.contains(n.texto.toUpper());
+}
+
+// AVG takes its argument's type: an int average is an int. Only a CAST or CONVERT says which
+// type that is here; AVG of anything else is refused by name.
+void PromedioConTipo(Nodo &n, const Lista &args)
+{
+    QString tipo;
+    if (args.size() == 2 && args[0].tipo == Palabra && args[1].tipo == Grupo) {
+        const Lista &a = args[1].hijos;
+        if (EsPalabra(args[0], "CAST")) {
+            for (size_t m = 0; m + 1 < a.size(); ++m)
+                if (EsPalabra(a[m], "AS")) tipo = a[m + 1].texto.toUpper();
+        } else if (EsPalabra(args[0], "CONVERT") && !a.empty()) {
+            tipo = a[0].texto.toUpper();
+        }
+    }
+    const bool entero = tipo == QLatin1String("INT") || tipo == QLatin1String("SMALLINT") || tipo == QLatin1String("TINYINT")
+        || tipo == QLatin1String("BIGINT");
+    if (!entero && tipo != QLatin1String("FLOAT") && tipo != QLatin1String("REAL"))
+        throw ErrorTraduccion(QStringLiteral("AVG sin CAST a int o float (el tipo del promedio es el de su argumento)"));
+    if (entero) Renombra(n, QStringLiteral("SQLSRV_PROMEDIO"));
+}
+
 void TraduceNivel(Lista &l, int profundidad)
 {
     if (profundidad > kProfundidadMaxima)
@@ -312,6 +402,16 @@ void TraduceNivel(Lista &l, int profundidad)
         if (n.tipo != Palabra) continue;
         const bool llamada = k + 1 < l.size() && l[k + 1].tipo == Grupo;
         const QString w = n.mayus;
+        // COLLATE: the database's own collation is SQLSRV; any other is not carried out.
+        if (Iguales(w, "COLLATE") && k + 1 < l.size()) {
+            const QString c = l[k + 1].texto.toUpper();
+            if (c == QLatin1String("MODERN_SPANISH_CI_AS") || c == QLatin1String("DATABASE_DEFAULT"))
+                Renombra(l[k + 1], QStringLiteral("SQLSRV"));
+            else if (c != QLatin1String("SQLSRV"))
+                throw ErrorTraduccion(QStringLiteral("COLLATE ") + l[k + 1].texto);
+            ++k;
+            continue;
+        }
 
         // "dbo." in front of a name.
         if ((Iguales(w, "DBO")) && EsSimboloEn(l, k + 1, ".")) {
@@ -326,7 +426,10 @@ void TraduceNivel(Lista &l, int profundidad)
             continue;
         }
         if (!llamada) continue;
+        if (!FuncionConocida(l, k))
+            throw ErrorTraduccion(QStringLiteral("función ") + n.texto.toUpper());
         Lista &args = l[k + 1].hijos;
+        if (n.texto.compare(QLatin1String("AVG"), Qt::CaseInsensitive) == 0) PromedioConTipo(n, args);
         if (Iguales(w, "ISNULL")) {
             Renombra(n, QStringLiteral("IFNULL"));
         } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {

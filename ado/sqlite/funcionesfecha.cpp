@@ -80,7 +80,15 @@ void FnRestaFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     if (ea && eb) {
         qint64 r;
-        if (!__builtin_sub_overflow(na, nb, &r)) { sqlite3_result_int64(ctx, r); return; }
+        const bool enteros = na >= INT32_MIN && na <= INT32_MAX && nb >= INT32_MIN && nb <= INT32_MAX;
+        if (!__builtin_sub_overflow(na, nb, &r)) {
+            if (enteros && (r > INT32_MAX || r < INT32_MIN)) {   // int - int is an int
+                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+                return;
+            }
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
     }
     sqlite3_result_double(ctx, da - db);
 }
@@ -210,6 +218,14 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (!ok) { falla(tipo.toLower()); return; }
         }
         if (tipo == QLatin1String("BIT")) n = n != 0;
+        const qint64 maximo = tipo == QLatin1String("SMALLINT") ? 32767 : tipo == QLatin1String("TINYINT") ? 255
+            : tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT") ? std::numeric_limits<qint64>::max() : INT32_MAX;
+        const qint64 minimo = tipo == QLatin1String("SMALLINT") ? -32768 : tipo == QLatin1String("TINYINT") ? 0
+            : tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT") ? std::numeric_limits<qint64>::min() : INT32_MIN;
+        if (n > maximo || n < minimo) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo.toLower()));
+            return;
+        }
         sqlite3_result_int64(ctx, n);
         return;
     }
@@ -218,13 +234,25 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         double d;
         qint64 n;
         bool e;
-        if (!ANumero(v, d, n, e)) { falla(tipo.toLower()); return; }
+        if (!ANumero(v, d, n, e)) {
+            DevuelveError(ctx, QStringLiteral("Error converting data type varchar to %1.")
+                                   .arg(tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") ? QStringLiteral("float")
+                                                                                                         : QStringLiteral("numeric")));
+            return;
+        }
         if (tipo == QLatin1String("DECIMAL") || tipo == QLatin1String("NUMERIC")) {
             static const QRegularExpression escala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
             const auto m = escala.match(tipoTexto);
             const int s = m.hasMatch() ? m.captured(1).toInt() : 0;
+            static const QRegularExpression precision(QStringLiteral("\\(\\s*(\\d+)"));
+            const auto mp = precision.match(tipoTexto);
+            const int p = mp.hasMatch() ? mp.captured(1).toInt() : 18;
             const double f = std::pow(10.0, std::min(s, 15));
             d = std::round(d * f) / f;
+            if (std::fabs(d) >= std::pow(10.0, p - s)) {
+                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting numeric to data type numeric."));
+                return;
+            }
         } else if (tipo.endsWith(QLatin1String("MONEY"))) {
             d = std::round(d * 10000.0) / 10000.0;
         }
@@ -235,7 +263,14 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         || tipo == QLatin1String("NCHAR") || tipo == QLatin1String("TEXT") || tipo == QLatin1String("NTEXT")) {
         QString r;
         if (clase == SQLITE_INTEGER) r = QString::number(sqlite3_value_int64(v));
-        else if (clase == SQLITE_FLOAT) r = QString::number(sqlite3_value_double(v), 'g', 15);
+        else if (clase == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
+            if (d != std::trunc(d)) {   // decimal keeps its scale, float its six digits, money two: unknown here
+                DevuelveError(ctx, QStringLiteral("CONVERT de un número con decimales a texto no soportado: dé formato al número en el programa"));
+                return;
+            }
+            r = QString::number(d, 'f', 0);
+        }
         else {
             r = Texto(v);
             QDateTime guardada;

@@ -103,6 +103,8 @@ bool EsComparacion(const Nodo &n);
 void AgregaColacion(Lista &l);
 Nodo TextoLiteral(const QString &valor);
 const QSet<QString> &PartesDeFecha();
+bool FuncionConocida(const Lista &l, size_t k);
+void PromedioConTipo(Nodo &n, const Lista &args);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

@@ -77,7 +77,15 @@ void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     if (ea && eb) {
         qint64 r;
-        if (!__builtin_add_overflow(na, nb, &r)) { sqlite3_result_int64(ctx, r); return; }
+        const bool enteros = na >= INT32_MIN && na <= INT32_MAX && nb >= INT32_MIN && nb <= INT32_MAX;
+        if (!__builtin_add_overflow(na, nb, &r)) {
+            if (enteros && (r > INT32_MAX || r < INT32_MIN)) {   // int + int is an int
+                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+                return;
+            }
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
     }
     sqlite3_result_double(ctx, da + db);
 }

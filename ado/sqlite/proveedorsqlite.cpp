@@ -102,6 +102,8 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             return CreaError(adErrSyntax, QStringLiteral("The ORDER BY position number is out of range of the number of items "
                                                          "in the select list."),
                              108, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("Invalid length parameter passed to the")))
+            return CreaError(adErrProvider, msg, msg.contains(QLatin1String("substring"), Qt::CaseInsensitive) ? 537 : 536, QStringLiteral("42000"), kOrigen);
         if (msg.startsWith(QLatin1String("Subquery returned more than 1 value")))
             return CreaError(adErrProvider, msg, 512, QStringLiteral("21000"), kOrigen);
         if (msg.startsWith(QLatin1String("no such function: ")))

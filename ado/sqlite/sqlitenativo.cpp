@@ -78,6 +78,61 @@ void FinUnico(sqlite3_context *ctx)
     sqlite3_value_free(u->valor);
 }
 
+// SQLSRV_PROMEDIO(x): AVG of an int is an int, truncated toward zero.
+struct Promedio {
+    sqlite3_int64 suma;
+    sqlite3_int64 filas;
+    bool desborde;
+};
+
+void PasoPromedio(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    auto *p = static_cast<Promedio *>(sqlite3_aggregate_context(ctx, sizeof(Promedio)));
+    if (!p) { sqlite3_result_error_nomem(ctx); return; }
+    if (__builtin_add_overflow(p->suma, sqlite3_value_int64(argv[0]), &p->suma)) p->desborde = true;
+    ++p->filas;
+}
+
+void FinPromedio(sqlite3_context *ctx)
+{
+    auto *p = static_cast<Promedio *>(sqlite3_aggregate_context(ctx, 0));
+    if (!p || p->filas == 0) { sqlite3_result_null(ctx); return; }
+    if (p->desborde) { DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int.")); return; }
+    sqlite3_result_int64(ctx, p->suma / p->filas);
+}
+
+// ROUND(x, n[, truncar]) as the server does it: n may be negative; a third argument other than
+// 0 truncates. Halves go away from zero.
+void FnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const int n = sqlite3_value_int(argv[1]);
+    const bool trunca = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL && sqlite3_value_int(argv[2]) != 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        if (n >= 0) { sqlite3_result_int64(ctx, v); return; }
+        if (n < -18) { sqlite3_result_int64(ctx, 0); return; }
+        sqlite3_int64 f = 1;
+        for (int k = 0; k < -n; ++k) f *= 10;
+        sqlite3_int64 r = v / f * f;
+        const sqlite3_int64 resto = v % f;
+        if (!trunca && (resto >= f / 2 || -resto >= f / 2)) r += v < 0 ? -f : f;
+        if (r > INT32_MAX || r < INT32_MIN) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+            return;
+        }
+        sqlite3_result_int64(ctx, r);
+        return;
+    }
+    const double v = sqlite3_value_double(argv[0]);
+    const double f = std::pow(10.0, n);
+    const double x = v * f;
+    double r = trunca ? std::trunc(x) : std::round(x);   // std::round: halves away from zero
+    if (!trunca && std::fabs(x - std::trunc(x)) != 0.5 && std::fabs(r - x) > 0.5) r = std::trunc(x);
+    sqlite3_result_double(ctx, r / f);
+}
+
 } // namespace nativo
 
 namespace {
@@ -128,6 +183,9 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "DAY", 1, FnParteFecha<2>);
     Registra(db, "REPLICATE", 2, FnReplicate);
     Registra(db, "SPACE", 1, FnSpace);
+    sqlite3_create_function_v2(db, "SQLSRV_PROMEDIO", 1, SQLITE_UTF8, nullptr, nullptr, PasoPromedio, FinPromedio, nullptr);
+    Registra(db, "ROUND", 2, FnRound);
+    Registra(db, "ROUND", 3, FnRound);
     sqlite3_create_function_v2(db, "SQLSRV_UNICO", 1, SQLITE_UTF8, nullptr, nullptr, PasoUnico, FinUnico, nullptr);
     // A double-quoted name is a name (QUOTED_IDENTIFIER ON), never a text when no column has it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);

@@ -107,4 +107,36 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT MAX(POSX) - 1 - 1 FROM MA_POSICIONES", "118"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
+// Numbers, collations and built-ins: the server's answer, or a refusal that names the construct.
+INSTANTIATE_TEST_SUITE_P(
+    Valores, Servidor,
+    ::testing::Values(
+        Caso{"SELECT 2147483647 + 1", "error 8115"},
+        Caso{"SELECT POSX - 2147483647 - 2 FROM MA_POSICIONES WHERE IDPOSICION = 'A01'", "error 8115"},
+        Caso{"SELECT 2147483648 + 1", "2147483649"},
+        Caso{"SELECT CAST(2147483648 AS int)", "error 8115"},
+        Caso{"SELECT CAST(300 AS tinyint)", "error 8115"},
+        Caso{"SELECT CAST(12345.678 AS decimal(5,2))", "error 8115"},
+        Caso{"SELECT CAST(123.456 AS decimal(5,2))", "123.46"},
+        Caso{"SELECT CAST('12,5' AS decimal(5,2))", "error 8114"},
+        Caso{"SELECT LEFT('abc', -1)", "error 536"},
+        Caso{"SELECT SUBSTRING('abc', 1, -1)", "error 537"},
+        Caso{"SELECT ROUND(748.58, -1)", "750"},
+        Caso{"SELECT ROUND(748.58, -2)", "700"},
+        Caso{"SELECT ROUND(748.58, 1, 1)", "748.5"},
+        Caso{"SELECT ROUND(-2.5, 0)", "-3"},
+        Caso{"SELECT AVG(CAST(POSX AS int)) FROM MA_POSICIONES", "43"},
+        Caso{"SELECT ROUND(AVG(CAST(POSX AS float)), 2) FROM MA_POSICIONES", "43.33"},
+        Caso{"SELECT AVG(POSX) FROM MA_POSICIONES", "error 0"},
+        Caso{"SELECT CAST(7 / 2.0 AS varchar)", "error 0"},
+        Caso{"SELECT COUNT(*) FROM (SELECT 'abc' AS T UNION SELECT 'ABC ') q", "1"},
+        Caso{"SELECT CASE 'a' WHEN 'A' THEN 'si' ELSE 'no' END", "si"},
+        Caso{"SELECT NULLIF('a', 'A')", "{null}"},
+        Caso{"SELECT COUNT(*) FROM TA_DEPOSITO WHERE DESCRIPCION = 'ANEXO' COLLATE Modern_Spanish_CI_AS", "1"},
+        Caso{"SELECT 'a' COLLATE Latin1_General_CS_AS", "error 0"},
+        Caso{"SELECT FORMAT(1, 'N')", "error 0"},
+        Caso{"SELECT CHAR(65)", "error 0"},
+        Caso{"SELECT DATALENGTH('abc')", "error 0"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
 } // namespace
