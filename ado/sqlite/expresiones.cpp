@@ -149,6 +149,7 @@ bool EsFuncionTexto(const Lista &l, size_t k)
 // GETDATE() - n → SQLSRV_RESTAFECHA(GETDATE(), n): a datetime minus days, as on the server.
 void ReescribeRestasDeFecha(Lista &l)
 {
+    if (std::none_of(l.begin(), l.end(), [](const Nodo &n) { return EsSimbolo(n, "-"); })) return;
     for (long k = 0; k + 3 < static_cast<long>(l.size()); ++k) {
         // GETDATE() - n, or a column (which may hold a datetime) minus something.
         const bool ahora = l[k].tipo == Palabra && (Iguales(l[k].mayus, "GETDATE") || l[k].texto == QLatin1String("SQLSRV_RESTAFECHA"))
@@ -234,17 +235,17 @@ void AgregaColacion(Lista &l)
 {
     bool compuesta = false;   // UNION, INTERSECT or EXCEPT compare the texts of the select lists
     for (const Nodo &n : l)
-        if (n.tipo == Palabra && (n.banderas & kClave)
+        if (n.tipo == Palabra && (n.banderas & kClave) && (n.mayus.size() == 5 || n.mayus.size() == 6 || n.mayus.size() == 9)
             && (EsPalabra(n, "UNION") || EsPalabra(n, "INTERSECT") || EsPalabra(n, "EXCEPT"))) { compuesta = true; break; }
     bool enLista = false;   // in the select list of a SELECT of this level
     for (size_t k = 0; k < l.size(); ++k) {
         Nodo &n = l[k];
-        if (n.tipo == Palabra && (n.banderas & kClave)) {
-            if (EsPalabra(n, "SELECT")) enLista = compuesta;
+        if (compuesta && n.tipo == Palabra && (n.banderas & kClave)) {
+            if (EsPalabra(n, "SELECT")) enLista = true;
             else if (EsPalabra(n, "FROM") || EsPalabra(n, "INTO") || EsPalabra(n, "WHERE")) enLista = false;
             continue;
         }
-        if (n.tipo == Grupo && k > 0 && l[k - 1].tipo == Palabra && l[k - 1].texto.compare(QLatin1String("NULLIF"), Qt::CaseInsensitive) == 0) {
+        if (n.tipo == Grupo && k > 0 && l[k - 1].tipo == Palabra && Iguales(l[k - 1].mayus, "NULLIF")) {
             for (size_t m = 0; m < n.hijos.size(); ++m)
                 if (n.hijos[m].tipo == Texto && !EsPalabraEn(n.hijos, m + 1, "COLLATE")) {
                     n.hijos.insert(n.hijos.begin() + static_cast<long>(m) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
@@ -254,9 +255,12 @@ void AgregaColacion(Lista &l)
         }
         if (n.tipo != Texto) continue;
         const Nodo *previo = k > 0 ? &l[k - 1] : nullptr;
-        const bool antes = previo && (EsComparacion(*previo) || EsPalabra(*previo, "CASE") || EsPalabra(*previo, "WHEN")
-                                      || EsPalabra(*previo, "THEN") || EsPalabra(*previo, "ELSE")
-                                      || (enLista && (EsPalabra(*previo, "SELECT") || EsPalabra(*previo, "DISTINCT") || EsSimbolo(*previo, ","))));
+        const bool clave = previo && previo->tipo == Palabra && (previo->banderas & kClave);
+        const bool antes = previo && (EsComparacion(*previo)
+                                      || (clave && (EsPalabra(*previo, "CASE") || EsPalabra(*previo, "WHEN")
+                                                    || EsPalabra(*previo, "THEN") || EsPalabra(*previo, "ELSE")))
+                                      || (enLista && ((clave && (EsPalabra(*previo, "SELECT") || EsPalabra(*previo, "DISTINCT")))
+                                                      || EsSimbolo(*previo, ","))));
         const bool despues = k + 1 < l.size() && EsComparacion(l[k + 1]);
         if (!antes && !despues) continue;
         if (EsPalabraEn(l, k + 1, "COLLATE")) continue;
@@ -321,28 +325,34 @@ bool FuncionConocida(const Lista &l, size_t k)
     }
     // The server's built-ins this emulation does not carry out; SQLite's own functions of other
     // names (which the server would not know) are left to SQLite.
-    static const QSet<QString> ajenas = [] {
-        QSet<QString> r;
-        for (const char *w : {"FORMAT", "CHAR", "NCHAR", "ASCII", "UNICODE", "STR", "STUFF", "REVERSE", "PATINDEX",
-                              "QUOTENAME", "SOUNDEX", "DIFFERENCE", "CONCAT", "CONCAT_WS", "STRING_AGG", "STRING_SPLIT",
-                              "TRANSLATE", "DATALENGTH", "ISNUMERIC", "ISDATE", "EOMONTH", "DATEFROMPARTS",
-                              "DATETIMEFROMPARTS", "SMALLDATETIMEFROMPARTS", "TIMEFROMPARTS", "CHOOSE", "IIF", "TRY_CAST",
-                              "TRY_CONVERT", "TRY_PARSE", "PARSE", "DATENAME", "DATETRUNC", "DATE_BUCKET", "DATEDIFF_BIG",
-                              "SYSDATETIMEOFFSET", "GETUTCDATE", "SYSUTCDATETIME", "SWITCHOFFSET", "TODATETIMEOFFSET",
-                              "NEWID", "NEWSEQUENTIALID", "RAND", "CEILING", "FLOOR", "POWER", "SQRT", "SQUARE", "EXP",
-                              "LOG", "LOG10", "PI", "SIGN", "SIN", "COS", "TAN", "ASIN", "ACOS", "ATAN", "ATN2", "COT",
-                              "DEGREES", "RADIANS", "CHECKSUM", "BINARY_CHECKSUM", "CHECKSUM_AGG", "HASHBYTES", "OBJECT_ID",
-                              "OBJECT_NAME", "DB_NAME", "DB_ID", "USER_NAME", "SUSER_NAME", "SUSER_SNAME", "HOST_NAME",
-                              "APP_NAME", "ERROR_NUMBER", "ERROR_MESSAGE", "COUNT_BIG", "GROUPING", "GROUPING_ID", "STDEV",
-                              "STDEVP", "VAR", "VARP", "LAG", "LEAD", "FIRST_VALUE", "LAST_VALUE", "RANK", "DENSE_RANK",
-                              "NTILE", "PERCENT_RANK", "CUME_DIST", "ISJSON", "JSON_VALUE", "JSON_QUERY", "JSON_MODIFY",
-                              "OPENJSON", "COLLATIONPROPERTY", "SERVERPROPERTY", "COLUMNPROPERTY", "OBJECTPROPERTY",
-                              "TYPE_NAME", "COL_LENGTH", "COL_NAME", "IDENTITY", "SESSION_CONTEXT", "CURRENT_REQUEST_ID",
-                              "FORMATMESSAGE", "COMPRESS", "DECOMPRESS", "GREATEST", "LEAST", "STRING_ESCAPE"})
-            r.insert(QString::fromLatin1(w));
-        return r;
-    }();
-    return !ajenas.contains(n.texto.toUpper());
+    if (!n.mayus.isEmpty() || (n.banderas & kNoAscii) || n.texto.size() > 32) return !Iguales(n.mayus, "TRY_CONVERT") && !Iguales(n.mayus, "DATENAME");
+    // The server's built-ins the emulation does not carry out, sorted; SQLite's own functions of
+    // other names (which the server would not know) are left to SQLite.
+    static const char *const ajenas[] = {
+        "ACOS", "APP_NAME", "ASCII", "ASIN", "ATAN", "ATN2", "BINARY_CHECKSUM", "CEILING", "CHAR", "CHECKSUM",
+        "CHECKSUM_AGG", "CHOOSE", "COLLATIONPROPERTY", "COLUMNPROPERTY", "COL_LENGTH", "COL_NAME", "COMPRESS",
+        "CONCAT", "CONCAT_WS", "COS", "COT", "COUNT_BIG", "CUME_DIST", "CURRENT_REQUEST_ID", "DATALENGTH",
+        "DATEDIFF_BIG", "DATEFROMPARTS", "DATENAME", "DATETIMEFROMPARTS", "DATETRUNC", "DATE_BUCKET", "DB_ID",
+        "DB_NAME", "DECOMPRESS", "DEGREES", "DENSE_RANK", "DIFFERENCE", "EOMONTH", "ERROR_MESSAGE", "ERROR_NUMBER",
+        "EXP", "FIRST_VALUE", "FLOOR", "FORMAT", "FORMATMESSAGE", "GETUTCDATE", "GREATEST", "GROUPING",
+        "GROUPING_ID", "HASHBYTES", "HOST_NAME", "IDENTITY", "IIF", "ISDATE", "ISJSON", "ISNUMERIC", "JSON_MODIFY",
+        "JSON_QUERY", "JSON_VALUE", "LAG", "LAST_VALUE", "LEAD", "LEAST", "LOG", "LOG10", "NCHAR", "NEWID",
+        "NEWSEQUENTIALID", "NTILE", "OBJECTPROPERTY", "OBJECT_ID", "OBJECT_NAME", "OPENJSON", "PARSE", "PATINDEX",
+        "PERCENT_RANK", "PI", "POWER", "QUOTENAME", "RADIANS", "RAND", "RANK", "REVERSE", "SERVERPROPERTY",
+        "SESSION_CONTEXT", "SIGN", "SIN", "SMALLDATETIMEFROMPARTS", "SOUNDEX", "SQRT", "SQUARE", "STDEV", "STDEVP",
+        "STR", "STRING_AGG", "STRING_ESCAPE", "STRING_SPLIT", "STUFF", "SUSER_NAME", "SUSER_SNAME", "SWITCHOFFSET",
+        "SYSDATETIMEOFFSET", "SYSUTCDATETIME", "TAN", "TIMEFROMPARTS", "TODATETIMEOFFSET", "TRANSLATE", "TRY_CAST",
+        "TRY_CONVERT", "TRY_PARSE", "TYPE_NAME", "UNICODE", "USER_NAME", "VAR", "VARP"
+    };
+    char mayus[33];
+    const int largo = static_cast<int>(n.texto.size());
+    for (int i = 0; i < largo; ++i) {
+        const char16_t u = n.texto[i].unicode();
+        mayus[i] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
+    }
+    mayus[largo] = 0;
+    return !std::binary_search(std::begin(ajenas), std::end(ajenas), static_cast<const char *>(mayus),
+                               [](const char *x, const char *y) { return std::strcmp(x, y) < 0; });
 }
 
 // AVG takes its argument's type: an int average is an int. Only a CAST or CONVERT says which
@@ -429,7 +439,7 @@ void TraduceNivel(Lista &l, int profundidad)
         if (!FuncionConocida(l, k))
             throw ErrorTraduccion(QStringLiteral("función ") + n.texto.toUpper());
         Lista &args = l[k + 1].hijos;
-        if (n.texto.compare(QLatin1String("AVG"), Qt::CaseInsensitive) == 0) PromedioConTipo(n, args);
+        if (Iguales(w, "AVG")) PromedioConTipo(n, args);
         if (Iguales(w, "ISNULL")) {
             Renombra(n, QStringLiteral("IFNULL"));
         } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
@@ -477,6 +487,7 @@ void TraduceNivel(Lista &l, int profundidad)
     }
     // TOP n / TOP (n) / TOP 100 PERCENT after SELECT [DISTINCT|ALL].
     for (size_t k = 0; k < l.size(); ++k) {
+        if (l[k].tipo != Palabra || !(l[k].banderas & (kClave | kSentencia))) continue;
         if (EsPalabra(l[k], "UPDATE") || EsPalabra(l[k], "DELETE") || EsPalabra(l[k], "INSERT")) {
             if (EsPalabraEn(l, k + 1, "TOP"))
                 throw ErrorTraduccion(Mayus(l[k]) + QStringLiteral(" TOP"));

@@ -285,6 +285,8 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
                               "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
                               "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
             c[QString::fromLatin1(w)] |= 0;
+        for (const char *w : {"AVG", "NULLIF"})
+            c[QString::fromLatin1(w)] |= 0;
         std::vector<std::vector<Conocida>> t(kLargoMaximo + 1);
         for (auto it = c.cbegin(); it != c.cend(); ++it) {
             if (it.key().size() > kLargoMaximo) continue;
