@@ -104,7 +104,7 @@ TEST(DiferenciasServidor, DaElResultadoDelServidor)
         ADODB::Connection cnn;
         cnn.Open(cadena);
         ASSERT_EQ(cnn.Dialect(), QStringLiteral("SQLSERVER"));
-        cnn.Execute(QStringLiteral("SET XACT_ABORT OFF SET DATEFORMAT dmy"));
+        cnn.Execute(QStringLiteral("SET XACT_ABORT OFF SET DATEFORMAT dmy SET DATEFIRST 1"));
         cnn.BeginTrans();
         corpus::CompruebaEntrada(cnn, entrada);
         try {
