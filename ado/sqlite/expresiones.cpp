@@ -154,35 +154,16 @@ void ReescribeRestasDeFecha(Lista &l)
         // GETDATE() - n, or a column (which may hold a datetime) minus something.
         const bool ahora = l[k].tipo == Palabra && (Iguales(l[k].mayus, "GETDATE") || l[k].texto == QLatin1String("SQLSRV_RESTAFECHA"))
             && l[k + 1].tipo == Grupo && EsSimbolo(l[k + 2], "-");
+        long fin = k + 2;   // the '-'
         if (!ahora) {
             const bool columna = (l[k].tipo == Identificador || (l[k].tipo == Palabra && !EsClave(l[k]) && !Iguales(l[k].mayus, "NULL")))
                 && l[k + 1].tipo != Grupo && !(k > 0 && EsSimbolo(l[k - 1], "."));
             if (!columna) continue;
-            const long fin = FinPrimario(l, k);
+            fin = FinPrimario(l, k);
             if (fin < 0 || fin + 1 >= static_cast<long>(l.size()) || !EsSimbolo(l[fin], "-")) continue;
-            if (k > 0 && (EsOperadorMultiplicativo(l[k - 1]) || EsSimbolo(l[k - 1], "-"))) continue;
-            long j = fin + 1;
-            while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
-            long der = FinPrimario(l, j);
-            while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
-                const long f = FinPrimario(l, der + 1);
-                if (f < 0) break;
-                der = f;
-            }
-            if (der < 0) continue;
-            Nodo args;
-            args.tipo = Grupo;
-            for (long m = k; m < fin; ++m) args.hijos.push_back(std::move(l[m]));
-            args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-            for (long m = fin + 1; m < der; ++m) args.hijos.push_back(std::move(l[m]));
-            l.erase(l.begin() + k, l.begin() + der);
-            l.insert(l.begin() + k, Nodo{Palabra, QStringLiteral("SQLSRV_RESTAFECHA"), {}});
-            l.insert(l.begin() + k + 1, std::move(args));
-            --k;   // the result may be the left side of another subtraction
-            continue;
         }
         if (k > 0 && (EsOperadorMultiplicativo(l[k - 1]) || EsSimbolo(l[k - 1], "-"))) continue;
-        long j = k + 3;
+        long j = fin + 1;
         while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
         long der = FinPrimario(l, j);
         while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
@@ -193,13 +174,13 @@ void ReescribeRestasDeFecha(Lista &l)
         if (der < 0) continue;
         Nodo args;
         args.tipo = Grupo;
-        args.hijos.push_back(std::move(l[k]));
-        args.hijos.push_back(std::move(l[k + 1]));
+        for (long m = k; m < fin; ++m) args.hijos.push_back(std::move(l[m]));
         args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-        for (long m = k + 3; m < der; ++m) args.hijos.push_back(std::move(l[m]));
+        for (long m = fin + 1; m < der; ++m) args.hijos.push_back(std::move(l[m]));
         l.erase(l.begin() + k, l.begin() + der);
         l.insert(l.begin() + k, Nodo{Palabra, QStringLiteral("SQLSRV_RESTAFECHA"), {}});
         l.insert(l.begin() + k + 1, std::move(args));
+        --k;   // the result may be the left side of another subtraction
     }
 }
 

@@ -69,28 +69,7 @@ void FnRestaFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             return;
         }
     }
-    double da, db;
-    qint64 na = 0, nb = 0;
-    bool ea, eb;
-    if (!ANumero(argv[0], da, na, ea) || !ANumero(argv[1], db, nb, eb)) {
-        const QString malo = sqlite3_value_type(argv[0]) == SQLITE_TEXT && !ANumero(argv[0], da, na, ea) ? Texto(argv[0]) : Texto(argv[1]);
-        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
-                               + QStringLiteral("' to data type int."));
-        return;
-    }
-    if (ea && eb) {
-        qint64 r;
-        const bool enteros = na >= INT32_MIN && na <= INT32_MAX && nb >= INT32_MIN && nb <= INT32_MAX;
-        if (!__builtin_sub_overflow(na, nb, &r)) {
-            if (enteros && (r > INT32_MAX || r < INT32_MIN)) {   // int - int is an int
-                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
-                return;
-            }
-            sqlite3_result_int64(ctx, r);
-            return;
-        }
-    }
-    sqlite3_result_double(ctx, da - db);
+    Aritmetica(ctx, argv, true);
 }
 
 QDateTime LeeFechaIso(const QString &t)

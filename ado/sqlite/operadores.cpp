@@ -51,6 +51,35 @@ void FnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_result_value(ctx, argv[0]);
 }
 
+// a + b or a - b of two numbers as the server computes them: a text that is no number is 245,
+// int with int an int (8115 past its range), anything else a float.
+void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta)
+{
+    double da, db;
+    qint64 na = 0, nb = 0;
+    bool ea, eb;
+    const bool buenoA = ANumero(argv[0], da, na, ea);
+    if (!buenoA || !ANumero(argv[1], db, nb, eb)) {
+        const QString malo = !buenoA ? Texto(argv[0]) : Texto(argv[1]);
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
+                               + QStringLiteral("' to data type int."));
+        return;
+    }
+    if (ea && eb) {
+        qint64 r;
+        const bool enteros = na >= INT32_MIN && na <= INT32_MAX && nb >= INT32_MIN && nb <= INT32_MAX;
+        if (!(resta ? __builtin_sub_overflow(na, nb, &r) : __builtin_add_overflow(na, nb, &r))) {
+            if (enteros && (r > INT32_MAX || r < INT32_MIN)) {   // int with int is an int
+                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+                return;
+            }
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, resta ? da - db : da + db);
+}
+
 // a + b as SQL Server does it: two texts are joined, a datetime and a number give a datetime,
 // anything else is added.
 void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
@@ -66,28 +95,7 @@ void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
         return;
     }
-    double da, db;
-    qint64 na = 0, nb = 0;
-    bool ea, eb;
-    if (!ANumero(argv[0], da, na, ea) || !ANumero(argv[1], db, nb, eb)) {
-        const QString malo = ta == SQLITE_TEXT ? Texto(argv[0]) : Texto(argv[1]);
-        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
-                               + QStringLiteral("' to data type int."));
-        return;
-    }
-    if (ea && eb) {
-        qint64 r;
-        const bool enteros = na >= INT32_MIN && na <= INT32_MAX && nb >= INT32_MIN && nb <= INT32_MAX;
-        if (!__builtin_add_overflow(na, nb, &r)) {
-            if (enteros && (r > INT32_MAX || r < INT32_MIN)) {   // int + int is an int
-                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
-                return;
-            }
-            sqlite3_result_int64(ctx, r);
-            return;
-        }
-    }
-    sqlite3_result_double(ctx, da + db);
+    Aritmetica(ctx, argv, false);
 }
 
 } // namespace nativo
