@@ -507,7 +507,9 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             const Nivel &nv = niveles.back();
             if (soloDigitos && i - ini <= 18) {
                 candidatos.push_back({ini, i, 0, 0, false});
+                // A divisor stays in the form: a literal one is known not to be zero, as in the whole batch.
                 levanta.push_back(!nv.convierte && !nv.ordenado && !previo.EsPal(PTop) && !previo.EsSim('.')
+                                  && !previo.EsSim('/') && !previo.EsSim('%')
                                   && !(previo.EsSim('(') && antes.EsPal(PTop)));
             }
             pasa({Previo::Otro, POtra, 0, 0});

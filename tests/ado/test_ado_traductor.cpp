@@ -295,6 +295,7 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         "IF EXISTS (SELECT * FROM t WHERE a = 'r') UPDATE t SET b = 13 WHERE a = 'r' ELSE INSERT INTO t VALUES ('r', 13.5)\r\n"
         "IF EXISTS (SELECT * FROM t WHERE a = 's') UPDATE t SET b = 14 WHERE a = 's' ELSE INSERT INTO t VALUES ('s', 14)",
         "UPDATE t SET a = 1 WHERE b = ?",
+        "UPDATE t SET a = 1 WHERE b = 12/7 AND c = 5 % 3 AND d = 8 / (2)",
         "UPDATE t SET a = 'abcdefgh', b = 'abc''defg''', c = N'Depósito central', d = 'abcdefgñ', e = '''''''''' WHERE f = 'abcdefghi'",
     };
     // True when the batch was cut into pieces that all translate.
@@ -355,7 +356,12 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
             switch (azar.bounded(3)) {
             case 0: s.remove(pos, 1 + static_cast<int>(azar.bounded(5))); break;
             case 1: s.insert(pos, alfabeto[static_cast<int>(azar.bounded(alfabeto.size()))]); break;
-            default: s.insert(pos, s.mid(static_cast<int>(azar.bounded(s.size())), static_cast<int>(azar.bounded(30)))); break;
+            default: {   // drawn one after the other: the order of a call's arguments is the compiler's
+                const int desde = static_cast<int>(azar.bounded(s.size()));
+                const int largo = static_cast<int>(azar.bounded(30));
+                s.insert(pos, s.mid(desde, largo));
+                break;
+            }
             }
         }
         SCOPED_TRACE(s.toStdString());
