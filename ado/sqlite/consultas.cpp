@@ -396,6 +396,19 @@ void RevisaLista(Lista &l, bool subconsulta, bool valorAlInicio)
         }
     }
     if (!grupos && bloques.empty()) return;   // most statements: nothing to check
+    // SELECT alias = expression → expression AS alias (SQLite would compare them).
+    for (size_t b = bloques.size(); b-- > 0;) {
+        const Bloque q = LeeBloque(l, bloques[b].first, bloques[b].second);
+        const auto partes = Partes(l, q.lista, FinClausula(q, q.lista));
+        for (size_t p = partes.size(); p-- > 0;) {
+            const size_t a = partes[p].first, f = partes[p].second;
+            if (f - a < 3 || !EsSimbolo(l[a + 1], "=") || !EsNombre(l[a]) || EsSimboloEn(l, a + 2, "=")) continue;
+            Nodo alias = std::move(l[a]);
+            l.erase(l.begin() + static_cast<long>(a), l.begin() + static_cast<long>(a) + 2);
+            l.insert(l.begin() + static_cast<long>(f) - 2, std::move(alias));
+            l.insert(l.begin() + static_cast<long>(f) - 2, Nodo{Palabra, QStringLiteral("AS"), {}});
+        }
+    }
     if (!bloques.empty()) {
         const bool unida = bloques.size() > 1;
         const Bloque primero = LeeBloque(l, bloques[0].first, bloques[0].second);

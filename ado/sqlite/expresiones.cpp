@@ -357,6 +357,41 @@ void PromedioConTipo(Nodo &n, const Lista &args)
     if (entero) Renombra(n, QStringLiteral("SQLSRV_PROMEDIO"));
 }
 
+// ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY] → ORDER BY ... LIMIT m OFFSET n.
+void OffsetFetch(Lista &l)
+{
+    auto es = [&](size_t k, const char *w) {
+        return k < l.size() && l[k].tipo == Palabra && l[k].texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    auto numero = [&](size_t k) -> const Nodo * {
+        if (k >= l.size()) return nullptr;
+        if (l[k].tipo == Numero) return &l[k];
+        if (l[k].tipo == Grupo && l[k].hijos.size() == 1 && l[k].hijos[0].tipo == Numero) return &l[k].hijos[0];
+        return nullptr;
+    };
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (l[k].tipo != Palabra || !l[k].mayus.isEmpty() || !es(k, "OFFSET")) continue;
+        const Nodo *desde = numero(k + 1);
+        if (!desde || !(es(k + 2, "ROWS") || es(k + 2, "ROW"))) throw ErrorTraduccion(QStringLiteral("OFFSET con una expresión"));
+        size_t fin = k + 3;
+        Nodo cuantos{Numero, QStringLiteral("-1"), {}};
+        if (es(fin, "FETCH")) {
+            const Nodo *m = numero(fin + 2);
+            if (!(es(fin + 1, "NEXT") || es(fin + 1, "FIRST")) || !m || !(es(fin + 3, "ROWS") || es(fin + 3, "ROW")) || !es(fin + 4, "ONLY"))
+                throw ErrorTraduccion(QStringLiteral("FETCH de OFFSET"));
+            cuantos = *m;
+            fin += 5;
+        }
+        Nodo inicio = *desde;
+        l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(fin));
+        l.insert(l.begin() + static_cast<long>(k), Nodo{Palabra, QStringLiteral("LIMIT"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 1, std::move(cuantos));
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("OFFSET"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 3, std::move(inicio));
+        k += 3;
+    }
+}
+
 void TraduceNivel(Lista &l, int profundidad)
 {
     if (profundidad > kProfundidadMaxima)
@@ -508,6 +543,7 @@ void TraduceNivel(Lista &l, int profundidad)
             l.push_back(Nodo{Numero, cuenta, {}});
         }
     }
+    OffsetFetch(l);
     ReescribeDivisiones(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);

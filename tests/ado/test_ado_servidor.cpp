@@ -75,7 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT (SELECT MAX(POSX) FROM MA_POSICIONES)", "120"},
         Caso{"SELECT \"IDDEPOSITO\" FROM TA_DEPOSITO ORDER BY 1", "D1"},
         Caso{"SELECT MAX(POSX) - MIN(POSX) FROM MA_POSICIONES", "120"},
-        Caso{"IF EXISTS (SELECT IDDEPOSITO FROM MA_POSICIONES) SELECT 'si' ELSE SELECT 'no'", "si"}),
+        Caso{"IF EXISTS (SELECT IDDEPOSITO FROM MA_POSICIONES) SELECT 'si' ELSE SELECT 'no'", "si"},
+        Caso{"SELECT X = IDDEPOSITO FROM TA_DEPOSITO WHERE IDDEPOSITO = 'D1'", "D1"},
+        Caso{"SELECT IDDEPOSITO = 'z' FROM TA_DEPOSITO WHERE IDDEPOSITO = 'D1'", "z"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY IDDEPOSITO OFFSET 1 ROWS FETCH NEXT 1 ROWS ONLY", "D2"},
+        Caso{"SELECT COUNT(*) FROM (SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY IDDEPOSITO OFFSET 1 ROWS) q", "1"},
+        Caso{"SELECT 1 /* a /* b */ c */ AS x", "1"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
 // Dates as the dmy login reads and keeps them.
