@@ -357,6 +357,48 @@ void PromedioConTipo(Nodo &n, const Lista &args)
     if (entero) Renombra(n, QStringLiteral("SQLSRV_PROMEDIO"));
 }
 
+// CASE takes the type of highest precedence among its results: with a number among them, a
+// text result is converted to that number's type ('a' fails with 245, as on the server).
+void TiposDeCase(Lista &l)
+{
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (l[k].tipo != Palabra || !(l[k].banderas & kClave) || !EsPalabra(l[k], "CASE")) continue;
+        std::vector<size_t> resultados;   // single-node results of this CASE
+        int nivel = 0;
+        size_t fin = k + 1;
+        for (; fin < l.size(); ++fin) {
+            const Nodo &n = l[fin];
+            if (n.tipo != Palabra || !(n.banderas & kClave)) continue;
+            if (EsPalabra(n, "CASE")) ++nivel;
+            else if (EsPalabra(n, "END")) { if (nivel-- == 0) break; }
+            else if (nivel == 0 && (EsPalabra(n, "THEN") || EsPalabra(n, "ELSE")) && fin + 2 < l.size()
+                     && (EsPalabra(l[fin + 2], "WHEN") || EsPalabra(l[fin + 2], "ELSE") || EsPalabra(l[fin + 2], "END")))
+                resultados.push_back(fin + 1);
+        }
+        bool numero = false, decimales = false, texto = false;
+        for (size_t r : resultados) {
+            if (l[r].tipo == Numero) {
+                numero = true;
+                decimales = decimales || l[r].texto.contains(QLatin1Char('.')) || l[r].texto.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+            } else if (l[r].tipo == Texto) {
+                texto = true;
+            }
+        }
+        if (!numero || !texto) continue;
+        for (size_t r : resultados) {
+            if (l[r].tipo != Texto) continue;
+            Nodo g;
+            g.tipo = Grupo;
+            g.hijos.push_back(TextoLiteral(decimales ? QStringLiteral("NUMERIC(38,10)") : QStringLiteral("INT")));
+            g.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+            g.hijos.push_back(std::move(l[r]));
+            l[r] = Nodo{Palabra, QStringLiteral("SQLSRV_CONVERT"), {}};
+            l.insert(l.begin() + static_cast<long>(r) + 1, std::move(g));
+            for (size_t &x : resultados) if (x > r) ++x;
+        }
+    }
+}
+
 // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY] → ORDER BY ... LIMIT m OFFSET n.
 void OffsetFetch(Lista &l)
 {
@@ -544,6 +586,7 @@ void TraduceNivel(Lista &l, int profundidad)
         }
     }
     OffsetFetch(l);
+    TiposDeCase(l);
     ReescribeDivisiones(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);

@@ -106,6 +106,7 @@ const QSet<QString> &PartesDeFecha();
 bool FuncionConocida(const Lista &l, size_t k);
 void PromedioConTipo(Nodo &n, const Lista &args);
 void OffsetFetch(Lista &l);
+void TiposDeCase(Lista &l);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 
