@@ -383,9 +383,13 @@ void RevisaLista(Lista &l, bool subconsulta, bool valorAlInicio)
     // The SELECT blocks of this level, joined by UNION, EXCEPT or INTERSECT.
     std::vector<std::pair<size_t, size_t>> bloques;
     bool grupos = false;
+    bool asignaciones = false;   // SELECT alias = expression
     for (size_t k = 0; k < l.size(); ++k) {
         const Nodo &n = l[k];
         if (n.tipo == Grupo) { grupos = true; continue; }
+        if (n.tipo == Simbolo && !bloques.empty() && k >= 2 && !asignaciones && EsSimbolo(n, "=")
+            && (EsPalabra(l[k - 2], "SELECT") || EsSimbolo(l[k - 2], ",") || EsPalabra(l[k - 2], "DISTINCT")))
+            asignaciones = true;
         if (n.tipo != Palabra || !(n.banderas & kClave)) continue;
         if (EsPalabra(n, "SELECT")) {
             if (!bloques.empty() && bloques.back().second == l.size()) bloques.back().second = k;
@@ -397,7 +401,7 @@ void RevisaLista(Lista &l, bool subconsulta, bool valorAlInicio)
     }
     if (!grupos && bloques.empty()) return;   // most statements: nothing to check
     // SELECT alias = expression → expression AS alias (SQLite would compare them).
-    for (size_t b = bloques.size(); b-- > 0;) {
+    for (size_t b = asignaciones ? bloques.size() : 0; b-- > 0;) {
         const Bloque q = LeeBloque(l, bloques[b].first, bloques[b].second);
         const auto partes = Partes(l, q.lista, FinClausula(q, q.lista));
         for (size_t p = partes.size(); p-- > 0;) {

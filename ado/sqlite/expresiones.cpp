@@ -359,10 +359,9 @@ void PromedioConTipo(Nodo &n, const Lista &args)
 
 // CASE takes the type of highest precedence among its results: with a number among them, a
 // text result is converted to that number's type ('a' fails with 245, as on the server).
-void TiposDeCase(Lista &l)
+void TipoDeCase(Lista &l, size_t k)
 {
-    for (size_t k = 0; k < l.size(); ++k) {
-        if (l[k].tipo != Palabra || !(l[k].banderas & kClave) || !EsPalabra(l[k], "CASE")) continue;
+    {
         std::vector<size_t> resultados;   // single-node results of this CASE
         int nivel = 0;
         size_t fin = k + 1;
@@ -384,7 +383,7 @@ void TiposDeCase(Lista &l)
                 texto = true;
             }
         }
-        if (!numero || !texto) continue;
+        if (!numero || !texto) return;
         for (size_t r : resultados) {
             if (l[r].tipo != Texto) continue;
             Nodo g;
@@ -400,7 +399,7 @@ void TiposDeCase(Lista &l)
 }
 
 // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY] → ORDER BY ... LIMIT m OFFSET n.
-void OffsetFetch(Lista &l)
+void OffsetFetch(Lista &l, size_t k)
 {
     auto es = [&](size_t k, const char *w) {
         return k < l.size() && l[k].tipo == Palabra && l[k].texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
@@ -411,8 +410,7 @@ void OffsetFetch(Lista &l)
         if (l[k].tipo == Grupo && l[k].hijos.size() == 1 && l[k].hijos[0].tipo == Numero) return &l[k].hijos[0];
         return nullptr;
     };
-    for (size_t k = 0; k < l.size(); ++k) {
-        if (l[k].tipo != Palabra || !l[k].mayus.isEmpty() || !es(k, "OFFSET")) continue;
+    {
         const Nodo *desde = numero(k + 1);
         if (!desde || !(es(k + 2, "ROWS") || es(k + 2, "ROW"))) throw ErrorTraduccion(QStringLiteral("OFFSET con una expresión"));
         size_t fin = k + 3;
@@ -430,7 +428,6 @@ void OffsetFetch(Lista &l)
         l.insert(l.begin() + static_cast<long>(k) + 1, std::move(cuantos));
         l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("OFFSET"), {}});
         l.insert(l.begin() + static_cast<long>(k) + 3, std::move(inicio));
-        k += 3;
     }
 }
 
@@ -585,8 +582,13 @@ void TraduceNivel(Lista &l, int profundidad)
             l.push_back(Nodo{Numero, cuenta, {}});
         }
     }
-    OffsetFetch(l);
-    TiposDeCase(l);
+    for (size_t k = 0; k < l.size(); ++k) {   // one pass for CASE result types and OFFSET ... FETCH
+        const Nodo &n = l[k];
+        if (n.tipo != Palabra) continue;
+        if (n.texto.size() == 4 && (n.banderas & kClave) && EsPalabra(n, "CASE")) TipoDeCase(l, k);
+        else if (n.texto.size() == 6 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OFFSET"), Qt::CaseInsensitive) == 0)
+            OffsetFetch(l, k);
+    }
     ReescribeDivisiones(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);

@@ -105,8 +105,8 @@ Nodo TextoLiteral(const QString &valor);
 const QSet<QString> &PartesDeFecha();
 bool FuncionConocida(const Lista &l, size_t k);
 void PromedioConTipo(Nodo &n, const Lista &args);
-void OffsetFetch(Lista &l);
-void TiposDeCase(Lista &l);
+void OffsetFetch(Lista &l, size_t k);
+void TipoDeCase(Lista &l, size_t k);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 
