@@ -586,8 +586,10 @@ void TraduceNivel(Lista &l, int profundidad)
         const Nodo &n = l[k];
         if (n.tipo != Palabra) continue;
         if (n.texto.size() == 4 && (n.banderas & kClave) && EsPalabra(n, "CASE")) TipoDeCase(l, k);
-        else if (n.texto.size() == 6 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OFFSET"), Qt::CaseInsensitive) == 0)
+        else if (n.texto.size() == 6 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OFFSET"), Qt::CaseInsensitive) == 0) {
             OffsetFetch(l, k);
+            k += 3;   // past LIMIT m OFFSET n
+        }
     }
     ReescribeDivisiones(l);
     ReescribeRestasDeFecha(l);
