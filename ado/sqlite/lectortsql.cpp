@@ -263,7 +263,15 @@ struct Conocida {
     QByteArray clave;
     QString mayus;
     int banderas = 0;
+    quint64 prefijo = 0;   // the first eight letters, the first one highest: compares as the text does
 };
+
+inline quint64 Prefijo(const char *p, qsizetype n)
+{
+    quint64 r = 0;
+    for (qsizetype k = 0; k < 8; ++k) r = (r << 8) | (k < n ? static_cast<unsigned char>(p[k]) : 0u);
+    return r;
+}
 
 void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
 {
@@ -290,7 +298,8 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
         std::vector<std::vector<Conocida>> t(kLargoMaximo + 1);
         for (auto it = c.cbegin(); it != c.cend(); ++it) {
             if (it.key().size() > kLargoMaximo) continue;
-            t[static_cast<size_t>(it.key().size())].push_back({it.key().toLatin1(), it.key(), it.value()});
+            const QByteArray clave = it.key().toLatin1();
+            t[static_cast<size_t>(it.key().size())].push_back({clave, it.key(), it.value(), Prefijo(clave.constData(), clave.size())});
         }
         for (auto &l : t)
             std::sort(l.begin(), l.end(), [](const Conocida &a, const Conocida &b) { return a.clave < b.clave; });
@@ -310,10 +319,13 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
     }
     if (n > kLargoMaximo) return;
     const std::vector<Conocida> &lista = conocidas[static_cast<size_t>(n)];
+    const quint64 prefijo = Prefijo(clave, n);
     size_t lo = 0, hi = lista.size();
     while (lo < hi) {
         const size_t m = (lo + hi) / 2;
-        const int r = std::memcmp(lista[m].clave.constData(), clave, static_cast<size_t>(n));
+        const quint64 pm = lista[m].prefijo;
+        const int r = pm != prefijo ? (pm < prefijo ? -1 : 1)
+                                    : (n > 8 ? std::memcmp(lista[m].clave.constData() + 8, clave + 8, static_cast<size_t>(n - 8)) : 0);
         if (r == 0) {
             mayus = lista[m].mayus;
             banderas = lista[m].banderas;
