@@ -45,6 +45,7 @@ Destino DestinoDe(const QString &declarado)
     } else if (tipo == QLatin1String("datetime") || tipo == QLatin1String("datetime2")) d.clase = Destino::Fecha;
     else if (tipo == QLatin1String("smalldatetime")) { d.clase = Destino::Fecha; d.forma = 1; }
     else if (tipo == QLatin1String("date")) { d.clase = Destino::Fecha; d.forma = 2; }
+    else if (tipo == QLatin1String("time")) d.clase = Destino::Hora;
     else if (tipo == QLatin1String("char") || tipo == QLatin1String("nchar")) {
         d.clase = Destino::Caracter;
         d.largo = LargoConversion(declarado, 1);
@@ -271,6 +272,25 @@ void ConvierteCaracter(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
     DevuelveTexto(ctx, t.leftJustified(d.largo, QLatin1Char(' ')));
 }
 
+// A time of day as a time(7) column keeps it: "HH:mm:ss.fffffff"; a date before it is dropped.
+void ConvierteHora(sqlite3_context *ctx, sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        DevuelveError(ctx, QStringLiteral("Operand type clash: int is incompatible with time"));
+        return;
+    }
+    static const QRegularExpression hora(QStringLiteral(
+        "^(?:\\S+\\s+)?(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,7}))?)?\\s*$"));
+    const auto m = hora.match(Texto(v).trimmed());
+    const int h = m.captured(1).toInt(), mi = m.captured(2).toInt(), se = m.captured(3).toInt();
+    if (!m.hasMatch() || h > 23 || mi > 59 || se > 59) {
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        return;
+    }
+    DevuelveTexto(ctx, QStringLiteral("%1:%2:%3.%4").arg(h, 2, 10, QLatin1Char('0')).arg(mi, 2, 10, QLatin1Char('0'))
+                           .arg(se, 2, 10, QLatin1Char('0')).arg(m.captured(4).leftJustified(7, QLatin1Char('0'))));
+}
+
 QString DeclaradoDe(sqlite3 *db, sqlite3_value *tabla, sqlite3_value *columna)
 {
     sqlite3_stmt *st = nullptr;
@@ -339,6 +359,7 @@ void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
     case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
     case Destino::Caracter: ConvierteCaracter(ctx, v, d); return;
+    case Destino::Hora: ConvierteHora(ctx, v); return;
     case Destino::Libre: sqlite3_result_value(ctx, v); return;
     }
 }

@@ -69,7 +69,7 @@ template <int Campo> void FnParteFecha(sqlite3_context *, int, sqlite3_value **)
 // conversionvalores.cpp
 // The type of the column a value is written into, read from its declared type.
 struct Destino {
-    enum Clase : char { Libre, Entero, Bit, Flotante, Decimal, Fecha, Caracter } clase = Libre;
+    enum Clase : char { Libre, Entero, Bit, Flotante, Decimal, Fecha, Caracter, Hora } clase = Libre;
     qint64 minimo = 0, maximo = 0;   // Entero
     int escala = 0;                  // Decimal: digits kept after the point
     int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date

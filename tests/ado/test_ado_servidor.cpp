@@ -146,4 +146,21 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT DATALENGTH('abc')", "error 0"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
+// time and smalldatetime columns keep what the server keeps, not the text as written.
+class Columnas : public BaseDeDatosPrueba {};
+
+TEST_F(Columnas, HoraYFechaCorta)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE HORAS (H time, S smalldatetime)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO HORAS (H, S) VALUES ('9:05', '13/12/2026 10:00:30')"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT H, CONVERT(varchar(16), S, 120) AS S FROM HORAS"));
+    EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("09:05:00.0000000"));
+    EXPECT_EQ(rs->Fields(1).Value().toString(), QStringLiteral("2026-12-13 10:01"));
+    for (const char *malo : {"INSERT INTO HORAS (H) VALUES ('25:00')", "INSERT INTO HORAS (H) VALUES ('tarde')"}) {
+        EXPECT_THROW(m_cnn.Execute(QString::fromUtf8(malo)), plataforma::ErrorVB) << malo;
+        EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 241) << malo;
+    }
+}
+
 } // namespace
