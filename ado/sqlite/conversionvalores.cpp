@@ -38,6 +38,9 @@ Destino DestinoDe(const QString &declarado)
         static const QRegularExpression escala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
         const auto m = escala.match(declarado);
         d.escala = m.hasMatch() ? m.captured(1).toInt() : 0;
+        static const QRegularExpression precision(QStringLiteral("\\(\\s*(\\d+)"));
+        const auto mp = precision.match(declarado);
+        d.precision = mp.hasMatch() ? mp.captured(1).toInt() : 18;
         d.nombre = QStringLiteral("numeric");
     } else if (tipo == QLatin1String("money") || tipo == QLatin1String("smallmoney")) {
         d.clase = Destino::Decimal;
@@ -196,7 +199,10 @@ void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 {
     double x = 0;
     switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER: sqlite3_result_value(ctx, v); return;
+    case SQLITE_INTEGER:
+        if (d.precision == 0) { sqlite3_result_value(ctx, v); return; }
+        x = static_cast<double>(sqlite3_value_int64(v));
+        break;
     case SQLITE_FLOAT: x = sqlite3_value_double(v); break;
     case SQLITE_TEXT: {
         const QString t = Texto(v).trimmed();
@@ -221,6 +227,11 @@ void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
     if (d.clase == Destino::Decimal) {
         const double f = std::pow(10.0, std::min(d.escala, 15));
         x = std::round(x * f) / f;
+        if (d.precision > 0 && std::fabs(x) >= std::pow(10.0, d.precision - d.escala)) {   // decimal(p,s) holds p - s digits before the point
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting numeric to data type numeric."));
+            return;
+        }
+        if (x == std::trunc(x) && std::fabs(x) < 9e15) { sqlite3_result_int64(ctx, static_cast<qint64>(x)); return; }
     }
     sqlite3_result_double(ctx, x);
 }

@@ -72,6 +72,7 @@ struct Destino {
     enum Clase : char { Libre, Entero, Bit, Flotante, Decimal, Fecha, Caracter, Hora } clase = Libre;
     qint64 minimo = 0, maximo = 0;   // Entero
     int escala = 0;                  // Decimal: digits kept after the point
+    int precision = 0;               // Decimal: digits in all (0: no limit here, as money)
     int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date
     int largo = 0;                   // Caracter: n of char(n)
     QString nombre;                  // as the server names it in messages

@@ -163,4 +163,21 @@ TEST_F(Columnas, HoraYFechaCorta)
     }
 }
 
+// decimal(p,s) keeps s digits after the point and at most p - s before it, on every write.
+TEST_F(Columnas, DecimalConSuPrecision)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE DEC (D decimal(5,2), M money)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO DEC (D, M) VALUES (123.456, 1.23456)"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT D, M FROM DEC"));
+    EXPECT_DOUBLE_EQ(rs->Fields(0).Value().toDouble(), 123.46);
+    EXPECT_DOUBLE_EQ(rs->Fields(1).Value().toDouble(), 1.2346);
+    for (const char *malo : {"INSERT INTO DEC (D) VALUES (1e20)", "INSERT INTO DEC (D) VALUES (1000)",
+                             "UPDATE DEC SET D = '999.995'"}) {
+        EXPECT_THROW(m_cnn.Execute(QString::fromUtf8(malo)), plataforma::ErrorVB) << malo;
+        EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 8115) << malo;
+    }
+    EXPECT_DOUBLE_EQ(m_cnn.Execute(QStringLiteral("SELECT D FROM DEC"))->Fields(0).Value().toDouble(), 123.46);
+}
+
 } // namespace
