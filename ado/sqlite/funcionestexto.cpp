@@ -142,8 +142,17 @@ template <typename Caracter>
 bool EnConjunto(const QString &conjunto, bool niega, Caracter x)
 {
     bool dentro = false;
-    for (int k = 0; k + 1 < conjunto.size(); k += 2)
-        if (x >= conjunto[k].unicode() && x <= conjunto[k + 1].unicode()) { dentro = true; break; }
+    for (int k = 0; k + 1 < conjunto.size() && !dentro; k += 2) {
+        const char16_t desde = conjunto[k].unicode(), hasta = conjunto[k + 1].unicode();
+        if (x < 128 && desde < 128 && hasta < 128) {
+            dentro = x >= desde && x <= hasta;
+            continue;
+        }
+        // Beyond ASCII a range follows the collation: á lies between a and b, ñ between n and o.
+        const QString c(QChar(static_cast<char16_t>(x)));
+        if (desde == hasta) dentro = Colador().compare(c, QString(QChar(desde))) == 0;
+        else dentro = Colador().compare(QString(QChar(desde)), c) <= 0 && Colador().compare(c, QString(QChar(hasta))) <= 0;
+    }
     return dentro != niega;
 }
 

@@ -2,6 +2,7 @@
 // What the pieces of the native extensions share: reading and answering SQLite values, the
 // server's date reading, and the functions RegistraExtensiones puts on every handle.
 #include <QByteArray>
+#include <QCollator>
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -25,6 +26,7 @@ bool AlgunNulo(int argc, sqlite3_value **argv);
 int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2);
 bool EsFechaGuardada(const unsigned char *p, int n);
 int SinBlancosFinales(const char *p, int n);
+QCollator &Colador();   // Spanish, case ignored, accents counted
 QString SinFinales(QString s);
 bool EsAscii(const unsigned char *p, int n);
 

@@ -137,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT COUNT(*) FROM (SELECT 'abc' AS T UNION SELECT 'ABC ') q", "1"},
         Caso{"SELECT CASE 'a' WHEN 'A' THEN 'si' ELSE 'no' END", "si"},
         Caso{"SELECT NULLIF('a', 'A')", "{null}"},
+        Caso{"SELECT CASE WHEN 'á' LIKE '[a-c]' AND 'ñ' LIKE '[m-o]' AND 'B' LIKE '[a-c]' THEN 1 ELSE 0 END", "1"},
+        Caso{"SELECT CASE WHEN 'á' LIKE '[a]' OR 'é' NOT LIKE '[^e]' THEN 1 ELSE 0 END", "0"},
         Caso{"SELECT COUNT(*) FROM TA_DEPOSITO WHERE DESCRIPCION = 'ANEXO' COLLATE Modern_Spanish_CI_AS", "1"},
         Caso{"SELECT 'a' COLLATE Latin1_General_CS_AS", "error 0"},
         Caso{"SELECT FORMAT(1, 'N')", "error 0"},
