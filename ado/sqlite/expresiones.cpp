@@ -454,8 +454,8 @@ void TraduceNivel(Lista &l, int profundidad)
                 l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
             if (Iguales(v, "@@ROWCOUNT")) { n = Nodo{Palabra, QStringLiteral("changes"), {}};
                 l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
-            if (Iguales(v, "@@TRANCOUNT"))
-                throw ErrorTraduccion(QStringLiteral("variable @@TRANCOUNT"));
+            if (Iguales(v, "@@TRANCOUNT")) { n = Nodo{Palabra, QStringLiteral("SQLSRV_TRANCOUNT"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
             throw ErrorTraduccion(QStringLiteral("variable ") + n.texto);
         }
         if (n.tipo == Identificador && n.texto.compare(QLatin1String("\"dbo\""), Qt::CaseInsensitive) == 0

@@ -214,6 +214,12 @@ void ProveedorSqlite::Abrir(const ConexionParametros &parametros, int segundosEs
                                        QStringLiteral("08001"), kOrigen));
     }
     sqlite::RegistraExtensiones(db);
+    // @@TRANCOUNT: the transactions this connection has open.
+    sqlite3_create_function_v2(db, "SQLSRV_TRANCOUNT", 0, SQLITE_UTF8, this,
+                               [](sqlite3_context *ctx, int, sqlite3_value **) {
+                                   sqlite3_result_int(ctx, static_cast<ProveedorSqlite *>(sqlite3_user_data(ctx))->NivelTransaccion());
+                               },
+                               nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     m_limiteEsperaMs = static_cast<qint64>(std::max(1, segundosEspera)) * 1000;
     sqlite3_busy_handler(db, &ProveedorSqlite::Ocupado, this);

@@ -182,4 +182,18 @@ TEST_F(Columnas, DecimalConSuPrecision)
     EXPECT_DOUBLE_EQ(m_cnn.Execute(QStringLiteral("SELECT D FROM DEC"))->Fields(0).Value().toDouble(), 123.46);
 }
 
+// @@TRANCOUNT counts the transactions the connection has open.
+TEST_F(Columnas, TransaccionesAbiertas)
+{
+    Abre();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 0);
+    m_cnn.BeginTrans();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 1);
+    EXPECT_EQ(Cuenta(QStringLiteral("BEGIN TRANSACTION SELECT @@TRANCOUNT")), 2);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 1);
+    m_cnn.RollbackTrans();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 0);
+}
+
 } // namespace
