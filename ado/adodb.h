@@ -228,5 +228,5 @@ void EstableceAvisoEspera(AvisoEspera aviso);
 } // namespace ADODB
 
 #include "ado/conexionparametros.h"
-#include "ado/procedimientos.h"
+#include "ado/sqlite/procedimientos.h"
 #include "ado/provider.h"

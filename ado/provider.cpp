@@ -1,7 +1,7 @@
 #include "ado/provider.h"
 
-#include "ado/odbcproveedor.h"
-#include "ado/proveedorsqlite.h"
+#include "ado/odbc/odbcproveedor.h"
+#include "ado/sqlite/proveedorsqlite.h"
 
 #include <QHash>
 #include <QMutex>
@@ -89,6 +89,8 @@ Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen)
     if (e.Nativo == 102)
         return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near '%1'.").arg(e.Construccion), 102,
                          QStringLiteral("42000"), origen);
+    if (e.Nativo != 0)   // the server refuses it too: its own message
+        return CreaError(adErrSyntax, e.Construccion, e.Nativo, QStringLiteral("42000"), origen);
     return CreaError(adErrSyntax, QStringLiteral("Construcción de SQL Server no traducible para SQLite: ") + e.Construccion,
                      e.Nativo, QStringLiteral("42000"), origen);
 }

@@ -5,7 +5,7 @@
 #include "ado/adodb.h"
 #include "ado/conexionparametros.h"
 #include "ado/recordsetdata.h"
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <exception>
 #include <functional>

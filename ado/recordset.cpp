@@ -1,6 +1,6 @@
 #include "ado/adodb.h"
 #include "ado/erroresado.h"
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
 #include "app/frmacceso.h"
 
 #include "app/dialogoacceso.h"
-#include "ado/odbccadena.h"
+#include "ado/odbc/odbccadena.h"
 #include "app/lbm_common.h"
 #include "app/modglobal.h"
 #include "database/anchoscolumnas.h"

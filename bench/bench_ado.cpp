@@ -7,8 +7,8 @@
 // Each target prints PASS or FAIL. BENCH_CORTO=1 in the environment: small sizes, few rounds, for
 // CI (verdicts printed, not enforced).
 #include "ado/adodb.h"
-#include "ado/sqlitenativo.h"
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/sqlitenativo.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>

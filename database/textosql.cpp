@@ -1,5 +1,7 @@
 #include "database/textosql.h"
 
+#include "ado/lexicotsql.h"
+
 #include "ado/adodb.h"
 #include "platform/errorvb.h"
 
@@ -110,33 +112,23 @@ TextoEnmascarado EnmascaraLiterales(const QString &sql, bool exigeCierre)
 {
     TextoEnmascarado e;
     e.texto.reserve(sql.size());
-    for (int i = 0; i < sql.size(); ++i) {
-        if (sql.at(i) != QLatin1Char('\'')) {
-            e.texto.append(sql.at(i));
+    const QChar *s = sql.constData();
+    const int n = static_cast<int>(sql.size());
+    for (int i = 0; i < n;) {
+        const ADODB::lexico::Token t = ADODB::lexico::Lee(s, n, i);
+        if (t.clase != ADODB::lexico::Clase::Texto) {
+            e.texto.append(s + i, t.fin - i);   // comments and quoted names stay as written
+            i = t.fin;
             continue;
         }
-        int j = i + 1;
-        for (;;) {
-            if (j >= sql.size()) {
-                if (exigeCierre)
-                    throw plataforma::ErrorVB(ADODB::adErrSyntax,
-                                              QStringLiteral("Falta la comilla de cierre de un texto en la sentencia"));
-                j = sql.size() - 1;
-                break;
-            }
-            if (sql.at(j) == QLatin1Char('\'')) {
-                if (j + 1 < sql.size() && sql.at(j + 1) == QLatin1Char('\'')) {
-                    j += 2;
-                    continue;
-                }
-                break;
-            }
-            ++j;
-        }
-        const QString literal = sql.mid(i, j - i + 1);
+        if (!t.cerrado && exigeCierre)
+            throw plataforma::ErrorVB(ADODB::adErrSyntax,
+                                      QStringLiteral("Falta la comilla de cierre de un texto en la sentencia"));
+        if (t.prefijoN) e.texto.append(s[i++]);
+        const QString literal = sql.mid(i, t.fin - i);
         // The empty literal stays in the text: the Oracle IS NULL pass looks for it.
         e.texto.append(literal == QLatin1String("''") ? literal : e.Marca(literal));
-        i = j;
+        i = t.fin;
     }
     return e;
 }

@@ -1,7 +1,7 @@
 #include "lookup/modeloconsulta.h"
 
 #include "ado/adodb.h"
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 #include "platform/carpetaprograma.h"
 #include "platform/cp1252.h"
 #include "platform/errorvb.h"

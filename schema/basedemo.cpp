@@ -1,6 +1,6 @@
 #include "schema/basedemo.h"
 
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 #include "database/textosql.h"
 #include "platform/errorvb.h"
 #include "platform/utilidades.h"

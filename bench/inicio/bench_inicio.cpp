@@ -3,7 +3,7 @@
 // hash (at the count the program stores, timed here alone) taken off, against a process that shows
 // a bare Qt window (this executable). Each started afresh each round; medians of rounds. Also
 // printed: the whole program against the bare window plus one hash. BENCH_CORTO=1: three rounds.
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 #include "platform/utilidades.h"
 #include "schema/basedemo.h"
 

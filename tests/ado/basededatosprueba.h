@@ -1,7 +1,7 @@
 #pragma once
 // A small depot database in a temporary folder, built with the native script runner.
 #include "ado/adodb.h"
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbcproveedor.h"
 #include "basededatosprueba.h"
 
 #include <QCollator>
@@ -9,8 +9,8 @@
 #include <QRegularExpression>
 #include <sqlite3.h>
 
-#include "ado/sqlitenativo.h"
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/sqlitenativo.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <QTemporaryDir>
 

@@ -1,6 +1,6 @@
 // Batches run as pieces kept translated and prepared, their literals bound as parameters:
 // statements of one shape with other literals, long batches, failures and schema changes.
-#include "ado/proveedorsqlite.h"
+#include "ado/sqlite/proveedorsqlite.h"
 #include "basededatosprueba.h"
 
 #include <sqlite3.h>

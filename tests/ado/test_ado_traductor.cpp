@@ -1,4 +1,4 @@
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -48,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"select CONVERT(NVARCHAR, fecha, 103), CONVERT(INT, '7'), CAST(n AS varchar(5)), Charindex('-', c) from t",
              "select SQLSRV_CONVERT('NVARCHAR', fecha, 103) COLLATE SQLSRV, SQLSRV_CONVERT('INT', '7'), SQLSRV_CONVERT('varchar(5)', n) COLLATE SQLSRV, Charindex('-', c) from t"},
         Caso{"select  getDate() as fecha", "select GETDATE() as fecha"},
+        Caso{"select 1 /* a /* b */ c */ as x -- y", "select 1 as x"},
         Caso{"DELETE MA_POSICIONES WHERE IDDEPOSITO = N'D1'", "DELETE FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' COLLATE SQLSRV"},
         Caso{"INSERT V_MV_FALTANTES (a) values('x')", "INSERT INTO V_MV_FALTANTES(a) values ('x')"},
         Caso{"TRUNCATE TABLE dbo.TMP", "DELETE FROM TMP"},
@@ -58,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT @@IDENTITY", "SELECT last_insert_rowid()"},
         Caso{"SELECT a / b, c % 2, d / 4, GETDATE() - 1 FROM t",
              "SELECT a / SQLSRV_DIVISOR(b), c % 2, d / 4, SQLSRV_RESTAFECHA(GETDATE(), 1) FROM t"},
-        Caso{"SELECT DISTINCT LTRIM(RTRIM(a)) FROM t ORDER BY ISNULL(a, '')",
-             "SELECT DISTINCT LTRIM(RTRIM(a)) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, '') COLLATE SQLSRV"}),
+        Caso{"SELECT DISTINCT ISNULL(a, '') FROM t ORDER BY ISNULL(a, '')",
+             "SELECT DISTINCT IFNULL(a, '') COLLATE SQLSRV FROM t ORDER BY IFNULL(a, '') COLLATE SQLSRV"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
 // Text inside quotes is data: nothing in it is rewritten.
@@ -295,6 +296,7 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         "IF EXISTS (SELECT * FROM t WHERE a = 'r') UPDATE t SET b = 13 WHERE a = 'r' ELSE INSERT INTO t VALUES ('r', 13.5)\r\n"
         "IF EXISTS (SELECT * FROM t WHERE a = 's') UPDATE t SET b = 14 WHERE a = 's' ELSE INSERT INTO t VALUES ('s', 14)",
         "UPDATE t SET a = 1 WHERE b = ?",
+        "UPDATE t SET a = 1 WHERE b = 12/7 AND c = 5 % 3 AND d = 8 / (2)",
         "UPDATE t SET a = 'abcdefgh', b = 'abc''defg''', c = N'Depósito central', d = 'abcdefgñ', e = '''''''''' WHERE f = 'abcdefghi'",
     };
     // True when the batch was cut into pieces that all translate.
@@ -355,7 +357,12 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
             switch (azar.bounded(3)) {
             case 0: s.remove(pos, 1 + static_cast<int>(azar.bounded(5))); break;
             case 1: s.insert(pos, alfabeto[static_cast<int>(azar.bounded(alfabeto.size()))]); break;
-            default: s.insert(pos, s.mid(static_cast<int>(azar.bounded(s.size())), static_cast<int>(azar.bounded(30)))); break;
+            default: {   // drawn one after the other: the order of a call's arguments is the compiler's
+                const int desde = static_cast<int>(azar.bounded(s.size()));
+                const int largo = static_cast<int>(azar.bounded(30));
+                s.insert(pos, s.mid(desde, largo));
+                break;
+            }
             }
         }
         SCOPED_TRACE(s.toStdString());

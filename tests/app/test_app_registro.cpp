@@ -1,7 +1,7 @@
 // The registration command of the login dialog, and the session row on an Oracle connection.
 #include "entornoapp.h"
 
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbcproveedor.h"
 #include "ado/provider.h"
 #include "app/ejecutarcmdregdb.h"
 #include "app/modglobal.h"

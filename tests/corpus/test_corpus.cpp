@@ -1,7 +1,7 @@
 // Runs every SQL text of the corpus and of the differential table through ADODB::Connection on a
 // fresh copy of the demo database and compares the outcome with what the server answers.
 #include "ado/adodb.h"
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbcproveedor.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
 #include "tests/corpus/corpus.h"
@@ -104,7 +104,7 @@ TEST(DiferenciasServidor, DaElResultadoDelServidor)
         ADODB::Connection cnn;
         cnn.Open(cadena);
         ASSERT_EQ(cnn.Dialect(), QStringLiteral("SQLSERVER"));
-        cnn.Execute(QStringLiteral("SET XACT_ABORT OFF SET DATEFORMAT dmy"));
+        cnn.Execute(QStringLiteral("SET XACT_ABORT OFF SET DATEFORMAT dmy SET DATEFIRST 1"));
         cnn.BeginTrans();
         corpus::CompruebaEntrada(cnn, entrada);
         try {

@@ -218,4 +218,24 @@ TEST(TextoSQL, ComillasYFechas)
         EXPECT_FALSE(textosql::LeeFecha(QString::fromUtf8(no))) << no;
 }
 
+// Literals are what the T-SQL lexer calls literals: a quote inside a comment or a quoted name
+// opens none, and nested comments end where the outermost one ends.
+TEST(TextoSQL, EnmascaraSoloLosLiterales)
+{
+    const std::pair<const char *, int> casos[] = {
+        {"SELECT 'a' -- it's\nFROM t", 1},
+        {"SELECT [it's] FROM t WHERE x = N'b'", 1},
+        {"SELECT 1 /* a /* 'b */ c' */ , 'd'", 1},
+        {"SELECT \"it's\" FROM t", 0},
+        {"SELECT 'x''y', '' FROM t", 1},
+    };
+    for (const auto &c : casos) {
+        const QString sql = QString::fromUtf8(c.first);
+        const textosql::TextoEnmascarado e = textosql::EnmascaraLiterales(sql);
+        EXPECT_EQ(e.literales.size(), c.second) << c.first;
+        EXPECT_EQ(e.Restaura(e.texto), sql) << c.first;
+    }
+    EXPECT_THROW(textosql::EnmascaraLiterales(QStringLiteral("SELECT 'a")), plataforma::ErrorVB);
+}
+
 } // namespace

@@ -2,7 +2,7 @@
 // printing and saving.
 #include "entornodiagrama.h"
 
-#include "ado/proveedorsqlite.h"
+#include "ado/sqlite/proveedorsqlite.h"
 #include "database/db_dll.h"
 #include "diagram/abridoresdiagrama.h"
 #include "diagram/frmlayoutdeposito_detallado.h"

@@ -1,6 +1,6 @@
 #include "tests/odbc/basesodbc.h"
 
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbcproveedor.h"
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
 

@@ -1,6 +1,6 @@
 // ODBC connection strings built from the gateway's strings.
-#include "ado/odbccadena.h"
-#include "ado/odbcdiagnostico.h"
+#include "ado/odbc/odbccadena.h"
+#include "ado/odbc/odbcdiagnostico.h"
 #include "ado/provider.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The SQL corpus of the embedded provider, run through unixODBC and the SQLite ODBC driver:
 // each entry on a fresh copy of the demo database, compared with what the server answers.
 #include "ado/adodb.h"
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbcproveedor.h"
 #include "tests/corpus/corpus.h"
 #include "tests/odbc/basesodbc.h"
 

@@ -1,8 +1,8 @@
 // The ODBC provider for real: the demo database through unixODBC and the SQLite ODBC
 // driver, and a SQL Server that cannot be reached through FreeTDS.
 #include "ado/adodb.h"
-#include "ado/odbccadena.h"
-#include "ado/odbcproveedor.h"
+#include "ado/odbc/odbccadena.h"
+#include "ado/odbc/odbcproveedor.h"
 #include "tests/odbc/basesodbc.h"
 
 #include <QFileInfo>

@@ -177,7 +177,7 @@ TEST_F(Bordes, ValoresEnColumnasDecimalMonedaYFecha)
         {"D", "'01/01/00'", "2000-01-01 00:00:00"}, {"D", "'31/12/99'", "1999-12-31 00:00:00"},
         // smalldatetime: to the minute, up from exactly 30 seconds.
         {"F", "'2024-01-01 10:00:29'", "2024-01-01 10:00:00"}, {"F", "'2024-01-01 10:00:30'", "2024-01-01 10:01:00"},
-        {"F", "'2024-12-31 23:59:30'", "2025-01-01 00:00:00"},
+        {"F", "'20241231 23:59:30'", "2025-01-01 00:00:00"},   // yyyy-mm-dd would read year-day-month (dmy)
     };
     int id = 0;
     for (const Caso &c : casos) {

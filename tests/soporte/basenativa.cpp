@@ -1,6 +1,6 @@
 #include "basenativa.h"
 
-#include "ado/sqlitenativo.h"
+#include "ado/sqlite/sqlitenativo.h"
 #include "database/db_dll.h"
 
 #include <sqlite3.h>

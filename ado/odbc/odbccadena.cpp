@@ -1,4 +1,4 @@
-#include "ado/odbccadena.h"
+#include "ado/odbc/odbccadena.h"
 
 #include "ado/provider.h"
 

@@ -4,9 +4,9 @@
 // built, a SQLite file gets the same translation as the embedded provider, Oracle gets the
 // text as the gateway rewrote it. Failures carry every diagnostic record of the driver;
 // a lost link (SQLSTATE 08S01, 08001) is reported with native error 11.
-#include "ado/odbccadena.h"
+#include "ado/odbc/odbccadena.h"
 #include "ado/provider.h"
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "ado/procedimientos.h"
+#include "ado/sqlite/procedimientos.h"
 
 #include <QHash>
 #include <QMutex>

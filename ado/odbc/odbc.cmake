@@ -5,7 +5,8 @@ set(_odbc_dir ${CMAKE_CURRENT_LIST_DIR})
 set(_odbc_fuentes
   ${_odbc_dir}/odbccadena.cpp ${_odbc_dir}/odbccadena.h
   ${_odbc_dir}/odbcdiagnostico.cpp ${_odbc_dir}/odbcdiagnostico.h
-  ${_odbc_dir}/odbcproveedor.cpp ${_odbc_dir}/odbcproveedor.h)
+  ${_odbc_dir}/odbcproveedor.cpp ${_odbc_dir}/odbcproveedor.h
+  ${_odbc_dir}/odbcsentencia.cpp ${_odbc_dir}/odbcsentencia.h)
 
 # The module links the static ado code into a shared object.
 foreach(_t ld_ado ld_platform)
@@ -14,12 +15,13 @@ foreach(_t ld_ado ld_platform)
   endif()
 endforeach()
 
-add_library(ld_sqlite_ext MODULE ${_odbc_dir}/ext_sqlite/extension.cpp)
+add_library(ld_sqlite_ext MODULE ${_odbc_dir}/../sqlite/ext_sqlite/extension.cpp)
 target_link_libraries(ld_sqlite_ext PRIVATE ld_ado PkgConfig::SQLITE3)
 set_target_properties(ld_sqlite_ext PROPERTIES PREFIX "lib" OUTPUT_NAME ld_sqlite_ext
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 
-if(CMAKE_CURRENT_SOURCE_DIR STREQUAL _odbc_dir)
+get_filename_component(_ado_dir ${_odbc_dir} DIRECTORY)
+if(CMAKE_CURRENT_SOURCE_DIR STREQUAL _ado_dir)
   target_sources(ld_ado PRIVATE ${_odbc_fuentes})
   target_link_libraries(ld_ado PUBLIC PkgConfig::ODBC)
   target_compile_definitions(ld_ado PRIVATE

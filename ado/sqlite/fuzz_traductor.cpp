@@ -2,7 +2,7 @@
 // neither crash nor hang: cut into pieces with their literals lifted (with and without matching
 // a piece against the one before, which must give the same cut), each piece's form translated,
 // and the whole batch translated when it cannot be cut. A broken invariant traps.
-#include "ado/traductorsqlserver.h"
+#include "ado/sqlite/traductorsqlserver.h"
 
 #include <cstddef>
 #include <cstdint>

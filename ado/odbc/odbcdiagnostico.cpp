@@ -1,4 +1,4 @@
-#include "ado/odbcdiagnostico.h"
+#include "ado/odbc/odbcdiagnostico.h"
 
 #include <QRegularExpression>
 

@@ -1,0 +1,465 @@
+// Queries the server refuses are refused here too, with its number, before SQLite, which would
+// answer them: ORDER BY in a subquery without TOP (1033), ORDER BY items missing from a
+// DISTINCT (145) or UNION (104) select list, columns outside GROUP BY (8120, 8121, 8127), GROUP BY
+// a number (164). A scalar subquery is made to stop on a second row (512).
+#include "ado/sqlite/nodostsql.h"
+
+namespace ADODB {
+namespace tsql {
+
+namespace {
+
+bool Es(const Nodo &n, const char *w)
+{
+    const QLatin1String p(w);
+    return n.tipo == Palabra && n.texto.size() == p.size() && n.texto.compare(p, Qt::CaseInsensitive) == 0;
+}
+bool EsEn(const Lista &l, size_t k, const char *w) { return k < l.size() && Es(l[k], w); }
+
+bool EsConsulta(const Nodo &g) { return g.tipo == Grupo && !g.hijos.empty() && Es(g.hijos[0], "SELECT"); }
+
+bool EsAgregado(const Nodo &n)
+{
+    static const char *const nombres[] = {"COUNT", "COUNT_BIG", "SUM", "AVG", "MIN", "MAX", "STDEV", "STDEVP",
+                                          "VAR", "VARP", "GROUPING", "STRING_AGG", "CHECKSUM_AGG"};
+    if (n.tipo != Palabra) return false;
+    for (const char *w : nombres)
+        if (Es(n, w)) return true;
+    return false;
+}
+
+// Words that stand in expressions and name no column.
+bool NoEsColumna(const Nodo &n)
+{
+    if (EsClave(n)) return true;
+    static const char *const palabras[] = {"NULL", "CASE", "END", "CURRENT_TIMESTAMP", "CURRENT_USER", "SESSION_USER",
+                                           "SYSTEM_USER", "USER", "OVER", "PARTITION"};
+    for (const char *w : palabras)
+        if (Es(n, w)) return true;
+    return false;
+}
+
+// A comparable form of the nodes [a, b): names without quotes, words upper-cased.
+QString Clave(const Lista &l, size_t a, size_t b)
+{
+    QString r;
+    for (size_t k = a; k < b; ++k) {
+        const Nodo &n = l[k];
+        if (k > a) r += QLatin1Char(' ');
+        if (n.tipo == Grupo) r += QLatin1Char('(') + Clave(n.hijos, 0, n.hijos.size()) + QLatin1Char(')');
+        else if (n.tipo == Identificador) r += n.texto.mid(1, n.texto.size() - 2).toUpper();
+        else if (n.tipo == Palabra) r += n.texto.toUpper();
+        else r += n.texto;
+    }
+    return r;
+}
+
+struct Columna {
+    QString completa;   // "T.A"
+    QString nombre;     // "A"
+};
+
+// The name at k and the dotted parts after it; k ends past them.
+Columna LeeNombre(const Lista &l, size_t &k)
+{
+    Columna c;
+    const size_t ini = k;
+    ++k;
+    while (k + 1 < l.size() && EsSimbolo(l[k], ".") && (l[k + 1].tipo == Palabra || l[k + 1].tipo == Identificador)) k += 2;
+    c.completa = Clave(l, ini, k);
+    c.nombre = Clave(l, k - 1, k);
+    return c;
+}
+
+bool EsNombre(const Nodo &n) { return (n.tipo == Palabra && !NoEsColumna(n)) || n.tipo == Identificador; }
+
+// The columns named in [a, b) outside aggregates and subqueries.
+void ColumnasSueltas(const Lista &l, size_t a, size_t b, std::vector<Columna> &columnas)
+{
+    for (size_t k = a; k < b;) {
+        const Nodo &n = l[k];
+        if (n.tipo == Grupo) {
+            const Nodo *funcion = k > a && l[k - 1].tipo == Palabra ? &l[k - 1] : nullptr;
+            size_t desde = 0;
+            if (EsConsulta(n) || (funcion && EsAgregado(*funcion))) desde = n.hijos.size();
+            else if (funcion && (Es(*funcion, "CONVERT") || Es(*funcion, "TRY_CONVERT") || Es(*funcion, "DATEADD")
+                                 || Es(*funcion, "DATEDIFF") || Es(*funcion, "DATEPART") || Es(*funcion, "DATENAME"))) {
+                while (desde < n.hijos.size() && !EsSimbolo(n.hijos[desde], ",")) ++desde;   // a type or a date part
+            }
+            if (desde < n.hijos.size()) ColumnasSueltas(n.hijos, desde, n.hijos.size(), columnas);
+            ++k;
+            continue;
+        }
+        const bool tras = k > a && (EsPalabra(l[k - 1], "AS") || EsSimbolo(l[k - 1], "."));
+        const bool llamada = k + 1 < b && l[k + 1].tipo == Grupo && n.tipo == Palabra;
+        if (EsNombre(n) && !tras && !llamada) {
+            columnas.push_back(LeeNombre(l, k));
+            continue;
+        }
+        ++k;
+    }
+}
+
+// Splits [a, b) at its commas.
+std::vector<std::pair<size_t, size_t>> Partes(const Lista &l, size_t a, size_t b)
+{
+    std::vector<std::pair<size_t, size_t>> r;
+    size_t ini = a;
+    for (size_t k = a; k < b; ++k)
+        if (EsSimbolo(l[k], ",")) { r.emplace_back(ini, k); ini = k + 1; }
+    if (ini < b) r.emplace_back(ini, b);
+    return r;
+}
+
+// Whether an expression can end with n (so a name after it is an alias).
+bool TerminaValor(const Nodo &n)
+{
+    return EsNombre(n) || n.tipo == Numero || n.tipo == Texto || n.tipo == Grupo || n.tipo == Variable || Es(n, "END");
+}
+
+// One item of a select list: its expression and its alias ("" when none).
+struct Elemento {
+    size_t desde, hasta;
+    QString alias;
+};
+
+Elemento LeeElemento(const Lista &l, size_t a, size_t b)
+{
+    Elemento e{a, b, QString()};
+    if (b - a >= 3 && EsSimbolo(l[a + 1], "=") && EsNombre(l[a])) {   // alias = expression
+        e.alias = Clave(l, a, a + 1);
+        e.desde = a + 2;
+    } else if (b - a >= 3 && EsPalabra(l[b - 2], "AS")) {
+        e.alias = Clave(l, b - 1, b);
+        e.hasta = b - 2;
+    } else if (b - a >= 2 && (EsNombre(l[b - 1]) || l[b - 1].tipo == Texto) && TerminaValor(l[b - 2])) {
+        e.alias = Clave(l, b - 1, b);
+        e.hasta = b - 1;
+    }
+    return e;
+}
+
+// The parts of one SELECT at [a, b): where each clause starts (b when absent).
+struct Bloque {
+    size_t seleccion = 0, lista = 0, from = 0, where = 0, group = 0, having = 0, order = 0, fin = 0;
+    bool distinct = false, top = false, offset = false;
+};
+
+Bloque LeeBloque(const Lista &l, size_t a, size_t b)
+{
+    Bloque q;
+    q.seleccion = a;
+    q.from = q.where = q.group = q.having = q.order = q.fin = b;
+    size_t k = a + 1;
+    if (EsPalabraEn(l, k, "DISTINCT")) { q.distinct = true; ++k; }
+    else if (EsPalabraEn(l, k, "ALL")) ++k;
+    if (EsPalabraEn(l, k, "TOP")) {
+        q.top = true;
+        k += 2;
+        if (EsPalabraEn(l, k, "PERCENT")) ++k;
+        if (EsPalabraEn(l, k, "WITH") && EsEn(l, k + 1, "TIES")) k += 2;
+    }
+    q.lista = k;
+    for (; k < b; ++k) {
+        const Nodo &n = l[k];
+        if (n.tipo != Palabra) continue;
+        if (EsPalabra(n, "FROM") && q.from == b) q.from = k;
+        else if (EsPalabra(n, "WHERE")) q.where = k;
+        else if (EsPalabra(n, "GROUP") && EsPalabraEn(l, k + 1, "BY")) q.group = k;
+        else if (EsPalabra(n, "HAVING")) q.having = k;
+        else if (EsPalabra(n, "ORDER") && EsPalabraEn(l, k + 1, "BY")) q.order = k;
+        else if (n.mayus.isEmpty() && (Es(n, "OFFSET") || (Es(n, "FOR") && EsEn(l, k + 1, "XML")))) q.offset = true;
+    }
+    return q;
+}
+
+// End (exclusive) of the clause starting at c: the next clause of the block or its end.
+size_t FinClausula(const Bloque &q, size_t c)
+{
+    size_t f = q.fin;
+    for (size_t x : {q.from, q.where, q.group, q.having, q.order})
+        if (x > c && x < f) f = x;
+    return f;
+}
+
+[[noreturn]] void Rechaza(const QString &mensaje, long numero) { throw ErrorTraduccion(mensaje, numero); }
+
+bool EsNumeroEntero(const Lista &l, size_t a, size_t b)
+{
+    return b == a + 1 && l[a].tipo == Numero && !l[a].texto.contains(QLatin1Char('.'));
+}
+
+// The items of ORDER BY [a, b), without ASC or DESC.
+std::vector<std::pair<size_t, size_t>> ItemsOrden(const Lista &l, size_t a, size_t b)
+{
+    auto items = Partes(l, a + 2, b);
+    for (auto &p : items)
+        if (p.second > p.first + 1 && (EsPalabra(l[p.second - 1], "ASC") || EsPalabra(l[p.second - 1], "DESC"))) --p.second;
+    return items;
+}
+
+bool EnLista(const Lista &l, size_t a, size_t b, const std::vector<Elemento> &lista)
+{
+    const QString clave = Clave(l, a, b);
+    std::vector<Columna> propia;
+    const bool simple = b > a && EsNombre(l[a]);
+    if (simple) {
+        size_t k = a;
+        propia.push_back(LeeNombre(l, k));
+        if (k != b) propia.clear();
+    }
+    for (const Elemento &e : lista) {
+        if (!e.alias.isEmpty() && clave == e.alias) return true;
+        if (Clave(l, e.desde, e.hasta) == clave) return true;
+        if (propia.empty() || e.hasta <= e.desde || !EsNombre(l[e.desde])) continue;
+        size_t k = e.desde;
+        const Columna c = LeeNombre(l, k);
+        if (k == e.hasta && c.nombre == propia[0].nombre
+            && (c.completa == c.nombre || propia[0].completa == propia[0].nombre || c.completa == propia[0].completa))
+            return true;
+    }
+    return false;
+}
+
+// Whether the expression [a, b) may stand in a grouped query: it is a grouping expression, or
+// every column it names outside aggregates is one. Gives the first column that is not.
+bool Agrupada(const Lista &l, size_t a, size_t b, const std::vector<QString> &grupos, const std::vector<Columna> &columnasGrupo,
+              QString &falta)
+{
+    const QString clave = Clave(l, a, b);
+    for (const QString &g : grupos)
+        if (g == clave) return true;
+    std::vector<Columna> usadas;
+    ColumnasSueltas(l, a, b, usadas);
+    for (const Columna &u : usadas) {
+        bool esta = false;
+        for (const Columna &g : columnasGrupo)
+            if (g.completa == u.completa
+                || (g.nombre == u.nombre && (g.completa == g.nombre || u.completa == u.nombre))) { esta = true; break; }
+        if (!esta) { falta = u.completa; return false; }
+    }
+    return true;
+}
+
+bool TieneAgregado(const Lista &l, size_t a, size_t b)
+{
+    for (size_t k = a; k < b; ++k) {
+        const Nodo &n = l[k];
+        if (n.tipo == Grupo) {
+            if (k > a && EsAgregado(l[k - 1]) && !EsEn(l, k + 1, "OVER")) return true;
+            if (!EsConsulta(n) && TieneAgregado(n.hijos, 0, n.hijos.size())) return true;
+        }
+    }
+    return false;
+}
+
+void CompruebaBloque(const Lista &l, const Bloque &q, bool subconsulta, bool unida, const std::vector<Elemento> *primera)
+{
+    std::vector<Elemento> lista;
+    for (const auto &p : Partes(l, q.lista, FinClausula(q, q.lista))) lista.push_back(LeeElemento(l, p.first, p.second));
+    if (q.order < q.fin) {
+        if (subconsulta && !q.top && !q.offset)
+            Rechaza(QStringLiteral("The ORDER BY clause is invalid in views, inline functions, derived tables, subqueries, "
+                                   "and common table expressions, unless TOP, OFFSET or FOR XML is also specified."),
+                    1033);
+        for (const auto &p : ItemsOrden(l, q.order, FinClausula(q, q.order))) {
+            if (EsNumeroEntero(l, p.first, p.second)) {
+                const long n = l[p.first].texto.toLong();
+                const size_t cuantos = (primera ? *primera : lista).size();
+                if (n < 1 || static_cast<size_t>(n) > cuantos)
+                    Rechaza(QStringLiteral("The ORDER BY position number %1 is out of range of the number of items in the select list.")
+                                .arg(l[p.first].texto),
+                            108);
+                continue;
+            }
+            if (unida && primera && !EnLista(l, p.first, p.second, *primera))
+                Rechaza(QStringLiteral("ORDER BY items must appear in the select list if the statement contains a UNION, "
+                                       "INTERSECT or EXCEPT operator."),
+                        104);
+            if (q.distinct && !unida && !EnLista(l, p.first, p.second, lista))
+                Rechaza(QStringLiteral("ORDER BY items must appear in the select list if SELECT DISTINCT is specified."), 145);
+        }
+    }
+    std::vector<QString> grupos;
+    std::vector<Columna> columnasGrupo;
+    if (q.group < q.fin) {
+        for (const auto &p : Partes(l, q.group + 2, FinClausula(q, q.group))) {
+            if (EsNumeroEntero(l, p.first, p.second) || (p.second == p.first + 1 && l[p.first].tipo == Texto))
+                Rechaza(QStringLiteral("Each GROUP BY expression must contain at least one column that is not an outer reference."),
+                        164);
+            grupos.push_back(Clave(l, p.first, p.second));
+            size_t k = p.first;
+            if (EsNombre(l[k])) {
+                const Columna c = LeeNombre(l, k);
+                if (k == p.second) columnasGrupo.push_back(c);
+            }
+        }
+    }
+    const size_t finLista = FinClausula(q, q.lista);
+    const bool agrupada = q.group < q.fin || TieneAgregado(l, q.lista, finLista)
+        || (q.having < q.fin && TieneAgregado(l, q.having, FinClausula(q, q.having)));
+    if (!agrupada) return;
+    QString falta;
+    for (const Elemento &e : lista) {
+        if (e.hasta == e.desde + 1 && EsSimbolo(l[e.desde], "*")) falta = QStringLiteral("*");
+        else if (e.hasta >= e.desde + 3 && EsSimbolo(l[e.hasta - 1], "*")) falta = Clave(l, e.desde, e.hasta);
+        else if (Agrupada(l, e.desde, e.hasta, grupos, columnasGrupo, falta)) continue;
+        Rechaza(QStringLiteral("Column '%1' is invalid in the select list because it is not contained in either an "
+                               "aggregate function or the GROUP BY clause.").arg(falta),
+                8120);
+    }
+    if (q.having < q.fin && !Agrupada(l, q.having + 1, FinClausula(q, q.having), grupos, columnasGrupo, falta))
+        Rechaza(QStringLiteral("Column '%1' is invalid in the HAVING clause because it is not contained in either an "
+                               "aggregate function or the GROUP BY clause.").arg(falta),
+                8121);
+    if (q.order < q.fin) {
+        for (const auto &p : ItemsOrden(l, q.order, FinClausula(q, q.order))) {
+            if (EsNumeroEntero(l, p.first, p.second) || EnLista(l, p.first, p.second, lista)) continue;
+            if (!Agrupada(l, p.first, p.second, grupos, columnasGrupo, falta))
+                Rechaza(QStringLiteral("Column '%1' is invalid in the ORDER BY clause because it is not contained in either "
+                                       "an aggregate function or the GROUP BY clause.").arg(falta),
+                        8127);
+        }
+    }
+}
+
+void RevisaLista(Lista &l, bool subconsulta, bool valorAlInicio = false);
+
+// (SELECT x FROM ...) used as a value → (SELECT SQLSRV_UNICO(v) FROM (SELECT x AS v FROM ...)):
+// a second row stops the statement, as on the server.
+void UnSoloValor(Nodo &g)
+{
+    Lista &h = g.hijos;
+    for (size_t k = 0; k < h.size(); ++k)
+        if (EsPalabra(h[k], "UNION") || EsPalabra(h[k], "EXCEPT") || EsPalabra(h[k], "INTERSECT")) return;
+    const Bloque q = LeeBloque(h, 0, h.size());
+    const auto partes = Partes(h, q.lista, FinClausula(q, q.lista));
+    if (partes.size() != 1) return;   // the server refuses more than one column (116); so does SQLite
+    const Elemento e = LeeElemento(h, partes[0].first, partes[0].second);
+    if (e.hasta <= e.desde || (e.hasta == e.desde + 1 && EsSimbolo(h[e.desde], "*"))) return;
+    if (q.top && q.lista == 3 && h[2].tipo != Grupo && Clave(h, 2, 3) == QLatin1String("1")) return;   // TOP 1
+    const bool agregada = TieneAgregado(h, q.lista, FinClausula(q, q.lista));
+    if (agregada && q.group == q.fin) return;   // one row
+    auto unico = [](Lista argumento) {
+        Nodo g;
+        g.tipo = Grupo;
+        g.hijos = std::move(argumento);
+        return g;
+    };
+    if (!agregada && !q.distinct && !q.top && q.group == q.fin && q.order == q.fin && e.alias.isEmpty()) {
+        // (SELECT x FROM ...) → (SELECT SQLSRV_UNICO(x) FROM ...)
+        Lista expresion(std::make_move_iterator(h.begin() + static_cast<long>(e.desde)),
+                        std::make_move_iterator(h.begin() + static_cast<long>(e.hasta)));
+        h.erase(h.begin() + static_cast<long>(e.desde), h.begin() + static_cast<long>(e.hasta));
+        h.insert(h.begin() + static_cast<long>(e.desde), unico(std::move(expresion)));
+        h.insert(h.begin() + static_cast<long>(e.desde), Nodo{Palabra, QStringLiteral("SQLSRV_UNICO"), {}});
+        return;
+    }
+    // (SELECT x FROM ... GROUP BY ...) → (SELECT SQLSRV_UNICO(v) FROM (SELECT x AS v FROM ...))
+    const QString columna = QStringLiteral("\"sqlsrv_valor\"");
+    Lista interior;
+    interior.reserve(h.size() + 2);
+    for (size_t k = 0; k < h.size(); ++k) {
+        if (k == partes[0].first) {
+            for (size_t m = e.desde; m < e.hasta; ++m) interior.push_back(std::move(h[m]));
+            interior.push_back(Nodo{Palabra, QStringLiteral("AS"), {}});
+            interior.push_back(Nodo{Identificador, columna, {}});
+            k = partes[0].second - 1;
+            continue;
+        }
+        interior.push_back(std::move(h[k]));
+    }
+    Lista nueva;
+    nueva.push_back(Nodo{Palabra, QStringLiteral("SELECT"), {}});
+    nueva.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_UNICO"), {}});
+    nueva.push_back(unico(Lista{Nodo{Identificador, columna, {}}}));
+    nueva.push_back(Nodo{Palabra, QStringLiteral("FROM"), {}});
+    nueva.push_back(unico(std::move(interior)));
+    h = std::move(nueva);
+}
+
+void RevisaLista(Lista &l, bool subconsulta, bool valorAlInicio)
+{
+    // The SELECT blocks of this level, joined by UNION, EXCEPT or INTERSECT.
+    std::vector<std::pair<size_t, size_t>> bloques;
+    bool grupos = false;
+    bool asignaciones = false;   // SELECT alias = expression
+    for (size_t k = 0; k < l.size(); ++k) {
+        const Nodo &n = l[k];
+        if (n.tipo == Grupo) { grupos = true; continue; }
+        if (n.tipo == Simbolo && !bloques.empty() && k >= 2 && !asignaciones && EsSimbolo(n, "=")
+            && (EsPalabra(l[k - 2], "SELECT") || EsSimbolo(l[k - 2], ",") || EsPalabra(l[k - 2], "DISTINCT")))
+            asignaciones = true;
+        if (n.tipo != Palabra || !(n.banderas & kClave)) continue;
+        if (EsPalabra(n, "SELECT")) {
+            if (!bloques.empty() && bloques.back().second == l.size()) bloques.back().second = k;
+            bloques.emplace_back(k, l.size());
+        } else if (!bloques.empty() && bloques.back().second == l.size()
+                   && (EsPalabra(n, "UNION") || EsPalabra(n, "EXCEPT") || EsPalabra(n, "INTERSECT"))) {
+            bloques.back().second = k;
+        }
+    }
+    if (!grupos && bloques.empty()) return;   // most statements: nothing to check
+    // SELECT alias = expression → expression AS alias (SQLite would compare them).
+    for (size_t b = asignaciones ? bloques.size() : 0; b-- > 0;) {
+        const Bloque q = LeeBloque(l, bloques[b].first, bloques[b].second);
+        const auto partes = Partes(l, q.lista, FinClausula(q, q.lista));
+        for (size_t p = partes.size(); p-- > 0;) {
+            const size_t a = partes[p].first, f = partes[p].second;
+            if (f - a < 3 || !EsSimbolo(l[a + 1], "=") || !EsNombre(l[a]) || EsSimboloEn(l, a + 2, "=")) continue;
+            Nodo alias = std::move(l[a]);
+            l.erase(l.begin() + static_cast<long>(a), l.begin() + static_cast<long>(a) + 2);
+            l.insert(l.begin() + static_cast<long>(f) - 2, std::move(alias));
+            l.insert(l.begin() + static_cast<long>(f) - 2, Nodo{Palabra, QStringLiteral("AS"), {}});
+        }
+    }
+    if (!bloques.empty()) {
+        const bool unida = bloques.size() > 1;
+        const Bloque primero = LeeBloque(l, bloques[0].first, bloques[0].second);
+        std::vector<Elemento> listaPrimera;
+        if (unida)
+            for (const auto &p : Partes(l, primero.lista, FinClausula(primero, primero.lista)))
+                listaPrimera.push_back(LeeElemento(l, p.first, p.second));
+        for (size_t b = 0; b < bloques.size(); ++b) {
+            const Bloque q = b == 0 ? primero : LeeBloque(l, bloques[b].first, bloques[b].second);
+            // In a union only the last block's ORDER BY is the statement's; others are refused by SQLite too.
+            CompruebaBloque(l, q, subconsulta, unida, unida ? &listaPrimera : nullptr);
+        }
+    }
+    if (!grupos) return;
+    // Subqueries: a value where an expression stands; a row source after FROM, JOIN, IN, EXISTS.
+    bool fuente = false;
+    for (size_t k = 0; k < l.size(); ++k) {
+        Nodo &n = l[k];
+        if (n.tipo == Palabra) {
+            if (!(n.banderas & (kClave | kSentencia))) continue;
+            if (EsPalabra(n, "FROM") || EsPalabra(n, "JOIN") || EsPalabra(n, "INTO") || EsPalabra(n, "UPDATE")) fuente = true;
+            else if (EsClave(n) || EsPalabra(n, "SET")) fuente = false;
+            continue;
+        }
+        if (n.tipo != Grupo) continue;
+        if (!EsConsulta(n)) {
+            RevisaLista(n.hijos, false);
+            continue;
+        }
+        RevisaLista(n.hijos, true);
+        const Nodo *antes = k > 0 ? &l[k - 1] : nullptr;
+        const bool despues = EsPalabraEn(l, k + 1, "UNION") || EsPalabraEn(l, k + 1, "EXCEPT") || EsPalabraEn(l, k + 1, "INTERSECT");
+        const bool conjunto = !antes ? !valorAlInicio || despues
+                                     : fuente || despues || EsPalabra(*antes, "IN") || EsPalabra(*antes, "EXISTS") || Es(*antes, "ANY")
+                || Es(*antes, "SOME") || EsPalabra(*antes, "ALL") || EsPalabra(*antes, "UNION") || EsPalabra(*antes, "EXCEPT")
+                || EsPalabra(*antes, "INTERSECT") || EsPalabra(*antes, "AS");
+        if (!conjunto) UnSoloValor(n);
+    }
+}
+
+} // namespace
+
+void RevisaConsultas(Lista &s, bool condicion)
+{
+    const bool vista = !s.empty() && EsPalabra(s[0], "CREATE") && s.size() > 1 && Es(s[1], "VIEW");
+    RevisaLista(s, vista, condicion);
+}
+
+} // namespace tsql
+} // namespace ADODB

@@ -1,0 +1,660 @@
+// Rewrites of expressions: operators, function calls, collations and table hints.
+#include "ado/sqlite/nodostsql.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace ADODB {
+namespace tsql {
+
+// ---- expression rewrites ------------------------------------------------------------------
+
+// Start of the primary expression ending at j, or -1.
+long InicioPrimario(const Lista &l, long j)
+{
+    if (j < 0) return -1;
+    const Nodo &n = l[j];
+    if (n.tipo == Grupo) {
+        if (j >= 1 && l[j - 1].tipo == Palabra && !EsClave(l[j - 1])) return j - 1;
+        if (j >= 1 && (EsPalabra(l[j - 1], "LEFT") || EsPalabra(l[j - 1], "RIGHT"))) return j - 1;
+        return j;
+    }
+    if (EsPalabra(n, "END")) {
+        int nivel = 0;
+        for (long k = j; k >= 0; --k) {
+            if (EsPalabra(l[k], "END")) ++nivel;
+            else if (EsPalabra(l[k], "CASE") && --nivel == 0) return k;
+        }
+        return -1;
+    }
+    if (n.tipo == Texto || n.tipo == Numero || n.tipo == Variable) return j;
+    if ((n.tipo == Palabra && !EsClave(n)) || n.tipo == Identificador) {
+        long k = j;
+        while (k >= 2 && EsSimbolo(l[k - 1], ".") && (l[k - 2].tipo == Palabra || l[k - 2].tipo == Identificador)) k -= 2;
+        return k;
+    }
+    return -1;
+}
+
+// One past the end of the primary expression starting at j, or -1.
+long FinPrimario(const Lista &l, long j)
+{
+    const long n = static_cast<long>(l.size());
+    if (j >= n) return -1;
+    const Nodo &x = l[j];
+    if (EsPalabra(x, "CASE")) {
+        int nivel = 0;
+        for (long k = j; k < n; ++k) {
+            if (EsPalabra(l[k], "CASE")) ++nivel;
+            else if (EsPalabra(l[k], "END") && --nivel == 0) return k + 1;
+        }
+        return -1;
+    }
+    if (x.tipo == Grupo || x.tipo == Texto || x.tipo == Numero || x.tipo == Variable) return j + 1;
+    if ((x.tipo == Palabra && !EsClave(x)) || x.tipo == Identificador) {
+        long k = j + 1;
+        if (k < n && l[k].tipo == Grupo && x.tipo == Palabra) return k + 1;
+        while (k + 1 < n && EsSimbolo(l[k], ".") && (l[k + 1].tipo == Palabra || l[k + 1].tipo == Identificador
+                                                    || EsSimbolo(l[k + 1], "*")))
+            k += 2;
+        return k;
+    }
+    return -1;
+}
+
+bool TerminaPrimario(const Lista &l, long j)
+{
+    return j >= 0 && InicioPrimario(l, j) >= 0;
+}
+
+bool EsOperadorAditivo(const Nodo &n) { return EsSimbolo(n, "+") || EsSimbolo(n, "-"); }
+bool EsOperadorMultiplicativo(const Nodo &n) { return EsSimbolo(n, "*") || EsSimbolo(n, "/") || EsSimbolo(n, "%"); }
+
+// a + b → SQLSRV_SUMA(a, b): adds numbers, joins texts, as SQL Server decides by type.
+void ReescribeSumas(Lista &l)
+{
+    long i = 0;
+    int sumas = 0;
+    while (i < static_cast<long>(l.size())) {
+        if (!EsSimbolo(l[i], "+") || !TerminaPrimario(l, i - 1)) { ++i; continue; }
+        // Left operand: primaries joined by binary operators of the same or higher precedence.
+        long izq = InicioPrimario(l, i - 1);
+        while (izq >= 2 && (EsOperadorMultiplicativo(l[izq - 1]) || EsSimbolo(l[izq - 1], "-"))
+               && TerminaPrimario(l, izq - 2))
+            izq = InicioPrimario(l, izq - 2);
+        if (izq >= 1 && EsSimbolo(l[izq - 1], "-") && !TerminaPrimario(l, izq - 2)) --izq;   // unary minus
+        // Right operand: a primary with its multiplicative tail.
+        long j = i + 1;
+        while (j < static_cast<long>(l.size()) && (EsOperadorAditivo(l[j]) || EsSimbolo(l[j], "~"))) ++j;
+        long der = FinPrimario(l, j);
+        while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
+            long k = der + 1;
+            while (k < static_cast<long>(l.size()) && (EsOperadorAditivo(l[k]) || EsSimbolo(l[k], "~"))) ++k;
+            const long f = FinPrimario(l, k);
+            if (f < 0) break;
+            der = f;
+        }
+        if (izq < 0 || der < 0) { ++i; continue; }
+        if (++sumas > 1000) throw ErrorTraduccion(QStringLiteral("expresión con más de 1000 sumas"));
+        Nodo args;
+        args.tipo = Grupo;
+        args.hijos.reserve(static_cast<size_t>(der - izq));
+        for (long k = izq; k < i; ++k) args.hijos.push_back(std::move(l[k]));
+        args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (long k = i + 1; k < der; ++k) args.hijos.push_back(std::move(l[k]));
+        l.erase(l.begin() + izq, l.begin() + der);
+        l.insert(l.begin() + izq, Nodo{Palabra, QStringLiteral("SQLSRV_SUMA"), {}});
+        l.insert(l.begin() + izq + 1, std::move(args));
+        i = izq + 2;
+    }
+}
+
+// a / b and a % b → a / SQLSRV_DIVISOR(b): a zero divisor is an error, as on the server.
+void ReescribeDivisiones(Lista &l)
+{
+    for (long i = 1; i + 1 < static_cast<long>(l.size()); ++i) {
+        if (!(EsSimbolo(l[i], "/") || EsSimbolo(l[i], "%")) || !TerminaPrimario(l, i - 1)) continue;
+        long j = i + 1;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        const long der = FinPrimario(l, j);
+        if (der < 0) continue;
+        if (der == j + 1 && j == i + 1 && l[j].tipo == Numero && l[j].texto.toDouble() != 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        for (long k = i + 1; k < der; ++k) args.hijos.push_back(std::move(l[k]));
+        l.erase(l.begin() + i + 1, l.begin() + der);
+        l.insert(l.begin() + i + 1, Nodo{Palabra, QStringLiteral("SQLSRV_DIVISOR"), {}});
+        l.insert(l.begin() + i + 2, std::move(args));
+        i += 2;
+    }
+}
+
+bool EsFuncionTexto(const Lista &l, size_t k)
+{
+    if (k + 1 >= l.size() || l[k].tipo != Palabra || !(l[k].banderas & kFuncionTexto) || l[k + 1].tipo != Grupo)
+        return false;
+    if (!Iguales(l[k].mayus, "SQLSRV_CONVERT")) return true;
+    // CONVERT keeps a collation only when it gives a text.
+    const Lista &args = l[k + 1].hijos;
+    if (args.empty() || args[0].tipo != Texto) return false;
+    const QString tipo = args[0].texto.mid(1).toUpper();
+    return tipo.startsWith(QLatin1String("VARCHAR")) || tipo.startsWith(QLatin1String("CHAR"))
+        || tipo.startsWith(QLatin1String("NVARCHAR")) || tipo.startsWith(QLatin1String("NCHAR"));
+}
+
+// GETDATE() - n → SQLSRV_RESTAFECHA(GETDATE(), n): a datetime minus days, as on the server.
+void ReescribeRestasDeFecha(Lista &l)
+{
+    if (std::none_of(l.begin(), l.end(), [](const Nodo &n) { return EsSimbolo(n, "-"); })) return;
+    for (long k = 0; k + 3 < static_cast<long>(l.size()); ++k) {
+        // GETDATE() - n, or a column (which may hold a datetime) minus something.
+        const bool ahora = l[k].tipo == Palabra && (Iguales(l[k].mayus, "GETDATE") || l[k].texto == QLatin1String("SQLSRV_RESTAFECHA"))
+            && l[k + 1].tipo == Grupo && EsSimbolo(l[k + 2], "-");
+        long fin = k + 2;   // the '-'
+        if (!ahora) {
+            const bool columna = (l[k].tipo == Identificador || (l[k].tipo == Palabra && !EsClave(l[k]) && !Iguales(l[k].mayus, "NULL")))
+                && l[k + 1].tipo != Grupo && !(k > 0 && EsSimbolo(l[k - 1], "."));
+            if (!columna) continue;
+            fin = FinPrimario(l, k);
+            if (fin < 0 || fin + 1 >= static_cast<long>(l.size()) || !EsSimbolo(l[fin], "-")) continue;
+        }
+        if (k > 0 && (EsOperadorMultiplicativo(l[k - 1]) || EsSimbolo(l[k - 1], "-"))) continue;
+        long j = fin + 1;
+        while (j < static_cast<long>(l.size()) && EsOperadorAditivo(l[j])) ++j;
+        long der = FinPrimario(l, j);
+        while (der > 0 && der < static_cast<long>(l.size()) - 1 && EsOperadorMultiplicativo(l[der])) {
+            const long f = FinPrimario(l, der + 1);
+            if (f < 0) break;
+            der = f;
+        }
+        if (der < 0) continue;
+        Nodo args;
+        args.tipo = Grupo;
+        for (long m = k; m < fin; ++m) args.hijos.push_back(std::move(l[m]));
+        args.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (long m = fin + 1; m < der; ++m) args.hijos.push_back(std::move(l[m]));
+        l.erase(l.begin() + k, l.begin() + der);
+        l.insert(l.begin() + k, Nodo{Palabra, QStringLiteral("SQLSRV_RESTAFECHA"), {}});
+        l.insert(l.begin() + k + 1, std::move(args));
+        --k;   // the result may be the left side of another subtraction
+    }
+}
+
+// Text functions give their result the collation of the texts they take, as the server does.
+// Once on the outermost call: the calls inside it need none.
+void AgregaColacionFunciones(Lista &l)
+{
+    for (size_t k = 0; k + 1 < l.size(); ++k) {
+        if (!EsFuncionTexto(l, k) || EsPalabraEn(l, k + 2, "COLLATE")) continue;
+        Lista &args = l[k + 1].hijos;
+        for (size_t m = 0; m + 3 < args.size(); ++m)
+            if (EsFuncionTexto(args, m) && EsPalabraEn(args, m + 2, "COLLATE")
+                && args[m + 3].texto == QLatin1String("SQLSRV"))
+                args.erase(args.begin() + static_cast<long>(m) + 2, args.begin() + static_cast<long>(m) + 4);
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 3, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        k += 3;
+    }
+}
+
+bool EsComparacion(const Nodo &n)
+{
+    if (n.tipo != Simbolo) return false;
+    return Iguales(n.texto, "=") || Iguales(n.texto, "<>") || Iguales(n.texto, "!=")
+        || Iguales(n.texto, "<") || Iguales(n.texto, ">") || Iguales(n.texto, "<=")
+        || Iguales(n.texto, ">=") || Iguales(n.texto, "!<") || Iguales(n.texto, "!>");
+}
+
+// Literals compared with something compare as SQL Server's collation does.
+// Literals compared, chosen by CASE, NULLIF or a select list (whose texts UNION, INTERSECT and
+// EXCEPT compare) take the database collation.
+void AgregaColacion(Lista &l)
+{
+    bool compuesta = false;   // UNION, INTERSECT or EXCEPT compare the texts of the select lists
+    for (const Nodo &n : l)
+        if (n.tipo == Palabra && (n.banderas & kClave) && (n.mayus.size() == 5 || n.mayus.size() == 6 || n.mayus.size() == 9)
+            && (EsPalabra(n, "UNION") || EsPalabra(n, "INTERSECT") || EsPalabra(n, "EXCEPT"))) { compuesta = true; break; }
+    bool enLista = false;   // in the select list of a SELECT of this level
+    for (size_t k = 0; k < l.size(); ++k) {
+        Nodo &n = l[k];
+        if (compuesta && n.tipo == Palabra && (n.banderas & kClave)) {
+            if (EsPalabra(n, "SELECT")) enLista = true;
+            else if (EsPalabra(n, "FROM") || EsPalabra(n, "INTO") || EsPalabra(n, "WHERE")) enLista = false;
+            continue;
+        }
+        if (n.tipo == Grupo && k > 0 && l[k - 1].tipo == Palabra && Iguales(l[k - 1].mayus, "NULLIF")) {
+            for (size_t m = 0; m < n.hijos.size(); ++m)
+                if (n.hijos[m].tipo == Texto && !EsPalabraEn(n.hijos, m + 1, "COLLATE")) {
+                    n.hijos.insert(n.hijos.begin() + static_cast<long>(m) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+                    n.hijos.insert(n.hijos.begin() + static_cast<long>(m) + 2, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+                }
+            continue;
+        }
+        if (n.tipo != Texto) continue;
+        const Nodo *previo = k > 0 ? &l[k - 1] : nullptr;
+        const bool clave = previo && previo->tipo == Palabra && (previo->banderas & kClave);
+        const bool antes = previo && (EsComparacion(*previo)
+                                      || (clave && (EsPalabra(*previo, "CASE") || EsPalabra(*previo, "WHEN")
+                                                    || EsPalabra(*previo, "THEN") || EsPalabra(*previo, "ELSE")))
+                                      || (enLista && ((clave && (EsPalabra(*previo, "SELECT") || EsPalabra(*previo, "DISTINCT")))
+                                                      || EsSimbolo(*previo, ","))));
+        const bool despues = k + 1 < l.size() && EsComparacion(l[k + 1]);
+        if (!antes && !despues) continue;
+        if (EsPalabraEn(l, k + 1, "COLLATE")) continue;
+        l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        k += 2;
+    }
+}
+
+// Splits the contents of a group at its top-level commas.
+std::vector<Lista> Argumentos(const Lista &g)
+{
+    std::vector<Lista> r(1);
+    for (const Nodo &n : g) {
+        if (EsSimbolo(n, ",")) r.emplace_back();
+        else r.back().push_back(n);
+    }
+    return r;
+}
+
+Nodo TextoLiteral(const QString &valor)
+{
+    QString t = valor;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return Nodo{Texto, QLatin1Char('\'') + t + QLatin1Char('\''), {}};
+}
+
+const QSet<QString> &PartesDeFecha()
+{
+    static const QSet<QString> p = {
+        QStringLiteral("YEAR"), QStringLiteral("YY"), QStringLiteral("YYYY"), QStringLiteral("QUARTER"), QStringLiteral("QQ"),
+        QStringLiteral("Q"), QStringLiteral("MONTH"), QStringLiteral("MM"), QStringLiteral("M"), QStringLiteral("DAYOFYEAR"),
+        QStringLiteral("DY"), QStringLiteral("Y"), QStringLiteral("DAY"), QStringLiteral("DD"), QStringLiteral("D"),
+        QStringLiteral("WEEK"), QStringLiteral("WK"), QStringLiteral("WW"), QStringLiteral("WEEKDAY"), QStringLiteral("DW"),
+        QStringLiteral("HOUR"), QStringLiteral("HH"), QStringLiteral("MINUTE"), QStringLiteral("MI"), QStringLiteral("N"),
+        QStringLiteral("SECOND"), QStringLiteral("SS"), QStringLiteral("S"), QStringLiteral("MILLISECOND"), QStringLiteral("MS"),
+    };
+    return p;
+}
+
+void TraduceExpresiones(Lista &l, int profundidad);
+
+// Function calls and table hints, then the operators, at one level of parentheses.
+// A name followed by parentheses that is a function call (not a table and its columns, a
+// schema's own function or a key word) must not be one of the server's built-ins the emulation
+// does not carry out: SQLite's own functions of the same name answer otherwise (FORMAT, CHAR, ...).
+bool FuncionConocida(const Lista &l, size_t k)
+{
+    const Nodo &n = l[k];
+    if (EsClave(n) || (n.banderas & kSentencia)) return true;
+    if (k > 0) {
+        const Nodo &p = l[k - 1];
+        if (EsSimbolo(p, ".") || EsPalabra(p, "INTO") || EsPalabra(p, "FROM") || EsPalabra(p, "JOIN") || EsPalabra(p, "UPDATE")
+            || EsPalabra(p, "TABLE") || EsPalabra(p, "AS") || p.tipo == Identificador
+            || (p.tipo == Palabra && !EsClave(p) && !(p.banderas & kSentencia)))
+            return true;   // a table, a view, an alias and its columns
+        if (p.tipo == Palabra && (p.texto.compare(QLatin1String("REFERENCES"), Qt::CaseInsensitive) == 0
+                                  || p.texto.compare(QLatin1String("KEY"), Qt::CaseInsensitive) == 0
+                                  || p.texto.compare(QLatin1String("UNIQUE"), Qt::CaseInsensitive) == 0
+                                  || p.texto.compare(QLatin1String("CHECK"), Qt::CaseInsensitive) == 0))
+            return true;
+    }
+    // The server's built-ins this emulation does not carry out; SQLite's own functions of other
+    // names (which the server would not know) are left to SQLite.
+    if (!n.mayus.isEmpty() || (n.banderas & kNoAscii) || n.texto.size() > 32) return !Iguales(n.mayus, "TRY_CONVERT") && !Iguales(n.mayus, "DATENAME");
+    // The server's built-ins the emulation does not carry out, sorted; SQLite's own functions of
+    // other names (which the server would not know) are left to SQLite.
+    static const char *const ajenas[] = {
+        "ACOS", "APP_NAME", "ASCII", "ASIN", "ATAN", "ATN2", "BINARY_CHECKSUM", "CEILING", "CHAR", "CHECKSUM",
+        "CHECKSUM_AGG", "CHOOSE", "COLLATIONPROPERTY", "COLUMNPROPERTY", "COL_LENGTH", "COL_NAME", "COMPRESS",
+        "CONCAT", "CONCAT_WS", "COS", "COT", "COUNT_BIG", "CUME_DIST", "CURRENT_REQUEST_ID", "DATALENGTH",
+        "DATEDIFF_BIG", "DATEFROMPARTS", "DATENAME", "DATETIMEFROMPARTS", "DATETRUNC", "DATE_BUCKET", "DB_ID",
+        "DB_NAME", "DECOMPRESS", "DEGREES", "DENSE_RANK", "DIFFERENCE", "EOMONTH", "ERROR_MESSAGE", "ERROR_NUMBER",
+        "EXP", "FIRST_VALUE", "FLOOR", "FORMAT", "FORMATMESSAGE", "GETUTCDATE", "GREATEST", "GROUPING",
+        "GROUPING_ID", "HASHBYTES", "HOST_NAME", "IDENTITY", "IIF", "ISDATE", "ISJSON", "ISNUMERIC", "JSON_MODIFY",
+        "JSON_QUERY", "JSON_VALUE", "LAG", "LAST_VALUE", "LEAD", "LEAST", "LOG", "LOG10", "NCHAR", "NEWID",
+        "NEWSEQUENTIALID", "NTILE", "OBJECTPROPERTY", "OBJECT_ID", "OBJECT_NAME", "OPENJSON", "PARSE", "PATINDEX",
+        "PERCENT_RANK", "PI", "POWER", "QUOTENAME", "RADIANS", "RAND", "RANK", "REVERSE", "SERVERPROPERTY",
+        "SESSION_CONTEXT", "SIGN", "SIN", "SMALLDATETIMEFROMPARTS", "SOUNDEX", "SQRT", "SQUARE", "STDEV", "STDEVP",
+        "STR", "STRING_AGG", "STRING_ESCAPE", "STRING_SPLIT", "STUFF", "SUSER_NAME", "SUSER_SNAME", "SWITCHOFFSET",
+        "SYSDATETIMEOFFSET", "SYSUTCDATETIME", "TAN", "TIMEFROMPARTS", "TODATETIMEOFFSET", "TRANSLATE", "TRY_CAST",
+        "TRY_CONVERT", "TRY_PARSE", "TYPE_NAME", "UNICODE", "USER_NAME", "VAR", "VARP"
+    };
+    char mayus[33];
+    const int largo = static_cast<int>(n.texto.size());
+    for (int i = 0; i < largo; ++i) {
+        const char16_t u = n.texto[i].unicode();
+        mayus[i] = static_cast<char>(u >= 'a' && u <= 'z' ? u - 32 : u);
+    }
+    mayus[largo] = 0;
+    return !std::binary_search(std::begin(ajenas), std::end(ajenas), static_cast<const char *>(mayus),
+                               [](const char *x, const char *y) { return std::strcmp(x, y) < 0; });
+}
+
+// AVG takes its argument's type: an int average is an int. Only a CAST or CONVERT says which
+// type that is here; AVG of anything else is refused by name.
+void PromedioConTipo(Nodo &n, const Lista &args)
+{
+    QString tipo;
+    if (args.size() == 2 && args[0].tipo == Palabra && args[1].tipo == Grupo) {
+        const Lista &a = args[1].hijos;
+        if (EsPalabra(args[0], "CAST")) {
+            for (size_t m = 0; m + 1 < a.size(); ++m)
+                if (EsPalabra(a[m], "AS")) tipo = a[m + 1].texto.toUpper();
+        } else if (EsPalabra(args[0], "CONVERT") && !a.empty()) {
+            tipo = a[0].texto.toUpper();
+        }
+    }
+    const bool entero = tipo == QLatin1String("INT") || tipo == QLatin1String("SMALLINT") || tipo == QLatin1String("TINYINT")
+        || tipo == QLatin1String("BIGINT");
+    if (!entero && tipo != QLatin1String("FLOAT") && tipo != QLatin1String("REAL"))
+        throw ErrorTraduccion(QStringLiteral("AVG sin CAST a int o float (el tipo del promedio es el de su argumento)"));
+    if (entero) Renombra(n, QStringLiteral("SQLSRV_PROMEDIO"));
+}
+
+// CASE takes the type of highest precedence among its results: with a number among them, a
+// text result is converted to that number's type ('a' fails with 245, as on the server).
+void TipoDeCase(Lista &l, size_t k)
+{
+    {
+        std::vector<size_t> resultados;   // single-node results of this CASE
+        int nivel = 0;
+        size_t fin = k + 1;
+        for (; fin < l.size(); ++fin) {
+            const Nodo &n = l[fin];
+            if (n.tipo != Palabra || !(n.banderas & kClave)) continue;
+            if (EsPalabra(n, "CASE")) ++nivel;
+            else if (EsPalabra(n, "END")) { if (nivel-- == 0) break; }
+            else if (nivel == 0 && (EsPalabra(n, "THEN") || EsPalabra(n, "ELSE")) && fin + 2 < l.size()
+                     && (EsPalabra(l[fin + 2], "WHEN") || EsPalabra(l[fin + 2], "ELSE") || EsPalabra(l[fin + 2], "END")))
+                resultados.push_back(fin + 1);
+        }
+        bool numero = false, decimales = false, texto = false;
+        for (size_t r : resultados) {
+            if (l[r].tipo == Numero) {
+                numero = true;
+                decimales = decimales || l[r].texto.contains(QLatin1Char('.')) || l[r].texto.contains(QLatin1Char('e'), Qt::CaseInsensitive);
+            } else if (l[r].tipo == Texto) {
+                texto = true;
+            }
+        }
+        if (!numero || !texto) return;
+        for (size_t r : resultados) {
+            if (l[r].tipo != Texto) continue;
+            Nodo g;
+            g.tipo = Grupo;
+            g.hijos.push_back(TextoLiteral(decimales ? QStringLiteral("NUMERIC(38,10)") : QStringLiteral("INT")));
+            g.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+            g.hijos.push_back(std::move(l[r]));
+            l[r] = Nodo{Palabra, QStringLiteral("SQLSRV_CONVERT"), {}};
+            l.insert(l.begin() + static_cast<long>(r) + 1, std::move(g));
+            for (size_t &x : resultados) if (x > r) ++x;
+        }
+    }
+}
+
+// ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY] → ORDER BY ... LIMIT m OFFSET n.
+void OffsetFetch(Lista &l, size_t k)
+{
+    auto es = [&](size_t k, const char *w) {
+        return k < l.size() && l[k].tipo == Palabra && l[k].texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    };
+    auto numero = [&](size_t k) -> const Nodo * {
+        if (k >= l.size()) return nullptr;
+        if (l[k].tipo == Numero) return &l[k];
+        if (l[k].tipo == Grupo && l[k].hijos.size() == 1 && l[k].hijos[0].tipo == Numero) return &l[k].hijos[0];
+        return nullptr;
+    };
+    {
+        const Nodo *desde = numero(k + 1);
+        if (!desde || !(es(k + 2, "ROWS") || es(k + 2, "ROW"))) throw ErrorTraduccion(QStringLiteral("OFFSET con una expresión"));
+        size_t fin = k + 3;
+        Nodo cuantos{Numero, QStringLiteral("-1"), {}};
+        if (es(fin, "FETCH")) {
+            const Nodo *m = numero(fin + 2);
+            if (!(es(fin + 1, "NEXT") || es(fin + 1, "FIRST")) || !m || !(es(fin + 3, "ROWS") || es(fin + 3, "ROW")) || !es(fin + 4, "ONLY"))
+                throw ErrorTraduccion(QStringLiteral("FETCH de OFFSET"));
+            cuantos = *m;
+            fin += 5;
+        }
+        Nodo inicio = *desde;
+        l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(fin));
+        l.insert(l.begin() + static_cast<long>(k), Nodo{Palabra, QStringLiteral("LIMIT"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 1, std::move(cuantos));
+        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("OFFSET"), {}});
+        l.insert(l.begin() + static_cast<long>(k) + 3, std::move(inicio));
+    }
+}
+
+// column LIKE 'prefix%' → (column >= 'prefix' AND column <= 'prefix' + U+FFFF AND column LIKE 'prefix%'):
+// the same rows, and the range lets an index on the column find them. Under the collation U+FFFF
+// weighs more than any character, so the range holds every text that starts with the prefix; the
+// LIKE kept after it decides. Only for a bare column between conditions and a prefix of ASCII
+// letters and digits (no text of a number column can start below such a prefix) that does not end
+// in N (a combining tilde after it makes Ñ, which sorts after every N).
+void ReescribePrefijos(Lista &l)
+{
+    auto delimita = [](const Nodo &n) {
+        return EsPalabra(n, "WHERE") || EsPalabra(n, "AND") || EsPalabra(n, "OR") || EsPalabra(n, "ON")
+            || EsPalabra(n, "WHEN") || EsPalabra(n, "HAVING") || EsPalabra(n, "NOT");
+    };
+    auto cierra = [](const Nodo &n) {
+        return EsPalabra(n, "AND") || EsPalabra(n, "OR") || EsPalabra(n, "THEN") || EsPalabra(n, "ORDER")
+            || EsPalabra(n, "GROUP") || EsPalabra(n, "HAVING") || EsPalabra(n, "UNION") || EsPalabra(n, "EXCEPT")
+            || EsPalabra(n, "INTERSECT") || EsPalabra(n, "LIMIT") || EsSimbolo(n, ";");
+    };
+    for (size_t k = 1; k + 1 < l.size(); ++k) {
+        if (!EsPalabra(l[k], "LIKE") || l[k + 1].tipo != Texto) continue;
+        const long inicio = InicioPrimario(l, static_cast<long>(k) - 1);
+        if (inicio < 0 || l[k - 1].tipo == Grupo || l[static_cast<size_t>(inicio)].tipo == Texto
+            || l[static_cast<size_t>(inicio)].tipo == Numero || l[static_cast<size_t>(inicio)].tipo == Variable) continue;
+        if (inicio > 0 && !delimita(l[static_cast<size_t>(inicio) - 1])) continue;
+        if (k + 2 < l.size() && !cierra(l[k + 2])) continue;
+        const QString &literal = l[k + 1].texto;
+        if (literal.size() < 4 || literal.front() != QLatin1Char('\'') || literal[literal.size() - 2] != QLatin1Char('%'))
+            continue;
+        const QStringView prefijo = QStringView(literal).mid(1, literal.size() - 3);
+        bool simple = true;
+        for (const QChar c : prefijo)
+            simple = simple && c.unicode() < 128 && (c.isLetterOrNumber());
+        if (!simple || prefijo.back() == QLatin1Char('n') || prefijo.back() == QLatin1Char('N')) continue;
+        const Lista columna(l.begin() + inicio, l.begin() + static_cast<long>(k));
+        Lista grupo;
+        auto agrega = [&](const char *op, const QString &valor) {
+            grupo.insert(grupo.end(), columna.begin(), columna.end());
+            grupo.push_back(Nodo{Simbolo, QLatin1String(op), {}});
+            grupo.push_back(TextoLiteral(valor));
+            grupo.push_back(Nodo{Palabra, QStringLiteral("AND"), {}});
+            grupo.back().mayus = QStringLiteral("AND");
+            grupo.back().banderas = kClave;
+        };
+        agrega(">=", prefijo.toString());
+        agrega("<=", prefijo.toString() + QChar(0xFFFF));
+        grupo.insert(grupo.end(), columna.begin(), columna.end());
+        grupo.push_back(l[k]);
+        grupo.push_back(l[k + 1]);
+        AgregaColacion(grupo);
+        l.erase(l.begin() + inicio, l.begin() + static_cast<long>(k) + 2);
+        l.insert(l.begin() + inicio, Nodo{Grupo, QString(), std::move(grupo)});
+        k = static_cast<size_t>(inicio);
+    }
+}
+
+void TraduceNivel(Lista &l, int profundidad)
+{
+    if (profundidad > kProfundidadMaxima)
+        throw ErrorTraduccion(QStringLiteral("anidamiento de paréntesis excesivo"));
+    for (size_t k = 0; k < l.size(); ++k) {
+        Nodo &n = l[k];
+        if (n.tipo == Grupo) {
+            // The old form of a table hint: "FROM t (NOLOCK)".
+            if (k > 0 && EsGrupoDeSugerencias(n) && (l[k - 1].tipo == Identificador
+                                                    || (l[k - 1].tipo == Palabra && !EsClave(l[k - 1])))) {
+                l.erase(l.begin() + static_cast<long>(k));
+                --k;
+                continue;
+            }
+            TraduceExpresiones(n.hijos, profundidad + 1);
+            continue;
+        }
+        if (n.tipo == Variable) {
+            const QString v = n.texto.toUpper();
+            if (Iguales(v, "@@IDENTITY")) { n = Nodo{Palabra, QStringLiteral("last_insert_rowid"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
+            if (Iguales(v, "@@ROWCOUNT")) { n = Nodo{Palabra, QStringLiteral("changes"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
+            if (Iguales(v, "@@TRANCOUNT")) { n = Nodo{Palabra, QStringLiteral("SQLSRV_TRANCOUNT"), {}};
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
+            throw ErrorTraduccion(QStringLiteral("variable ") + n.texto);
+        }
+        if (n.tipo == Identificador && n.texto.compare(QLatin1String("\"dbo\""), Qt::CaseInsensitive) == 0
+            && EsSimboloEn(l, k + 1, ".")) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        if (n.tipo != Palabra) continue;
+        const bool llamada = k + 1 < l.size() && l[k + 1].tipo == Grupo;
+        const QString w = n.mayus;
+        // COLLATE: the database's own collation is SQLSRV; any other is not carried out.
+        if (Iguales(w, "COLLATE") && k + 1 < l.size()) {
+            const QString c = l[k + 1].texto.toUpper();
+            if (c == QLatin1String("MODERN_SPANISH_CI_AS") || c == QLatin1String("DATABASE_DEFAULT"))
+                Renombra(l[k + 1], QStringLiteral("SQLSRV"));
+            else if (c != QLatin1String("SQLSRV"))
+                throw ErrorTraduccion(QStringLiteral("COLLATE ") + l[k + 1].texto);
+            ++k;
+            continue;
+        }
+
+        // "dbo." in front of a name.
+        if ((Iguales(w, "DBO")) && EsSimboloEn(l, k + 1, ".")) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        // Table hints: WITH (NOLOCK) and the bare (NOLOCK).
+        if (Iguales(w, "WITH") && llamada && EsGrupoDeSugerencias(l[k + 1])) {
+            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
+            --k;
+            continue;
+        }
+        if (!llamada) continue;
+        if (!FuncionConocida(l, k))
+            throw ErrorTraduccion(QStringLiteral("función ") + n.texto.toUpper());
+        Lista &args = l[k + 1].hijos;
+        if (Iguales(w, "AVG")) PromedioConTipo(n, args);
+        if (Iguales(w, "ISNULL")) {
+            Renombra(n, QStringLiteral("IFNULL"));
+        } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
+            Renombra(n, Iguales(w, "LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
+        } else if (Iguales(w, "SCOPE_IDENTITY") || Iguales(w, "IDENT_CURRENT")) {
+            Renombra(n, QStringLiteral("last_insert_rowid"));
+            args.clear();
+        } else if (Iguales(w, "CONVERT") || Iguales(w, "TRY_CONVERT")) {
+            // CONVERT(type, value[, style]) → SQLSRV_CONVERT('type', value[, style])
+            std::vector<Lista> a = Argumentos(args);
+            if (a.size() < 2 || a.size() > 3 || a[0].empty())
+                throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
+            Lista nuevos;
+            nuevos.push_back(TextoLiteral(Serializa(a[0])));
+            for (size_t m = 1; m < a.size(); ++m) {
+                nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+                for (Nodo &x : a[m]) nuevos.push_back(std::move(x));
+            }
+            args = std::move(nuevos);
+            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
+        } else if (Iguales(w, "CAST")) {
+            // CAST(value AS type) → SQLSRV_CONVERT('type', value)
+            long as = -1;
+            for (size_t m = 0; m < args.size(); ++m)
+                if (EsPalabra(args[m], "AS")) as = static_cast<long>(m);
+            if (as <= 0 || as + 1 >= static_cast<long>(args.size()))
+                throw ErrorTraduccion(QStringLiteral("CAST sin tipo"));
+            Lista tipo(args.begin() + as + 1, args.end());
+            Lista nuevos;
+            nuevos.push_back(TextoLiteral(Serializa(tipo)));
+            nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+            for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
+            args = std::move(nuevos);
+            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
+        } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")
+                   || Iguales(w, "DATENAME")) {
+            if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
+                throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
+            args[0] = TextoLiteral(args[0].mayus);
+            Renombra(n, QStringLiteral("SQLSRV_") + w);
+        } else if (Iguales(w, "GETDATE") || Iguales(w, "CURRENT_TIMESTAMP")
+                   || Iguales(w, "SYSDATETIME")) {
+            Renombra(n, QStringLiteral("GETDATE"));
+        }
+    }
+    // TOP n / TOP (n) / TOP 100 PERCENT after SELECT [DISTINCT|ALL].
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (l[k].tipo != Palabra || !(l[k].banderas & (kClave | kSentencia))) continue;
+        if (EsPalabra(l[k], "UPDATE") || EsPalabra(l[k], "DELETE") || EsPalabra(l[k], "INSERT")) {
+            if (EsPalabraEn(l, k + 1, "TOP"))
+                throw ErrorTraduccion(Mayus(l[k]) + QStringLiteral(" TOP"));
+            continue;
+        }
+        if (!EsPalabra(l[k], "SELECT")) continue;
+        size_t t = k + 1;
+        if (EsPalabraEn(l, t, "DISTINCT") || EsPalabraEn(l, t, "ALL")) ++t;
+        if (!EsPalabraEn(l, t, "TOP")) continue;
+        size_t fin = t + 1;
+        QString cuenta;
+        if (fin < l.size() && l[fin].tipo == Numero) {
+            cuenta = l[fin].texto;
+        } else if (fin < l.size() && l[fin].tipo == Grupo && l[fin].hijos.size() == 1 && l[fin].hijos[0].tipo == Numero) {
+            cuenta = l[fin].hijos[0].texto;
+        } else {
+            throw ErrorTraduccion(QStringLiteral("TOP con una expresión"));
+        }
+        ++fin;
+        bool porcentaje = false;
+        if (EsPalabraEn(l, fin, "PERCENT")) { porcentaje = true; ++fin; }
+        if (EsPalabraEn(l, fin, "WITH") && EsPalabraEn(l, fin + 1, "TIES"))
+            throw ErrorTraduccion(QStringLiteral("TOP WITH TIES"));
+        bool ok = false;
+        const double valor = cuenta.toDouble(&ok);
+        if (!ok || valor < 0) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+        if (porcentaje && valor < 100) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta + QStringLiteral(" PERCENT"));
+        if (!porcentaje && cuenta.contains(QLatin1Char('.')))
+            throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+        l.erase(l.begin() + static_cast<long>(t), l.begin() + static_cast<long>(fin));
+        if (!porcentaje) {
+            // The limit closes this SELECT: the end of its parentheses or of the statement.
+            for (size_t m = k + 1; m < l.size(); ++m)
+                if (EsPalabra(l[m], "UNION") || EsPalabra(l[m], "EXCEPT") || EsPalabra(l[m], "INTERSECT"))
+                    throw ErrorTraduccion(QStringLiteral("TOP en una consulta con UNION"));
+            l.push_back(Nodo{Palabra, QStringLiteral("LIMIT"), {}});
+            l.push_back(Nodo{Numero, cuenta, {}});
+        }
+    }
+    for (size_t k = 0; k < l.size(); ++k) {   // one pass for CASE result types and OFFSET ... FETCH
+        const Nodo &n = l[k];
+        if (n.tipo != Palabra) continue;
+        if (n.texto.size() == 4 && (n.banderas & kClave) && EsPalabra(n, "CASE")) TipoDeCase(l, k);
+        else if (n.texto.size() == 6 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OFFSET"), Qt::CaseInsensitive) == 0) {
+            OffsetFetch(l, k);
+            k += 3;   // past LIMIT m OFFSET n
+        }
+    }
+    ReescribeDivisiones(l);
+    ReescribeRestasDeFecha(l);
+    ReescribeSumas(l);
+    AgregaColacionFunciones(l);
+    ReescribePrefijos(l);
+    AgregaColacion(l);
+}
+
+void TraduceExpresiones(Lista &l, int profundidad) { TraduceNivel(l, profundidad); }
+
+
+} // namespace tsql
+} // namespace ADODB

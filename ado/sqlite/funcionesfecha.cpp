@@ -1,0 +1,402 @@
+// Date functions and conversions as the server computes them: GETDATE, CONVERT, DATEADD, ...
+#include "ado/sqlite/nativo.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace ADODB {
+namespace sqlite {
+namespace nativo {
+
+extern const QString kFormatoFecha;
+const QString kFormatoFecha = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+void FnGetdate(sqlite3_context *ctx, int, sqlite3_value **)
+{
+    DevuelveTexto(ctx, QDateTime::currentDateTime().toString(kFormatoFecha));
+}
+
+
+// A datetime as this engine keeps it: "yyyy-MM-dd HH:mm:ss.zzz" (what GETDATE() and a datetime
+// column hold). Other texts are texts.
+bool FechaGuardada(sqlite3_value *v, QDateTime &f)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT || sqlite3_value_bytes(v) != 23) return false;
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':' || p[19] != '.') return false;
+    f = LeeFechaIso(QString::fromLatin1(p, 23));
+    return f.isValid();
+}
+
+bool EsNumero(sqlite3_value *v)
+{
+    const int t = sqlite3_value_type(v);
+    return t == SQLITE_INTEGER || t == SQLITE_FLOAT;
+}
+
+void DevuelveFecha(sqlite3_context *ctx, const QDateTime &f)
+{
+    DevuelveTexto(ctx, f.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+}
+
+QDateTime MasDias(const QDateTime &f, double dias)
+{
+    return f.addMSecs(std::llround(dias * 86400000.0));
+}
+
+// a - b where a is a datetime: b days earlier (or, b being a datetime too, the difference from 1900-01-01).
+void FnRestaFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QDateTime a, b;
+    if (FechaGuardada(argv[0], a)) {
+        if (EsNumero(argv[1])) { DevuelveFecha(ctx, MasDias(a, -sqlite3_value_double(argv[1]))); return; }
+        if (FechaGuardada(argv[1], b)) {
+            DevuelveFecha(ctx, QDateTime(QDate(1900, 1, 1), QTime(0, 0)).addMSecs(b.msecsTo(a)));
+            return;
+        }
+    }
+    Aritmetica(ctx, argv, true);
+}
+
+QDateTime LeeFechaIso(const QString &t)
+{
+    QString s = t.trimmed();
+    if (s.size() == 8 && s.at(0).isDigit()) {
+        const QDate d = QDate::fromString(s, QStringLiteral("yyyyMMdd"));
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+    if (s.size() >= 11 && s[10] == QLatin1Char(' ')) s[10] = QLatin1Char('T');
+    QDateTime r = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!r.isValid()) {
+        const QDate d = QDate::fromString(s, Qt::ISODate);
+        if (d.isValid()) r = QDateTime(d, QTime(0, 0));
+    }
+    return r;
+}
+
+QDateTime LeeFechaEstilo(const QString &t, int estilo)
+{
+    const QString s = t.trimmed();
+    QStringList formatos;
+    switch (estilo) {
+    case 103: formatos << QStringLiteral("dd/MM/yyyy HH:mm:ss") << QStringLiteral("dd/MM/yyyy HH:mm") << QStringLiteral("dd/MM/yyyy")
+                       << QStringLiteral("d/M/yyyy"); break;
+    case 3: formatos << QStringLiteral("dd/MM/yy"); break;
+    case 101: formatos << QStringLiteral("MM/dd/yyyy"); break;
+    case 104: formatos << QStringLiteral("dd.MM.yyyy"); break;
+    case 105: formatos << QStringLiteral("dd-MM-yyyy"); break;
+    case 112: formatos << QStringLiteral("yyyyMMdd"); break;
+    default: break;
+    }
+    for (const QString &f : formatos) {
+        QDateTime d = QDateTime::fromString(s, f);
+        if (d.isValid()) {
+            if (f.endsWith(QLatin1String("yy")) && !f.endsWith(QLatin1String("yyyy")) && d.date().year() < 1950)
+                d = d.addYears(100);
+            return d;
+        }
+    }
+    return LeeFechaIso(s);
+}
+
+// The date styles carried out; any other is refused by name (month names depend on the language).
+const char *FormatoEstilo(int estilo)
+{
+    switch (estilo) {
+    case 1: return "MM/dd/yy";
+    case 2: return "yy.MM.dd";
+    case 3: return "dd/MM/yy";
+    case 4: return "dd.MM.yy";
+    case 5: return "dd-MM-yy";
+    case 8: case 24: case 108: return "HH:mm:ss";
+    case 10: return "MM-dd-yy";
+    case 11: return "yy/MM/dd";
+    case 12: return "yyMMdd";
+    case 14: case 114: return "HH:mm:ss:zzz";
+    case 20: case 120: return "yyyy-MM-dd HH:mm:ss";
+    case 21: case 25: case 121: return "yyyy-MM-dd HH:mm:ss.zzz";
+    case 23: return "yyyy-MM-dd";
+    case 101: return "MM/dd/yyyy";
+    case 102: return "yyyy.MM.dd";
+    case 103: return "dd/MM/yyyy";
+    case 104: return "dd.MM.yyyy";
+    case 105: return "dd-MM-yyyy";
+    case 110: return "MM-dd-yyyy";
+    case 111: return "yyyy/MM/dd";
+    case 112: return "yyyyMMdd";
+    case 126: return "yyyy-MM-ddTHH:mm:ss.zzz";
+    default: return nullptr;
+    }
+}
+
+bool EstiloConocido(int estilo) { return FormatoEstilo(estilo) != nullptr; }
+
+QString FechaConEstilo(const QDateTime &d, int estilo)
+{
+    const char *formato = FormatoEstilo(estilo);
+    if (!formato) return d.toString(kFormatoFecha);
+    QString r = d.toString(QLatin1String(formato));
+    if (estilo == 126 && d.time().msec() == 0) r.chop(4);   // no fraction when it is zero
+    return r;
+}
+
+QString NombreConversion(const QString &tipo)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*([A-Za-z0-9_]+)"));
+    const auto m = re.match(tipo);
+    return m.hasMatch() ? m.captured(1).toUpper() : QString();
+}
+
+int LargoConversion(const QString &tipo, int porDefecto)
+{
+    static const QRegularExpression re(QStringLiteral("\\(\\s*(\\d+|MAX)"), QRegularExpression::CaseInsensitiveOption);
+    const auto m = re.match(tipo);
+    if (!m.hasMatch()) return porDefecto;
+    if (m.captured(1).compare(QLatin1String("MAX"), Qt::CaseInsensitive) == 0) return -1;
+    return m.captured(1).toInt();
+}
+
+// SQLSRV_CONVERT('type', value[, style]): CONVERT and CAST in the forms the program uses.
+void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const QString tipoTexto = Texto(argv[0]);
+    const QString tipo = NombreConversion(tipoTexto);
+    const int estilo = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL ? sqlite3_value_int(argv[2]) : 0;
+    sqlite3_value *v = argv[1];
+    const int clase = sqlite3_value_type(v);
+    auto falla = [&](const QString &destino) {
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the value '") + Texto(v)
+                               + QStringLiteral("' to data type ") + destino + QStringLiteral("."));
+    };
+    if (tipo == QLatin1String("INT") || tipo == QLatin1String("INTEGER") || tipo == QLatin1String("SMALLINT")
+        || tipo == QLatin1String("TINYINT") || tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT")) {
+        qint64 n = 0;
+        if (clase == SQLITE_INTEGER) n = sqlite3_value_int64(v);
+        else if (clase == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
+            if (!std::isfinite(d) || std::fabs(d) > 9.2e18) { falla(tipo.toLower()); return; }
+            n = static_cast<qint64>(std::trunc(d));
+        } else {
+            bool ok = false;
+            n = Texto(v).trimmed().toLongLong(&ok);
+            if (!ok) { falla(tipo.toLower()); return; }
+        }
+        if (tipo == QLatin1String("BIT")) n = n != 0;
+        const qint64 maximo = tipo == QLatin1String("SMALLINT") ? 32767 : tipo == QLatin1String("TINYINT") ? 255
+            : tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT") ? std::numeric_limits<qint64>::max() : INT32_MAX;
+        const qint64 minimo = tipo == QLatin1String("SMALLINT") ? -32768 : tipo == QLatin1String("TINYINT") ? 0
+            : tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT") ? std::numeric_limits<qint64>::min() : INT32_MIN;
+        if (n > maximo || n < minimo) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo.toLower()));
+            return;
+        }
+        sqlite3_result_int64(ctx, n);
+        return;
+    }
+    if (tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") || tipo == QLatin1String("DECIMAL")
+        || tipo == QLatin1String("NUMERIC") || tipo == QLatin1String("MONEY") || tipo == QLatin1String("SMALLMONEY")) {
+        double d;
+        qint64 n;
+        bool e;
+        if (!ANumero(v, d, n, e)) {
+            DevuelveError(ctx, QStringLiteral("Error converting data type varchar to %1.")
+                                   .arg(tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") ? QStringLiteral("float")
+                                                                                                         : QStringLiteral("numeric")));
+            return;
+        }
+        if (tipo == QLatin1String("DECIMAL") || tipo == QLatin1String("NUMERIC")) {
+            static const QRegularExpression escala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
+            const auto m = escala.match(tipoTexto);
+            const int s = m.hasMatch() ? m.captured(1).toInt() : 0;
+            static const QRegularExpression precision(QStringLiteral("\\(\\s*(\\d+)"));
+            const auto mp = precision.match(tipoTexto);
+            const int p = mp.hasMatch() ? mp.captured(1).toInt() : 18;
+            const double f = std::pow(10.0, std::min(s, 15));
+            d = std::round(d * f) / f;
+            if (std::fabs(d) >= std::pow(10.0, p - s)) {
+                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting numeric to data type numeric."));
+                return;
+            }
+        } else if (tipo.endsWith(QLatin1String("MONEY"))) {
+            d = std::round(d * 10000.0) / 10000.0;
+        }
+        sqlite3_result_double(ctx, d);
+        return;
+    }
+    if (tipo == QLatin1String("VARCHAR") || tipo == QLatin1String("NVARCHAR") || tipo == QLatin1String("CHAR")
+        || tipo == QLatin1String("NCHAR") || tipo == QLatin1String("TEXT") || tipo == QLatin1String("NTEXT")) {
+        QString r;
+        if (clase == SQLITE_INTEGER) r = QString::number(sqlite3_value_int64(v));
+        else if (clase == SQLITE_FLOAT) {
+            const double d = sqlite3_value_double(v);
+            if (d != std::trunc(d)) {   // decimal keeps its scale, float its six digits, money two: unknown here
+                DevuelveError(ctx, QStringLiteral("CONVERT de un número con decimales a texto no soportado: dé formato al número en el programa"));
+                return;
+            }
+            r = QString::number(d, 'f', 0);
+        }
+        else {
+            r = Texto(v);
+            QDateTime guardada;
+            if (estilo == 0 && FechaGuardada(v, guardada)) {   // style 0 writes month names of the login's language
+                DevuelveError(ctx, QStringLiteral("CONVERT de una fecha a texto sin estilo no soportado: indique el estilo (por ejemplo 103 o 120)"));
+                return;
+            }
+            if (estilo != 0) {
+                const QDateTime d = LeeFechaIso(r);
+                if (d.isValid()) {
+                    if (!EstiloConocido(estilo)) {
+                        DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo));
+                        return;
+                    }
+                    r = FechaConEstilo(d, estilo);
+                }
+            }
+        }
+        const bool fijo = tipo == QLatin1String("CHAR") || tipo == QLatin1String("NCHAR");
+        const int largo = LargoConversion(tipoTexto, tipo.endsWith(QLatin1String("TEXT")) ? -1 : 30);
+        if (largo >= 0 && r.size() > largo) r.truncate(largo);
+        if (fijo && largo > 0 && r.size() < largo) r = r.leftJustified(largo, QLatin1Char(' '));
+        DevuelveTexto(ctx, r);
+        return;
+    }
+    if (tipo == QLatin1String("DATETIME") || tipo == QLatin1String("SMALLDATETIME") || tipo == QLatin1String("DATE")
+        || tipo == QLatin1String("DATETIME2")) {
+        if (clase != SQLITE_TEXT) { falla(tipo.toLower()); return; }
+        const bool fecha = tipo == QLatin1String("DATE") || tipo == QLatin1String("DATETIME2");
+        bool fueraDeRango = false;
+        QDateTime d;
+        if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
+        else if (!EstiloConocido(estilo)) { DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo)); return; }
+        else d = LeeFechaEstilo(Texto(v), estilo);
+        if (!d.isValid()) {
+            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+                                                             "resulted in an out-of-range value.")
+                                            : QStringLiteral("Conversion failed when converting date and/or time from character string."));
+            return;
+        }
+        DevuelveTexto(ctx, tipo == QLatin1String("DATE") ? d.toString(QStringLiteral("yyyy-MM-dd"))
+                                                        : TextoDeFecha(d, tipo == QLatin1String("SMALLDATETIME") ? 1 : 0));
+        return;
+    }
+    DevuelveError(ctx, QStringLiteral("Tipo de dato no soportado en CONVERT: ") + tipoTexto);
+}
+
+// A date argument: ISO text, or day/month/year text as the dmy login language reads it.
+QDateTime FechaArgumento(sqlite3_value *v)
+{
+    if (sqlite3_value_type(v) != SQLITE_TEXT) return QDateTime();
+    const QString t = Texto(v);
+    const QDateTime d = LeeFechaIso(t);
+    if (d.isValid() || !t.contains(QLatin1Char('/'))) return d;
+    return LeeFechaEstilo(t, 103);
+}
+
+QString Parte(const QString &p)
+{
+    if (p == QLatin1String("YY") || p == QLatin1String("YYYY")) return QStringLiteral("YEAR");
+    if (p == QLatin1String("QQ") || p == QLatin1String("Q")) return QStringLiteral("QUARTER");
+    if (p == QLatin1String("MM") || p == QLatin1String("M")) return QStringLiteral("MONTH");
+    if (p == QLatin1String("DY") || p == QLatin1String("Y")) return QStringLiteral("DAYOFYEAR");
+    if (p == QLatin1String("DD") || p == QLatin1String("D")) return QStringLiteral("DAY");
+    if (p == QLatin1String("WK") || p == QLatin1String("WW")) return QStringLiteral("WEEK");
+    if (p == QLatin1String("DW")) return QStringLiteral("WEEKDAY");
+    if (p == QLatin1String("HH")) return QStringLiteral("HOUR");
+    if (p == QLatin1String("MI") || p == QLatin1String("N")) return QStringLiteral("MINUTE");
+    if (p == QLatin1String("SS") || p == QLatin1String("S")) return QStringLiteral("SECOND");
+    if (p == QLatin1String("MS")) return QStringLiteral("MILLISECOND");
+    return p;
+}
+
+void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    const QDateTime d = FechaArgumento(argv[2]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    QDateTime r;
+    if (p == QLatin1String("YEAR")) r = d.addYears(static_cast<int>(n));
+    else if (p == QLatin1String("QUARTER")) r = d.addMonths(static_cast<int>(3 * n));
+    else if (p == QLatin1String("MONTH")) r = d.addMonths(static_cast<int>(n));
+    else if (p == QLatin1String("DAY") || p == QLatin1String("DAYOFYEAR") || p == QLatin1String("WEEKDAY")) r = d.addDays(n);
+    else if (p == QLatin1String("WEEK")) r = d.addDays(7 * n);
+    else if (p == QLatin1String("HOUR")) r = d.addSecs(3600 * n);
+    else if (p == QLatin1String("MINUTE")) r = d.addSecs(60 * n);
+    else if (p == QLatin1String("SECOND")) r = d.addSecs(n);
+    else r = d.addMSecs(n);
+    DevuelveTexto(ctx, r.toString(kFormatoFecha));
+}
+
+void FnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const QDateTime a = FechaArgumento(argv[1]), b = FechaArgumento(argv[2]);
+    if (!a.isValid() || !b.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    qint64 r;
+    // Boundaries crossed, as SQL Server counts them.
+    if (p == QLatin1String("YEAR")) r = b.date().year() - a.date().year();
+    else if (p == QLatin1String("QUARTER")) r = (b.date().year() - a.date().year()) * 4 + (b.date().month() - 1) / 3 - (a.date().month() - 1) / 3;
+    else if (p == QLatin1String("MONTH")) r = (b.date().year() - a.date().year()) * 12 + b.date().month() - a.date().month();
+    else if (p == QLatin1String("WEEK")) r = (a.date().daysTo(b.date()) + a.date().dayOfWeek() % 7 - b.date().dayOfWeek() % 7) / 7;
+    else if (p == QLatin1String("HOUR")) r = QDateTime(a.date(), QTime(a.time().hour(), 0)).secsTo(QDateTime(b.date(), QTime(b.time().hour(), 0))) / 3600;
+    else if (p == QLatin1String("MINUTE")) r = QDateTime(a.date(), QTime(a.time().hour(), a.time().minute())).secsTo(QDateTime(b.date(), QTime(b.time().hour(), b.time().minute()))) / 60;
+    else if (p == QLatin1String("SECOND")) r = QDateTime(a.date(), QTime(a.time().hour(), a.time().minute(), a.time().second())).secsTo(QDateTime(b.date(), QTime(b.time().hour(), b.time().minute(), b.time().second())));
+    else if (p == QLatin1String("MILLISECOND")) r = a.msecsTo(b);
+    else r = a.date().daysTo(b.date());
+    sqlite3_result_int64(ctx, r);
+}
+
+void FnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString p = Parte(Texto(argv[0]));
+    const QDateTime d = FechaArgumento(argv[1]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    int r;
+    if (p == QLatin1String("YEAR")) r = d.date().year();
+    else if (p == QLatin1String("QUARTER")) r = (d.date().month() - 1) / 3 + 1;
+    else if (p == QLatin1String("MONTH")) r = d.date().month();
+    else if (p == QLatin1String("DAYOFYEAR")) r = d.date().dayOfYear();
+    else if (p == QLatin1String("WEEK")) r = d.date().weekNumber();
+    else if (p == QLatin1String("WEEKDAY")) r = d.date().dayOfWeek();   // DATEFIRST 1 of the dmy login's language: Monday = 1
+    else if (p == QLatin1String("HOUR")) r = d.time().hour();
+    else if (p == QLatin1String("MINUTE")) r = d.time().minute();
+    else if (p == QLatin1String("SECOND")) r = d.time().second();
+    else if (p == QLatin1String("MILLISECOND")) r = d.time().msec();
+    else r = d.date().day();
+    sqlite3_result_int(ctx, r);
+}
+
+template <int Campo>
+void FnParteFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QDateTime d = FechaArgumento(argv[0]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    sqlite3_result_int(ctx, Campo == 0 ? d.date().year() : (Campo == 1 ? d.date().month() : d.date().day()));
+}
+
+template void FnParteFecha<0>(sqlite3_context *, int, sqlite3_value **);
+template void FnParteFecha<1>(sqlite3_context *, int, sqlite3_value **);
+template void FnParteFecha<2>(sqlite3_context *, int, sqlite3_value **);
+
+} // namespace nativo
+} // namespace sqlite
+} // namespace ADODB

@@ -1,0 +1,330 @@
+// Text functions as the server computes them: LEN, CHARINDEX, SUBSTRING, LIKE, REPLICATE, ...
+#include "ado/sqlite/nativo.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace ADODB {
+namespace sqlite {
+namespace nativo {
+
+void FnLen(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const auto *p = sqlite3_value_text(argv[0]);
+    const int n = sqlite3_value_bytes(argv[0]);
+    if (EsAscii(p, n)) { sqlite3_result_int(ctx, SinBlancosFinales(reinterpret_cast<const char *>(p), n)); return; }
+    sqlite3_result_int(ctx, SinFinales(Texto(argv[0])).size());
+}
+
+void FnCharindex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString buscado = Texto(argv[0]);
+    const QString en = Texto(argv[1]);
+    int desde = argc > 2 ? sqlite3_value_int(argv[2]) : 1;
+    if (desde < 1) desde = 1;
+    if (buscado.isEmpty() || desde > en.size()) { sqlite3_result_int(ctx, 0); return; }
+    sqlite3_result_int(ctx, en.indexOf(buscado, desde - 1, Qt::CaseInsensitive) + 1);
+}
+
+// SQL Server's SUBSTRING: a start below 1 eats into the length.
+void FnSubstring(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QString s = Texto(argv[0]);
+    const qint64 inicio = sqlite3_value_int64(argv[1]);
+    const qint64 largo = sqlite3_value_int64(argv[2]);
+    if (largo < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the substring function.")); return; }
+    const qint64 fin = inicio + largo;   // exclusive, 1-based
+    const qint64 a = std::max<qint64>(inicio, 1);
+    const qint64 b = std::min<qint64>(fin, static_cast<qint64>(s.size()) + 1);
+    DevuelveTexto(ctx, b > a ? s.mid(static_cast<int>(a - 1), static_cast<int>(b - a)) : QString(QLatin1String("")));
+}
+
+void FnLeft(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the left function.")); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).left(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+}
+
+void FnRight(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) { DevuelveError(ctx, QStringLiteral("Invalid length parameter passed to the right function.")); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).right(static_cast<int>(std::min<qint64>(n, INT32_MAX))));
+}
+
+// REPLACE under the collation: the searched text is found with no regard to case.
+void FnReplace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const auto *p = sqlite3_value_text(argv[1]);
+    const int n = sqlite3_value_bytes(argv[1]);
+    if (n == 0) { sqlite3_result_value(ctx, argv[0]); return; }
+    QString s = Texto(argv[0]);
+    s.replace(QString::fromUtf8(reinterpret_cast<const char *>(p), n), Texto(argv[2]), Qt::CaseInsensitive);
+    DevuelveTexto(ctx, s);
+}
+
+void FnUpper(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).toUpper());
+}
+
+void FnLower(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    DevuelveTexto(ctx, Texto(argv[0]).toLower());
+}
+
+// SQL Server's LIKE: no regard to case; %, _, [set], [^set] and an optional escape character.
+struct ElementoPatron {
+    enum Tipo { Cualquiera, Uno, Literal, Conjunto } tipo;
+    QChar c;
+    QString conjunto;   // Conjunto: pairs "from-to" as two characters each
+    bool niega = false;
+};
+
+std::vector<ElementoPatron> CompilaPatron(const QString &p, QChar escape)
+{
+    std::vector<ElementoPatron> r;
+    for (int i = 0; i < p.size(); ++i) {
+        const QChar c = p[i];
+        if (!escape.isNull() && c == escape && i + 1 < p.size()) {
+            r.push_back({ElementoPatron::Literal, p[++i].toCaseFolded(), {}, false});
+        } else if (c == QLatin1Char('%')) {
+            if (r.empty() || r.back().tipo != ElementoPatron::Cualquiera) r.push_back({ElementoPatron::Cualquiera, {}, {}, false});
+        } else if (c == QLatin1Char('_')) {
+            r.push_back({ElementoPatron::Uno, {}, {}, false});
+        } else if (c == QLatin1Char('[') && p.indexOf(QLatin1Char(']'), i + 1) > i + 1) {
+            const int cierre = p.indexOf(QLatin1Char(']'), i + 1);
+            ElementoPatron e{ElementoPatron::Conjunto, {}, {}, false};
+            int k = i + 1;
+            if (p[k] == QLatin1Char('^') && k + 1 < cierre) { e.niega = true; ++k; }
+            for (; k < cierre; ++k) {
+                if (k + 2 < cierre && p[k + 1] == QLatin1Char('-')) {
+                    e.conjunto += p[k].toCaseFolded();
+                    e.conjunto += p[k + 2].toCaseFolded();
+                    k += 2;
+                } else {
+                    e.conjunto += p[k].toCaseFolded();
+                    e.conjunto += p[k].toCaseFolded();
+                }
+            }
+            r.push_back(e);
+            i = cierre;
+        } else {
+            r.push_back({ElementoPatron::Literal, c.toCaseFolded(), {}, false});
+        }
+    }
+    return r;
+}
+
+template <typename Caracter>
+bool EnConjunto(const QString &conjunto, bool niega, Caracter x)
+{
+    bool dentro = false;
+    for (int k = 0; k + 1 < conjunto.size() && !dentro; k += 2) {
+        const char16_t desde = conjunto[k].unicode(), hasta = conjunto[k + 1].unicode();
+        if (x < 128 && desde < 128 && hasta < 128) {
+            dentro = x >= desde && x <= hasta;
+            continue;
+        }
+        // Beyond ASCII a range follows the collation: á lies between a and b, ñ between n and o.
+        const QString c(QChar(static_cast<char16_t>(x)));
+        if (desde == hasta) dentro = Colador().compare(c, QString(QChar(desde))) == 0;
+        else dentro = Colador().compare(QString(QChar(desde)), c) <= 0 && Colador().compare(c, QString(QChar(hasta))) <= 0;
+    }
+    return dentro != niega;
+}
+
+template <typename Caracter>
+bool CoincideUno(const ElementoPatron &e, Caracter x)
+{
+    switch (e.tipo) {
+    case ElementoPatron::Uno: return true;
+    case ElementoPatron::Literal: return e.c.unicode() == x;
+    case ElementoPatron::Conjunto: return EnConjunto(e.conjunto, e.niega, x);
+    default: return false;
+    }
+}
+
+unsigned char MinusculaAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// Greedy match with back-tracking to the last %: linear in practice, never exponential.
+// The text is folded as it is read: UTF-16 units already folded, or ASCII bytes lowered.
+template <typename Caracter, typename Pliega>
+bool Coincide(const std::vector<ElementoPatron> &p, const Caracter *s, int largo, Pliega pliega)
+{
+    size_t i = 0;
+    int j = 0;
+    long estrella = -1;
+    int marca = 0;
+    while (j < largo) {
+        if (i < p.size() && p[i].tipo != ElementoPatron::Cualquiera && CoincideUno(p[i], pliega(s[j]))) {
+            ++i; ++j;
+        } else if (i < p.size() && p[i].tipo == ElementoPatron::Cualquiera) {
+            estrella = static_cast<long>(i++);
+            marca = j;
+        } else if (estrella >= 0) {
+            i = static_cast<size_t>(estrella) + 1;
+            j = ++marca;
+        } else {
+            return false;
+        }
+    }
+    while (i < p.size() && p[i].tipo == ElementoPatron::Cualquiera) ++i;
+    return i == p.size();
+}
+
+// A pattern compiled once, with the text it came from.
+struct PatronCompilado {
+    QByteArray texto;
+    QChar escape;
+    std::vector<ElementoPatron> elementos;
+    bool ascii = false;      // pattern plain ASCII: ASCII texts are matched byte by byte
+    bool literal = false;    // ASCII literals only, maybe closed by one %: "code%" or "code"
+    bool abierto = false;    // the literals are followed by %
+    QByteArray letras;       // those literals, folded
+};
+
+void BorraPatron(void *p)
+{
+    delete static_cast<PatronCompilado *>(p);
+}
+
+bool MismoPatron(const PatronCompilado &patron, sqlite3_value *v, QChar escape)
+{
+    const auto *p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    return patron.escape == escape && patron.texto.size() == n
+           && (n == 0 || std::memcmp(patron.texto.constData(), p, static_cast<size_t>(n)) == 0);
+}
+
+std::unique_ptr<PatronCompilado> CompilaPatronDe(sqlite3_value *v, QChar escape)
+{
+    auto patron = std::make_unique<PatronCompilado>();
+    const auto *p = sqlite3_value_text(v);
+    const int n = sqlite3_value_bytes(v);
+    patron->texto = QByteArray(reinterpret_cast<const char *>(p), n);
+    patron->escape = escape;
+    patron->elementos = CompilaPatron(QString::fromUtf8(patron->texto), escape);
+    patron->ascii = EsAscii(p, n);
+    if (patron->ascii) {
+        patron->literal = true;
+        for (size_t k = 0; k < patron->elementos.size(); ++k) {
+            const ElementoPatron &e = patron->elementos[k];
+            if (e.tipo == ElementoPatron::Literal) {
+                patron->letras += static_cast<char>(e.c.unicode());
+            } else if (e.tipo == ElementoPatron::Cualquiera && k + 1 == patron->elementos.size()) {
+                patron->abierto = true;
+            } else {
+                patron->literal = false;
+                break;
+            }
+        }
+    }
+    return patron;
+}
+
+// 1 or 0 when ASCII literals decide it on the bytes alone; -1 when the text needs folding
+// first (a non-ASCII character may fold to an ASCII one). A character never folds to nothing,
+// so a text longer than a closed pattern never matches it.
+int CoincideLiteral(const PatronCompilado &patron, const unsigned char *t, int n)
+{
+    const int largo = patron.letras.size();
+    const auto *letras = reinterpret_cast<const unsigned char *>(patron.letras.constData());
+    const int mirados = std::min(n, largo);
+    for (int k = 0; k < mirados; ++k) {
+        if (t[k] & 0x80) return -1;
+        if (MinusculaAscii(t[k]) != letras[k]) return 0;
+    }
+    if (n < largo) return 0;
+    return patron.abierto || n == largo ? 1 : 0;
+}
+
+bool CoincideTexto(const PatronCompilado &patron, const unsigned char *t, int n)
+{
+    if (patron.literal) {
+        const int r = CoincideLiteral(patron, t, n);
+        if (r >= 0) return r != 0;
+    } else if (patron.ascii && EsAscii(t, n)) {
+        return Coincide(patron.elementos, t, n, MinusculaAscii);
+    }
+    const QString s = QString::fromUtf8(reinterpret_cast<const char *>(t), n).toCaseFolded();
+    return Coincide(patron.elementos, s.utf16(), s.size(), [](char16_t c) { return c; });
+}
+
+// Blanks that close the text are optional, as the server treats them; those of the pattern count.
+bool CoincideValor(const PatronCompilado &patron, sqlite3_value *v)
+{
+    const auto *t = sqlite3_value_text(v);
+    int n = sqlite3_value_bytes(v);
+    if (CoincideTexto(patron, t, n)) return true;
+    while (n > 0 && t[n - 1] == ' ')
+        if (CoincideTexto(patron, t, --n)) return true;
+    return false;
+}
+
+void FnLike(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QChar escape;
+    if (argc > 2) {
+        const QString e = Texto(argv[2]);
+        if (e.size() != 1) { DevuelveError(ctx, QStringLiteral("The invalid escape character \"") + e + QStringLiteral("\" was specified in a LIKE predicate.")); return; }
+        escape = e[0];
+    }
+    // SQLite keeps the compiled pattern on its argument while that stays the same.
+    const auto *guardado = static_cast<const PatronCompilado *>(sqlite3_get_auxdata(ctx, 0));
+    if (guardado && MismoPatron(*guardado, argv[0], escape)) {
+        sqlite3_result_int(ctx, CoincideValor(*guardado, argv[1]) ? 1 : 0);
+        return;
+    }
+    std::unique_ptr<PatronCompilado> nuevo = CompilaPatronDe(argv[0], escape);
+    sqlite3_result_int(ctx, CoincideValor(*nuevo, argv[1]) ? 1 : 0);
+    sqlite3_set_auxdata(ctx, 0, nuevo.release(), &BorraPatron);
+}
+
+void FnReplicate(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[1]);
+    if (n < 0) { sqlite3_result_null(ctx); return; }
+    const QString s = Texto(argv[0]);
+    if (static_cast<qint64>(s.size()) * n > 8000) { DevuelveTexto(ctx, s.repeated(static_cast<int>(8000 / std::max(1, static_cast<int>(s.size()))))); return; }
+    DevuelveTexto(ctx, s.repeated(static_cast<int>(n)));
+}
+
+void FnSpace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 n = sqlite3_value_int64(argv[0]);
+    if (n < 0) { sqlite3_result_null(ctx); return; }
+    DevuelveTexto(ctx, QString(static_cast<int>(std::min<qint64>(n, 8000)), QLatin1Char(' ')));
+}
+
+} // namespace nativo
+} // namespace sqlite
+} // namespace ADODB

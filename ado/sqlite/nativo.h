@@ -1,0 +1,103 @@
+#pragma once
+// What the pieces of the native extensions share: reading and answering SQLite values, the
+// server's date reading, and the functions RegistraExtensiones puts on every handle.
+#include <QByteArray>
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <sqlite3.h>
+
+#include <mutex>
+#include <unordered_map>
+
+namespace ADODB {
+namespace sqlite {
+namespace nativo {
+
+using Funcion = void (*)(sqlite3_context *, int, sqlite3_value **);
+
+QString Texto(sqlite3_value *v);
+void DevuelveTexto(sqlite3_context *ctx, const QString &s);
+void DevuelveError(sqlite3_context *ctx, const QString &s);
+bool AlgunNulo(int argc, sqlite3_value **argv);
+
+// colacion.cpp
+int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2);
+bool EsFechaGuardada(const unsigned char *p, int n);
+int SinBlancosFinales(const char *p, int n);
+QCollator &Colador();   // Spanish, case ignored, accents counted
+QString SinFinales(QString s);
+bool EsAscii(const unsigned char *p, int n);
+
+// funcionestexto.cpp
+void FnLen(sqlite3_context *, int, sqlite3_value **);
+void FnCharindex(sqlite3_context *, int, sqlite3_value **);
+void FnSubstring(sqlite3_context *, int, sqlite3_value **);
+void FnLeft(sqlite3_context *, int, sqlite3_value **);
+void FnRight(sqlite3_context *, int, sqlite3_value **);
+void FnReplace(sqlite3_context *, int, sqlite3_value **);
+void FnUpper(sqlite3_context *, int, sqlite3_value **);
+void FnLower(sqlite3_context *, int, sqlite3_value **);
+void FnLike(sqlite3_context *, int, sqlite3_value **);
+void FnReplicate(sqlite3_context *, int, sqlite3_value **);
+void FnSpace(sqlite3_context *, int, sqlite3_value **);
+
+// operadores.cpp
+bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero);
+void FnDivisor(sqlite3_context *, int, sqlite3_value **);
+void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta);
+void FnSuma(sqlite3_context *, int, sqlite3_value **);
+
+// funcionesfecha.cpp
+extern const QString kFormatoFecha;
+bool FechaGuardada(sqlite3_value *v, QDateTime &f);
+bool EsNumero(sqlite3_value *v);
+void DevuelveFecha(sqlite3_context *ctx, const QDateTime &f);
+QDateTime MasDias(const QDateTime &f, double dias);
+QDateTime LeeFechaIso(const QString &t);
+bool EstiloConocido(int estilo);
+QString TextoDeFecha(QDateTime f, int forma);
+QString NombreConversion(const QString &tipo);
+int LargoConversion(const QString &tipo, int porDefecto);
+void FnGetdate(sqlite3_context *, int, sqlite3_value **);
+void FnRestaFecha(sqlite3_context *, int, sqlite3_value **);
+void FnConvert(sqlite3_context *, int, sqlite3_value **);
+void FnDateadd(sqlite3_context *, int, sqlite3_value **);
+void FnDatediff(sqlite3_context *, int, sqlite3_value **);
+void FnDatepart(sqlite3_context *, int, sqlite3_value **);
+template <int Campo> void FnParteFecha(sqlite3_context *, int, sqlite3_value **);
+
+// conversionvalores.cpp
+// The type of the column a value is written into, read from its declared type.
+struct Destino {
+    enum Clase : char { Libre, Entero, Bit, Flotante, Decimal, Fecha, Caracter, Hora } clase = Libre;
+    qint64 minimo = 0, maximo = 0;   // Entero
+    int escala = 0;                  // Decimal: digits kept after the point
+    int precision = 0;               // Decimal: digits in all (0: no limit here, as money)
+    int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date
+    int largo = 0;                   // Caracter: n of char(n)
+    QString nombre;                  // as the server names it in messages
+};
+
+// The types of the columns values are written into, per connection, by "table\0column" in lower
+// case; forgotten when the schema may have changed (OlvidaTipos).
+struct TiposColumnas {
+    sqlite3 *db = nullptr;
+    QHash<QByteArray, Destino> destinos;
+};
+
+Destino DestinoDe(const QString &declarado);
+// Day/month/year text as the dmy login reads it, ISO text or "yyyyMMdd"; invalid when none.
+// fueraDeRango: it has that form but names no real date or time (31/02).
+// ordenLogin: y-m-d with separators reads year, day, month, as a datetime does under dmy (a date
+// or datetime2 reads it year, month, day).
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, bool ordenLogin = true);
+std::mutex &MutexTipos();
+std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
+void BorraTipos(void *p);
+void FnValor(sqlite3_context *, int, sqlite3_value **);
+
+} // namespace nativo
+} // namespace sqlite
+} // namespace ADODB

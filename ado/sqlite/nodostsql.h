@@ -1,0 +1,119 @@
+#pragma once
+// The translator's nodes: a statement read into words, literals, symbols and parenthesised
+// groups, and the helpers every pass of the translation uses over them.
+#include "ado/sqlite/traductorsqlserver.h"
+#include "ado/lexicotsql.h"
+
+#include <QSet>
+#include <QString>
+
+#include <vector>
+
+namespace ADODB {
+namespace tsql {
+
+// ---- tokens -------------------------------------------------------------------------------
+
+enum TipoNodo { Palabra, Texto, Numero, Simbolo, Identificador, Variable, Grupo };
+
+struct Nodo {
+    TipoNodo tipo = Simbolo;
+    QString texto;              // for Grupo: empty
+    std::vector<Nodo> hijos;    // Grupo: what stands between the parentheses
+    QString mayus;              // Palabra known to the translator: upper-cased; "" for other words
+    int banderas = 0;           // Palabra: the classes of ConoceClases
+    Nodo() = default;
+    Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
+    Nodo(TipoNodo t, QString &&x);   // a token just read: its text is taken, not copied
+};
+
+enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8, kOpcion = 16, kNoAscii = 32, kFuncionTexto = 64 };
+
+// Upper-cased form of a word the translator knows, shared from one table, and its classes;
+// "" and 0 for any other word. One hash look-up per word, when it is read.
+void ConocePalabra(const QString &palabra, QString &mayus, int &banderas);
+
+using Lista = std::vector<Nodo>;
+
+constexpr int kProfundidadMaxima = 200;
+
+using lexico::EsInicioPalabra;
+using lexico::EsParteDePalabra;
+
+constexpr char16_t kMarcaTexto = 0xE000;    // a lifted text literal in a piece's form
+constexpr char16_t kMarcaNumero = 0xE001;   // a lifted number
+
+// ---- helpers over nodes -------------------------------------------------------------------
+
+// Whether t holds exactly the ASCII text p of N - 1 characters.
+template <size_t N>
+bool Iguales(const QString &t, const char (&p)[N])
+{
+    if (t.size() != static_cast<qsizetype>(N - 1)) return false;
+    const QChar *c = t.constData();
+    for (size_t k = 0; k + 1 < N; ++k)
+        if (c[k].unicode() != static_cast<unsigned char>(p[k])) return false;
+    return true;
+}
+
+// p is always one of the known words, upper-cased.
+template <size_t N>
+bool EsPalabra(const Nodo &n, const char (&p)[N])
+{
+    if (n.tipo != Palabra) return false;
+    if (!n.mayus.isEmpty()) return Iguales(n.mayus, p);
+    if (!(n.banderas & kNoAscii)) return false;   // an unknown ASCII word is none of them
+    return n.texto.compare(QLatin1String(p), Qt::CaseInsensitive) == 0;
+}
+template <size_t N>
+bool EsPalabraEn(const Lista &l, size_t i, const char (&p)[N]) { return i < l.size() && EsPalabra(l[i], p); }
+template <size_t N>
+bool EsSimbolo(const Nodo &n, const char (&p)[N]) { return n.tipo == Simbolo && Iguales(n.texto, p); }
+template <size_t N>
+bool EsSimboloEn(const Lista &l, size_t i, const char (&p)[N]) { return i < l.size() && EsSimbolo(l[i], p); }
+
+// lectortsql.cpp
+const QString &Puntuacion(QChar c);
+// The text read into nodes; formas: a piece's form, whose markers are its literals.
+Lista LeeNodos(const QString &texto, bool formas = false);
+void Renombra(Nodo &n, const QString &texto);
+QString Mayus(const Nodo &n);
+const QSet<QString> &PalabrasClave();
+bool EsClave(const Nodo &n);
+const QSet<QString> &SugerenciasTabla();
+bool EsGrupoDeSugerencias(const Nodo &g);
+void SerializaEn(const Lista &l, QString &out);
+QString Serializa(const Lista &l);
+const QSet<QString> &PalabrasDeSentencia();
+const QSet<QString> &OpcionesSet();
+void ConocePalabra(const QString &palabra, QString &mayus, int &banderas);
+
+// expresiones.cpp
+long InicioPrimario(const Lista &l, long j);
+long FinPrimario(const Lista &l, long j);
+bool TerminaPrimario(const Lista &l, long j);
+bool EsOperadorAditivo(const Nodo &n);
+bool EsOperadorMultiplicativo(const Nodo &n);
+void ReescribeSumas(Lista &l);
+void ReescribeDivisiones(Lista &l);
+bool EsFuncionTexto(const Lista &l, size_t k);
+void ReescribeRestasDeFecha(Lista &l);
+void AgregaColacionFunciones(Lista &l);
+bool EsComparacion(const Nodo &n);
+void AgregaColacion(Lista &l);
+Nodo TextoLiteral(const QString &valor);
+const QSet<QString> &PartesDeFecha();
+bool FuncionConocida(const Lista &l, size_t k);
+void PromedioConTipo(Nodo &n, const Lista &args);
+void OffsetFetch(Lista &l, size_t k);
+void TipoDeCase(Lista &l, size_t k);
+void TraduceNivel(Lista &l, int profundidad);
+void TraduceExpresiones(Lista &l, int profundidad);
+
+// consultas.cpp: refuses what the server refuses in the queries of a statement (ErrorTraduccion
+// with its number) and makes scalar subqueries stop on a second row. condicion: s is the
+// condition of an IF, whose first subquery is a value.
+void RevisaConsultas(Lista &s, bool condicion = false);
+
+} // namespace tsql
+} // namespace ADODB

@@ -1,0 +1,103 @@
+// The operators + and / as the server applies them to numbers, texts and dates.
+#include "ado/sqlite/nativo.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace ADODB {
+namespace sqlite {
+namespace nativo {
+
+bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: n = sqlite3_value_int64(v); d = static_cast<double>(n); entero = true; return true;
+    case SQLITE_FLOAT: d = sqlite3_value_double(v); entero = false; return true;
+    default: {
+        const QString t = Texto(v).trimmed();
+        bool ok = false;
+        n = t.toLongLong(&ok);
+        if (ok) { d = static_cast<double>(n); entero = true; return true; }
+        d = t.toDouble(&ok);
+        entero = false;
+        return ok;
+    }
+    }
+}
+
+// The divisor of a / b or a % b: zero stops the statement, as on the server.
+void FnDivisor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    double d;
+    qint64 n;
+    bool entero;
+    if (sqlite3_value_type(argv[0]) != SQLITE_NULL && ANumero(argv[0], d, n, entero) && d == 0) {
+        DevuelveError(ctx, QStringLiteral("Divide by zero error encountered."));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
+}
+
+// a + b or a - b of two numbers as the server computes them: a text that is no number is 245,
+// int with int an int (8115 past its range), anything else a float.
+void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta)
+{
+    double da, db;
+    qint64 na = 0, nb = 0;
+    bool ea, eb;
+    const bool buenoA = ANumero(argv[0], da, na, ea);
+    if (!buenoA || !ANumero(argv[1], db, nb, eb)) {
+        const QString malo = !buenoA ? Texto(argv[0]) : Texto(argv[1]);
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
+                               + QStringLiteral("' to data type int."));
+        return;
+    }
+    if (ea && eb) {
+        qint64 r;
+        const bool enteros = na >= INT32_MIN && na <= INT32_MAX && nb >= INT32_MIN && nb <= INT32_MAX;
+        if (!(resta ? __builtin_sub_overflow(na, nb, &r) : __builtin_add_overflow(na, nb, &r))) {
+            if (enteros && (r > INT32_MAX || r < INT32_MIN)) {   // int with int is an int
+                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+                return;
+            }
+            sqlite3_result_int64(ctx, r);
+            return;
+        }
+    }
+    sqlite3_result_double(ctx, resta ? da - db : da + db);
+}
+
+// a + b as SQL Server does it: two texts are joined, a datetime and a number give a datetime,
+// anything else is added.
+void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const int ta = sqlite3_value_type(argv[0]), tb = sqlite3_value_type(argv[1]);
+    QDateTime f;
+    if (ta == SQLITE_TEXT && EsNumero(argv[1]) && FechaGuardada(argv[0], f)) { DevuelveFecha(ctx, MasDias(f, sqlite3_value_double(argv[1]))); return; }
+    if (tb == SQLITE_TEXT && EsNumero(argv[0]) && FechaGuardada(argv[1], f)) { DevuelveFecha(ctx, MasDias(f, sqlite3_value_double(argv[0]))); return; }
+    if ((ta == SQLITE_TEXT || ta == SQLITE_BLOB) && (tb == SQLITE_TEXT || tb == SQLITE_BLOB)) {
+        QByteArray b(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+        b.append(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+        sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    Aritmetica(ctx, argv, false);
+}
+
+} // namespace nativo
+} // namespace sqlite
+} // namespace ADODB

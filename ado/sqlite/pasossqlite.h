@@ -1,0 +1,84 @@
+#pragma once
+// What the SQLite provider's files share: the steps a batch piece runs, and small helpers.
+#include "ado/sqlite/proveedorsqlite.h"
+
+#include <QString>
+#include <sqlite3.h>
+
+#include <memory>
+#include <vector>
+
+namespace ADODB {
+namespace sqlitepaso {
+
+extern const QString kOrigen;
+
+// Closes a statement on every path.
+struct Sentencia {
+    sqlite3_stmt *st = nullptr;
+    ~Sentencia() { sqlite3_finalize(st); }
+};
+
+
+inline bool EsDml(const char *sql)
+{
+    while (*sql == ' ' || *sql == '\t' || *sql == '\r' || *sql == '\n') ++sql;
+    return qstrnicmp(sql, "INSERT", 6) == 0 || qstrnicmp(sql, "UPDATE", 6) == 0 || qstrnicmp(sql, "DELETE", 6) == 0
+        || qstrnicmp(sql, "REPLACE", 7) == 0;
+}
+
+
+} // namespace sqlitepaso
+
+// One step of a kept piece: its native text prepared once, with the parameters it takes.
+struct ProveedorSqlite::Paso {
+    Instruccion::Tipo tipo = Instruccion::Nada;
+    QByteArray sql;
+    bool esDml = false;
+    sqlite3_stmt *st = nullptr;        // null: a query, prepared on each run (its columns may change)
+    std::vector<int> parametros;       // the ?n it uses
+    std::vector<Paso> entonces, sino;
+    const Instruccion *origen = nullptr;
+    // Si of the shape IF EXISTS (SELECT c FROM t WHERE w) UPDATE t ... WHERE w ELSE INSERT ...: run as
+    // the UPDATE and, when it changed no row, the INSERT, if t is a table without triggers or conflict
+    // clauses and both w are given the same values (these parameter pairs).
+    QString tablaFusion;
+    std::vector<std::pair<int, int>> mismos;
+    mutable int versionFusion = -1;          // schema version tablaFusion was checked at
+    mutable bool tablaSimple = false;        // at that version: such a table
+    // Parameters that are the value of SQLSRV_VALOR('table', 'column', ?n), used nowhere else.
+    struct ValorEscrito {
+        int parametro;
+        QByteArray tabla, columna;
+        qsizetype desde, hasta;      // the call in sql
+    };
+    std::vector<ValorEscrito> valores;
+    // At schema version versionRangos: by parameter, the range of the integer column it is written
+    // into (empty when none): a text of digits within it is given as the number it converts to.
+    mutable int versionRangos = -1;
+    mutable std::vector<std::pair<qint64, qint64>> rangos;
+    mutable std::vector<int> intactos;   // parameters written into columns the call never changes (varchar, ...)
+    // The statement with those calls left out for integer columns and for intactos: run when each
+    // value of an integer column is a number within its range, which the call would give back unchanged.
+    struct Finalizador {
+        void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
+    };
+    mutable std::unique_ptr<sqlite3_stmt, Finalizador> stEnteros;
+};
+
+struct ProveedorSqlite::Pieza {
+    std::vector<Instruccion> programa;
+    std::vector<Paso> pasos;
+    ~Pieza() { Finaliza(pasos); }
+    static void Finaliza(std::vector<Paso> &pasos)
+    {
+        for (Paso &p : pasos) {
+            sqlite3_finalize(p.st);
+            p.st = nullptr;
+            Finaliza(p.entonces);
+            Finaliza(p.sino);
+        }
+    }
+};
+
+} // namespace ADODB

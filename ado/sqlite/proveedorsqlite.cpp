@@ -1,0 +1,552 @@
+#include "ado/sqlite/proveedorsqlite.h"
+
+#include "ado/sqlite/procedimientos.h"
+#include "ado/sqlite/sqlitenativo.h"
+#include "ado/sqlite/pasossqlite.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include <sys/mman.h>
+
+namespace ADODB {
+
+namespace sqlitepaso {
+const QString kOrigen = QStringLiteral("Proveedor SQLite");
+} // namespace sqlitepaso
+
+using namespace sqlitepaso;
+
+namespace {
+
+AvisoEspera &AvisoInstalado()
+{
+    static AvisoEspera aviso;
+    return aviso;
+}
+
+// A statement asked for while another waits on this connection (from the wait notice).
+Error ErrorEnEspera()
+{
+    return CreaError(adErrProvider, QStringLiteral("La conexión está esperando que termine otra operación."), 0,
+                     QStringLiteral("HY010"), kOrigen);
+}
+
+// Ends the wait of the statement on every way out of it.
+struct GuardaEspera {
+    std::function<void()> fin;
+    ~GuardaEspera() { fin(); }
+};
+
+
+QString Entre(const QString &msg, const QString &prefijo)
+{
+    const int p = msg.indexOf(prefijo);
+    return p < 0 ? QString() : msg.mid(p + prefijo.size()).trimmed();
+}
+
+// An engine failure as SQL Server reports the same fault.
+Error ErrorDeSqlite(int rc, const QString &msg)
+{
+    const int primario = rc & 0xff;
+    switch (primario) {
+    case SQLITE_CONSTRAINT: {
+        if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) {
+            const QString tabla = Entre(msg, QStringLiteral("failed: ")).section(QLatin1Char('.'), 0, 0);
+            const QString tipo = rc == SQLITE_CONSTRAINT_PRIMARYKEY ? QStringLiteral("PRIMARY KEY") : QStringLiteral("UNIQUE KEY");
+            return CreaError(adErrConstraint,
+                             QStringLiteral("Violation of %1 constraint 'PK_%2'. Cannot insert duplicate key in object 'dbo.%2'.")
+                                 .arg(tipo, tabla),
+                             nativeDuplicateKey, QStringLiteral("23000"), kOrigen);
+        }
+        if (rc == SQLITE_CONSTRAINT_CHECK) {
+            const QString nombre = Entre(msg, QStringLiteral("CHECK constraint failed: "));
+            if (nombre.startsWith(QLatin1String("trunc_"), Qt::CaseInsensitive))
+                return CreaError(adErrTruncation, QStringLiteral("String or binary data would be truncated."),
+                                 nativeTruncation, QStringLiteral("22001"), kOrigen);
+            return CreaError(adErrConstraint,
+                             QStringLiteral("The statement conflicted with the CHECK constraint \"%1\".").arg(nombre),
+                             nativeConstraint, QStringLiteral("23000"), kOrigen);
+        }
+        if (rc == SQLITE_CONSTRAINT_NOTNULL) {
+            const QString c = Entre(msg, QStringLiteral("failed: "));
+            return CreaError(adErrConstraint,
+                             QStringLiteral("Cannot insert the value NULL into column '%1', table '%2'; column does not allow nulls.")
+                                 .arg(c.section(QLatin1Char('.'), 1), c.section(QLatin1Char('.'), 0, 0)),
+                             515, QStringLiteral("23000"), kOrigen);
+        }
+        if (rc == SQLITE_CONSTRAINT_FOREIGNKEY)
+            return CreaError(adErrConstraint, QStringLiteral("The statement conflicted with the FOREIGN KEY constraint."),
+                             nativeConstraint, QStringLiteral("23000"), kOrigen);
+        return CreaError(adErrConstraint, msg, nativeConstraint, QStringLiteral("23000"), kOrigen);
+    }
+    case SQLITE_ERROR: {
+        if (msg.startsWith(QLatin1String("no such table: ")))
+            return CreaError(adErrNoObject, QStringLiteral("Invalid object name '%1'.").arg(msg.mid(15)), 208,
+                             QStringLiteral("42S02"), kOrigen);
+        if (msg.startsWith(QLatin1String("no such column: ")))
+            return CreaError(adErrSyntax, QStringLiteral("Invalid column name '%1'.").arg(msg.mid(16)), 207,
+                             QStringLiteral("42S22"), kOrigen);
+        if (msg.startsWith(QLatin1String("ambiguous column name: ")))
+            return CreaError(adErrSyntax, QStringLiteral("Ambiguous column name '%1'.").arg(msg.mid(23)), 209,
+                             QStringLiteral("42000"), kOrigen);
+        if (msg.contains(QLatin1String("ORDER BY term out of range")))
+            return CreaError(adErrSyntax, QStringLiteral("The ORDER BY position number is out of range of the number of items "
+                                                         "in the select list."),
+                             108, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("Invalid length parameter passed to the")))
+            return CreaError(adErrProvider, msg, msg.contains(QLatin1String("substring"), Qt::CaseInsensitive) ? 537 : 536, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("Subquery returned more than 1 value")))
+            return CreaError(adErrProvider, msg, 512, QStringLiteral("21000"), kOrigen);
+        if (msg.startsWith(QLatin1String("no such function: ")))
+            return CreaError(adErrSyntax, QStringLiteral("'%1' is not a recognized built-in function name.").arg(msg.mid(18)),
+                             195, QStringLiteral("42000"), kOrigen);
+        if (msg.contains(QLatin1String("syntax error")) || msg.contains(QLatin1String("incomplete input"))) {
+            QString cerca = Entre(msg, QStringLiteral("near \"")).section(QLatin1Char('"'), 0, 0);
+            return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near '%1'.").arg(cerca), 102,
+                             QStringLiteral("42000"), kOrigen);
+        }
+        if (msg.contains(QLatin1String("already exists")))
+            return CreaError(adErrSyntax, QStringLiteral("There is already an object named '%1' in the database.")
+                                              .arg(msg.section(QLatin1Char(' '), 1, 1)),
+                             2714, QStringLiteral("42S01"), kOrigen);
+        if (msg.startsWith(QLatin1String("Divide by zero")))
+            return CreaError(adErrProvider, msg, 8134, QStringLiteral("22012"), kOrigen);
+        if (msg.startsWith(QLatin1String("The conversion of a varchar data type to a datetime")))
+            return CreaError(adErrConversion, msg, 242, QStringLiteral("22007"), kOrigen);
+        if (msg.startsWith(QLatin1String("Conversion failed when converting date")))
+            return CreaError(adErrConversion, msg, 241, QStringLiteral("22007"), kOrigen);
+        if (msg.startsWith(QLatin1String("Conversion failed")))
+            return CreaError(adErrConversion, msg, 245, QStringLiteral("22018"), kOrigen);
+        if (msg.startsWith(QLatin1String("Arithmetic overflow error for data type")))
+            return CreaError(adErrConversion, msg, 220, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Arithmetic overflow error converting")))
+            return CreaError(adErrConversion, msg, 8115, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("The conversion of the varchar value")))
+            return CreaError(adErrConversion, msg, 244, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Error converting data type")))
+            return CreaError(adErrConversion, msg, 8114, QStringLiteral("22018"), kOrigen);
+        return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);
+    }
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return CreaError(adErrTimeout, QStringLiteral("Lock request time out period exceeded."), 1222,
+                         QStringLiteral("HYT00"), kOrigen);
+    case SQLITE_INTERRUPT:
+        return CreaError(adErrTimeout, QStringLiteral("Query timeout expired"), 0, QStringLiteral("HYT00"), kOrigen);
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+        return CreaError(adErrProvider, QStringLiteral("General network error. Check your network documentation."),
+                         nativeLostLink, QStringLiteral("08S01"), kOrigen);
+    case SQLITE_READONLY:
+        return CreaError(adErrProvider, QStringLiteral("Failed to update database because the database is read-only."),
+                         3906, QStringLiteral("25000"), kOrigen);
+    default:
+        return CreaError(adErrProvider, msg, rc, QStringLiteral("HY000"), kOrigen);
+    }
+}
+
+void BindValor(sqlite3_stmt *st, int i, const QVariant &v)
+{
+    if (v.isNull() || !v.isValid()) { sqlite3_bind_null(st, i); return; }
+    switch (v.typeId()) {
+    case QMetaType::Bool: sqlite3_bind_int(st, i, v.toBool() ? 1 : 0); return;
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Long: case QMetaType::ULong:
+        sqlite3_bind_int64(st, i, v.toLongLong()); return;
+    case QMetaType::Double: case QMetaType::Float: sqlite3_bind_double(st, i, v.toDouble()); return;
+    case QMetaType::QDateTime: {
+        const QByteArray b = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QDate: {
+        const QByteArray b = v.toDate().toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    default: {
+        const QByteArray b = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    }
+}
+
+} // namespace
+
+ProveedorSqlite::~ProveedorSqlite()
+{
+    Cerrar();
+}
+
+void ProveedorSqlite::Abrir(const ConexionParametros &parametros, int segundosEspera)
+{
+    Cerrar();
+    const QString archivo = ArchivoSqlite(parametros);
+    if (archivo.isEmpty() || !QFileInfo(archivo).isFile())
+        throw ErrorProveedor(CreaError(adErrProvider,
+                                       QStringLiteral("No se encuentra la base de datos '%1'.").arg(archivo), 4060,
+                                       QStringLiteral("08001"), kOrigen));
+    sqlite3 *db = nullptr;
+    const QByteArray ruta = archivo.toUtf8();
+    // One connection is used by one thread at a time: no engine mutex on every call.
+    int rc = sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw ErrorProveedor(CreaError(adErrProvider,
+                                       QStringLiteral("No se puede abrir la base de datos '%1': %2").arg(archivo, msg), rc,
+                                       QStringLiteral("08001"), kOrigen));
+    }
+    sqlite::RegistraExtensiones(db);
+    // @@TRANCOUNT: the transactions this connection has open.
+    sqlite3_create_function_v2(db, "SQLSRV_TRANCOUNT", 0, SQLITE_UTF8, this,
+                               [](sqlite3_context *ctx, int, sqlite3_value **) {
+                                   sqlite3_result_int(ctx, static_cast<ProveedorSqlite *>(sqlite3_user_data(ctx))->NivelTransaccion());
+                               },
+                               nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+    m_limiteEsperaMs = static_cast<qint64>(std::max(1, segundosEspera)) * 1000;
+    sqlite3_busy_handler(db, &ProveedorSqlite::Ocupado, this);
+    sqlite3_progress_handler(db, 4000, &ProveedorSqlite::Progreso, this);
+    m_db = db;
+    m_archivo = archivo;
+    m_nivel = 0;
+    m_baseDatos = parametros.BaseDatos().isEmpty() ? QFileInfo(archivo).completeBaseName() : parametros.BaseDatos();
+}
+
+void ProveedorSqlite::Cerrar()
+{
+    if (!m_db) return;
+    VaciaPiezas();
+    sqlite3_close_v2(m_db);   // an open transaction is rolled back
+    m_db = nullptr;
+    m_nivel = 0;
+}
+
+int ProveedorSqlite::Progreso(void *yo)
+{
+    auto *p = static_cast<ProveedorSqlite *>(yo);
+    return p->m_limiteMs > 0 && p->m_reloj.isValid() && p->m_reloj.elapsed() > p->m_limiteMs ? 1 : 0;
+}
+
+// A lock held by another connection: wait in short steps up to the statement's time-out,
+// telling the user interface on each step.
+int ProveedorSqlite::Ocupado(void *yo, int)
+{
+    auto *p = static_cast<ProveedorSqlite *>(yo);
+    if (!p->m_relojEspera.isValid()) p->m_relojEspera.start();
+    const qint64 esperado = p->m_relojEspera.elapsed();
+    if (esperado >= p->m_limiteEsperaMs) return 0;
+    if (AvisoInstalado() && !p->m_avisando) {
+        p->m_avisando = true;
+        try {
+            AvisoInstalado()(esperado);
+        } catch (...) {
+            // Nothing may unwind through the engine.
+        }
+        p->m_avisando = false;
+    }
+    sqlite3_sleep(static_cast<int>(std::min<qint64>(25, p->m_limiteEsperaMs - esperado)));
+    return 1;
+}
+
+void ProveedorSqlite::FinEspera()
+{
+    if (!m_relojEspera.isValid()) return;
+    m_relojEspera.invalidate();
+    if (AvisoInstalado()) {
+        try {
+            AvisoInstalado()(-1);
+        } catch (...) {
+        }
+    }
+}
+
+void ProveedorSqlite::Falla(int rc, const QString &)
+{
+    const int extendido = m_db ? sqlite3_extended_errcode(m_db) : rc;
+    const QString msg = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    SincronizaNivel();
+    throw ErrorProveedor(ConTerminacion({ErrorDeSqlite((extendido & 0xff) == (rc & 0xff) ? extendido : rc, msg)}));
+}
+
+void ProveedorSqlite::SincronizaNivel()
+{
+    if (m_db && m_nivel > 0 && sqlite3_get_autocommit(m_db)) m_nivel = 0;   // the engine rolled it back
+}
+
+void ProveedorSqlite::Simple(const char *sql)
+{
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Falla(rc);
+}
+
+ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera)
+{
+    if (!m_db)
+        throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    if (m_avisando) throw ErrorProveedor(ErrorEnEspera());
+    m_limiteMs = segundosEspera > 0 ? static_cast<qint64>(segundosEspera) * 1000 : 0;
+    m_reloj.start();
+    m_limiteEsperaMs = static_cast<qint64>(segundosEspera > 0 ? segundosEspera : 30) * 1000;
+    GuardaEspera guarda{[this] { FinEspera(); }};
+    sqlite::OlvidaTipos(m_db);   // another connection may have changed the schema since the last batch
+    m_versionEsquema = -1;
+    ResultadoLote r;
+    if (!EjecutaEnPiezas(texto, r)) {
+        std::vector<Instruccion> programa;
+        try {
+            programa = TraductorSqlServer::Traduce(texto);
+            TraductorSqlServer::ConvierteValores(programa);
+        } catch (const ErrorTraduccion &e) {
+            m_reloj.invalidate();
+            throw ErrorProveedor(ErrorDeTraduccion(e, kOrigen));
+        }
+        CompruebaCompilacion(programa);
+        EjecutaInstrucciones(programa, r);
+    }
+    m_reloj.invalidate();
+    if (!r.errores.empty()) throw ErrorProveedor(r.errores);
+    return r;
+}
+
+void ProveedorSqlite::SueltaMemoria()
+{
+    if (!m_loteEnUso) m_lote = LoteTroceado();
+}
+
+qsizetype ProveedorSqlite::MemoriaDeLote() const
+{
+    return m_lote.bytes.capacity() + static_cast<qsizetype>(m_lote.literales.capacity() * sizeof(LiteralLote)
+                                                             + m_lote.trozos.capacity() * sizeof(TrozoLote));
+}
+
+void ProveedorSqlite::EjecutaInstrucciones(const std::vector<Instruccion> &lista, ResultadoLote &r)
+{
+    for (const Instruccion &ins : lista) {
+        switch (ins.tipo) {
+        case Instruccion::Sentencia: EjecutaNativo(ins.sql, r, ins.esDml); break;
+        case Instruccion::Si:
+            EjecutaInstrucciones(EvaluaCondicion(ins.sql) ? ins.entonces : ins.sino, r);
+            break;
+        case Instruccion::Bloque: EjecutaInstrucciones(ins.entonces, r); break;
+        case Instruccion::IniciaTransaccion: IniciaTransaccion(); break;
+        case Instruccion::ConfirmaTransaccion: ConfirmaTransaccion(); break;
+        case Instruccion::RevierteTransaccion: RevierteTransaccion(); break;
+        case Instruccion::Procedimiento: EjecutaProcedimiento(ins, r); break;
+        case Instruccion::Nada: break;
+        }
+    }
+}
+
+void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas)
+{
+    const QByteArray b = sql.toUtf8();
+    const char *p = b.constData();
+    const char *fin = p + b.size();
+    while (p < fin) {
+        Sentencia s;
+        const char *cola = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
+        if (rc != SQLITE_OK) Falla(rc);
+        p = cola;
+        if (!s.st) continue;   // only blanks or comments
+        const long antes = sqlite3_total_changes(m_db);
+        if (sqlite3_column_count(s.st) > 0) {
+            auto datos = LeeFilas(s.st, rc);
+            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
+            r.conjuntos.push_back(std::move(datos));
+        } else {
+            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
+        }
+        if (contarFilas || EsDml(sqlite3_sql(s.st))) {
+            r.registrosAfectados += Afectadas(antes);
+            r.huboDml = true;
+        }
+    }
+}
+
+// Rows a statement wrote. A write through a view is done by its INSTEAD OF trigger, which the
+// engine leaves out of the statement's count: the rows the trigger wrote are the count then.
+long ProveedorSqlite::Afectadas(long totalAntes) const
+{
+    const long propias = sqlite3_changes(m_db);
+    return propias != 0 ? propias : sqlite3_total_changes(m_db) - totalAntes;
+}
+
+// A run-time error that ends only its statement is kept and the batch goes on; any other ends it.
+void ProveedorSqlite::AnotaOFalla(int rc, ResultadoLote &r)
+{
+    try {
+        Falla(rc);
+    } catch (const ErrorProveedor &e) {
+        if (!TerminaSoloLaSentencia(e.Errores().front())) throw;
+        r.errores.insert(r.errores.end(), e.Errores().begin(), e.Errores().end());
+    }
+}
+
+// The batch is compiled whole before anything runs, as the server does: an unknown column or a
+// syntax error fails it at once. A table missing at this point may be created by the batch itself.
+void ProveedorSqlite::CompruebaCompilacion(const std::vector<Instruccion> &lista)
+{
+    for (const Instruccion &ins : lista) {
+        CompruebaCompilacion(ins.entonces);
+        CompruebaCompilacion(ins.sino);
+        if (ins.tipo != Instruccion::Sentencia && ins.tipo != Instruccion::Si) continue;
+        const QByteArray b = ins.sql.toUtf8();
+        const char *p = b.constData();
+        const char *fin = p + b.size();
+        while (p < fin) {
+            Sentencia s;
+            const char *cola = nullptr;
+            const int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
+            if (rc != SQLITE_OK) {
+                if (std::strncmp(sqlite3_errmsg(m_db), "no such table", 13) == 0) break;
+                Falla(rc);
+            }
+            p = cola;
+        }
+    }
+}
+
+long ProveedorSqlite::EvaluaCondicion(const QString &sql)
+{
+    const QByteArray b = sql.toUtf8();
+    Sentencia s;
+    int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
+    if (rc != SQLITE_OK) Falla(rc);
+    rc = sqlite3_step(s.st);
+    if (rc != SQLITE_ROW) Falla(rc);
+    return sqlite3_column_int(s.st, 0);
+}
+
+void ProveedorSqlite::EjecutaProcedimiento(const Instruccion &ins, ResultadoLote &r)
+{
+    const Procedimiento p = BuscaProcedimiento(ins.nombre);
+    if (!p)
+        throw ErrorProveedor(CreaError(adErrSyntax, QStringLiteral("Could not find stored procedure '%1'.").arg(ins.nombre),
+                                       2812, QStringLiteral("42000"), kOrigen));
+    QStringList sentencias;
+    try {
+        sentencias = p(ins.argumentos);
+    } catch (const plataforma::ErrorVB &e) {
+        throw ErrorProveedor(CreaError(e.Number, e.Description, 0, QStringLiteral("42000"), kOrigen));
+    }
+    Simple("SAVEPOINT ld_procedimiento");
+    try {
+        ResultadoLote propio;
+        for (const QString &s : sentencias) EjecutaNativo(s, propio, false);
+        if (!propio.errores.empty()) throw ErrorProveedor(propio.errores);
+        for (auto &c : propio.conjuntos) r.conjuntos.push_back(std::move(c));
+        r.registrosAfectados += propio.registrosAfectados;
+        r.huboDml = r.huboDml || propio.huboDml;
+    } catch (...) {
+        // Undo only what the procedure did; an outer transaction stays as it was.
+        if (!sqlite3_get_autocommit(m_db)) {
+            sqlite3_exec(m_db, "ROLLBACK TO ld_procedimiento", nullptr, nullptr, nullptr);
+            sqlite3_exec(m_db, "RELEASE ld_procedimiento", nullptr, nullptr, nullptr);
+        }
+        SincronizaNivel();
+        throw;
+    }
+    Simple("RELEASE ld_procedimiento");
+}
+
+ResultadoEscritura ProveedorSqlite::EjecutarParametrizado(const QString &sql, const QVariantList &valores)
+{
+    if (!m_db)
+        throw ErrorProveedor(CreaError(adErrProvider, QStringLiteral("La conexión está cerrada."), 0, QStringLiteral("08003"), kOrigen));
+    if (m_avisando) throw ErrorProveedor(ErrorEnEspera());
+    const QByteArray b = sql.toUtf8();
+    GuardaEspera guarda{[this] { FinEspera(); }};
+    Sentencia s;
+    int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
+    if (rc != SQLITE_OK) Falla(rc);
+    for (int k = 0; k < valores.size(); ++k) BindValor(s.st, k + 1, valores[k]);
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) Falla(rc);
+    ResultadoEscritura r;
+    r.registrosAfectados = sqlite3_changes(m_db);
+    if (qstrnicmp(b.constData(), "INSERT", 6) == 0) r.ultimoId = static_cast<qlonglong>(sqlite3_last_insert_rowid(m_db));
+    return r;
+}
+
+// The engine keeps what it is given: the value goes through the server's conversion for the column.
+QString ProveedorSqlite::MarcaDeValor(const QString &tabla, const QString &columna) const
+{
+    return MarcaDeValorSqlite(tabla, columna);
+}
+
+QStringList ProveedorSqlite::ClavePrimaria(const QString &tabla)
+{
+    QStringList r;
+    if (!m_db) return r;
+    Sentencia s;
+    if (sqlite3_prepare_v2(m_db, "SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk", -1, &s.st, nullptr) != SQLITE_OK)
+        return r;
+    const QByteArray t = tabla.toUtf8();
+    sqlite3_bind_text(s.st, 1, t.constData(), t.size(), SQLITE_TRANSIENT);
+    while (sqlite3_step(s.st) == SQLITE_ROW)
+        r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(s.st, 0)));
+    return r;
+}
+
+long ProveedorSqlite::IniciaTransaccion()
+{
+    SincronizaNivel();
+    // The write lock is taken at the start, where a busy wait is allowed: a deferred
+    // transaction that has read would be refused at once when another connection writes.
+    GuardaEspera guarda{[this] { FinEspera(); }};
+    if (m_nivel == 0) Simple("BEGIN IMMEDIATE");
+    return ++m_nivel;
+}
+
+void ProveedorSqlite::ConfirmaTransaccion()
+{
+    SincronizaNivel();
+    if (m_nivel == 0)
+        throw ErrorProveedor(CreaError(adErrSyntax,
+                                       QStringLiteral("The COMMIT TRANSACTION request has no corresponding BEGIN TRANSACTION."),
+                                       3902, QStringLiteral("25000"), kOrigen));
+    if (--m_nivel > 0) return;
+    const int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        if (!sqlite3_get_autocommit(m_db)) m_nivel = 1;   // still open: the caller may roll it back
+        Falla(rc);
+    }
+}
+
+void ProveedorSqlite::RevierteTransaccion()
+{
+    SincronizaNivel();
+    if (m_nivel == 0)
+        throw ErrorProveedor(CreaError(adErrSyntax,
+                                       QStringLiteral("The ROLLBACK TRANSACTION request has no corresponding BEGIN TRANSACTION."),
+                                       3903, QStringLiteral("25000"), kOrigen));
+    m_nivel = 0;
+    Simple("ROLLBACK");
+}
+
+void EstableceAvisoEspera(AvisoEspera aviso)
+{
+    AvisoInstalado() = std::move(aviso);
+}
+
+} // namespace ADODB

@@ -1,0 +1,237 @@
+#include "ado/sqlite/sqlitenativo.h"
+
+#include "platform/errorvb.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "ado/sqlite/nativo.h"
+namespace ADODB {
+namespace sqlite {
+
+namespace nativo {
+
+QString Texto(sqlite3_value *v)
+{
+    const char *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    return QString::fromUtf8(p, sqlite3_value_bytes(v));
+}
+
+void DevuelveTexto(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+}
+
+void DevuelveError(sqlite3_context *ctx, const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    sqlite3_result_error(ctx, b.constData(), b.size());
+}
+
+bool AlgunNulo(int argc, sqlite3_value **argv)
+{
+    for (int k = 0; k < argc; ++k)
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return true;
+    return false;
+}
+
+// SQLSRV_UNICO(x): the one value of a scalar subquery (NULL without rows); a second row is the
+// server's error 512.
+struct Unico {
+    sqlite3_value *valor;
+    sqlite3_int64 filas;
+};
+
+void PasoUnico(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    auto *u = static_cast<Unico *>(sqlite3_aggregate_context(ctx, sizeof(Unico)));
+    if (!u) { sqlite3_result_error_nomem(ctx); return; }
+    if (++u->filas == 1) u->valor = sqlite3_value_dup(argv[0]);
+}
+
+void FinUnico(sqlite3_context *ctx)
+{
+    auto *u = static_cast<Unico *>(sqlite3_aggregate_context(ctx, 0));
+    if (!u || u->filas == 0) { sqlite3_result_null(ctx); return; }
+    if (u->filas > 1)
+        DevuelveError(ctx, QStringLiteral("Subquery returned more than 1 value. This is not permitted when the subquery "
+                                          "follows =, !=, <, <= , >, >= or when the subquery is used as an expression."));
+    else if (u->valor)
+        sqlite3_result_value(ctx, u->valor);
+    else
+        sqlite3_result_null(ctx);
+    sqlite3_value_free(u->valor);
+}
+
+// SQLSRV_PROMEDIO(x): AVG of an int is an int, truncated toward zero.
+struct Promedio {
+    sqlite3_int64 suma;
+    sqlite3_int64 filas;
+    bool desborde;
+};
+
+void PasoPromedio(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return;
+    auto *p = static_cast<Promedio *>(sqlite3_aggregate_context(ctx, sizeof(Promedio)));
+    if (!p) { sqlite3_result_error_nomem(ctx); return; }
+    if (__builtin_add_overflow(p->suma, sqlite3_value_int64(argv[0]), &p->suma)) p->desborde = true;
+    ++p->filas;
+}
+
+void FinPromedio(sqlite3_context *ctx)
+{
+    auto *p = static_cast<Promedio *>(sqlite3_aggregate_context(ctx, 0));
+    if (!p || p->filas == 0) { sqlite3_result_null(ctx); return; }
+    if (p->desborde) { DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int.")); return; }
+    sqlite3_result_int64(ctx, p->suma / p->filas);
+}
+
+// ROUND(x, n[, truncar]) as the server does it: n may be negative; a third argument other than
+// 0 truncates. Halves go away from zero.
+void FnRound(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const int n = sqlite3_value_int(argv[1]);
+    const bool trunca = argc > 2 && sqlite3_value_type(argv[2]) != SQLITE_NULL && sqlite3_value_int(argv[2]) != 0;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        const sqlite3_int64 v = sqlite3_value_int64(argv[0]);
+        if (n >= 0) { sqlite3_result_int64(ctx, v); return; }
+        if (n < -18) { sqlite3_result_int64(ctx, 0); return; }
+        sqlite3_int64 f = 1;
+        for (int k = 0; k < -n; ++k) f *= 10;
+        sqlite3_int64 r = v / f * f;
+        const sqlite3_int64 resto = v % f;
+        if (!trunca && (resto >= f / 2 || -resto >= f / 2)) r += v < 0 ? -f : f;
+        if (r > INT32_MAX || r < INT32_MIN) {
+            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
+            return;
+        }
+        sqlite3_result_int64(ctx, r);
+        return;
+    }
+    const double v = sqlite3_value_double(argv[0]);
+    const double f = std::pow(10.0, n);
+    const double x = v * f;
+    double r = trunca ? std::trunc(x) : std::round(x);   // std::round: halves away from zero
+    if (!trunca && std::fabs(x - std::trunc(x)) != 0.5 && std::fabs(r - x) > 0.5) r = std::trunc(x);
+    sqlite3_result_double(ctx, r / f);
+}
+
+} // namespace nativo
+
+namespace {
+
+using namespace nativo;
+
+void Registra(sqlite3 *db, const char *nombre, int argumentos, void (*f)(sqlite3_context *, int, sqlite3_value **),
+              bool determinista = true)
+{
+    const int banderas = SQLITE_UTF8 | (determinista ? SQLITE_DETERMINISTIC : 0);
+    sqlite3_create_function_v2(db, nombre, argumentos, banderas, nullptr, f, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+void RegistraExtensiones(sqlite3 *db)
+{
+    sqlite3_create_collation_v2(db, "SQLSRV", SQLITE_UTF8, nullptr, CompararSqlsrv, nullptr);
+    Registra(db, "LEN", 1, FnLen);
+    Registra(db, "CHARINDEX", 2, FnCharindex);
+    Registra(db, "CHARINDEX", 3, FnCharindex);
+    Registra(db, "SUBSTRING", 3, FnSubstring);
+    Registra(db, "SQLSRV_LEFT", 2, FnLeft);
+    Registra(db, "SQLSRV_RIGHT", 2, FnRight);
+    Registra(db, "REPLACE", 3, FnReplace);
+    Registra(db, "UPPER", 1, FnUpper);
+    Registra(db, "LOWER", 1, FnLower);
+    Registra(db, "GETDATE", 0, FnGetdate, false);
+    Registra(db, "LIKE", 2, FnLike);
+    Registra(db, "LIKE", 3, FnLike);
+    Registra(db, "SQLSRV_SUMA", 2, FnSuma);
+    Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
+    auto *tipos = new TiposColumnas;
+    tipos->db = db;
+    {
+        std::lock_guard<std::mutex> guarda(MutexTipos());
+        RegistroTipos()[db] = tipos;
+    }
+    sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
+    Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
+    Registra(db, "SQLSRV_CONVERT", 2, FnConvert);
+    Registra(db, "SQLSRV_CONVERT", 3, FnConvert);
+    Registra(db, "SQLSRV_DATEADD", 3, FnDateadd);
+    Registra(db, "SQLSRV_DATEDIFF", 3, FnDatediff);
+    Registra(db, "SQLSRV_DATEPART", 2, FnDatepart);
+    Registra(db, "YEAR", 1, FnParteFecha<0>);
+    Registra(db, "MONTH", 1, FnParteFecha<1>);
+    Registra(db, "DAY", 1, FnParteFecha<2>);
+    Registra(db, "REPLICATE", 2, FnReplicate);
+    Registra(db, "SPACE", 1, FnSpace);
+    sqlite3_create_function_v2(db, "SQLSRV_PROMEDIO", 1, SQLITE_UTF8, nullptr, nullptr, PasoPromedio, FinPromedio, nullptr);
+    Registra(db, "ROUND", 2, FnRound);
+    Registra(db, "ROUND", 3, FnRound);
+    sqlite3_create_function_v2(db, "SQLSRV_UNICO", 1, SQLITE_UTF8, nullptr, nullptr, PasoUnico, FinUnico, nullptr);
+    // A double-quoted name is a name (QUOTED_IDENTIFIER ON), never a text when no column has it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+}
+
+bool ValorIntacto(const QString &declarado)
+{
+    return DestinoDe(declarado).clase == Destino::Libre;
+}
+
+void OlvidaTipos(sqlite3 *db)
+{
+    std::lock_guard<std::mutex> guarda(MutexTipos());
+    const auto it = RegistroTipos().find(db);
+    if (it != RegistroTipos().end()) it->second->destinos.clear();
+}
+
+void EjecutaScriptNativo(const QString &archivo, const QString &script)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray ruta = QFileInfo(archivo).absoluteFilePath().toUtf8();
+    int rc = sqlite3_open_v2(ruta.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw plataforma::ErrorVB(static_cast<long>(0x80004005),
+                                  QStringLiteral("No se puede abrir la base de datos '%1': %2").arg(archivo, msg),
+                                  QStringLiteral("sqlite"));
+    }
+    RegistraExtensiones(db);
+    const QByteArray texto = script.toUtf8();
+    char *error = nullptr;
+    rc = sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, texto.constData(), nullptr, nullptr, &error);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(error ? error : sqlite3_errmsg(db));
+        sqlite3_free(error);
+        if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(db);
+        throw plataforma::ErrorVB(static_cast<long>(0x80004005),
+                                  QStringLiteral("Error en el script de '%1': %2").arg(archivo, msg), QStringLiteral("sqlite"));
+    }
+    sqlite3_close_v2(db);
+}
+
+} // namespace sqlite
+} // namespace ADODB

@@ -1,0 +1,475 @@
+#include "ado/sqlite/traductorsqlserver.h"
+
+#include "ado/sqlite/nodostsql.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+#include <cstring>
+#include <type_traits>
+
+namespace ADODB {
+
+using namespace tsql;
+
+namespace {
+
+// ---- values written into columns ------------------------------------------------------------
+
+// The name a table or column node stands for, without quotes; "" when it is not a name.
+QString NombreDe(const Nodo &n)
+{
+    if (n.tipo == Palabra) return n.texto;
+    if (n.tipo == Identificador && n.texto.size() >= 2)
+        return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return QString();
+}
+
+const Nodo &NodoCierra()
+{
+    static const Nodo n{Simbolo, QStringLiteral(")"), {}};
+    return n;
+}
+
+// Writes 'nombre' (quotes doubled) at d; returns the end.
+QChar *EscribeCitado(QChar *d, const QString &nombre)
+{
+    *d++ = QLatin1Char('\'');
+    for (const QChar c : nombre) {
+        if (c == QLatin1Char('\'')) *d++ = c;
+        *d++ = c;
+    }
+    *d++ = QLatin1Char('\'');
+    return d;
+}
+
+// "SQLSRV_VALOR('table', 'column',": the opening of a converted value, as one token, written in
+// one go (statements carry many of them).
+Nodo AbreValor(const QString &tabla, const QString &columna)
+{
+    static const QString cabeza = QStringLiteral("SQLSRV_VALOR(");
+    QString t(cabeza.size() + 2 * (tabla.size() + columna.size()) + 8, Qt::Uninitialized);
+    QChar *d = t.data();
+    d = std::copy(cabeza.cbegin(), cabeza.cend(), d);
+    d = EscribeCitado(d, tabla);
+    *d++ = QLatin1Char(',');
+    *d++ = QLatin1Char(' ');
+    d = EscribeCitado(d, columna);
+    *d++ = QLatin1Char(',');
+    t.truncate(d - t.constData());
+    return Nodo{Simbolo, t, {}};
+}
+
+bool SinConversion(const Nodo *desde, const Nodo *hasta)
+{
+    if (hasta - desde != 1) return false;
+    return EsPalabra(*desde, "NULL")
+        || (desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0);
+}
+
+// Appends to destino the nodes [desde, hasta) as SQLSRV_VALOR('table', 'column', value): the value
+// converted as the server stores it in that column.
+void AgregaValor(Lista &destino, Nodo *desde, Nodo *hasta, const QString &tabla, const QString &columna)
+{
+    const bool convierte = desde != hasta && !SinConversion(desde, hasta);
+    if (convierte) destino.push_back(AbreValor(tabla, columna));
+    for (Nodo *x = desde; x != hasta; ++x) destino.push_back(std::move(*x));
+    if (convierte) destino.push_back(NodoCierra());
+}
+
+// INSERT INTO t (a, b) VALUES (x, y)[, (…)]: each value converted for its column.
+void ConvierteValoresInsert(Lista &s)
+{
+    if (s.size() < 6 || s[3].tipo != Grupo || !EsPalabraEn(s, 4, "VALUES")) return;
+    const QString tabla = NombreDe(s[2]);
+    if (tabla.isEmpty()) return;
+    QStringList columnas;
+    const Lista &lista = s[3].hijos;
+    for (size_t k = 0; k < lista.size(); k += 2) {
+        if ((k + 1 < lista.size() && !EsSimbolo(lista[k + 1], ",")) || NombreDe(lista[k]).isEmpty()) return;
+        columnas << NombreDe(lista[k]);
+    }
+    for (size_t k = 5; k < s.size(); ++k) {
+        if (EsSimbolo(s[k], ",")) continue;
+        if (s[k].tipo != Grupo) return;
+        Lista &valores = s[k].hijos;
+        size_t cuantos = 1;
+        for (const Nodo &x : valores) cuantos += EsSimbolo(x, ",");
+        if (cuantos != static_cast<size_t>(columnas.size()) || valores.empty()) return;
+        Lista nuevos;
+        nuevos.reserve(valores.size() + 2 * static_cast<size_t>(columnas.size()));
+        size_t columna = 0, ini = 0;
+        for (size_t m = 0; m <= valores.size(); ++m) {
+            if (m < valores.size() && !EsSimbolo(valores[m], ",")) continue;
+            AgregaValor(nuevos, valores.data() + ini, valores.data() + m, tabla, columnas[static_cast<int>(columna++)]);
+            if (m < valores.size()) nuevos.push_back(std::move(valores[m]));
+            ini = m + 1;
+        }
+        valores = std::move(nuevos);
+    }
+}
+
+// UPDATE t SET a = x, b = y WHERE …: each assigned value converted for its column.
+void ConvierteValoresUpdate(Lista &s)
+{
+    if (s.size() < 4 || !EsPalabraEn(s, 2, "SET")) return;
+    const QString tabla = NombreDe(s[1]);
+    if (tabla.isEmpty()) return;
+    size_t fin = 3;
+    while (fin < s.size() && !EsPalabra(s[fin], "WHERE") && !EsPalabra(s[fin], "FROM") && !EsPalabra(s[fin], "OPTION")) ++fin;
+    Lista nuevos;
+    nuevos.reserve(s.size() + 2 * (fin - 3));
+    for (size_t k = 0; k < 3; ++k) nuevos.push_back(std::move(s[k]));
+    size_t ini = 3;
+    for (size_t m = 3; m <= fin; ++m) {
+        if (m < fin && !EsSimbolo(s[m], ",")) continue;
+        size_t igual = ini;
+        while (igual < m && !EsSimbolo(s[igual], "=")) ++igual;
+        const QString columna = igual > ini && igual < m ? NombreDe(s[igual - 1]) : QString();
+        if (columna.isEmpty()) {
+            for (size_t x = ini; x < m; ++x) nuevos.push_back(std::move(s[x]));
+        } else {
+            for (size_t x = ini; x <= igual; ++x) nuevos.push_back(std::move(s[x]));
+            AgregaValor(nuevos, s.data() + igual + 1, s.data() + m, tabla, columna);
+        }
+        if (m < fin) nuevos.push_back(std::move(s[m]));
+        ini = m + 1;
+    }
+    for (size_t k = fin; k < s.size(); ++k) nuevos.push_back(std::move(s[k]));
+    s = std::move(nuevos);
+}
+
+class Analizador {
+public:
+    explicit Analizador(Lista l) : t(std::move(l)) {}
+
+    std::vector<Instruccion> Todo()
+    {
+        std::vector<Instruccion> r;
+        while (SaltaSeparadores(), i < t.size()) {
+            if (EsPalabra(t[i], "END") || EsPalabra(t[i], "ELSE"))
+                throw ErrorTraduccion(Mayus(t[i]) + QStringLiteral(" sin su IF o BEGIN"));
+            r.push_back(Una(0));
+        }
+        return r;
+    }
+
+private:
+    Lista t;
+    size_t i = 0;
+
+    void SaltaSeparadores()
+    {
+        while (i < t.size() && EsSimbolo(t[i], ";")) ++i;
+        // GO ends a batch for the client tools only: the server refuses it.
+        if (i < t.size() && EsPalabra(t[i], "GO")) throw ErrorTraduccion(QStringLiteral("GO"), 102);
+    }
+
+    // Does the word at k start a statement of its own, given the statement that began at ini?
+    bool CortaAqui(size_t ini, size_t k, bool vistoSet, bool vistoValues, bool vistoSelect, int casos) const
+    {
+        const Nodo &n = t[k];
+        if (n.tipo != Palabra) return false;
+        if (!(n.banderas & kSentencia)) return false;
+        const QString &w = n.mayus;
+        const QString &cabeza = t[ini].mayus;
+        const QString previa = k > ini ? Mayus(t[k - 1]) : QString();
+        if (Iguales(w, "END") || Iguales(w, "ELSE")) return casos == 0;
+        if (Iguales(previa, "ON")) return false;                       // ON DELETE CASCADE
+        if (Iguales(w, "SELECT")) {
+            if (Iguales(previa, "UNION") || Iguales(previa, "ALL") || Iguales(previa, "EXCEPT")
+                || Iguales(previa, "INTERSECT"))
+                return false;
+            if (Iguales(cabeza, "INSERT") && !vistoValues && !vistoSelect) return false;
+            if (Iguales(cabeza, "CREATE") || Iguales(cabeza, "ALTER")) return false;
+            if (Iguales(cabeza, "WITH") && !vistoSelect) return false;   // the query after a CTE
+            return true;
+        }
+        if (Iguales(w, "SET")) return !(Iguales(cabeza, "UPDATE") && !vistoSet);
+        if (Iguales(w, "DROP") || Iguales(w, "ALTER") || Iguales(w, "CREATE"))
+            return cabeza != QLatin1String("ALTER");
+        if (Iguales(w, "OPEN") || Iguales(w, "CLOSE") || Iguales(w, "FETCH")
+            || Iguales(w, "SAVE") || Iguales(w, "USE") || Iguales(w, "GRANT"))
+            return false;   // only statements of their own at the start
+        return true;
+    }
+
+    // End (exclusive) of the ordinary statement that starts at ini.
+    size_t FinSentencia(size_t ini) const
+    {
+        bool vistoSet = false, vistoValues = false, vistoSelect = false;
+        int casos = 0;
+        size_t k = ini + 1;
+        for (; k < t.size(); ++k) {
+            const Nodo &n = t[k];
+            if (EsSimbolo(n, ";")) break;
+            if (CortaAqui(ini, k, vistoSet, vistoValues, vistoSelect, casos)) break;
+            if (EsPalabra(n, "CASE")) ++casos;
+            else if (EsPalabra(n, "END") && casos > 0) --casos;
+            else if (EsPalabra(n, "SET")) vistoSet = true;
+            else if (EsPalabra(n, "VALUES")) vistoValues = true;
+            else if (EsPalabra(n, "SELECT")) vistoSelect = true;
+        }
+        return k;
+    }
+
+    Instruccion Una(int profundidad)
+    {
+        if (profundidad > kProfundidadMaxima) throw ErrorTraduccion(QStringLiteral("anidamiento de IF o BEGIN excesivo"));
+        SaltaSeparadores();
+        if (i >= t.size()) throw ErrorTraduccion(QStringLiteral("falta la instrucción tras IF, ELSE o BEGIN"));
+        const Nodo &n = t[i];
+        const QString w = Mayus(n);
+        if (n.tipo != Palabra) {
+            if (n.tipo == Grupo)   // a parenthesised query
+                return Ordinaria();
+            throw ErrorTraduccion(QStringLiteral("instrucción que empieza por ") + (n.tipo == Grupo ? QStringLiteral("(") : n.texto));
+        }
+        if (Iguales(w, "IF")) return Condicional(profundidad);
+        if (Iguales(w, "BEGIN")) {
+            if (EsPalabraEn(t, i + 1, "TRAN") || EsPalabraEn(t, i + 1, "TRANSACTION")) {
+                i += 2;
+                SaltaNombreTransaccion();
+                Instruccion r;
+                r.tipo = Instruccion::IniciaTransaccion;
+                return r;
+            }
+            if (EsPalabraEn(t, i + 1, "TRY") || EsPalabraEn(t, i + 1, "CATCH"))
+                throw ErrorTraduccion(QStringLiteral("BEGIN TRY"));
+            ++i;
+            Instruccion r;
+            r.tipo = Instruccion::Bloque;
+            for (;;) {
+                SaltaSeparadores();
+                if (i >= t.size()) throw ErrorTraduccion(QStringLiteral("BEGIN sin END"));
+                if (EsPalabra(t[i], "END")) { ++i; break; }
+                r.entonces.push_back(Una(profundidad + 1));
+            }
+            return r;
+        }
+        if (Iguales(w, "COMMIT") || Iguales(w, "ROLLBACK")) {
+            ++i;
+            if (EsPalabraEn(t, i, "TRAN") || EsPalabraEn(t, i, "TRANSACTION") || EsPalabraEn(t, i, "WORK")) ++i;
+            SaltaNombreTransaccion();
+            Instruccion r;
+            r.tipo = Iguales(w, "COMMIT") ? Instruccion::ConfirmaTransaccion : Instruccion::RevierteTransaccion;
+            return r;
+        }
+        if (Iguales(w, "EXEC") || Iguales(w, "EXECUTE")) return Llamada();
+        if (Iguales(w, "SET")) {
+            if (i + 1 < t.size() && t[i + 1].tipo == Palabra && (t[i + 1].banderas & kOpcion)) {
+                if (EsPalabra(t[i + 1], "IMPLICIT_TRANSACTIONS") && EsPalabraEn(t, i + 2, "ON"))
+                    throw ErrorTraduccion(QStringLiteral("SET IMPLICIT_TRANSACTIONS ON"));
+                i += 2;
+                while (i < t.size() && !EsSimbolo(t[i], ";")
+                       && !(t[i].tipo == Palabra && (t[i].banderas & kSentencia)))
+                    ++i;
+                return Instruccion();
+            }
+            throw ErrorTraduccion(QStringLiteral("SET ") + (i + 1 < t.size() ? t[i + 1].texto : QString()));
+        }
+        if (Iguales(w, "DECLARE") || Iguales(w, "PRINT") || Iguales(w, "RAISERROR")
+            || Iguales(w, "RETURN") || Iguales(w, "WHILE") || Iguales(w, "GOTO")
+            || Iguales(w, "WAITFOR") || Iguales(w, "USE") || Iguales(w, "GRANT")
+            || Iguales(w, "SAVE") || Iguales(w, "OPEN") || Iguales(w, "CLOSE")
+            || Iguales(w, "FETCH") || Iguales(w, "DEALLOCATE"))
+            throw ErrorTraduccion(w);
+        return Ordinaria();
+    }
+
+    void SaltaNombreTransaccion()
+    {
+        if (i < t.size() && (t[i].tipo == Variable || (t[i].tipo == Palabra && !(t[i].banderas & kSentencia))))
+            ++i;
+    }
+
+    Instruccion Condicional(int profundidad)
+    {
+        ++i;   // IF
+        const size_t ini = i;
+        while (i < t.size() && !EsSimbolo(t[i], ";")
+               && !(t[i].tipo == Palabra && (t[i].banderas & kSentencia) && !EsPalabra(t[i], "END")))
+            ++i;
+        if (i == ini) throw ErrorTraduccion(QStringLiteral("IF sin condición"));
+        Lista cond(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(i)));
+        RevisaConsultas(cond, true);
+        TraduceExpresiones(cond, 0);
+        Instruccion r;
+        r.tipo = Instruccion::Si;
+        r.sql = QStringLiteral("SELECT CASE WHEN ") + Serializa(cond) + QStringLiteral(" THEN 1 ELSE 0 END");
+        r.entonces.push_back(Una(profundidad + 1));
+        size_t k = i;
+        while (k < t.size() && EsSimbolo(t[k], ";")) ++k;
+        if (EsPalabraEn(t, k, "ELSE")) {
+            i = k + 1;
+            r.sino.push_back(Una(profundidad + 1));
+        }
+        return r;
+    }
+
+    Instruccion Llamada()
+    {
+        ++i;   // EXEC
+        if (i < t.size() && t[i].tipo == Grupo) throw ErrorTraduccion(QStringLiteral("EXEC de texto dinámico"));
+        if (i < t.size() && t[i].tipo == Variable) throw ErrorTraduccion(QStringLiteral("EXEC con variable"));
+        QString nombre;
+        while (i < t.size() && (t[i].tipo == Palabra || t[i].tipo == Identificador)) {
+            QString parte = t[i].texto;
+            if (t[i].tipo == Identificador) parte = parte.mid(1, parte.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            nombre = parte;   // the last part of a dotted name
+            ++i;
+            if (EsSimboloEn(t, i, ".")) ++i;
+            else break;
+        }
+        if (nombre.isEmpty()) throw ErrorTraduccion(QStringLiteral("EXEC sin procedimiento"));
+        Instruccion r;
+        r.tipo = Instruccion::Procedimiento;
+        r.nombre = nombre;
+        bool esperaValor = true;
+        while (i < t.size()) {
+            const Nodo &a = t[i];
+            if (EsSimbolo(a, ";")) break;
+            if (esperaValor) {
+                if (a.tipo == Texto) {
+                    QString v = a.texto.mid(1, a.texto.size() - 2);
+                    v.replace(QLatin1String("''"), QLatin1String("'"));
+                    r.argumentos << v;
+                } else if (a.tipo == Numero) {
+                    r.argumentos << a.texto;
+                } else if (EsSimbolo(a, "-") && i + 1 < t.size() && t[i + 1].tipo == Numero) {
+                    r.argumentos << QLatin1Char('-') + t[++i].texto;
+                } else if (EsPalabra(a, "NULL")) {
+                    r.argumentos << QString();
+                } else if (a.tipo == Variable) {
+                    throw ErrorTraduccion(QStringLiteral("EXEC con parámetros con nombre"));
+                } else if (a.tipo == Palabra && !(a.banderas & kSentencia)) {
+                    r.argumentos << a.texto;   // SQL Server takes a bare word as text
+                } else {
+                    break;
+                }
+                esperaValor = false;
+                ++i;
+            } else {
+                if (!EsSimbolo(a, ",")) break;
+                esperaValor = true;
+                ++i;
+            }
+        }
+        if (esperaValor && !r.argumentos.isEmpty()) throw ErrorTraduccion(QStringLiteral("EXEC con un argumento vacío"));
+        return r;
+    }
+
+    Instruccion Ordinaria()
+    {
+        const size_t ini = i;
+        const size_t fin = FinSentencia(ini);
+        i = fin;
+        const QString cabeza = Mayus(t[ini]);
+        Lista s(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(fin)));
+        Instruccion r;
+        r.tipo = Instruccion::Sentencia;
+        if (Iguales(cabeza, "TRUNCATE")) {
+            if (!EsPalabraEn(s, 1, "TABLE")) throw ErrorTraduccion(QStringLiteral("TRUNCATE"));
+            Renombra(s[0], QStringLiteral("DELETE"));
+            Renombra(s[1], QStringLiteral("FROM"));
+        }
+        if (Iguales(cabeza, "DELETE") && EsPalabraEn(s, 1, "TOP"))
+            throw ErrorTraduccion(QStringLiteral("DELETE TOP ") + (s.size() > 2 ? Serializa(Lista(s.begin() + 2, s.begin() + 3)) : QString()));
+        if (Iguales(cabeza, "DELETE") && !EsPalabraEn(s, 1, "FROM")) {
+            // DELETE t WHERE ... ; DELETE t FROM t JOIN ... has no SQLite form.
+            for (size_t m = 2; m < s.size(); ++m)
+                if (EsPalabra(s[m], "FROM")) throw ErrorTraduccion(QStringLiteral("DELETE con FROM y JOIN"));
+            s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("FROM"), {}});
+        }
+        if (Iguales(cabeza, "INSERT") && !EsPalabraEn(s, 1, "INTO"))
+            s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});
+        if (Iguales(cabeza, "SELECT")) {
+            for (size_t m = 1; m < s.size(); ++m) {
+                if (EsPalabra(s[m], "FROM")) break;
+                if (EsPalabra(s[m], "INTO")) throw ErrorTraduccion(QStringLiteral("SELECT INTO"));
+            }
+        }
+        RevisaConsultas(s);
+        TraduceExpresiones(s, 0);
+        r.escribeValores = (Iguales(cabeza, "INSERT") && EsPalabraEn(s, 4, "VALUES")) || (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET"));
+        r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
+            || Iguales(cabeza, "TRUNCATE");
+        r.sql = Serializa(s);
+        return r;
+    }
+};
+
+} // namespace
+
+std::vector<Instruccion> TraductorSqlServer::Traduce(const QString &texto)
+{
+    Analizador a(LeeNodos(texto));
+    return a.Todo();
+}
+
+
+
+void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
+{
+    for (Instruccion &ins : programa) {
+        ConvierteValores(ins.entonces);
+        ConvierteValores(ins.sino);
+        if (!ins.escribeValores) continue;
+        try {
+            Lista s = LeeNodos(ins.sql);
+            if (!s.empty() && EsPalabra(s[0], "INSERT")) ConvierteValoresInsert(s);
+            else ConvierteValoresUpdate(s);
+            ins.sql = Serializa(s);
+        } catch (const ErrorTraduccion &) {
+            // left as it is: the engine then stores the value as given
+        }
+        ins.escribeValores = false;
+    }
+}
+
+std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma)
+{
+    Analizador a(LeeNodos(forma, true));
+    return a.Todo();
+}
+
+QString TraductorSqlServer::TablaBase(const QString &select)
+{
+    Lista l;
+    try {
+        l = LeeNodos(select);
+    } catch (const ErrorTraduccion &) {
+        return QString();
+    }
+    size_t k = 0;
+    while (k < l.size() && !EsPalabra(l[k], "FROM")) ++k;
+    if (k >= l.size() || !EsPalabra(l[0], "SELECT")) return QString();
+    ++k;
+    QString nombre;
+    while (k < l.size() && (l[k].tipo == Palabra || l[k].tipo == Identificador)) {
+        if (l[k].tipo == Palabra && EsClave(l[k])) break;
+        nombre = l[k].texto;
+        if (l[k].tipo == Identificador)
+            nombre = nombre.mid(1, nombre.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        ++k;
+        if (EsSimboloEn(l, k, ".")) ++k;
+        else break;
+    }
+    if (nombre.isEmpty()) return QString();
+    // A join or a list of tables has no single base table.
+    for (size_t m = k; m < l.size(); ++m) {
+        if (EsPalabra(l[m], "JOIN") || EsSimbolo(l[m], ",") || EsPalabra(l[m], "UNION")) return QString();
+        if (EsPalabra(l[m], "WHERE") || EsPalabra(l[m], "ORDER") || EsPalabra(l[m], "GROUP")) break;
+    }
+    return nombre;
+}
+
+QString TraductorSqlServer::CitaIdentificador(const QString &nombre)
+{
+    QString n = nombre;
+    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
+} // namespace ADODB

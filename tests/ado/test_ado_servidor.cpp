@@ -1,0 +1,199 @@
+// The embedded file answers as SQL Server: what the server refuses is refused with its number,
+// what it accepts gives its answer.
+#include "tests/ado/basededatosprueba.h"
+
+#include "platform/errorvb.h"
+
+namespace {
+
+struct Caso {
+    const char *sql;
+    const char *respuesta;   // the first cell ("{null}" for NULL), or "error N"
+};
+
+void PrintTo(const Caso &c, std::ostream *os) { *os << c.sql; }
+
+class Servidor : public BaseDeDatosPrueba, public ::testing::WithParamInterface<Caso> {
+protected:
+    QString Respuesta(const QString &sql)
+    {
+        try {
+            auto rs = m_cnn.Execute(sql);
+            if (rs->EOF_()) return QStringLiteral("{vacío}");
+            const QVariant v = rs->Fields(0).Value();
+            return v.isNull() ? QStringLiteral("{null}") : v.toString();
+        } catch (const plataforma::ErrorVB &) {
+            const long n = m_cnn.Errors().Count() ? m_cnn.Errors().Item(0).NativeError : -1;
+            return QStringLiteral("error %1").arg(n);
+        }
+    }
+};
+
+TEST_P(Servidor, Responde)
+{
+    Abre();
+    EXPECT_EQ(Respuesta(QString::fromUtf8(GetParam().sql)).toStdString(), GetParam().respuesta);
+}
+
+// Statements the server refuses.
+INSTANTIATE_TEST_SUITE_P(
+    Rechazos, Servidor,
+    ::testing::Values(
+        Caso{"SELECT DISTINCT IDDEPOSITO FROM TA_DEPOSITO ORDER BY DESCRIPCION", "error 145"},
+        Caso{"SELECT * FROM (SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY IDDEPOSITO) x", "error 1033"},
+        Caso{"SELECT COUNT(*) FROM TA_DEPOSITO WHERE IDDEPOSITO IN (SELECT IDDEPOSITO FROM MA_POSICIONES ORDER BY 1)", "error 1033"},
+        Caso{"SELECT IDDEPOSITO, COUNT(*) FROM MA_POSICIONES", "error 8120"},
+        Caso{"SELECT IDDEPOSITO, DESCRIPCION, COUNT(*) FROM MA_POSICIONES GROUP BY IDDEPOSITO", "error 8120"},
+        Caso{"SELECT IDDEPOSITO FROM MA_POSICIONES GROUP BY IDDEPOSITO HAVING POSX > 1", "error 8121"},
+        Caso{"SELECT IDDEPOSITO FROM MA_POSICIONES GROUP BY IDDEPOSITO ORDER BY POSX", "error 8127"},
+        Caso{"SELECT IDDEPOSITO, COUNT(*) FROM MA_POSICIONES GROUP BY 1", "error 164"},
+        Caso{"SELECT (SELECT IDPOSICION FROM MA_POSICIONES) AS X", "error 512"},
+        Caso{"SELECT DESCRIPCION FROM TA_DEPOSITO WHERE IDDEPOSITO = (SELECT IDDEPOSITO FROM MA_POSICIONES GROUP BY IDDEPOSITO, POSX)",
+             "error 512"},
+        Caso{"IF (SELECT IDPOSICION FROM MA_POSICIONES) = 'A' SELECT 1", "error 512"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO a, MA_POSICIONES b", "error 209"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY 2", "error 108"},
+        Caso{"SELECT \"nada\" FROM TA_DEPOSITO", "error 207"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO UNION SELECT IDPOSICION FROM MA_POSICIONES ORDER BY DESCRIPCION",
+             "error 104"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
+// Their close relatives the server accepts.
+INSTANTIATE_TEST_SUITE_P(
+    Aceptadas, Servidor,
+    ::testing::Values(
+        Caso{"SELECT DISTINCT t.IDDEPOSITO FROM TA_DEPOSITO t ORDER BY IDDEPOSITO", "D1"},
+        Caso{"SELECT DISTINCT IDDEPOSITO AS D FROM TA_DEPOSITO ORDER BY D DESC", "D2"},
+        Caso{"SELECT TOP 1 X FROM (SELECT TOP 5 IDDEPOSITO AS X FROM TA_DEPOSITO ORDER BY IDDEPOSITO DESC) q", "D2"},
+        Caso{"SELECT IDDEPOSITO, COUNT(*) AS N FROM MA_POSICIONES GROUP BY IDDEPOSITO ORDER BY COUNT(*) DESC", "D1"},
+        Caso{"SELECT UPPER(p.IDDEPOSITO) FROM MA_POSICIONES p GROUP BY UPPER(p.IDDEPOSITO)", "D1"},
+        Caso{"SELECT (SELECT IDPOSICION FROM MA_POSICIONES WHERE IDPOSICION = 'A01') AS X", "A01"},
+        Caso{"SELECT (SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION = 'ZZ')", "{null}"},
+        Caso{"SELECT COUNT(*) FROM TA_DEPOSITO d WHERE 'nave a' = (SELECT DESCRIPCION FROM MA_POSICIONES p "
+             "WHERE p.IDDEPOSITO = d.IDDEPOSITO AND p.IDPOSICION = 'A')", "1"},
+        Caso{"SELECT (SELECT TOP 1 IDPOSICION FROM MA_POSICIONES ORDER BY IDPOSICION DESC)", "B"},
+        Caso{"SELECT (SELECT MAX(POSX) FROM MA_POSICIONES)", "120"},
+        Caso{"SELECT \"IDDEPOSITO\" FROM TA_DEPOSITO ORDER BY 1", "D1"},
+        Caso{"SELECT MAX(POSX) - MIN(POSX) FROM MA_POSICIONES", "120"},
+        Caso{"IF EXISTS (SELECT IDDEPOSITO FROM MA_POSICIONES) SELECT 'si' ELSE SELECT 'no'", "si"},
+        Caso{"SELECT X = IDDEPOSITO FROM TA_DEPOSITO WHERE IDDEPOSITO = 'D1'", "D1"},
+        Caso{"SELECT IDDEPOSITO = 'z' FROM TA_DEPOSITO WHERE IDDEPOSITO = 'D1'", "z"},
+        Caso{"SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY IDDEPOSITO OFFSET 1 ROWS FETCH NEXT 1 ROWS ONLY", "D2"},
+        Caso{"SELECT COUNT(*) FROM (SELECT IDDEPOSITO FROM TA_DEPOSITO ORDER BY IDDEPOSITO OFFSET 1 ROWS) q", "1"},
+        Caso{"SELECT 1 /* a /* b */ c */ AS x", "1"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
+// Dates as the dmy login reads and keeps them.
+INSTANTIATE_TEST_SUITE_P(
+    Fechas, Servidor,
+    ::testing::Values(
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '2026-12-05') SELECT CONVERT(varchar, fecha, 120) FROM AUX_ERR",
+             "2026-05-12 00:00:00"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '20261203 10:11:12') SELECT CONVERT(varchar, fecha, 120) FROM AUX_ERR",
+             "2026-12-03 10:11:12"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '13/12/26 10:00') SELECT CONVERT(varchar, fecha, 103) FROM AUX_ERR",
+             "13/12/2026"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '2026-12-13')", "error 242"},
+        Caso{"INSERT INTO AUX_ERR (Proceso, fecha) VALUES ('p', '13/12/2026') SELECT CONVERT(varchar, fecha - 1, 103) FROM AUX_ERR",
+             "12/12/2026"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:00.001' AS datetime), 114)", "10:00:00:000"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:00.995' AS datetime), 114)", "10:00:00:997"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:00.992' AS datetime), 114)", "10:00:00:993"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 23:59:59.999' AS datetime), 120)", "2026-12-14 00:00:00"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:29.998' AS smalldatetime), 120)", "2026-12-13 10:00:00"},
+        Caso{"SELECT CONVERT(varchar(30), CAST('13/12/2026 10:00:29.999' AS smalldatetime), 120)", "2026-12-13 10:01:00"},
+        Caso{"SELECT CONVERT(varchar, CAST('2026-12-13T10:00:00' AS datetime), 126)", "2026-12-13T10:00:00"},
+        Caso{"SELECT CONVERT(varchar, CAST('2026-12-13' AS date), 103)", "13/12/2026"},
+        Caso{"SELECT CAST('31/02/2026' AS datetime)", "error 242"},
+        Caso{"SELECT DATEPART(weekday, '2026-12-13T00:00:00')", "7"},
+        Caso{"SELECT CONVERT(varchar, CAST('2026-12-13T10:00:00' AS datetime), 106)", "error 0"},
+        Caso{"SELECT CONVERT(varchar, GETDATE())", "error 0"},
+        Caso{"SELECT POSX - 'a' FROM MA_POSICIONES", "error 245"},
+        Caso{"SELECT MAX(POSX) - 1 - 1 FROM MA_POSICIONES", "118"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
+// Numbers, collations and built-ins: the server's answer, or a refusal that names the construct.
+INSTANTIATE_TEST_SUITE_P(
+    Valores, Servidor,
+    ::testing::Values(
+        Caso{"SELECT 2147483647 + 1", "error 8115"},
+        Caso{"SELECT POSX - 2147483647 - 2 FROM MA_POSICIONES WHERE IDPOSICION = 'A01'", "error 8115"},
+        Caso{"SELECT 2147483648 + 1", "2147483649"},
+        Caso{"SELECT CAST(2147483648 AS int)", "error 8115"},
+        Caso{"SELECT CAST(300 AS tinyint)", "error 8115"},
+        Caso{"SELECT CAST(12345.678 AS decimal(5,2))", "error 8115"},
+        Caso{"SELECT CAST(123.456 AS decimal(5,2))", "123.46"},
+        Caso{"SELECT CAST('12,5' AS decimal(5,2))", "error 8114"},
+        Caso{"SELECT LEFT('abc', -1)", "error 536"},
+        Caso{"SELECT SUBSTRING('abc', 1, -1)", "error 537"},
+        Caso{"SELECT ROUND(748.58, -1)", "750"},
+        Caso{"SELECT ROUND(748.58, -2)", "700"},
+        Caso{"SELECT ROUND(748.58, 1, 1)", "748.5"},
+        Caso{"SELECT ROUND(-2.5, 0)", "-3"},
+        Caso{"SELECT AVG(CAST(POSX AS int)) FROM MA_POSICIONES", "43"},
+        Caso{"SELECT ROUND(AVG(CAST(POSX AS float)), 2) FROM MA_POSICIONES", "43.33"},
+        Caso{"SELECT AVG(POSX) FROM MA_POSICIONES", "error 0"},
+        Caso{"SELECT CAST(7 / 2.0 AS varchar)", "error 0"},
+        Caso{"SELECT COUNT(*) FROM (SELECT 'abc' AS T UNION SELECT 'ABC ') q", "1"},
+        Caso{"SELECT CASE 'a' WHEN 'A' THEN 'si' ELSE 'no' END", "si"},
+        Caso{"SELECT NULLIF('a', 'A')", "{null}"},
+        Caso{"SELECT CASE WHEN 'á' LIKE '[a-c]' AND 'ñ' LIKE '[m-o]' AND 'B' LIKE '[a-c]' THEN 1 ELSE 0 END", "1"},
+        Caso{"SELECT CASE WHEN 'á' LIKE '[a]' OR 'é' NOT LIKE '[^e]' THEN 1 ELSE 0 END", "0"},
+        Caso{"SELECT COUNT(*) FROM TA_DEPOSITO WHERE DESCRIPCION = 'ANEXO' COLLATE Modern_Spanish_CI_AS", "1"},
+        Caso{"SELECT 'a' COLLATE Latin1_General_CS_AS", "error 0"},
+        Caso{"SELECT FORMAT(1, 'N')", "error 0"},
+        Caso{"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245"},
+        Caso{"SELECT CASE WHEN 1 = 1 THEN 1 ELSE '7' END + 1", "2"},
+        Caso{"SELECT CHAR(65)", "error 0"},
+        Caso{"SELECT DATALENGTH('abc')", "error 0"}),
+    [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
+
+// time and smalldatetime columns keep what the server keeps, not the text as written.
+class Columnas : public BaseDeDatosPrueba {};
+
+TEST_F(Columnas, HoraYFechaCorta)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE HORAS (H time, S smalldatetime)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO HORAS (H, S) VALUES ('9:05', '13/12/2026 10:00:30')"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT H, CONVERT(varchar(16), S, 120) AS S FROM HORAS"));
+    EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("09:05:00.0000000"));
+    EXPECT_EQ(rs->Fields(1).Value().toString(), QStringLiteral("2026-12-13 10:01"));
+    for (const char *malo : {"INSERT INTO HORAS (H) VALUES ('25:00')", "INSERT INTO HORAS (H) VALUES ('tarde')"}) {
+        EXPECT_THROW(m_cnn.Execute(QString::fromUtf8(malo)), plataforma::ErrorVB) << malo;
+        EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 241) << malo;
+    }
+}
+
+// decimal(p,s) keeps s digits after the point and at most p - s before it, on every write.
+TEST_F(Columnas, DecimalConSuPrecision)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE DEC (D decimal(5,2), M money)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO DEC (D, M) VALUES (123.456, 1.23456)"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT D, M FROM DEC"));
+    EXPECT_DOUBLE_EQ(rs->Fields(0).Value().toDouble(), 123.46);
+    EXPECT_DOUBLE_EQ(rs->Fields(1).Value().toDouble(), 1.2346);
+    for (const char *malo : {"INSERT INTO DEC (D) VALUES (1e20)", "INSERT INTO DEC (D) VALUES (1000)",
+                             "UPDATE DEC SET D = '999.995'"}) {
+        EXPECT_THROW(m_cnn.Execute(QString::fromUtf8(malo)), plataforma::ErrorVB) << malo;
+        EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 8115) << malo;
+    }
+    EXPECT_DOUBLE_EQ(m_cnn.Execute(QStringLiteral("SELECT D FROM DEC"))->Fields(0).Value().toDouble(), 123.46);
+}
+
+// @@TRANCOUNT counts the transactions the connection has open.
+TEST_F(Columnas, TransaccionesAbiertas)
+{
+    Abre();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 0);
+    m_cnn.BeginTrans();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 1);
+    EXPECT_EQ(Cuenta(QStringLiteral("BEGIN TRANSACTION SELECT @@TRANCOUNT")), 2);
+    m_cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 1);
+    m_cnn.RollbackTrans();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 0);
+}
+
+} // namespace
