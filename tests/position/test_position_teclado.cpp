@@ -5,10 +5,12 @@
 
 #include "database/db_dll.h"
 #include "position/frmverdatosposicion.h"
+#include "platform/dialogosqt.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -267,5 +269,41 @@ TEST_F(Teclado, ValorQueLaBaseNoConvierteNombraLaCajaYLeDaElFoco)
                   "Posicion A1A|1");
         EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
         v->close();
+    }
+}
+
+TEST_F(Teclado, TrasElAvisoLasTeclasSiguenEnLaCajaRechazada)
+{
+    plataforma::DialogosQt reales;
+    plataforma::GuardaDialogos guarda(reales);
+    // The box, a value it refuses, the message the real box shows.
+    struct Caso {
+        const char *posicion;
+        int caja;
+        const char *texto;
+        const char *aviso;
+    };
+    const Caso casos[] = {
+        {"Z", 0, "A1-", " Codigo Incorrecto, contiene caracteres no permitidos!"},
+        {"A1A", 2, "x", " Debe Ingresar un valor Numerico"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        auto v = Abre(c.posicion);
+        QLineEdit *caja = v->txtfields[c.caja];
+        QString visto;
+        // The user reads the message and closes it with Enter.
+        CuandoSeAbra<QMessageBox>([&visto](QMessageBox &aviso) {
+            visto = aviso.text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        Escribe(caja, c.texto);
+        EXPECT_EQ(visto, c.aviso);
+        EXPECT_EQ(QApplication::activeWindow(), v.get());
+        ASSERT_EQ(QApplication::focusWidget(), caja);
+        EXPECT_EQ(caja->palette().color(QPalette::Active, QPalette::Base), QColor(0, 255, 255));
+        // The next keys replace the refused value.
+        Teclea("7");
+        EXPECT_EQ(caja->text(), "7");
     }
 }
