@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -306,4 +307,51 @@ TEST_F(Teclado, TrasElAvisoLasTeclasSiguenEnLaCajaRechazada)
         Teclea("7");
         EXPECT_EQ(caja->text(), "7");
     }
+}
+
+namespace {
+
+// Pixels of the button's picture within a small distance of the colour.
+int PixelesDe(QWidget *w, const QColor &color)
+{
+    const QImage imagen = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < imagen.height(); ++y)
+        for (int x = 0; x < imagen.width(); ++x) {
+            const QColor c = imagen.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 60)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(Teclado, MarcasConSuTextoEnteroYSinFranjaALaDerecha)
+{
+    auto v = Abre("A1A");
+    // Every flag, on and off: a wider button shows no more of its caption than the one laid out.
+    for (QPushButton *b : v->ChkFields) {
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(b->text().toStdString());
+            const QColor letra = b->isChecked() ? QColor(Qt::white) : QColor(0x60, 0x60, 0x60);
+            const QSize puesto = b->size();
+            const int visto = PixelesDe(b, letra);
+            b->resize(puesto.width() + 150, puesto.height());
+            const int entero = PixelesDe(b, letra);
+            b->resize(puesto);
+            EXPECT_GT(visto, 20);
+            EXPECT_LE(entero - visto, 2) << "the caption is cut";
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }
+    // The frame and the buttons reach as near the right edge as the frame does the left one.
+    QWidget *marco = v->findChild<QWidget *>("Frame1");
+    ASSERT_NE(marco, nullptr);
+    const int izquierda = marco->geometry().left();
+    for (QWidget *w : {marco, static_cast<QWidget *>(v->cmdCancelar)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_LE(std::abs(v->width() - 1 - w->geometry().right() - izquierda), 2);
+    }
+    EXPECT_TRUE(marco->geometry().contains(v->PgrCapacidad->mapTo(v.get(), QPoint(0, 0))));
 }
