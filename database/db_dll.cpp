@@ -239,6 +239,18 @@ void DB_Dll::OpenServerADODB(bool PideParametrosSQL, long lCursor, const QString
     gOpenFlag = gCnn.State() == ADODB::adStateOpen;
 }
 
+QString DB_Dll::ConsejoServidor() const
+{
+    ADODB::ConexionParametros servidor;
+    servidor.Establece(QStringLiteral("Server"), gServidor);
+    // An embedded file has no instance name: its path is what to check.
+    if (ADODB::EligeProveedor(servidor) == QLatin1String("sqlite"))
+        return QStringLiteral("2. Verifique la ruta del archivo de la base de datos: ") + ADODB::ArchivoSqlite(servidor);
+    return QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, "
+                          "por ejemplo : ")
+           + gServidor + QStringLiteral("\\SQLEXPRESS");
+}
+
 bool DB_Dll::MuestraErrorConexion()
 {
     const ADODB::Error e = gCnn.Errors().Item(0);
@@ -248,10 +260,7 @@ bool DB_Dll::MuestraErrorConexion()
         + CR + QStringLiteral("Descripcion: ") + e.Description + CR + QStringLiteral("Codigo Nativo: ")
         + QString::number(e.NativeError) + CR + CRLF + QStringLiteral("Nombre de Proceso: ")
         + plataforma::NombrePrograma() + CR + CRLF + CRLF
-        + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
-        + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, "
-                         "por ejemplo : ")
-        + gServidor + QStringLiteral("\\SQLEXPRESS") + CRLF
+        + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF + ConsejoServidor() + CRLF
         + QStringLiteral("3. Verifique si el inicio de sesion para el usuario ") + gUsuario + QStringLiteral(" existe")
         + CRLF + CRLF + CRLF + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
     const int respuesta = plataforma::Dialogos().MsgBox(mensaje, plataforma::vbYesNo + plataforma::vbCritical,

@@ -168,6 +168,8 @@ private:
     void ValidaAdministrador(bool MuestraError);
     // The connection-error box; true when the user retries with new login data.
     bool MuestraErrorConexion();
+    // The connection-error box's hint on the server: its instance name, or a file's path.
+    QString ConsejoServidor() const;
     bool PreguntaConexionPerdida();
     // Reconnects until the counter reaches 3, then asks; true when the statement is to run again.
     bool InsisteReconexion(int &contador);

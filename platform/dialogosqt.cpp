@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -64,10 +65,35 @@ QMessageBox::Icon IconoDe(int estilo)
     }
 }
 
+// For the life of a modal dialog: when it closes, the window that was active is active again and
+// its focused widget has the focus back, so the next keys reach it (without a window manager
+// nothing else would give the window back its activation).
+class VuelveFoco {
+public:
+    VuelveFoco() : mVentana(QApplication::activeWindow()), mFoco(QApplication::focusWidget()) {}
+    ~VuelveFoco()
+    {
+        if (!mVentana || !mVentana->isVisible())
+            return;
+        // The request reaches the window system; Qt's own state is set at once.
+        mVentana->activateWindow();
+        QApplication::setActiveWindow(mVentana);
+        if (mFoco && mFoco->window() == mVentana && mFoco->isEnabled() && mFoco->isVisible())
+            mFoco->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    VuelveFoco(const VuelveFoco &) = delete;
+    VuelveFoco &operator=(const VuelveFoco &) = delete;
+
+private:
+    QPointer<QWidget> mVentana;
+    QPointer<QWidget> mFoco;
+};
+
 } // namespace
 
 int DialogosQt::MsgBox(const QString &mensaje, int estilo, const QString &titulo)
 {
+    const VuelveFoco vuelve;
     QMessageBox caja(IconoDe(estilo), TituloOPrograma(titulo), mensaje, QMessageBox::NoButton,
                      QApplication::activeWindow());
     const QList<Boton> botones = BotonesDe(estilo);
@@ -93,6 +119,7 @@ int DialogosQt::MsgBox(const QString &mensaje, int estilo, const QString &titulo
 
 QString DialogosQt::InputBox(const QString &mensaje, const QString &titulo, const QString &porDefecto)
 {
+    const VuelveFoco vuelve;
     bool aceptado = false;
     const QString texto = QInputDialog::getText(QApplication::activeWindow(), TituloOPrograma(titulo), mensaje,
                                                 QLineEdit::Normal, porDefecto, &aceptado);
@@ -102,6 +129,7 @@ QString DialogosQt::InputBox(const QString &mensaje, const QString &titulo, cons
 QString DialogosQt::InputBoxLimitado(const QString &mensaje, int largoMaximo, const QString &titulo,
                                      const QString &porDefecto)
 {
+    const VuelveFoco vuelve;
     QInputDialog dialogo(QApplication::activeWindow());
     dialogo.setWindowTitle(TituloOPrograma(titulo));
     dialogo.setLabelText(mensaje);
@@ -114,6 +142,7 @@ QString DialogosQt::InputBoxLimitado(const QString &mensaje, int largoMaximo, co
 
 bool DialogosQt::ElegirColor(long &colorVB, const QString &titulo)
 {
+    const VuelveFoco vuelve;
     const QColor elegido = QColorDialog::getColor(ColorDeVB(colorVB), QApplication::activeWindow(), titulo);
     if (!elegido.isValid())
         return false;
@@ -123,6 +152,7 @@ bool DialogosQt::ElegirColor(long &colorVB, const QString &titulo)
 
 QString DialogosQt::AbrirArchivo(const QString &titulo, const QString &filtro, const QString &carpetaInicial)
 {
+    const VuelveFoco vuelve;
     const QString carpeta = carpetaInicial.isEmpty() ? QString() : NormalizaRuta(carpetaInicial);
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), TituloOPrograma(titulo), carpeta,
                                         ConvierteFiltro(filtro).join(QLatin1String(";;")));
@@ -130,6 +160,7 @@ QString DialogosQt::AbrirArchivo(const QString &titulo, const QString &filtro, c
 
 bool DialogosQt::ImprimirImagen(const QImage &imagen, const QString &titulo)
 {
+    const VuelveFoco vuelve;
     QPrinter impresora(QPrinter::HighResolution);
     impresora.setDocName(TituloOPrograma(titulo));
     QPrintDialog dialogo(&impresora, QApplication::activeWindow());

@@ -550,8 +550,13 @@ void EditorPosicion::ValidaReserva(int indice, const QString &texto, QString &me
     for (const Reserva &r : Reservas) {
         if (!Iguales(columna, QLatin1String(r.columna)))
             continue;
-        if (texto.isEmpty())
+        if (texto.isEmpty()) {
+            // No code, no description: the label follows the emptied box.
+            for (int j = 0; j < CantidadDescripciones; ++j)
+                if (Iguales(columna, CampoDescripcion(j)))
+                    mDescripciones[j] = QStringLiteral("...");
             return;
+        }
         if (!gBaseDatos().ExisteEnTabla(QLatin1String(r.vista), texto, QLatin1String(r.campo), nullptr, 8, QString(), true)) {
             if (FalloLaBase())
                 mError = true;   // the lookup failed and was told: nothing is known missing

@@ -110,9 +110,10 @@ frmVerDatosPosicion::frmVerDatosPosicion(QWidget *padre) : QDialog(padre)
         b->setAutoDefault(false);
         b->installEventFilter(this);
         // On or off at a glance: a pressed, coloured button while on, a flat light one while off.
+        // The font is the same in both states: the width the layout gives holds the caption either way.
         b->setStyleSheet(QStringLiteral("QPushButton { background-color: #f4f4f4; color: #606060; border: 1px solid #b0b0b0;"
                                         " padding: 3px 8px; }"
-                                        "QPushButton:checked { background-color: #4a8f3c; color: white; font-weight: bold;"
+                                        "QPushButton:checked { background-color: #4a8f3c; color: white;"
                                         " border: 2px inset #2d5a24; }"
                                         "QPushButton:disabled { background-color: #e0e0e0; color: #a0a0a0; }"
                                         "QPushButton:checked:disabled { background-color: #9dbf96; color: #eeeeee; }"));
@@ -138,13 +139,15 @@ frmVerDatosPosicion::frmVerDatosPosicion(QWidget *padre) : QDialog(padre)
     banda->addWidget(stock);
     rejilla->addLayout(banda, 6, 0, 1, 3);
 
-    PgrCapacidad = new QProgressBar(this);
+    // The capacity bar down the frame's right edge, beside every row.
+    PgrCapacidad = new QProgressBar(marco);
     PgrCapacidad->setObjectName(QStringLiteral("PgrCapacidad"));
     PgrCapacidad->setOrientation(Qt::Vertical);
     PgrCapacidad->setToolTip(QStringLiteral("Capacidad Utilizada"));
     PgrCapacidad->setTextVisible(false);
     PgrCapacidad->setRange(0, 100);
     PgrCapacidad->setValue(0);
+    rejilla->addWidget(PgrCapacidad, 0, 3, 7, 1);
 
     cmdAceptar = new QPushButton(QStringLiteral("Aceptar"), this);
     cmdAceptar->setObjectName(QStringLiteral("cmdAceptar"));
@@ -160,16 +163,13 @@ frmVerDatosPosicion::frmVerDatosPosicion(QWidget *padre) : QDialog(padre)
     connect(cmdAceptar, &QPushButton::clicked, this, &frmVerDatosPosicion::cmdAceptar_Click);
     connect(cmdCancelar, &QPushButton::clicked, this, &frmVerDatosPosicion::cmdCancelar_Click);
 
-    auto *izquierda = new QVBoxLayout;
-    izquierda->addWidget(marco);
+    auto *todo = new QVBoxLayout(this);
+    todo->addWidget(marco);
     auto *botones = new QHBoxLayout;
     botones->addStretch();
     botones->addWidget(cmdAceptar);
     botones->addWidget(cmdCancelar);
-    izquierda->addLayout(botones);
-    auto *todo = new QHBoxLayout(this);
-    todo->addLayout(izquierda);
-    todo->addWidget(PgrCapacidad);
+    todo->addLayout(botones);
 
     // Tab order: description, capacity, unit, entry order, group, brand, family, article, the
     // flags, the buttons; the code box last.

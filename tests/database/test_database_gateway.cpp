@@ -191,38 +191,53 @@ TEST_F(Conexion, ValoresDeConexionSeparados)
 
 TEST_F(Conexion, CajaDeErrorDeConexion)
 {
-    qputenv("LD_CLAVE_LOGIN_BASE", "clave-de-prueba");
+    const QString archivo = carpeta.path() + QStringLiteral("/no-existe/x.db");
+    const QString instancia = QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre "
+                                             "de la instancia, por ejemplo : ");
+    const QString ruta = QStringLiteral("2. Verifique la ruta del archivo de la base de datos: ");
+    // The server, the hint on it the box gives. A database file has no instance to name.
+    const struct {
+        QString servidor;
+        QString consejo;
+    } casos[] = {
+        {QStringLiteral("servidor-que-no-existe"), instancia + QStringLiteral("servidor-que-no-existe\\SQLEXPRESS")},
+        {QStringLiteral("sqlite:") + archivo, ruta + archivo},
+        {carpeta.path() + QStringLiteral("/no-existe/x.SQLITE3"), ruta + carpeta.path() + QStringLiteral("/no-existe/x.SQLITE3")},
+    };
     DB_Dll &base = gBaseDatos();
-    base.gServidor = QStringLiteral("sqlite:") + carpeta.path() + QStringLiteral("/no-existe/x.db");
-    base.gDBName = QStringLiteral("demo");
-    base.gUsuario = QStringLiteral("demo");
-    base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
-    qunsetenv("LD_CLAVE_LOGIN_BASE");
+    for (const auto &c : casos) {
+        SCOPED_TRACE(c.servidor.toStdString());
+        dialogos.Limpia();
+        qputenv("LD_CLAVE_LOGIN_BASE", "clave-de-prueba");
+        base.gServidor = c.servidor;
+        base.gDBName = QStringLiteral("demo");
+        base.gUsuario = QStringLiteral("demo");
+        base.gUserPassWord = DB_Dll::ClaveLoginBase(base.gDBName);
+        qunsetenv("LD_CLAVE_LOGIN_BASE");
 
-    // First No: nothing opened. Then Yes: the login dialog gives a good server and it opens.
-    dialogos.EncolaRespuesta(plataforma::vbNo);
-    base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
-    EXPECT_FALSE(base.gOpenFlag);
-    ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
-    const plataforma::LlamadaDialogo caja = dialogos.Llamadas().at(0);
-    ASSERT_GT(base.gCnn.Errors().Count(), 0);
-    const ADODB::Error e = base.gCnn.Errors().Item(0);
-    const QString esperado =
-        QStringLiteral(" Estado de Sql: ") + e.SQLState + CR + QStringLiteral("Numero de Error: ")
-        + QString::number(static_cast<qint32>(e.Number)) + CR + QStringLiteral("Descripcion: ") + e.Description + CR
-        + QStringLiteral("Codigo Nativo: ") + QString::number(e.NativeError) + CR + CRLF
-        + QStringLiteral("Nombre de Proceso: ") + plataforma::NombrePrograma() + CR + CRLF + CRLF
-        + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF
-        + QStringLiteral("2. Verifique el nombre del servidor, quizas necesite agregarle el nombre de la instancia, "
-                         "por ejemplo : ")
-        + base.gServidor + QStringLiteral("\\SQLEXPRESS") + CRLF
-        + QStringLiteral("3. Verifique si el inicio de sesion para el usuario demo existe") + CRLF + CRLF + CRLF
-        + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
-    EXPECT_EQ(caja.mensaje, esperado);
-    EXPECT_EQ(caja.estilo, 20);
-    EXPECT_EQ(caja.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
-    EXPECT_FALSE(caja.mensaje.contains(QStringLiteral("clave-de-prueba")));
+        // No: nothing opened.
+        dialogos.EncolaRespuesta(plataforma::vbNo);
+        base.OpenServerADODB(false, ADODB::adUseClient, QString(), false, true);
+        EXPECT_FALSE(base.gOpenFlag);
+        ASSERT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
+        const plataforma::LlamadaDialogo caja = dialogos.Llamadas().at(0);
+        ASSERT_GT(base.gCnn.Errors().Count(), 0);
+        const ADODB::Error e = base.gCnn.Errors().Item(0);
+        const QString esperado =
+            QStringLiteral(" Estado de Sql: ") + e.SQLState + CR + QStringLiteral("Numero de Error: ")
+            + QString::number(static_cast<qint32>(e.Number)) + CR + QStringLiteral("Descripcion: ") + e.Description + CR
+            + QStringLiteral("Codigo Nativo: ") + QString::number(e.NativeError) + CR + CRLF
+            + QStringLiteral("Nombre de Proceso: ") + plataforma::NombrePrograma() + CR + CRLF + CRLF
+            + QStringLiteral("1. Verifique el Usuario, contraseña y base de datos") + CRLF + c.consejo + CRLF
+            + QStringLiteral("3. Verifique si el inicio de sesion para el usuario demo existe") + CRLF + CRLF + CRLF
+            + QStringLiteral(" - Desea Intentarlo Nuevamente??? ");
+        EXPECT_EQ(caja.mensaje, esperado);
+        EXPECT_EQ(caja.estilo, 20);
+        EXPECT_EQ(caja.titulo, QStringLiteral(" Error de Conexion a Base de Datos"));
+        EXPECT_FALSE(caja.mensaje.contains(QStringLiteral("clave-de-prueba")));
+    }
 
+    // Then Yes: the login dialog gives a good server and it opens.
     DB_Dll::EstableceDialogoAcceso([&](DatosAcceso &d) {
         d.TxtServidor = ServidorDemo();
         return true;

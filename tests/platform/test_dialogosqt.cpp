@@ -1,9 +1,14 @@
 #include "platform/dialogosqt.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace plataforma;
@@ -68,6 +73,44 @@ TEST(DialogosQt, MsgBoxDevuelveElCodigoDelBotonPulsado)
     EXPECT_EQ(q.icono, QMessageBox::Question);
     EXPECT_EQ(q.porDefecto, q.esperadoPorDefecto);
     EXPECT_EQ(q.textos, QStringList({QStringLiteral("&No"), QStringLiteral("&Sí")}));
+}
+
+TEST(DialogosQt, AlCerrarseLaVentanaVuelveAEstarActivaConSuFoco)
+{
+    QWidget ventana;
+    auto *otra = new QLineEdit(&ventana);
+    auto *caja = new QLineEdit(&ventana);
+    auto *filas = new QVBoxLayout(&ventana);
+    filas->addWidget(otra);
+    filas->addWidget(caja);
+    ventana.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&ventana));
+    DialogosQt dialogos;
+    // Each dialog answered with Enter by the user, as it is shown.
+    const std::function<void()> llamadas[] = {
+        [&] { dialogos.MsgBox(QStringLiteral("Aviso"), vbCritical); },
+        [&] { dialogos.InputBox(QStringLiteral("Nombre")); },
+        [&] { dialogos.InputBoxLimitado(QStringLiteral("Nombre"), 5); },
+    };
+    for (const auto &llamada : llamadas) {
+        caja->clear();
+        QTest::mouseClick(caja, Qt::LeftButton, {}, QPoint(6, caja->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), caja);
+        bool visto = false;
+        QTimer::singleShot(20, [&visto] {
+            QWidget *dialogo = QApplication::activeModalWidget();
+            visto = qobject_cast<QMessageBox *>(dialogo) || qobject_cast<QInputDialog *>(dialogo);
+            if (dialogo)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        llamada();
+        EXPECT_TRUE(visto);
+        // At once, before any event is processed: the next key is the user's.
+        EXPECT_EQ(QApplication::activeWindow(), &ventana);
+        ASSERT_EQ(QApplication::focusWidget(), caja);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc"));
+        EXPECT_EQ(caja->text(), QStringLiteral("abc"));
+    }
 }
 
 TEST(DialogosQt, FiltrosYColores)

@@ -111,6 +111,32 @@ TEST_F(ConsultasReales, FamiliaDelArbolYUnidadSeGuardan)
               QStringList({"CJ|0201"}));
 }
 
+TEST_F(ConsultasReales, EscEnLaConsultaVaciaLaCajaYSuDescripcion)
+{
+    auto v = AbreVentana("0001", "A1A");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+    ASSERT_EQ(v->LblDesc[2]->text(), "Alimentos");
+    ConsultaConBotonDerecho<Lib_FrmCons3>(v->txtfields[4], [&](Lib_FrmCons3 &d) {
+        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(v->txtfields[4]->text(), "");
+    EXPECT_EQ(v->LblDesc[2]->text(), "...");
+
+    ConsultaConBotonDerecho<Lib_FrmCons3Tree>(v->txtfields[7], [&](Lib_FrmCons3Tree &d) {
+        QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "limpieza");
+        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);
+    });
+    ASSERT_EQ(v->txtfields[7]->text(), "03");
+    ASSERT_EQ(v->LblDesc[4]->text(), "Limpieza");
+    ConsultaConBotonDerecho<Lib_FrmCons3Tree>(v->txtfields[7], [&](Lib_FrmCons3Tree &d) {
+        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Escape);
+    });
+    EXPECT_EQ(v->txtfields[7]->text(), "");
+    EXPECT_EQ(v->LblDesc[4]->text(), "...");
+    EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 0);
+    EXPECT_TRUE(v->isVisible());
+}
+
 TEST_F(ConsultasReales, UnEditorAbiertoSoloUsaLasConsultasReales)
 {
     // Started alone, without the program's session or lookups, the editor installs the real ones.

@@ -5,10 +5,13 @@
 
 #include "database/db_dll.h"
 #include "position/frmverdatosposicion.h"
+#include "platform/dialogosqt.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
@@ -268,4 +271,87 @@ TEST_F(Teclado, ValorQueLaBaseNoConvierteNombraLaCajaYLeDaElFoco)
         EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
         v->close();
     }
+}
+
+TEST_F(Teclado, TrasElAvisoLasTeclasSiguenEnLaCajaRechazada)
+{
+    plataforma::DialogosQt reales;
+    plataforma::GuardaDialogos guarda(reales);
+    // The box, a value it refuses, the message the real box shows.
+    struct Caso {
+        const char *posicion;
+        int caja;
+        const char *texto;
+        const char *aviso;
+    };
+    const Caso casos[] = {
+        {"Z", 0, "A1-", " Codigo Incorrecto, contiene caracteres no permitidos!"},
+        {"A1A", 2, "x", " Debe Ingresar un valor Numerico"},
+    };
+    for (const Caso &c : casos) {
+        SCOPED_TRACE(c.texto);
+        auto v = Abre(c.posicion);
+        QLineEdit *caja = v->txtfields[c.caja];
+        QString visto;
+        // The user reads the message and closes it with Enter.
+        CuandoSeAbra<QMessageBox>([&visto](QMessageBox &aviso) {
+            visto = aviso.text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        Escribe(caja, c.texto);
+        EXPECT_EQ(visto, c.aviso);
+        EXPECT_EQ(QApplication::activeWindow(), v.get());
+        ASSERT_EQ(QApplication::focusWidget(), caja);
+        EXPECT_EQ(caja->palette().color(QPalette::Active, QPalette::Base), QColor(0, 255, 255));
+        // The next keys replace the refused value.
+        Teclea("7");
+        EXPECT_EQ(caja->text(), "7");
+    }
+}
+
+namespace {
+
+// Pixels of the button's picture within a small distance of the colour.
+int PixelesDe(QWidget *w, const QColor &color)
+{
+    const QImage imagen = w->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < imagen.height(); ++y)
+        for (int x = 0; x < imagen.width(); ++x) {
+            const QColor c = imagen.pixelColor(x, y);
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 60)
+                ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(Teclado, MarcasConSuTextoEnteroYSinFranjaALaDerecha)
+{
+    auto v = Abre("A1A");
+    // Every flag, on and off: a wider button shows no more of its caption than the one laid out.
+    for (QPushButton *b : v->ChkFields) {
+        for (int vez = 0; vez < 2; ++vez) {
+            SCOPED_TRACE(b->text().toStdString());
+            const QColor letra = b->isChecked() ? QColor(Qt::white) : QColor(0x60, 0x60, 0x60);
+            const QSize puesto = b->size();
+            const int visto = PixelesDe(b, letra);
+            b->resize(puesto.width() + 150, puesto.height());
+            const int entero = PixelesDe(b, letra);
+            b->resize(puesto);
+            EXPECT_GT(visto, 20);
+            EXPECT_LE(entero - visto, 2) << "the caption is cut";
+            QTest::mouseClick(b, Qt::LeftButton);
+        }
+    }
+    // The frame and the buttons reach as near the right edge as the frame does the left one.
+    QWidget *marco = v->findChild<QWidget *>("Frame1");
+    ASSERT_NE(marco, nullptr);
+    const int izquierda = marco->geometry().left();
+    for (QWidget *w : {marco, static_cast<QWidget *>(v->cmdCancelar)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        EXPECT_LE(std::abs(v->width() - 1 - w->geometry().right() - izquierda), 2);
+    }
+    EXPECT_TRUE(marco->geometry().contains(v->PgrCapacidad->mapTo(v.get(), QPoint(0, 0))));
 }
