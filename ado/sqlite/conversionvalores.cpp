@@ -60,11 +60,11 @@ Destino DestinoDe(const QString &declarado)
 // Day/month/year text as the dmy login language reads it ("13/12/2026 18:05", "13/12/26 18:05"),
 // ISO text, or "yyyyMMdd"; invalid when it is none of them. fueraDeRango: it has that form but
 // names no real date or time (31/02).
-QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango, bool ordenLogin)
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango, bool ordenLogin, bool guardada)
 {
     const QString t = texto.trimmed();
     // 'yyyy-MM-dd HH:mm:ss.zzz': what a datetime column holds (values copied from one).
-    if (t.size() == 23 && EsFechaGuardada(reinterpret_cast<const unsigned char *>(t.toLatin1().constData()), 23)) {
+    if (guardada && t.size() == 23 && EsFechaGuardada(reinterpret_cast<const unsigned char *>(t.toLatin1().constData()), 23)) {
         const QDateTime d = LeeFechaIso(t);
         if (d.isValid()) return d;
     }
@@ -385,6 +385,98 @@ const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqli
     const auto it = tipos->destinos.constFind(buscada);
     if (it != tipos->destinos.cend()) return it.value();
     return tipos->destinos.insert(QByteArray(clave, n), DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), tabla, columna))).value();
+}
+
+// The declared types, in lower case, of the columns of that name in every table and view.
+const QStringList &TiposDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
+{
+    auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt *st = nullptr;
+    int version = -2;
+    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (version != tipos->versionNombres) {
+        tipos->porNombre.clear();
+        tipos->versionNombres = version;
+    }
+    const QByteArray clave = QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(columna)), sqlite3_value_bytes(columna)).toLower();
+    const auto it = tipos->porNombre.constFind(clave);
+    if (it != tipos->porNombre.cend()) return it.value();
+    QStringList r;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT DISTINCT lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
+                           "WHERE m.type IN ('table', 'view') AND p.name = ?1 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_value(st, 1, columna);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    return tipos->porNombre.insert(clave, r).value();
+}
+
+namespace {
+enum class Familia { Numero, Fecha, Texto, Otra };
+Familia FamiliaDe(const Destino &d, const QString &declarado)
+{
+    switch (d.clase) {
+    case Destino::Entero: case Destino::Bit: case Destino::Flotante: case Destino::Decimal: return Familia::Numero;
+    case Destino::Fecha: return Familia::Fecha;
+    case Destino::Caracter: return Familia::Texto;
+    default: return declarado.contains(QLatin1String("char")) || declarado.contains(QLatin1String("text")) ? Familia::Texto : Familia::Otra;
+    }
+}
+} // namespace
+
+// SQLSRV_LADO('column', literal): a literal compared with a column takes the column's type, as the
+// server's type precedence decides: a text is read as the datetime it names (dmy login); a number
+// against a text column would convert the column, which is refused by name.
+void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    const int clase = sqlite3_value_type(v);
+    if (clase != SQLITE_TEXT && clase != SQLITE_INTEGER && clase != SQLITE_FLOAT) { sqlite3_result_value(ctx, v); return; }
+    const QStringList &declarados = TiposDeNombre(ctx, argv[0]);
+    const QString columna = Texto(argv[0]);
+    bool texto = false, otra = false;
+    const Destino *fecha = nullptr;
+    std::vector<Destino> destinos;
+    destinos.reserve(static_cast<size_t>(declarados.size()));
+    for (const QString &t : declarados) {
+        destinos.push_back(DestinoDe(t));
+        switch (FamiliaDe(destinos.back(), t)) {
+        case Familia::Texto: texto = true; break;
+        case Familia::Fecha:
+            if (fecha && fecha->forma != destinos.back().forma) otra = true;
+            fecha = &destinos.back();
+            break;
+        default: otra = true; break;
+        }
+    }
+    if (clase != SQLITE_TEXT) {
+        if (texto) {
+            DevuelveError(ctx, QStringLiteral("comparación de la columna de texto %1 con un número").arg(columna));
+            return;
+        }
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    if (!fecha) { sqlite3_result_value(ctx, v); return; }
+    if (texto || otra) {
+        DevuelveError(ctx, QStringLiteral("comparación con un texto de la columna %1, de tipos distintos según la tabla").arg(columna));
+        return;
+    }
+    bool fueraDeRango = false;
+    const QDateTime f = LeeFechaServidor(Texto(v), &fueraDeRango, fecha->forma != 2, false);
+    if (!f.isValid()) {
+        DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+                                                         "resulted in an out-of-range value.")
+                                        : QStringLiteral("Conversion failed when converting date and/or time from character string."));
+        return;
+    }
+    DevuelveTexto(ctx, TextoDeFecha(f, fecha->forma));
 }
 
 // SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column
