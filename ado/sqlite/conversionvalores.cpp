@@ -387,36 +387,6 @@ const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqli
     return tipos->destinos.insert(QByteArray(clave, n), DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), tabla, columna))).value();
 }
 
-// The declared types, in lower case, of the columns of that name in every table and view.
-const QStringList &TiposDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
-{
-    auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
-    sqlite3 *db = sqlite3_context_db_handle(ctx);
-    sqlite3_stmt *st = nullptr;
-    int version = -2;
-    if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        version = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    st = nullptr;
-    if (version != tipos->versionNombres) {
-        tipos->porNombre.clear();
-        tipos->versionNombres = version;
-    }
-    const QByteArray clave = QByteArray(reinterpret_cast<const char *>(sqlite3_value_text(columna)), sqlite3_value_bytes(columna)).toLower();
-    const auto it = tipos->porNombre.constFind(clave);
-    if (it != tipos->porNombre.cend()) return it.value();
-    QStringList r;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT DISTINCT lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
-                           "WHERE m.type IN ('table', 'view') AND p.name = ?1 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_value(st, 1, columna);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            r << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-    }
-    sqlite3_finalize(st);
-    return tipos->porNombre.insert(clave, r).value();
-}
-
 namespace {
 enum class Familia { Numero, Fecha, Texto, Otra };
 Familia FamiliaDe(const Destino &d, const QString &declarado)
@@ -428,6 +398,53 @@ Familia FamiliaDe(const Destino &d, const QString &declarado)
     default: return declarado.contains(QLatin1String("char")) || declarado.contains(QLatin1String("text")) ? Familia::Texto : Familia::Otra;
     }
 }
+
+// The types of the columns of that name in every table and view.
+const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
+{
+    auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt *st = nullptr;
+    if (tipos->revisaVersion) {   // once per batch
+        int version = -2;
+        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (version != tipos->versionNombres) {
+            tipos->porNombre.clear();
+            tipos->versionNombres = version;
+        }
+        tipos->revisaVersion = false;
+    }
+    char minusculas[128];
+    const auto *p = sqlite3_value_text(columna);
+    const int largo = std::min(sqlite3_value_bytes(columna), static_cast<int>(sizeof minusculas));
+    for (int k = 0; k < largo; ++k) minusculas[k] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+    const auto it = tipos->porNombre.constFind(QByteArray::fromRawData(minusculas, largo));
+    if (it != tipos->porNombre.cend()) return it.value();
+    const QByteArray clave(minusculas, largo);
+    TiposColumnas::Familias r;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT DISTINCT lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
+                           "WHERE m.type IN ('table', 'view') AND p.name = ?1 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_value(st, 1, columna);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            const Destino d = DestinoDe(t);
+            switch (FamiliaDe(d, t)) {
+            case Familia::Texto: r.texto = true; break;
+            case Familia::Fecha:
+                if (r.fecha >= 0 && r.fecha != d.forma) r.otra = true;
+                r.fecha = d.forma;
+                break;
+            default: r.otra = true; break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return tipos->porNombre.insert(clave, r).value();
+}
 } // namespace
 
 // SQLSRV_LADO('column', literal): a literal compared with a column takes the column's type, as the
@@ -438,45 +455,30 @@ void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_value *v = argv[1];
     const int clase = sqlite3_value_type(v);
     if (clase != SQLITE_TEXT && clase != SQLITE_INTEGER && clase != SQLITE_FLOAT) { sqlite3_result_value(ctx, v); return; }
-    const QStringList &declarados = TiposDeNombre(ctx, argv[0]);
-    const QString columna = Texto(argv[0]);
-    bool texto = false, otra = false;
-    const Destino *fecha = nullptr;
-    std::vector<Destino> destinos;
-    destinos.reserve(static_cast<size_t>(declarados.size()));
-    for (const QString &t : declarados) {
-        destinos.push_back(DestinoDe(t));
-        switch (FamiliaDe(destinos.back(), t)) {
-        case Familia::Texto: texto = true; break;
-        case Familia::Fecha:
-            if (fecha && fecha->forma != destinos.back().forma) otra = true;
-            fecha = &destinos.back();
-            break;
-        default: otra = true; break;
-        }
-    }
+    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, argv[0]);
     if (clase != SQLITE_TEXT) {
-        if (texto) {
-            DevuelveError(ctx, QStringLiteral("comparación de la columna de texto %1 con un número").arg(columna));
+        if (f.texto) {
+            DevuelveError(ctx, QStringLiteral("comparación de la columna de texto %1 con un número").arg(Texto(argv[0])));
             return;
         }
         sqlite3_result_value(ctx, v);
         return;
     }
-    if (!fecha) { sqlite3_result_value(ctx, v); return; }
-    if (texto || otra) {
-        DevuelveError(ctx, QStringLiteral("comparación con un texto de la columna %1, de tipos distintos según la tabla").arg(columna));
+    if (f.fecha < 0) { sqlite3_result_value(ctx, v); return; }
+    if (f.texto || f.otra) {
+        DevuelveError(ctx, QStringLiteral("comparación con un texto de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
         return;
     }
+    const int forma = f.fecha;
     bool fueraDeRango = false;
-    const QDateTime f = LeeFechaServidor(Texto(v), &fueraDeRango, fecha->forma != 2, false);
-    if (!f.isValid()) {
+    const QDateTime d = LeeFechaServidor(Texto(v), &fueraDeRango, forma != 2, false);
+    if (!d.isValid()) {
         DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                          "resulted in an out-of-range value.")
                                         : QStringLiteral("Conversion failed when converting date and/or time from character string."));
         return;
     }
-    DevuelveTexto(ctx, TextoDeFecha(f, fecha->forma));
+    DevuelveTexto(ctx, TextoDeFecha(d, forma));
 }
 
 // SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column

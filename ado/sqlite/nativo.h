@@ -85,8 +85,14 @@ struct Destino {
 struct TiposColumnas {
     sqlite3 *db = nullptr;
     QHash<QByteArray, Destino> destinos;
-    QHash<QByteArray, QStringList> porNombre;   // declared types of every column of a name
+    struct Familias {
+        bool texto = false;   // a text column of the name
+        bool otra = false;    // a column neither text nor of one datetime type
+        int fecha = -1;       // Destino::forma of its datetime columns, -1 with none
+    };
+    QHash<QByteArray, Familias> porNombre;      // the types of every column of a name
     int versionNombres = -1;                    // the schema version porNombre was read at
+    bool revisaVersion = true;                  // a new batch: the schema may have changed
 };
 
 Destino DestinoDe(const QString &declarado);

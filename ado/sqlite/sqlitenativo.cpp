@@ -202,7 +202,10 @@ void OlvidaTipos(sqlite3 *db)
 {
     std::lock_guard<std::mutex> guarda(MutexTipos());
     const auto it = RegistroTipos().find(db);
-    if (it != RegistroTipos().end()) it->second->destinos.clear();
+    if (it != RegistroTipos().end()) {
+        it->second->destinos.clear();
+        it->second->revisaVersion = true;
+    }
 }
 
 void EjecutaScriptNativo(const QString &archivo, const QString &script)
