@@ -432,8 +432,17 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             const Destino d = DestinoDe(t);
+            ++r.tipos;
+            r.declarado = t;
             switch (FamiliaDe(d, t)) {
-            case Familia::Texto: r.texto = true; break;
+            case Familia::Numero: r.numero = true; r.otra = true; break;
+            case Familia::Texto: {
+                r.texto = true;
+                r.fijo = r.fijo || d.clase == Destino::Caracter;
+                const int largo = LargoConversion(t, 1);
+                if (largo >= 0) r.menorLargo = std::min(r.menorLargo, largo);
+                break;
+            }
             case Familia::Fecha:
                 if (r.fecha >= 0 && r.fecha != d.forma) r.otra = true;
                 r.fecha = d.forma;
@@ -479,6 +488,40 @@ void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
         return;
     }
     DevuelveTexto(ctx, TextoDeFecha(d, forma));
+}
+
+// SQLSRV_COMO('column', value): the second argument of ISNULL(column, value) takes the column's
+// type and length, as the server gives ISNULL its first argument's type. A name whose columns
+// differ in type is refused unless the value fits them all alike.
+void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    const int clase = sqlite3_value_type(v);
+    if (clase == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, argv[0]);
+    if (f.tipos == 0) { sqlite3_result_value(ctx, v); return; }
+    if (f.tipos > 1) {
+        const bool numeros = f.numero && !f.texto && f.fecha < 0 && clase == SQLITE_INTEGER;
+        const bool cabe = f.texto && !f.otra && !f.fijo && f.fecha < 0 && clase == SQLITE_TEXT && Texto(v).size() <= f.menorLargo;
+        if (numeros || cabe) { sqlite3_result_value(ctx, v); return; }
+        DevuelveError(ctx, QStringLiteral("ISNULL de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
+        return;
+    }
+    const Destino d = DestinoDe(f.declarado);
+    switch (d.clase) {
+    case Destino::Entero: ConvierteEntero(ctx, v, d); return;
+    case Destino::Bit: ConvierteBit(ctx, v, d); return;
+    case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Hora: ConvierteHora(ctx, v); return;
+    default: break;
+    }
+    if (!f.texto) { sqlite3_result_value(ctx, v); return; }
+    const int largo = LargoConversion(f.declarado, 1);
+    QString t = Texto(v);
+    if (largo >= 0 && t.size() > largo) t.truncate(largo);
+    if (d.clase == Destino::Caracter && largo > 0 && t.size() < largo) t = t.leftJustified(largo, QLatin1Char(' '));
+    DevuelveTexto(ctx, t);
 }
 
 // SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column

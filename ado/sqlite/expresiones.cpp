@@ -339,6 +339,22 @@ void LiteralesComparados(Lista &l)
     }
 }
 
+// ISNULL(column, value) → IFNULL(column, SQLSRV_COMO('column', value)): the value takes the
+// column's type and length, the type of ISNULL's result.
+void ValorConTipoDeColumna(Lista &args)
+{
+    size_t j = 0;
+    if (j >= args.size() || !EsNombre(args[j])) return;
+    ++j;
+    while (j + 1 < args.size() && EsSimbolo(args[j], ".") && EsNombre(args[j + 1])) j += 2;
+    if (j + 1 >= args.size() || !EsSimbolo(args[j], ",")) return;
+    const QString columna = NombreDe(args[j - 1]);
+    Lista valor(args.begin() + static_cast<long>(j) + 1, args.end());
+    args.erase(args.begin() + static_cast<long>(j) + 1, args.end());
+    args.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_COMO"), {}});
+    args.push_back(Lado(columna, std::move(valor)));
+}
+
 // Splits the contents of a group at its top-level commas.
 std::vector<Lista> Argumentos(const Lista &g)
 {
@@ -639,6 +655,7 @@ void TraduceNivel(Lista &l, int profundidad)
         if (Iguales(w, "AVG")) PromedioConTipo(n, args);
         if (Iguales(w, "ISNULL")) {
             Renombra(n, QStringLiteral("IFNULL"));
+            ValorConTipoDeColumna(args);
         } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
             Renombra(n, Iguales(w, "LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
         } else if (Iguales(w, "SCOPE_IDENTITY") || Iguales(w, "IDENT_CURRENT")) {

@@ -89,6 +89,11 @@ struct TiposColumnas {
         bool texto = false;   // a text column of the name
         bool otra = false;    // a column neither text nor of one datetime type
         int fecha = -1;       // Destino::forma of its datetime columns, -1 with none
+        bool numero = false;  // a number column of the name
+        int tipos = 0;        // declared types found
+        int menorLargo = INT32_MAX;   // the shortest of its text columns
+        bool fijo = false;    // a char(n) among them (pads)
+        QString declarado;    // the last of them
     };
     QHash<QByteArray, Familias> porNombre;      // the types of every column of a name
     int versionNombres = -1;                    // the schema version porNombre was read at
@@ -108,6 +113,7 @@ std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
 void FnValor(sqlite3_context *, int, sqlite3_value **);
 void FnLado(sqlite3_context *, int, sqlite3_value **);
+void FnComo(sqlite3_context *, int, sqlite3_value **);
 
 } // namespace nativo
 } // namespace sqlite

@@ -228,4 +228,18 @@ TEST_F(Columnas, LiteralComparadoConColumna)
     EXPECT_TRUE(detalle.contains(QLatin1String("INDEX"))) << detalle.toStdString();
 }
 
+// ISNULL takes its first argument's type and length.
+TEST_F(Columnas, IsnullTomaElTipoDeLaColumna)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE CORTA (C varchar(3), F char(4), N int)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO CORTA (C) VALUES (NULL)"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT ISNULL(C, 'abcdef') AS C, ISNULL(F, 'ab') AS F, ISNULL(N, '7') AS N FROM CORTA"));
+    EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("abc"));
+    EXPECT_EQ(rs->Fields(1).Value().toString(), QStringLiteral("ab  "));
+    EXPECT_EQ(rs->Fields(2).Value().toLongLong(), 7);
+    EXPECT_THROW(m_cnn.Execute(QStringLiteral("SELECT ISNULL(N, 'siete') FROM CORTA")), plataforma::ErrorVB);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 245);
+}
+
 } // namespace

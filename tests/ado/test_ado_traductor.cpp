@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT a / b, c % 2, d / 4, GETDATE() - 1 FROM t",
              "SELECT a / SQLSRV_DIVISOR(b), c % 2, d / 4, SQLSRV_RESTAFECHA(GETDATE(), 1) FROM t"},
         Caso{"SELECT DISTINCT ISNULL(a, '') FROM t ORDER BY ISNULL(a, '')",
-             "SELECT DISTINCT IFNULL(a, '') COLLATE SQLSRV FROM t ORDER BY IFNULL(a, '') COLLATE SQLSRV"}),
+             "SELECT DISTINCT IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
 // Text inside quotes is data: nothing in it is rewritten.
