@@ -281,7 +281,8 @@ QString TextoDeFecha(QDateTime f, int forma)
     return f.toString(kFormatoFecha);
 }
 
-void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+// guardada: a 'yyyy-MM-dd HH:mm:ss.zzz' text is a column's value (see LeeFechaServidor).
+void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bool guardada = true)
 {
     QDateTime f;
     switch (sqlite3_value_type(v)) {
@@ -290,7 +291,7 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
         break;
     case SQLITE_TEXT: {
         bool fueraDeRango = false;
-        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma != 2);
+        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma != 2, guardada);
         if (!f.isValid()) {
             DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
@@ -478,16 +479,10 @@ void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
         DevuelveError(ctx, QStringLiteral("comparación con un texto de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
         return;
     }
-    const int forma = f.fecha;
-    bool fueraDeRango = false;
-    const QDateTime d = LeeFechaServidor(Texto(v), &fueraDeRango, forma != 2, false);
-    if (!d.isValid()) {
-        DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
-                                                         "resulted in an out-of-range value.")
-                                        : QStringLiteral("Conversion failed when converting date and/or time from character string."));
-        return;
-    }
-    DevuelveTexto(ctx, TextoDeFecha(d, forma));
+    Destino d;
+    d.clase = Destino::Fecha;
+    d.forma = f.fecha;
+    ConvierteFecha(ctx, v, d, false);
 }
 
 // SQLSRV_COMO('column', value): the second argument of ISNULL(column, value) takes the column's
