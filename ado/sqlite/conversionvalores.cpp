@@ -60,11 +60,11 @@ Destino DestinoDe(const QString &declarado)
 // Day/month/year text as the dmy login language reads it ("13/12/2026 18:05", "13/12/26 18:05"),
 // ISO text, or "yyyyMMdd"; invalid when it is none of them. fueraDeRango: it has that form but
 // names no real date or time (31/02).
-QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango, bool ordenLogin)
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango, bool ordenLogin, bool guardada)
 {
     const QString t = texto.trimmed();
     // 'yyyy-MM-dd HH:mm:ss.zzz': what a datetime column holds (values copied from one).
-    if (t.size() == 23 && EsFechaGuardada(reinterpret_cast<const unsigned char *>(t.toLatin1().constData()), 23)) {
+    if (guardada && t.size() == 23 && EsFechaGuardada(reinterpret_cast<const unsigned char *>(t.toLatin1().constData()), 23)) {
         const QDateTime d = LeeFechaIso(t);
         if (d.isValid()) return d;
     }
@@ -281,7 +281,8 @@ QString TextoDeFecha(QDateTime f, int forma)
     return f.toString(kFormatoFecha);
 }
 
-void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+// guardada: a 'yyyy-MM-dd HH:mm:ss.zzz' text is a column's value (see LeeFechaServidor).
+void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bool guardada = true)
 {
     QDateTime f;
     switch (sqlite3_value_type(v)) {
@@ -290,7 +291,7 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
         break;
     case SQLITE_TEXT: {
         bool fueraDeRango = false;
-        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma != 2);
+        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma != 2, guardada);
         if (!f.isValid()) {
             DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
@@ -385,6 +386,137 @@ const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqli
     const auto it = tipos->destinos.constFind(buscada);
     if (it != tipos->destinos.cend()) return it.value();
     return tipos->destinos.insert(QByteArray(clave, n), DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), tabla, columna))).value();
+}
+
+namespace {
+enum class Familia { Numero, Fecha, Texto, Otra };
+Familia FamiliaDe(const Destino &d, const QString &declarado)
+{
+    switch (d.clase) {
+    case Destino::Entero: case Destino::Bit: case Destino::Flotante: case Destino::Decimal: return Familia::Numero;
+    case Destino::Fecha: return Familia::Fecha;
+    case Destino::Caracter: return Familia::Texto;
+    default: return declarado.contains(QLatin1String("char")) || declarado.contains(QLatin1String("text")) ? Familia::Texto : Familia::Otra;
+    }
+}
+
+// The types of the columns of that name in every table and view.
+const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
+{
+    auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    sqlite3_stmt *st = nullptr;
+    if (tipos->revisaVersion) {   // once per batch
+        int version = -2;
+        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (version != tipos->versionNombres) {
+            tipos->porNombre.clear();
+            tipos->versionNombres = version;
+        }
+        tipos->revisaVersion = false;
+    }
+    char minusculas[128];
+    const auto *p = sqlite3_value_text(columna);
+    const int largo = std::min(sqlite3_value_bytes(columna), static_cast<int>(sizeof minusculas));
+    for (int k = 0; k < largo; ++k) minusculas[k] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+    const auto it = tipos->porNombre.constFind(QByteArray::fromRawData(minusculas, largo));
+    if (it != tipos->porNombre.cend()) return it.value();
+    const QByteArray clave(minusculas, largo);
+    TiposColumnas::Familias r;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT DISTINCT lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
+                           "WHERE m.type IN ('table', 'view') AND p.name = ?1 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_value(st, 1, columna);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+            const Destino d = DestinoDe(t);
+            ++r.tipos;
+            r.declarado = t;
+            switch (FamiliaDe(d, t)) {
+            case Familia::Numero: r.numero = true; r.otra = true; break;
+            case Familia::Texto: {
+                r.texto = true;
+                r.fijo = r.fijo || d.clase == Destino::Caracter;
+                const int largo = LargoConversion(t, 1);
+                if (largo >= 0) r.menorLargo = std::min(r.menorLargo, largo);
+                break;
+            }
+            case Familia::Fecha:
+                if (r.fecha >= 0 && r.fecha != d.forma) r.otra = true;
+                r.fecha = d.forma;
+                break;
+            default: r.otra = true; break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return tipos->porNombre.insert(clave, r).value();
+}
+} // namespace
+
+// SQLSRV_LADO('column', literal): a literal compared with a column takes the column's type, as the
+// server's type precedence decides: a text is read as the datetime it names (dmy login); a number
+// against a text column would convert the column, which is refused by name.
+void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    const int clase = sqlite3_value_type(v);
+    if (clase != SQLITE_TEXT && clase != SQLITE_INTEGER && clase != SQLITE_FLOAT) { sqlite3_result_value(ctx, v); return; }
+    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, argv[0]);
+    if (clase != SQLITE_TEXT) {
+        if (f.texto) {
+            DevuelveError(ctx, QStringLiteral("comparación de la columna de texto %1 con un número").arg(Texto(argv[0])));
+            return;
+        }
+        sqlite3_result_value(ctx, v);
+        return;
+    }
+    if (f.fecha < 0) { sqlite3_result_value(ctx, v); return; }
+    if (f.texto || f.otra) {
+        DevuelveError(ctx, QStringLiteral("comparación con un texto de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
+        return;
+    }
+    Destino d;
+    d.clase = Destino::Fecha;
+    d.forma = f.fecha;
+    ConvierteFecha(ctx, v, d, false);
+}
+
+// SQLSRV_COMO('column', value): the second argument of ISNULL(column, value) takes the column's
+// type and length, as the server gives ISNULL its first argument's type. A name whose columns
+// differ in type is refused unless the value fits them all alike.
+void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    const int clase = sqlite3_value_type(v);
+    if (clase == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, argv[0]);
+    if (f.tipos == 0) { sqlite3_result_value(ctx, v); return; }
+    if (f.tipos > 1) {
+        const bool numeros = f.numero && !f.texto && f.fecha < 0 && clase == SQLITE_INTEGER;
+        const bool cabe = f.texto && !f.otra && !f.fijo && f.fecha < 0 && clase == SQLITE_TEXT && Texto(v).size() <= f.menorLargo;
+        if (numeros || cabe) { sqlite3_result_value(ctx, v); return; }
+        DevuelveError(ctx, QStringLiteral("ISNULL de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
+        return;
+    }
+    const Destino d = DestinoDe(f.declarado);
+    switch (d.clase) {
+    case Destino::Entero: ConvierteEntero(ctx, v, d); return;
+    case Destino::Bit: ConvierteBit(ctx, v, d); return;
+    case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Hora: ConvierteHora(ctx, v); return;
+    default: break;
+    }
+    if (!f.texto) { sqlite3_result_value(ctx, v); return; }
+    const int largo = LargoConversion(f.declarado, 1);
+    QString t = Texto(v);
+    if (largo >= 0 && t.size() > largo) t.truncate(largo);
+    if (d.clase == Destino::Caracter && largo > 0 && t.size() < largo) t = t.leftJustified(largo, QLatin1Char(' '));
+    DevuelveTexto(ctx, t);
 }
 
 // SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column

@@ -251,6 +251,110 @@ void AgregaColacion(Lista &l)
     }
 }
 
+namespace {
+bool EsNombre(const Nodo &n) { return (n.tipo == Palabra && !EsClave(n)) || n.tipo == Identificador; }
+
+QString NombreDe(const Nodo &n)
+{
+    if (n.tipo != Identificador || !n.texto.startsWith(QLatin1Char('"'))) return n.texto;
+    return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+}
+
+// Where a condition may start: the start of a group or a key word that joins conditions.
+bool AntesDeCondicion(const Lista &l, long j)
+{
+    if (j < 0) return true;
+    const Nodo &n = l[static_cast<size_t>(j)];
+    return n.tipo == Palabra && (EsPalabra(n, "WHERE") || EsPalabra(n, "AND") || EsPalabra(n, "OR") || EsPalabra(n, "NOT")
+                                 || EsPalabra(n, "ON") || EsPalabra(n, "WHEN") || EsPalabra(n, "HAVING"));
+}
+
+// Where a condition may end: the end of the group, a key word or a semicolon.
+bool TrasCondicion(const Lista &l, size_t j)
+{
+    return j >= l.size() || (l[j].tipo == Palabra && EsClave(l[j])) || EsSimbolo(l[j], ";");
+}
+
+// The literal standing alone at [j, fin): a number (perhaps negative) or a text.
+size_t FinLiteral(const Lista &l, size_t j)
+{
+    if (j < l.size() && (l[j].tipo == Numero || l[j].tipo == Texto)) return j + 1;
+    if (j + 1 < l.size() && EsSimbolo(l[j], "-") && l[j + 1].tipo == Numero) return j + 2;
+    return 0;
+}
+
+// COLLATE SQLSRV at j: a text literal compares under the database collation.
+void Colacion(Lista &l, size_t j)
+{
+    l.insert(l.begin() + static_cast<long>(j), Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+    l.insert(l.begin() + static_cast<long>(j) + 1, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+}
+
+Nodo Lado(const QString &columna, Lista literal)
+{
+    Lista args{TextoLiteral(columna), Nodo{Simbolo, QStringLiteral(","), {}}};
+    for (Nodo &n : literal) args.push_back(std::move(n));
+    return Nodo{Grupo, QString(), std::move(args)};
+}
+} // namespace
+
+// column op literal (or literal op column) → column op SQLSRV_LADO('column', literal): the literal
+// takes the column's type, as the server converts the side of lower precedence.
+void LiteralesComparados(Lista &l)
+{
+    for (size_t k = 1; k + 1 < l.size(); ++k) {
+        if (!EsComparacion(l[k])) continue;
+        // column op literal
+        long inicio = static_cast<long>(k) - 1;
+        if (EsNombre(l[k - 1])) {
+            while (inicio >= 2 && EsSimbolo(l[static_cast<size_t>(inicio) - 1], ".") && EsNombre(l[static_cast<size_t>(inicio) - 2])) inicio -= 2;
+            const size_t fin = FinLiteral(l, k + 1);
+            if (fin && AntesDeCondicion(l, inicio - 1) && TrasCondicion(l, fin)) {
+                const QString columna = NombreDe(l[k - 1]);
+                const bool texto = l[fin - 1].tipo == Texto;
+                Lista literal(l.begin() + static_cast<long>(k) + 1, l.begin() + static_cast<long>(fin));
+                l.erase(l.begin() + static_cast<long>(k) + 1, l.begin() + static_cast<long>(fin));
+                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Palabra, QStringLiteral("SQLSRV_LADO"), {}});
+                l.insert(l.begin() + static_cast<long>(k) + 2, Lado(columna, std::move(literal)));
+                if (texto) Colacion(l, k + 3);
+                continue;
+            }
+        }
+        // literal op column
+        if ((l[k - 1].tipo == Numero || l[k - 1].tipo == Texto) && EsNombre(l[k + 1])) {
+            size_t fin = k + 2;
+            while (fin + 1 < l.size() && EsSimbolo(l[fin], ".") && EsNombre(l[fin + 1])) fin += 2;
+            const size_t desde = k >= 2 && EsSimbolo(l[k - 2], "-") && l[k - 1].tipo == Numero ? k - 2 : k - 1;
+            if (!AntesDeCondicion(l, static_cast<long>(desde) - 1) || !TrasCondicion(l, fin)) continue;
+            if (fin < l.size() && l[fin].tipo == Grupo) continue;
+            const QString columna = NombreDe(l[fin - 1]);
+            const bool texto = l[k - 1].tipo == Texto;
+            Lista literal(l.begin() + static_cast<long>(desde), l.begin() + static_cast<long>(k));
+            l.erase(l.begin() + static_cast<long>(desde), l.begin() + static_cast<long>(k));
+            l.insert(l.begin() + static_cast<long>(desde), Nodo{Palabra, QStringLiteral("SQLSRV_LADO"), {}});
+            l.insert(l.begin() + static_cast<long>(desde) + 1, Lado(columna, std::move(literal)));
+            k = desde + 2;
+            if (texto) { Colacion(l, k); k += 2; }
+        }
+    }
+}
+
+// ISNULL(column, value) → IFNULL(column, SQLSRV_COMO('column', value)): the value takes the
+// column's type and length, the type of ISNULL's result.
+void ValorConTipoDeColumna(Lista &args)
+{
+    size_t j = 0;
+    if (j >= args.size() || !EsNombre(args[j])) return;
+    ++j;
+    while (j + 1 < args.size() && EsSimbolo(args[j], ".") && EsNombre(args[j + 1])) j += 2;
+    if (j + 1 >= args.size() || !EsSimbolo(args[j], ",")) return;
+    const QString columna = NombreDe(args[j - 1]);
+    Lista valor(args.begin() + static_cast<long>(j) + 1, args.end());
+    args.erase(args.begin() + static_cast<long>(j) + 1, args.end());
+    args.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_COMO"), {}});
+    args.push_back(Lado(columna, std::move(valor)));
+}
+
 // Splits the contents of a group at its top-level commas.
 std::vector<Lista> Argumentos(const Lista &g)
 {
@@ -551,6 +655,7 @@ void TraduceNivel(Lista &l, int profundidad)
         if (Iguales(w, "AVG")) PromedioConTipo(n, args);
         if (Iguales(w, "ISNULL")) {
             Renombra(n, QStringLiteral("IFNULL"));
+            ValorConTipoDeColumna(args);
         } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
             Renombra(n, Iguales(w, "LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
         } else if (Iguales(w, "SCOPE_IDENTITY") || Iguales(w, "IDENT_CURRENT")) {
@@ -649,6 +754,7 @@ void TraduceNivel(Lista &l, int profundidad)
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
     AgregaColacionFunciones(l);
+    LiteralesComparados(l);
     ReescribePrefijos(l);
     AgregaColacion(l);
 }

@@ -85,6 +85,19 @@ struct Destino {
 struct TiposColumnas {
     sqlite3 *db = nullptr;
     QHash<QByteArray, Destino> destinos;
+    struct Familias {
+        bool texto = false;   // a text column of the name
+        bool otra = false;    // a column neither text nor of one datetime type
+        int fecha = -1;       // Destino::forma of its datetime columns, -1 with none
+        bool numero = false;  // a number column of the name
+        int tipos = 0;        // declared types found
+        int menorLargo = INT32_MAX;   // the shortest of its text columns
+        bool fijo = false;    // a char(n) among them (pads)
+        QString declarado;    // the last of them
+    };
+    QHash<QByteArray, Familias> porNombre;      // the types of every column of a name
+    int versionNombres = -1;                    // the schema version porNombre was read at
+    bool revisaVersion = true;                  // a new batch: the schema may have changed
 };
 
 Destino DestinoDe(const QString &declarado);
@@ -92,11 +105,15 @@ Destino DestinoDe(const QString &declarado);
 // fueraDeRango: it has that form but names no real date or time (31/02).
 // ordenLogin: y-m-d with separators reads year, day, month, as a datetime does under dmy (a date
 // or datetime2 reads it year, month, day).
-QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, bool ordenLogin = true);
+// guardada: the 'yyyy-MM-dd HH:mm:ss.zzz' a datetime column holds is read year, month, day (not
+// for a literal, which the login reads as any other y-m-d text).
+QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, bool ordenLogin = true, bool guardada = true);
 std::mutex &MutexTipos();
 std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
 void FnValor(sqlite3_context *, int, sqlite3_value **);
+void FnLado(sqlite3_context *, int, sqlite3_value **);
+void FnComo(sqlite3_context *, int, sqlite3_value **);
 
 } // namespace nativo
 } // namespace sqlite

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sqlite3.h>
 #include <algorithm>
 #include <cctype>
@@ -233,7 +234,10 @@ void ProveedorSqlite::BuscaFusiones(std::vector<Paso> &pasos)
         bool sencilla = true;
         for (const char *prohibida : {"select", "limit", "order", "returning", "from"})
             if (TextoNativo{w}.Palabra(QLatin1String(prohibida)) >= 0) sencilla = false;
-        if (!sencilla || w.contains(u'\'') || w.contains(u'"') || w.contains(u'[')) continue;
+        // The column names SQLSRV_LADO carries are no literals.
+        static const QRegularExpression lado(QStringLiteral("SQLSRV_LADO\\('[A-Za-z0-9_]*', "));
+        const QString sinLados = w.toString().remove(lado);
+        if (!sencilla || sinLados.contains(u'\'') || sinLados.contains(u'"') || sinLados.contains(u'[')) continue;
         std::vector<int> n1, n2;
         if (SinNumeros(w, n1).compare(SinNumeros(w2, n2), Qt::CaseInsensitive) != 0 || n1.size() != n2.size()) continue;
         bool numerados = true;

@@ -172,6 +172,8 @@ void RegistraExtensiones(sqlite3 *db)
         RegistroTipos()[db] = tipos;
     }
     sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
+    sqlite3_create_function_v2(db, "SQLSRV_COMO", 2, SQLITE_UTF8, tipos, FnComo, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SQLSRV_LADO", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, tipos, FnLado, nullptr, nullptr, nullptr);
     Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
     Registra(db, "SQLSRV_CONVERT", 2, FnConvert);
     Registra(db, "SQLSRV_CONVERT", 3, FnConvert);
@@ -201,7 +203,10 @@ void OlvidaTipos(sqlite3 *db)
 {
     std::lock_guard<std::mutex> guarda(MutexTipos());
     const auto it = RegistroTipos().find(db);
-    if (it != RegistroTipos().end()) it->second->destinos.clear();
+    if (it != RegistroTipos().end()) {
+        it->second->destinos.clear();
+        it->second->revisaVersion = true;
+    }
 }
 
 void EjecutaScriptNativo(const QString &archivo, const QString &script)

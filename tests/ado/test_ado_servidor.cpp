@@ -2,7 +2,10 @@
 // what it accepts gives its answer.
 #include "tests/ado/basededatosprueba.h"
 
+#include "ado/sqlite/traductorsqlserver.h"
 #include "platform/errorvb.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -194,6 +197,49 @@ TEST_F(Columnas, TransaccionesAbiertas)
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 1);
     m_cnn.RollbackTrans();
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 0);
+}
+
+// A literal compared with a column takes the column's type; a number against a text column, which
+// the server answers by converting the column, is refused naming it; keys keep their index.
+TEST_F(Columnas, LiteralComparadoConColumna)
+{
+    Abre();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE POSX = 10 OR 120 = POSX")), 2);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = 'd1 '")), 3);
+    for (const char *malo : {"SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = 1",
+                             "SELECT COUNT(*) FROM MA_POSICIONES p WHERE -1 < p.IDDEPOSITO"}) {
+        EXPECT_THROW(m_cnn.Execute(QString::fromUtf8(malo)), plataforma::ErrorVB) << malo;
+        ASSERT_GT(m_cnn.Errors().Count(), 0);
+        EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QLatin1String("IDDEPOSITO"))) << malo;
+    }
+
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_archivo.toUtf8().constData(), &db), SQLITE_OK);
+    ADODB::sqlite::RegistraExtensiones(db);
+    const auto p = ADODB::TraductorSqlServer::Traduce(
+        QStringLiteral("SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' AND IDPOSICION = 'A'"));
+    const QByteArray plan = "EXPLAIN QUERY PLAN " + p.at(0).sql.toUtf8();
+    sqlite3_stmt *st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, plan.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    QString detalle;
+    while (sqlite3_step(st) == SQLITE_ROW) detalle += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    EXPECT_TRUE(detalle.contains(QLatin1String("INDEX"))) << detalle.toStdString();
+}
+
+// ISNULL takes its first argument's type and length.
+TEST_F(Columnas, IsnullTomaElTipoDeLaColumna)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE CORTA (C varchar(3), F char(4), N int)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO CORTA (C) VALUES (NULL)"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT ISNULL(C, 'abcdef') AS C, ISNULL(F, 'ab') AS F, ISNULL(N, '7') AS N FROM CORTA"));
+    EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("abc"));
+    EXPECT_EQ(rs->Fields(1).Value().toString(), QStringLiteral("ab  "));
+    EXPECT_EQ(rs->Fields(2).Value().toLongLong(), 7);
+    EXPECT_THROW(m_cnn.Execute(QStringLiteral("SELECT ISNULL(N, 'siete') FROM CORTA")), plataforma::ErrorVB);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 245);
 }
 
 } // namespace

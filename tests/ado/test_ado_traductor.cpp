@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT     TOP 100 PERCENT IdFamilia FROM dbo.[V_TA_FAMILIAS] a ORDER BY IdFamilia",
              "SELECT IdFamilia FROM \"V_TA_FAMILIAS\" a ORDER BY IdFamilia"},
         Caso{"SELECT ISNULL(SUM(SALDOPOSICION),0) AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito='D1' AND IDPOSICION LIKE 'A%' ",
-             "SELECT IFNULL(SUM(SALDOPOSICION), 0) COLLATE SQLSRV AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito = 'D1' COLLATE SQLSRV AND "
+             "SELECT IFNULL(SUM(SALDOPOSICION), 0) COLLATE SQLSRV AS SALDO FROM AC_SALDOSLAYOUT WHERE iddeposito = SQLSRV_LADO('iddeposito', 'D1') COLLATE SQLSRV AND "
              "(IDPOSICION >= 'A' COLLATE SQLSRV AND IDPOSICION <= 'A\xEF\xBF\xBF' COLLATE SQLSRV AND IDPOSICION LIKE 'A%')"},
         Caso{"SELECT * FROM t WHERE x IN (SELECT TOP 1 y FROM u WITH (NOLOCK, ROWLOCK))",
              "SELECT * FROM t WHERE x IN (SELECT y FROM u LIMIT 1)"},
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
              "select SQLSRV_CONVERT('NVARCHAR', fecha, 103) COLLATE SQLSRV, SQLSRV_CONVERT('INT', '7'), SQLSRV_CONVERT('varchar(5)', n) COLLATE SQLSRV, Charindex('-', c) from t"},
         Caso{"select  getDate() as fecha", "select GETDATE() as fecha"},
         Caso{"select 1 /* a /* b */ c */ as x -- y", "select 1 as x"},
-        Caso{"DELETE MA_POSICIONES WHERE IDDEPOSITO = N'D1'", "DELETE FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' COLLATE SQLSRV"},
+        Caso{"DELETE MA_POSICIONES WHERE IDDEPOSITO = N'D1'", "DELETE FROM MA_POSICIONES WHERE IDDEPOSITO = SQLSRV_LADO('IDDEPOSITO', 'D1') COLLATE SQLSRV"},
         Caso{"INSERT V_MV_FALTANTES (a) values('x')", "INSERT INTO V_MV_FALTANTES(a) values ('x')"},
         Caso{"TRUNCATE TABLE dbo.TMP", "DELETE FROM TMP"},
         Caso{"SELECT CASE WHEN a = 1 THEN 'x' ELSE 'y' END + 'z' FROM t",
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT a / b, c % 2, d / 4, GETDATE() - 1 FROM t",
              "SELECT a / SQLSRV_DIVISOR(b), c % 2, d / 4, SQLSRV_RESTAFECHA(GETDATE(), 1) FROM t"},
         Caso{"SELECT DISTINCT ISNULL(a, '') FROM t ORDER BY ISNULL(a, '')",
-             "SELECT DISTINCT IFNULL(a, '') COLLATE SQLSRV FROM t ORDER BY IFNULL(a, '') COLLATE SQLSRV"}),
+             "SELECT DISTINCT IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
 // Text inside quotes is data: nothing in it is rewritten.
@@ -166,7 +166,7 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     TraductorSqlServer::ConvierteValores(p);
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 1), b = SQLSRV_VALOR('t', 'b', SQLSRV_SUMA('x', c) "
-                                       "COLLATE SQLSRV), d = NULL WHERE k = 2"));
+                                       "COLLATE SQLSRV), d = NULL WHERE k = SQLSRV_LADO('k', 2)"));
     EXPECT_EQ(p[1].sql, QStringLiteral("INSERT INTO u(x, \"y z\") VALUES (SQLSRV_VALOR('u', 'x', 1), SQLSRV_VALOR('u', 'y z', "
                                        "'it''s')), (SQLSRV_VALOR('u', 'x', 2), DEFAULT)"));
     ASSERT_EQ(p[2].entonces.size(), 1u);
@@ -178,7 +178,7 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     auto forma = TraductorSqlServer::TraduceForma(lote.trozos[0].forma);
     TraductorSqlServer::ConvierteValores(forma);
     EXPECT_EQ(forma[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', ?1), b = SQLSRV_VALOR('t', 'b', ?2 COLLATE SQLSRV) "
-                                           "WHERE k = ?3"));
+                                           "WHERE k = SQLSRV_LADO('k', ?3)"));
 }
 
 TEST(TraductorSqlServer, TablaBase)
