@@ -9,6 +9,7 @@
 #include "position/consultasposicionreales.h"
 #include "position/frmverdatosposicion.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,6 +21,27 @@
 using plataforma::TipoDialogo;
 
 namespace {
+
+// Keys as the user types them in a lookup's search box: after a click in the box, to the widget
+// that has the focus (the combo box keeps them from its line edit).
+void EnfocaCaja(QComboBox *caja)
+{
+    QWidget *foco = QApplication::focusWidget();
+    if (foco != caja && foco != caja->lineEdit())
+        QTest::mouseClick(caja->lineEdit(), Qt::LeftButton);
+}
+
+void EscribeEnCaja(QComboBox *caja, const QString &texto)
+{
+    EnfocaCaja(caja);
+    QTest::keyClicks(QApplication::focusWidget(), texto);
+}
+
+void TeclaEnCaja(QComboBox *caja, Qt::Key tecla)
+{
+    EnfocaCaja(caja);
+    QTest::keyClick(QApplication::focusWidget(), tecla);
+}
 
 class ConsultasReales : public EntornoPosicion {
 protected:
@@ -63,8 +85,8 @@ TEST_F(ConsultasReales, UnidadDeLaListaConTipeoYEnter)
         EXPECT_EQ(d.windowTitle(), "Consulta...");
         EXPECT_TRUE(d.SqlOriginal().contains("V_ta_unidad", Qt::CaseInsensitive)) << d.SqlOriginal().toStdString();
         EXPECT_EQ(d.Modelo().CantidadFilas(), Valor("SELECT COUNT(*) FROM V_TA_UNIDAD").toInt());
-        QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "Ki");
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);
+        EscribeEnCaja(d.CmbSearch[0], "Ki");
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Return);
     });
     EXPECT_EQ(v->txtfields[3]->text(), "KG");
     EXPECT_EQ(v->LblDesc[3]->text(), "Kilogramos");
@@ -73,8 +95,8 @@ TEST_F(ConsultasReales, UnidadDeLaListaConTipeoYEnter)
 
     // Esc cancels the lookup: as a cancelled lookup does, the box is emptied and validated.
     ConsultaConBotonDerecho<Lib_FrmCons3>(v->txtfields[3], [&](Lib_FrmCons3 &d) {
-        QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "Ca");
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Escape);
+        EscribeEnCaja(d.CmbSearch[0], "Ca");
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Escape);
     });
     EXPECT_EQ(v->txtfields[3]->text(), "");
     EXPECT_EQ(Mensajes(), QStringList({"Aviso al operador...| Codigo de Unidad Inexistente!"}));
@@ -88,17 +110,17 @@ TEST_F(ConsultasReales, FamiliaDelArbolYUnidadSeGuardan)
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
     ConsultaConBotonDerecho<Lib_FrmCons3Tree>(v->txtfields[7], [&](Lib_FrmCons3Tree &d) {
         EXPECT_EQ(d.TreeV->topLevelItem(0)->text(0), "Consulta...");
-        QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "gase");
+        EscribeEnCaja(d.CmbSearch[0], "gase");
         ASSERT_NE(d.TreeV->currentItem(), nullptr);
         EXPECT_EQ(d.TreeV->currentItem()->text(0), "0201 - Gaseosas");
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Return);
     });
     EXPECT_EQ(v->txtfields[7]->text(), "0201");
     EXPECT_EQ(v->LblDesc[4]->text(), "Gaseosas");
 
     ConsultaConBotonDerecho<Lib_FrmCons3>(v->txtfields[3], [&](Lib_FrmCons3 &d) {
-        QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "caj");
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);
+        EscribeEnCaja(d.CmbSearch[0], "caj");
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Return);
     });
     EXPECT_EQ(v->txtfields[3]->text(), "CJ");
     EXPECT_EQ(v->LblDesc[3]->text(), "Cajas");
@@ -117,19 +139,19 @@ TEST_F(ConsultasReales, EscEnLaConsultaVaciaLaCajaYSuDescripcion)
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
     ASSERT_EQ(v->LblDesc[2]->text(), "Alimentos");
     ConsultaConBotonDerecho<Lib_FrmCons3>(v->txtfields[4], [&](Lib_FrmCons3 &d) {
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Escape);
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Escape);
     });
     EXPECT_EQ(v->txtfields[4]->text(), "");
     EXPECT_EQ(v->LblDesc[2]->text(), "...");
 
     ConsultaConBotonDerecho<Lib_FrmCons3Tree>(v->txtfields[7], [&](Lib_FrmCons3Tree &d) {
-        QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "limpieza");
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);
+        EscribeEnCaja(d.CmbSearch[0], "limpieza");
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Return);
     });
     ASSERT_EQ(v->txtfields[7]->text(), "03");
     ASSERT_EQ(v->LblDesc[4]->text(), "Limpieza");
     ConsultaConBotonDerecho<Lib_FrmCons3Tree>(v->txtfields[7], [&](Lib_FrmCons3Tree &d) {
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Escape);
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Escape);
     });
     EXPECT_EQ(v->txtfields[7]->text(), "");
     EXPECT_EQ(v->LblDesc[4]->text(), "...");
@@ -146,8 +168,8 @@ TEST_F(ConsultasReales, UnEditorAbiertoSoloUsaLasConsultasReales)
     EXPECT_NE(dynamic_cast<ConsultasPosicionReales *>(ConsultasInstaladas()), nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
     ConsultaConBotonDerecho<Lib_FrmCons3>(v->txtfields[3], [&](Lib_FrmCons3 &d) {
-        QTest::keyClicks(d.CmbSearch[0]->lineEdit(), "Un");
-        QTest::keyClick(d.CmbSearch[0]->lineEdit(), Qt::Key_Return);
+        EscribeEnCaja(d.CmbSearch[0], "Un");
+        TeclaEnCaja(d.CmbSearch[0], Qt::Key_Return);
     });
     EXPECT_EQ(v->txtfields[3]->text(), "UN");
     EXPECT_EQ(v->LblDesc[3]->text(), "Unidades");
