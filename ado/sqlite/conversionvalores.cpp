@@ -400,6 +400,8 @@ Familia FamiliaDe(const Destino &d, const QString &declarado)
     }
 }
 
+} // namespace
+
 // The types of the columns of that name in every table and view.
 const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
 {
@@ -433,6 +435,8 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             const Destino d = DestinoDe(t);
+            const QString base = NombreConversion(t);
+            r.base = r.tipos == 0 || r.base == base ? base : QString();
             ++r.tipos;
             r.declarado = t;
             switch (FamiliaDe(d, t)) {
@@ -455,8 +459,6 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
     sqlite3_finalize(st);
     return tipos->porNombre.insert(clave, r).value();
 }
-} // namespace
-
 // SQLSRV_LADO('column', literal): a literal compared with a column takes the column's type, as the
 // server's type precedence decides: a text is read as the datetime it names (dmy login); a number
 // against a text column would convert the column, which is refused by name.
