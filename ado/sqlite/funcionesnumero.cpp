@@ -23,6 +23,13 @@ bool Numero(sqlite3_context *ctx, sqlite3_value *v, double &d, qint64 &n, bool &
     return false;
 }
 
+// The first argument's number; false when the answer is given already (NULL, or 8114).
+bool Argumento(sqlite3_context *ctx, int argc, sqlite3_value **argv, double &d, qint64 &n, bool &entero)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return false; }
+    return Numero(ctx, argv[0], d, n, entero);
+}
+
 void DevuelveFlotante(sqlite3_context *ctx, double d)
 {
     if (!std::isfinite(d)) { DevuelveError(ctx, QStringLiteral("An invalid floating point operation occurred.")); return; }
@@ -32,11 +39,10 @@ void DevuelveFlotante(sqlite3_context *ctx, double d)
 template <double (*Redondeo)(double)>
 void Entera(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     double d;
     qint64 n;
     bool entero;
-    if (!Numero(ctx, argv[0], d, n, entero)) return;
+    if (!Argumento(ctx, argc, argv, d, n, entero)) return;
     if (entero && sqlite3_value_type(argv[0]) == SQLITE_INTEGER) { sqlite3_result_int64(ctx, n); return; }
     DevuelveFlotante(ctx, Redondeo(d));
 }
@@ -52,11 +58,10 @@ void FnCeiling(sqlite3_context *ctx, int argc, sqlite3_value **argv) { Entera<Te
 
 void FnSign(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     double d;
     qint64 n;
     bool entero;
-    if (!Numero(ctx, argv[0], d, n, entero)) return;
+    if (!Argumento(ctx, argc, argv, d, n, entero)) return;
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) { sqlite3_result_int64(ctx, (n > 0) - (n < 0)); return; }
     sqlite3_result_double(ctx, (d > 0) - (d < 0));
 }
@@ -64,11 +69,10 @@ void FnSign(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // ABS keeps its argument's type: the int -2147483648 has no absolute value as an int.
 void FnAbs(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     double d;
     qint64 n;
     bool entero;
-    if (!Numero(ctx, argv[0], d, n, entero)) return;
+    if (!Argumento(ctx, argc, argv, d, n, entero)) return;
     if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
         if (n == INT32_MIN || n == std::numeric_limits<qint64>::min()) {
             DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type int."));
@@ -83,21 +87,19 @@ void FnAbs(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // SQUARE and SQRT are floats.
 void FnSquare(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     double d;
     qint64 n;
     bool entero;
-    if (!Numero(ctx, argv[0], d, n, entero)) return;
+    if (!Argumento(ctx, argc, argv, d, n, entero)) return;
     DevuelveFlotante(ctx, d * d);
 }
 
 void FnSqrt(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     double d;
     qint64 n;
     bool entero;
-    if (!Numero(ctx, argv[0], d, n, entero)) return;
+    if (!Argumento(ctx, argc, argv, d, n, entero)) return;
     DevuelveFlotante(ctx, d < 0 ? std::nan("") : std::sqrt(d));
 }
 
@@ -133,6 +135,25 @@ void FnPower(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     const double f = std::pow(10.0, escala);
     sqlite3_result_double(ctx, std::round(r * f) / f);
+}
+
+// SQLSRV_ROUND(x, n, f, p, s): ROUND of a decimal(p, s) literal, whose result keeps that type:
+// a result with more whole digits than p - s overflows.
+void FnRoundDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    FnRound(ctx, 3, argv);
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
+    double d;
+    qint64 n;
+    bool entero;
+    if (!ANumero(argv[0], d, n, entero)) return;
+    const int lugares = sqlite3_value_int(argv[1]);
+    const bool trunca = sqlite3_value_type(argv[2]) != SQLITE_NULL && sqlite3_value_int(argv[2]) != 0;
+    const double f = std::pow(10.0, lugares);
+    const double r = (trunca ? std::trunc(d * f) : std::round(d * f)) / f;
+    const int enteros = sqlite3_value_int(argv[3]) - sqlite3_value_int(argv[4]);
+    if (std::fabs(r) >= std::pow(10.0, enteros))
+        DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type numeric."));
 }
 
 namespace {
@@ -210,11 +231,10 @@ void FnIsnumeric(sqlite3_context *ctx, int, sqlite3_value **argv)
 // from zero to the decimals (0, at most 16); asterisks when the whole part does not fit.
 void FnStr(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     double d;
     qint64 n;
     bool entero;
-    if (!Numero(ctx, argv[0], d, n, entero)) return;
+    if (!Argumento(ctx, argc, argv, d, n, entero)) return;
     const qint64 largo = argc > 1 ? sqlite3_value_int64(argv[1]) : 10;
     qint64 decimales = argc > 2 ? sqlite3_value_int64(argv[2]) : 0;
     if (largo <= 0 || largo > 8000 || decimales < 0) { sqlite3_result_null(ctx); return; }

@@ -2,6 +2,8 @@
 // IIF, CHOOSE, POWER, ROUND, CONCAT, DATALENGTH.
 #include "ado/sqlite/nodostsql.h"
 
+#include <algorithm>
+
 namespace ADODB {
 namespace tsql {
 
@@ -113,30 +115,27 @@ bool TraduceFuncionServidor(Lista &l, size_t k)
         args.push_back(Nodo{Numero, QString::number(escala < 0 ? -escala : escala), {}});
         Renombra(n, QStringLiteral("SQLSRV_POWER"));
     } else if (Iguales(w, "ROUND")) {
-        // A decimal literal keeps its precision: rounded past it, the server overflows (8115).
+        // ROUND(decimal literal, n[, f]) → SQLSRV_ROUND(literal, n, f, precision, scale): the result
+        // keeps the literal's precision, and overflows past it (8115) as on the server.
         std::vector<Lista> a = Argumentos(args);
-        const size_t k0 = a.size() >= 2 && a[0].size() == 2 && EsSimbolo(a[0][0], "-") ? 1 : 0;
-        const bool negativo = a.size() >= 2 && a[1].size() == 2 && EsSimbolo(a[1][0], "-") && a[1][1].tipo == Numero;
-        if (a.size() >= 2 && a[0].size() == k0 + 1 && a[0][k0].tipo == Numero && negativo) {
+        const size_t k0 = !a.empty() && a[0].size() == 2 && EsSimbolo(a[0][0], "-") ? 1 : 0;
+        if ((a.size() == 2 || a.size() == 3) && a[0].size() == k0 + 1 && a[0][k0].tipo == Numero) {
             const QString &t = a[0][k0].texto;
             const int punto = t.indexOf(QLatin1Char('.'));
-            bool ok = false;
-            const int lugares = a[1][1].texto.toInt(&ok);
-            if (punto >= 0 && ok && !t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
-                QString entera = t.left(punto);
-                while (entera.size() > 1 && entera.startsWith(QLatin1Char('0'))) entera.remove(0, 1);
-                const int enteros = entera == QLatin1String("0") ? 0 : static_cast<int>(entera.size());
-                // rounded to 10^lugares: one more whole digit when the digits kept carry over
-                const bool truncar = a.size() > 2;
-                bool sube = false;
-                if (!truncar && lugares <= enteros && lugares > 0) {
-                    const int cifra = entera[enteros - lugares].digitValue();
-                    bool nueves = true;
-                    for (int m = 0; m < enteros - lugares; ++m) nueves = nueves && entera[m] == QLatin1Char('9');
-                    sube = cifra >= 5 && nueves;
+            if (punto >= 0 && !t.contains(QLatin1Char('e'), Qt::CaseInsensitive)) {
+                QString cifras = t.left(punto) + t.mid(punto + 1);
+                const int escala = static_cast<int>(t.size() - punto - 1);
+                while (cifras.size() > escala && cifras.startsWith(QLatin1Char('0'))) cifras.remove(0, 1);
+                const int precision = std::max(1, static_cast<int>(cifras.size()));
+                if (a.size() == 2) {
+                    args.push_back(Coma());
+                    args.push_back(Nodo{Numero, QStringLiteral("0"), {}});
                 }
-                if (sube)
-                    throw ErrorTraduccion(QStringLiteral("Arithmetic overflow error converting expression to data type numeric."), 8115);
+                for (int x : {precision, escala}) {
+                    args.push_back(Coma());
+                    args.push_back(Nodo{Numero, QString::number(x), {}});
+                }
+                Renombra(n, QStringLiteral("SQLSRV_ROUND"));
             }
         }
     } else if (Iguales(w, "CONCAT")) {

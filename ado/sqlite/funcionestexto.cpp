@@ -406,15 +406,25 @@ void FnAscii(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, r);
 }
 
+// The first argument as an int (a fraction cut off); false when the answer is given already.
+bool EnteroArgumento(sqlite3_context *ctx, int argc, sqlite3_value **argv, qint64 &n)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return false; }
+    double d;
+    bool entero;
+    if (!ANumero(argv[0], d, n, entero)) {
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(Texto(argv[0])));
+        return false;
+    }
+    if (!entero) n = static_cast<qint64>(std::trunc(d));
+    return true;
+}
+
 // CHAR: the code page 1252 character of 0-255; NULL outside.
 void FnChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
-    double d;
     qint64 n;
-    bool entero;
-    if (!ANumero(argv[0], d, n, entero)) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(Texto(argv[0]))); return; }
-    if (!entero) n = static_cast<qint64>(std::trunc(d));
+    if (!EnteroArgumento(ctx, argc, argv, n)) return;
     if (n < 0 || n > 255) { sqlite3_result_null(ctx); return; }
     const char16_t c = n >= 0x80 && n < 0xA0 ? kCp1252[n - 0x80] : static_cast<char16_t>(n);
     DevuelveTexto(ctx, QString(QChar(c)));
@@ -433,12 +443,8 @@ void FnUnicode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 // NCHAR: the character of 0-65535 (a collation without supplementary characters); NULL outside.
 void FnNchar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
-    double d;
     qint64 n;
-    bool entero;
-    if (!ANumero(argv[0], d, n, entero)) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(Texto(argv[0]))); return; }
-    if (!entero) n = static_cast<qint64>(std::trunc(d));
+    if (!EnteroArgumento(ctx, argc, argv, n)) return;
     if (n < 0 || n > 0xFFFF) { sqlite3_result_null(ctx); return; }
     DevuelveTexto(ctx, QString(QChar(static_cast<char16_t>(n))));
 }

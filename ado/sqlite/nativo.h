@@ -65,6 +65,8 @@ void FnPower(sqlite3_context *, int, sqlite3_value **);
 void FnIsnumeric(sqlite3_context *, int, sqlite3_value **);
 void FnStr(sqlite3_context *, int, sqlite3_value **);
 void FnTop(sqlite3_context *, int, sqlite3_value **);
+void FnRoundDecimal(sqlite3_context *, int, sqlite3_value **);
+void FnRound(sqlite3_context *, int, sqlite3_value **);
 
 // operadores.cpp
 bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero);

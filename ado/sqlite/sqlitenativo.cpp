@@ -216,6 +216,7 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "ISDATE", 1, FnIsdate);
     Registra(db, "ROUND", 2, FnRound);
     Registra(db, "ROUND", 3, FnRound);
+    Registra(db, "SQLSRV_ROUND", 5, FnRoundDecimal);
     sqlite3_create_function_v2(db, "SQLSRV_UNICO", 1, SQLITE_UTF8, nullptr, nullptr, PasoUnico, FinUnico, nullptr);
     // A double-quoted name is a name (QUOTED_IDENTIFIER ON), never a text when no column has it.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
