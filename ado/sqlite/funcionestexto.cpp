@@ -325,18 +325,16 @@ void FnSpace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DevuelveTexto(ctx, QString(static_cast<int>(std::min<qint64>(n, 8000)), QLatin1Char(' ')));
 }
 
-// A value as the text the server converts it to implicitly. A number with decimals (whose scale
-// is not known here) and a datetime (written with month names) are refused naming the function.
+// A value as the text the server converts it to implicitly. A number with decimals (decimal,
+// float or money: its type and scale are not known here) and a datetime (written with month
+// names) are refused naming the function.
 bool TextoImplicito(sqlite3_context *ctx, sqlite3_value *v, const char *funcion, QString &t)
 {
     switch (sqlite3_value_type(v)) {
     case SQLITE_INTEGER: t = QString::number(sqlite3_value_int64(v)); return true;
-    case SQLITE_FLOAT: {
-        const double d = sqlite3_value_double(v);
-        if (d == std::trunc(d) && std::fabs(d) < 1e15) { t = QString::number(d, 'f', 0); return true; }
+    case SQLITE_FLOAT:   // a decimal keeps its scale (1.0), a float its own form: not known here
         DevuelveError(ctx, QStringLiteral("%1 de un número con decimales no soportado: conviértalo antes con CAST o STR").arg(QLatin1String(funcion)));
         return false;
-    }
     default: break;
     }
     QDateTime f;
