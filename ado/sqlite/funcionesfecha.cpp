@@ -237,8 +237,7 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             static const QRegularExpression precision(QStringLiteral("\\(\\s*(\\d+)"));
             const auto mp = precision.match(tipoTexto);
             const int p = mp.hasMatch() ? mp.captured(1).toInt() : 18;
-            const double f = std::pow(10.0, std::min(s, 15));
-            d = std::round(d * f) / f;
+            d = RedondeaDecimal(d, s);
             if (std::fabs(d) >= std::pow(10.0, p - s)) {
                 ErrorConversion(ctx, QStringLiteral("Arithmetic overflow error converting numeric to data type numeric."));
                 return;
@@ -343,7 +342,8 @@ QDateTime FechaArgumento(sqlite3_value *v)
         const QTime h(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), ms.isEmpty() ? 0 : ms.leftJustified(3, QLatin1Char('0')).toInt());
         return h.isValid() ? QDateTime(base.date(), h) : QDateTime();
     }
-    if (!t.contains(QLatin1Char('/'))) return d;
+    const QDateTime leida = LeeFechaServidor(t, nullptr, false);   // as datetime2 reads it: y-m-d year, month, day
+    if (leida.isValid() || !t.contains(QLatin1Char('/'))) return leida;
     return LeeFechaEstilo(t, 103);
 }
 

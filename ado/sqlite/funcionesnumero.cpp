@@ -138,22 +138,29 @@ void FnPower(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 
 // SQLSRV_ROUND(x, n, f, p, s): ROUND of a decimal(p, s) literal, whose result keeps that type:
-// a result with more whole digits than p - s overflows.
+// rounded on its decimal digits, and an overflow past p - s whole digits.
 void FnRoundDecimal(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
-    FnRound(ctx, 3, argv);
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
     double d;
     qint64 n;
     bool entero;
-    if (!ANumero(argv[0], d, n, entero)) return;
+    if (!Numero(ctx, argv[0], d, n, entero)) return;
     const int lugares = sqlite3_value_int(argv[1]);
     const bool trunca = sqlite3_value_type(argv[2]) != SQLITE_NULL && sqlite3_value_int(argv[2]) != 0;
-    const double f = std::pow(10.0, lugares);
-    const double r = (trunca ? std::trunc(d * f) : std::round(d * f)) / f;
+    double r;
+    if (lugares >= 0 && !trunca) {
+        r = RedondeaDecimal(d, std::min(lugares, 15));
+    } else {
+        const double f = std::pow(10.0, std::max(lugares, -20));
+        r = (trunca ? std::trunc(d * f) : std::round(d * f)) / f;
+    }
     const int enteros = sqlite3_value_int(argv[3]) - sqlite3_value_int(argv[4]);
-    if (std::fabs(r) >= std::pow(10.0, enteros))
+    if (std::fabs(r) >= std::pow(10.0, enteros)) {
         DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type numeric."));
+        return;
+    }
+    sqlite3_result_double(ctx, r);
 }
 
 namespace {

@@ -66,6 +66,7 @@ void FnIsnumeric(sqlite3_context *, int, sqlite3_value **);
 void FnStr(sqlite3_context *, int, sqlite3_value **);
 void FnTop(sqlite3_context *, int, sqlite3_value **);
 void FnRoundDecimal(sqlite3_context *, int, sqlite3_value **);
+double RedondeaDecimal(double x, int escala);   // conversionvalores.cpp: half away from zero on the decimal form
 void FnRound(sqlite3_context *, int, sqlite3_value **);
 
 // operadores.cpp
