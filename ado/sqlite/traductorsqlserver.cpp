@@ -367,10 +367,15 @@ private:
         size_t g = 2;
         while (g < s.size() && s[g].tipo != Grupo) ++g;
         if (g >= s.size()) return;
-        Lista &columnas = s[g].hijos;
-        for (size_t k = 0; k < columnas.size(); ++k) {
+        ColacionDeTextos(s[g].hijos, 0);
+    }
+
+    // The text types of the column definitions in columnas from desde on.
+    static void ColacionDeTextos(Lista &columnas, size_t desde)
+    {
+        for (size_t k = desde; k < columnas.size(); ++k) {
             const Nodo &n = columnas[k];
-            if (n.tipo != Palabra || k == 0 || EsSimbolo(columnas[k - 1], ",")) continue;   // a column's name, not its type
+            if (n.tipo != Palabra || k == desde || EsSimbolo(columnas[k - 1], ",")) continue;   // a column's name, not its type
             static const char *const textos[] = {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "TEXT", "NTEXT"};
             bool texto = false;
             for (const char *t : textos) texto = texto || n.texto.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
@@ -416,6 +421,8 @@ private:
             }
         }
         if (Iguales(cabeza, "CREATE") && EsPalabraEn(s, 1, "TABLE")) ColacionDeColumnas(s);
+        if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0)
+            ColacionDeTextos(s, 4);
         RevisaConsultas(s);
         TraduceExpresiones(s, 0);
         r.escribeValores = (Iguales(cabeza, "INSERT") && EsPalabraEn(s, 4, "VALUES")) || (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET"));
