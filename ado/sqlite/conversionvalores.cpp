@@ -519,9 +519,9 @@ void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
     DevuelveTexto(ctx, t);
 }
 
-// SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column
-// (converted, padded, or refused with the server's error).
-void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
+namespace {
+// The value as the server stores it in the column; guardada as in LeeFechaServidor.
+void ValorEnColumna(sqlite3_context *ctx, sqlite3_value **argv, bool guardada)
 {
     sqlite3_value *v = argv[2];
     if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -530,11 +530,30 @@ void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
     case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
-    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d, guardada); return;
     case Destino::Caracter: ConvierteCaracter(ctx, v, d); return;
     case Destino::Hora: ConvierteHora(ctx, v); return;
     case Destino::Libre: sqlite3_result_value(ctx, v); return;
     }
+}
+} // namespace
+
+// SQLSRV_VALOR('table', 'column', literal): the literal as the server stores it in that column
+// (converted, padded, or refused with the server's error); a text is read as the login reads it.
+void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv) { ValorEnColumna(ctx, argv, false); }
+
+// SQLSRV_VALORCALCULADO('table', 'column', value): the same for a value computed by the statement
+// or bound to it, whose 'yyyy-MM-dd HH:mm:ss.zzz' text is a datetime as the engine keeps it.
+void FnValorCalculado(sqlite3_context *ctx, int, sqlite3_value **argv) { ValorEnColumna(ctx, argv, true); }
+
+// SQLSRV_LITERALFECHA(literal): a text literal CAST or CONVERTed without a style to datetime, read
+// as the dmy login reads it (y-m-d texts year, day, month) and given as the engine keeps a datetime.
+void FnLiteralFecha(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) { sqlite3_result_value(ctx, argv[0]); return; }
+    Destino d;
+    d.clase = Destino::Fecha;
+    ConvierteFecha(ctx, argv[0], d, false);
 }
 
 } // namespace nativo

@@ -355,6 +355,21 @@ void ValorConTipoDeColumna(Lista &args)
     args.push_back(Lado(columna, std::move(valor)));
 }
 
+// CAST or CONVERT without a style of a lone text literal to datetime or smalldatetime: the literal
+// is read as the login reads it (SQLSRV_LITERALFECHA), never as the engine's own datetime text.
+void LiteralComoFecha(const Lista &tipo, Lista &valor)
+{
+    if (tipo.size() != 1 || tipo[0].tipo != Palabra || valor.size() != 1 || valor[0].tipo != Texto) return;
+    if (tipo[0].texto.compare(QLatin1String("datetime"), Qt::CaseInsensitive) != 0
+        && tipo[0].texto.compare(QLatin1String("smalldatetime"), Qt::CaseInsensitive) != 0)
+        return;
+    Lista dentro;
+    dentro.push_back(std::move(valor[0]));
+    valor.clear();
+    valor.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_LITERALFECHA"), {}});
+    valor.push_back(Nodo{Grupo, QString(), std::move(dentro)});
+}
+
 // Splits the contents of a group at its top-level commas.
 std::vector<Lista> Argumentos(const Lista &g)
 {
@@ -666,6 +681,7 @@ void TraduceNivel(Lista &l, int profundidad)
             std::vector<Lista> a = Argumentos(args);
             if (a.size() < 2 || a.size() > 3 || a[0].empty())
                 throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
+            if (a.size() == 2) LiteralComoFecha(a[0], a[1]);
             Lista nuevos;
             nuevos.push_back(TextoLiteral(Serializa(a[0])));
             for (size_t m = 1; m < a.size(); ++m) {
@@ -682,10 +698,12 @@ void TraduceNivel(Lista &l, int profundidad)
             if (as <= 0 || as + 1 >= static_cast<long>(args.size()))
                 throw ErrorTraduccion(QStringLiteral("CAST sin tipo"));
             Lista tipo(args.begin() + as + 1, args.end());
+            Lista valor(std::make_move_iterator(args.begin()), std::make_move_iterator(args.begin() + as));
+            LiteralComoFecha(tipo, valor);
             Lista nuevos;
             nuevos.push_back(TextoLiteral(Serializa(tipo)));
             nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-            for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
+            for (Nodo &x : valor) nuevos.push_back(std::move(x));
             args = std::move(nuevos);
             Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
         } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")

@@ -112,6 +112,8 @@ std::mutex &MutexTipos();
 std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
 void FnValor(sqlite3_context *, int, sqlite3_value **);
+void FnValorCalculado(sqlite3_context *, int, sqlite3_value **);
+void FnLiteralFecha(sqlite3_context *, int, sqlite3_value **);
 void FnLado(sqlite3_context *, int, sqlite3_value **);
 void FnComo(sqlite3_context *, int, sqlite3_value **);
 

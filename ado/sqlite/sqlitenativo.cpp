@@ -172,6 +172,8 @@ void RegistraExtensiones(sqlite3 *db)
         RegistroTipos()[db] = tipos;
     }
     sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
+    sqlite3_create_function_v2(db, "SQLSRV_VALORCALCULADO", 3, SQLITE_UTF8, tipos, FnValorCalculado, nullptr, nullptr, nullptr);
+    Registra(db, "SQLSRV_LITERALFECHA", 1, FnLiteralFecha);
     sqlite3_create_function_v2(db, "SQLSRV_COMO", 2, SQLITE_UTF8, tipos, FnComo, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "SQLSRV_LADO", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, tipos, FnLado, nullptr, nullptr, nullptr);
     Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
