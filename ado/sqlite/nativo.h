@@ -8,6 +8,8 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include "ado/sqlite/traductorsqlserver.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -111,8 +113,11 @@ QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, b
 std::mutex &MutexTipos();
 std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
+TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna);
 void FnValor(sqlite3_context *, int, sqlite3_value **);
 void FnValorCalculado(sqlite3_context *, int, sqlite3_value **);
+void FnTextoComo(sqlite3_context *, int, sqlite3_value **);
+void FnComoValor(sqlite3_context *, int, sqlite3_value **);
 void FnLiteralFecha(sqlite3_context *, int, sqlite3_value **);
 void FnLado(sqlite3_context *, int, sqlite3_value **);
 void FnComo(sqlite3_context *, int, sqlite3_value **);

@@ -412,8 +412,9 @@ private:
 
 } // namespace
 
-std::vector<Instruccion> TraductorSqlServer::Traduce(const QString &texto)
+std::vector<Instruccion> TraductorSqlServer::Traduce(const QString &texto, TiposDeColumnas *tipos)
 {
+    const UsaTipos usa(tipos);
     Analizador a(LeeNodos(texto));
     return a.Todo();
 }
@@ -438,8 +439,9 @@ void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
     }
 }
 
-std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma)
+std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma, TiposDeColumnas *tipos)
 {
+    const UsaTipos usa(tipos);
     Analizador a(LeeNodos(forma, true));
     return a.Todo();
 }

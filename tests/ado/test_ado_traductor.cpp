@@ -181,6 +181,52 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
                                            "WHERE k = SQLSRV_LADO('k', ?3)"));
 }
 
+// With the schema's column types the translation gives each side of a comparison, and each result of
+// a CASE, the type of higher precedence; what it cannot type is refused by name.
+TEST(TraductorSqlServer, TiposPorPrecedencia)
+{
+    struct Esquema : ADODB::TiposDeColumnas {
+        ADODB::TipoDeNombre TipoDe(const QString &c) override
+        {
+            ADODB::TipoDeNombre t;
+            if (c == QLatin1String("cod")) t.familia = ADODB::TipoDeNombre::Texto;
+            else if (c == QLatin1String("n")) { t.familia = ADODB::TipoDeNombre::Numero; t.declarado = QStringLiteral("int"); }
+            else if (c == QLatin1String("f")) { t.familia = ADODB::TipoDeNombre::Fecha; t.declarado = QStringLiteral("datetime"); }
+            else if (c == QLatin1String("mixta")) t.familia = ADODB::TipoDeNombre::Mezcla;
+            return t;
+        }
+    } esquema;
+    const std::pair<const char *, const char *> casos[] = {
+        {"SELECT 1 FROM t WHERE cod = 1 AND n = 2", "SELECT 1 FROM t WHERE SQLSRV_TEXTOCOMO('int', cod) = 1 AND n = 2"},
+        {"SELECT 1 FROM t WHERE cod BETWEEN 1 AND 2.5", "SELECT 1 FROM t WHERE SQLSRV_TEXTOCOMO('numeric(2,1)', cod) BETWEEN 1 AND 2.5"},
+        {"SELECT 1 FROM t WHERE n NOT IN ('1', '2')",
+         "SELECT 1 FROM t WHERE n NOT IN (SQLSRV_LADO('n', '1') COLLATE SQLSRV, SQLSRV_LADO('n', '2') COLLATE SQLSRV)"},
+        {"SELECT 1 FROM t WHERE n * 2 = '4'", "SELECT 1 FROM t WHERE n * 2 = SQLSRV_TEXTOCOMO('int', '4')"},
+        {"SELECT CASE WHEN n > 0 THEN f ELSE '2026-05-12' END FROM t",
+         "SELECT CASE WHEN n > 0 THEN f ELSE SQLSRV_TEXTOCOMO('datetime', '2026-05-12') END FROM t"},
+        {"SELECT CASE cod WHEN 1 THEN 'a' END FROM t", "SELECT CASE SQLSRV_TEXTOCOMO('int', cod) WHEN 1 THEN 'a' COLLATE SQLSRV END FROM t"},
+    };
+    for (const auto &c : casos) {
+        const auto p = TraductorSqlServer::Traduce(QString::fromUtf8(c.first), &esquema);
+        ASSERT_EQ(p.size(), 1u) << c.first;
+        EXPECT_EQ(p[0].sql.toStdString(), std::string(c.second)) << c.first;
+    }
+    const std::pair<const char *, const char *> refusals[] = {
+        {"SELECT 1 FROM t WHERE mixta = 1", "mixta"},
+        {"SELECT CASE WHEN n > 0 THEN 'a' ELSE (SELECT MAX(x) FROM u) END FROM t", "CASE"},
+        {"SELECT CASE WHEN n > 0 THEN n ELSE f END FROM t", "CASE"},
+        {"SELECT 1 FROM t WHERE cod IN (1, 'a')", "textos y números"},
+    };
+    for (const auto &c : refusals) {
+        try {
+            TraductorSqlServer::Traduce(QString::fromUtf8(c.first), &esquema);
+            ADD_FAILURE() << c.first;
+        } catch (const ErrorTraduccion &e) {
+            EXPECT_TRUE(e.Construccion.contains(QString::fromUtf8(c.second))) << e.Construccion.toStdString();
+        }
+    }
+}
+
 TEST(TraductorSqlServer, TablaBase)
 {
     EXPECT_EQ(TraductorSqlServer::TablaBase(QStringLiteral("select  top 1 * from dbo.[AUX_ERR]  with(nolock) ")), QStringLiteral("AUX_ERR"));
