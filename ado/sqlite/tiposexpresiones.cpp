@@ -465,8 +465,9 @@ void TiposComparados(Lista &l)
             long antes = -1;
             const size_t a = static_cast<size_t>(InicioOperando(l, k, &antes));
             const size_t fin = FinLiteral(l, k + 1);
-            if (fin && a < k && AntesDeCondicion(l, antes) && TrasCondicion(l, fin)) {
-                AjustaComparacion(l, a, k, {{k + 1, fin}}, cambios, l[fin - 1].tipo == Texto);
+            const bool conColacion = fin && fin + 1 < l.size() && EsCollate(l[fin]);   // 'x' COLLATE ... keeps its own
+            if (fin && a < k && AntesDeCondicion(l, antes) && TrasCondicion(l, conColacion ? fin + 2 : fin)) {
+                AjustaComparacion(l, a, k, {{k + 1, fin}}, cambios, l[fin - 1].tipo == Texto && !conColacion);
                 continue;
             }
             // literal op operand
