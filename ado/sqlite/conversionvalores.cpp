@@ -515,11 +515,12 @@ void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
     ConvierteFecha(ctx, v, d, false);
 }
 
-// SQLSRV_COMO('column', value): the second argument of ISNULL(column, value) takes the column's
+// SQLSRV_COMO('column', value[, 1]): the second argument of ISNULL(column, value) takes the column's
 // type and length, as the server gives ISNULL its first argument's type. A name whose columns
 // differ in type is refused unless the value fits them all alike.
-void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
+void FnComo(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    const bool literal = argc > 2 && sqlite3_value_int(argv[2]) != 0;
     sqlite3_value *v = argv[1];
     const int clase = sqlite3_value_type(v);
     if (clase == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -537,7 +538,7 @@ void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
     case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
-    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d, !literal); return;
     case Destino::Hora: ConvierteHora(ctx, v); return;
     default: break;
     }

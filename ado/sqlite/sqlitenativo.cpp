@@ -178,6 +178,7 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "SQLSRV_TEXTOCOMO", 3, FnTextoComo);
     Registra(db, "SQLSRV_COMOVALOR", 2, FnComoValor);
     sqlite3_create_function_v2(db, "SQLSRV_COMO", 2, SQLITE_UTF8, tipos, FnComo, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SQLSRV_COMO", 3, SQLITE_UTF8, tipos, FnComo, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "SQLSRV_LADO", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, tipos, FnLado, nullptr, nullptr, nullptr);
     Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
     Registra(db, "SQLSRV_CONVERT", 2, FnConvert);

@@ -404,6 +404,21 @@ void AjustaComparacion(const Lista &l, size_t a, size_t b, const std::vector<std
     }
 }
 
+// column op column: a text column compared with a number or datetime column becomes that type.
+void ColumnasComparadas(const Lista &l, size_t a, size_t b, size_t c, size_t d, std::vector<Cambio> &cambios)
+{
+    const QString x = ColumnaSola(l, a, b), y = ColumnaSola(l, c, d);
+    if (x.isEmpty() || y.isEmpty()) return;
+    const TipoDeNombre tx = gTipos->TipoDe(x), ty = gTipos->TipoDe(y);
+    auto otra = [](const TipoDeNombre &t) { return t.familia == TipoDeNombre::Numero || t.familia == TipoDeNombre::Fecha; };
+    auto tipo = [](const TipoDeNombre &t) {
+        if (!t.declarado.isEmpty()) return t.declarado;
+        return t.familia == TipoDeNombre::Fecha ? QStringLiteral("datetime") : QStringLiteral("int");
+    };
+    if (tx.familia == TipoDeNombre::Texto && otra(ty)) cambios.push_back(TextoComo(a, b, tipo(ty)));
+    else if (ty.familia == TipoDeNombre::Texto && otra(tx)) cambios.push_back(TextoComo(c, d, tipo(tx)));
+}
+
 // CASE takes the type of highest precedence among its results (CASE at k): text results become it.
 void TipoDeCase(const Lista &l, size_t k, std::vector<Cambio> &cambios)
 {
@@ -472,6 +487,10 @@ void TiposComparados(Lista &l)
             }
             // literal op operand
             const size_t b = FinOperando(l, k + 1);
+            if (gTipos && a < k && FinLiteral(l, a) != k && b > k + 1 && AntesDeCondicion(l, antes) && TrasCondicion(l, b)) {
+                ColumnasComparadas(l, a, k, k + 1, b, cambios);
+                continue;
+            }
             if (FinLiteral(l, a) == k && b > k + 1 && AntesDeCondicion(l, antes) && TrasCondicion(l, b))
                 AjustaComparacion(l, k + 1, b, {{a, k}}, cambios, l[k - 1].tipo == Texto);
             continue;
@@ -546,8 +565,8 @@ void TiposComparados(Lista &l)
     Aplica(l, cambios);
 }
 
-// ISNULL(column, value) → IFNULL(column, SQLSRV_COMO('column', value)): the value takes the
-// column's type and length, the type of ISNULL's result.
+// ISNULL(column, value) → IFNULL(column, SQLSRV_COMO('column', value[, 1])): the value takes the
+// column's type and length, the type of ISNULL's result (1: the value is a text literal).
 void ValorConTipoDeColumna(Lista &args)
 {
     size_t j = 0;
@@ -558,6 +577,11 @@ void ValorConTipoDeColumna(Lista &args)
     const QString columna = NombreDe(args[j - 1]);
     Lista valor(args.begin() + static_cast<long>(j) + 1, args.end());
     args.erase(args.begin() + static_cast<long>(j) + 1, args.end());
+    const bool literal = valor.size() == 1 && valor[0].tipo == Texto;   // read as the login reads a literal
+    if (literal) {
+        valor.push_back(Coma());
+        valor.push_back(Nodo{Numero, QStringLiteral("1"), {}});
+    }
     Lista llamada = Llamada("SQLSRV_COMO", TextoLiteral(columna), std::move(valor));
     for (Nodo &n : llamada) args.push_back(std::move(n));
 }

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT a / b, c % 2, d / 4, GETDATE() - 1 FROM t",
              "SELECT a / SQLSRV_DIVISOR(b), c % 2, d / 4, SQLSRV_RESTAFECHA(GETDATE(), 1) FROM t"},
         Caso{"SELECT DISTINCT ISNULL(a, '') FROM t ORDER BY ISNULL(a, '')",
-             "SELECT DISTINCT IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV"}),
+             "SELECT DISTINCT IFNULL(a, SQLSRV_COMO('a', '', 1)) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, SQLSRV_COMO('a', '', 1)) COLLATE SQLSRV"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
 // Text inside quotes is data: nothing in it is rewritten.
@@ -205,6 +205,9 @@ TEST(TraductorSqlServer, TiposPorPrecedencia)
         {"SELECT CASE WHEN n > 0 THEN f ELSE '2026-05-12' END FROM t",
          "SELECT CASE WHEN n > 0 THEN f ELSE SQLSRV_TEXTOCOMO('datetime', '2026-05-12') END FROM t"},
         {"SELECT CASE cod WHEN 1 THEN 'a' END FROM t", "SELECT CASE SQLSRV_TEXTOCOMO('int', cod) WHEN 1 THEN 'a' COLLATE SQLSRV END FROM t"},
+        {"SELECT 1 FROM t, u WHERE t.cod = u.n AND u.f > cod", "SELECT 1 FROM t, u WHERE SQLSRV_TEXTOCOMO('int', t.cod) = u.n "
+                                                              "AND u.f > SQLSRV_TEXTOCOMO('datetime', cod)"},
+        {"SELECT ISNULL(f, '2026-05-12 10:00:00.000') FROM t", "SELECT IFNULL(f, SQLSRV_COMO('f', '2026-05-12 10:00:00.000', 1)) COLLATE SQLSRV FROM t"},
     };
     for (const auto &c : casos) {
         const auto p = TraductorSqlServer::Traduce(QString::fromUtf8(c.first), &esquema);
