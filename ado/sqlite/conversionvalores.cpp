@@ -46,7 +46,8 @@ Destino DestinoDe(const QString &declarado)
     } else if (tipo == QLatin1String("money") || tipo == QLatin1String("smallmoney")) {
         d.clase = Destino::Decimal;
         d.escala = 4;
-    } else if (tipo == QLatin1String("datetime") || tipo == QLatin1String("datetime2")) d.clase = Destino::Fecha;
+    } else if (tipo == QLatin1String("datetime")) d.clase = Destino::Fecha;
+    else if (tipo == QLatin1String("datetime2")) { d.clase = Destino::Fecha; d.forma = 3; }
     else if (tipo == QLatin1String("smalldatetime")) { d.clase = Destino::Fecha; d.forma = 1; }
     else if (tipo == QLatin1String("date")) { d.clase = Destino::Fecha; d.forma = 2; }
     else if (tipo == QLatin1String("time")) d.clase = Destino::Hora;
@@ -269,6 +270,7 @@ void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 QString TextoDeFecha(QDateTime f, int forma)
 {
     if (forma == 2) return f.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (forma == 3) return f.toString(kFormatoFecha);   // datetime2 keeps its milliseconds
     if (forma == 1) {   // to the nearest minute: 29.998 s down, 29.999 s up
         const int ms = f.time().second() * 1000 + f.time().msec();
         f.setTime(QTime(f.time().hour(), f.time().minute()));
@@ -291,7 +293,7 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bo
         break;
     case SQLITE_TEXT: {
         bool fueraDeRango = false;
-        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma != 2, guardada);
+        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma < 2, guardada);
         if (!f.isValid()) {
             DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")

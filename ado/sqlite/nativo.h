@@ -77,7 +77,7 @@ struct Destino {
     qint64 minimo = 0, maximo = 0;   // Entero
     int escala = 0;                  // Decimal: digits kept after the point
     int precision = 0;               // Decimal: digits in all (0: no limit here, as money)
-    int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date
+    int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date, 3 datetime2 (y-m-d read as such)
     int largo = 0;                   // Caracter: n of char(n)
     QString nombre;                  // as the server names it in messages
 };

@@ -168,6 +168,23 @@ TEST_F(Columnas, HoraYFechaCorta)
     }
 }
 
+// Under the dmy login a y-m-d text is year, day, month for datetime and smalldatetime, and year,
+// month, day for date and datetime2; written, compared and CAST alike.
+TEST_F(Columnas, FechaYmdSegunElTipo)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE FECHAS (FA datetime, FB smalldatetime, FC date, FD datetime2)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO FECHAS (FA, FB, FC, FD) VALUES ('2026-05-12 10:00:00.000', '2026-05-12 10:00', "
+                                 "'2026-05-12', '2026-05-12 10:00:00.000')"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT CONVERT(varchar(10), FA, 103), CONVERT(varchar(10), FB, 103), "
+                                           "CONVERT(varchar(10), FC, 103), CONVERT(varchar(10), FD, 103) FROM FECHAS"));
+    EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("05/12/2026"));
+    EXPECT_EQ(rs->Fields(1).Value().toString(), QStringLiteral("05/12/2026"));
+    EXPECT_EQ(rs->Fields(2).Value().toString(), QStringLiteral("12/05/2026"));
+    EXPECT_EQ(rs->Fields(3).Value().toString(), QStringLiteral("12/05/2026"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM FECHAS WHERE FD = '2026-05-12 10:00:00' AND FA = '2026-05-12 10:00:00' AND FC < '2026-05-13'")), 1);
+}
+
 // decimal(p,s) keeps s digits after the point and at most p - s before it, on every write.
 TEST_F(Columnas, DecimalConSuPrecision)
 {
