@@ -81,7 +81,8 @@ Error CreaError(long numero, const QString &descripcion, long nativo, const QStr
 QString MarcaDeValorSqlite(const QString &tabla, const QString &columna)
 {
     auto literal = [](QString t) { return QLatin1Char('\'') + t.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\''); };
-    return QStringLiteral("SQLSRV_VALOR(%1, %2, ?)").arg(literal(tabla), literal(columna));
+    // A bound date is given as the engine keeps a datetime, not as a literal the login reads.
+    return QStringLiteral("SQLSRV_VALORCALCULADO(%1, %2, ?)").arg(literal(tabla), literal(columna));
 }
 
 Error ErrorDeTraduccion(const ErrorTraduccion &e, const QString &origen)

@@ -573,7 +573,7 @@ void DB_Dll::EjecutaLoteOracle(QString &Sentencia, long &RecordsAffected)
         case ReescrituraOracle::Paso::Confirma: gCnn.CommitTrans(); break;
         case ReescrituraOracle::Paso::Deshace: gCnn.RollbackTrans(); break;
         case ReescrituraOracle::Paso::Sentencia: {
-            const QString texto = ReescrituraOracle::DescartaSentenciaNoOracle(ORACLE_Dicc(paso.texto));
+            const QString texto = ReescrituraOracle::SentenciaDeLote(paso.texto);
             if (vb::Trim(texto).isEmpty())
                 break;
             long afectados = 0;

@@ -153,14 +153,12 @@ QString NormalizaLote(QString t)
 
 } // namespace
 
-QString ReescrituraOracle::Traduce(const QString &valor)
+namespace {
+
+// The dialect passes on a statement whose literals are masked (e): its masked text rewritten.
+QString TraduceEnmascarado(Enmascarado &e)
 {
-    if (textosql::CuentaPalabras(valor) <= 1)
-        return valor.compare(QLatin1String("LEN"), CI) == 0 ? QStringLiteral("LENGTH") : valor;
-
-    Enmascarado e = Enmascara(valor);
     QString t = e.texto;
-
     if (t.contains(QLatin1String("top "), CI))
         t = LimiteFilas(t);
     for (const char *len : {" LEN(", " LEN (", " LEN  (", " LEN   (", " LEN    ("})
@@ -181,7 +179,30 @@ QString ReescrituraOracle::Traduce(const QString &valor)
     EstiloFecha103(t);
     t.replace(QLatin1String("SUBSTRING("), QLatin1String("SUBSTR("), CI);
     t.replace(QLatin1String("ISNULL("), QLatin1String("NVL("), CI);
-    return Desenmascara(t, e.literales);
+    return t;
+}
+
+bool NoEsDeOracle(const QString &enmascarado)
+{
+    return enmascarado.contains(QLatin1String("SET NOCOUNT"), CI) || enmascarado.contains(QLatin1String("IF NOT EXIST"), CI);
+}
+
+} // namespace
+
+QString ReescrituraOracle::Traduce(const QString &valor)
+{
+    if (textosql::CuentaPalabras(valor) <= 1)
+        return valor.compare(QLatin1String("LEN"), CI) == 0 ? QStringLiteral("LENGTH") : valor;
+    Enmascarado e = Enmascara(valor);
+    return Desenmascara(TraduceEnmascarado(e), e.literales);
+}
+
+QString ReescrituraOracle::SentenciaDeLote(const QString &sentencia)
+{
+    if (textosql::CuentaPalabras(sentencia) <= 1) return Traduce(sentencia);
+    Enmascarado e = Enmascara(sentencia);   // once for the dialect and the check
+    const QString t = TraduceEnmascarado(e);
+    return NoEsDeOracle(t) ? QString() : Desenmascara(t, e.literales);
 }
 
 QString ReescrituraOracle::AdaptaSelect(const QString &sentencia)
@@ -237,10 +258,7 @@ QVector<ReescrituraOracle::Paso> ReescrituraOracle::DivideLote(const QString &lo
 
 QString ReescrituraOracle::DescartaSentenciaNoOracle(const QString &sentencia)
 {
-    const QString t = Enmascara(sentencia).texto;
-    if (t.contains(QLatin1String("SET NOCOUNT"), CI) || t.contains(QLatin1String("IF NOT EXIST"), CI))
-        return QString();
-    return sentencia;
+    return NoEsDeOracle(Enmascara(sentencia).texto) ? QString() : sentencia;
 }
 
 QString ReescrituraOracle::InsercionConClave(const QString &insercion, const QString &columna)

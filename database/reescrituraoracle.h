@@ -32,6 +32,10 @@ public:
     // (filled by the table's identity or sequence) as a one-row result named after the column.
     static QString InsercionConClave(const QString &insercion, const QString &columna);
 
+    // A statement of a batch as it runs on Oracle: DescartaSentenciaNoOracle(Traduce(sentencia)),
+    // its literals masked once for both.
+    static QString SentenciaDeLote(const QString &sentencia);
+
     // "" when the statement cannot run on Oracle (SET NOCOUNT, IF NOT EXIST), else the statement.
     static QString DescartaSentenciaNoOracle(const QString &sentencia);
 };

@@ -37,9 +37,11 @@ QStringList VistasRestringidas::ProgramasSinFamiliasRestringidas()
     return {QStringLiteral("QTR")};
 }
 
-QString VistasRestringidas::QuitaMarca(const QString &sql)
+namespace {
+
+// The passes below work on the statement with its literals masked, read once by the caller.
+QString QuitaMarcaEn(const textosql::TextoEnmascarado &e)
 {
-    const textosql::TextoEnmascarado e = textosql::EnmascaraLiterales(sql, false);
     QString t = e.texto;
     t.replace(QLatin1String("@Admin_"), QString(), CI);
     return e.Restaura(t);
@@ -47,9 +49,8 @@ QString VistasRestringidas::QuitaMarca(const QString &sql)
 
 // Names, markers and MV_ASIENTOS are looked for outside string literals only: a value that
 // holds one of them reaches the database as it was written.
-QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
+QString SinonimosEn(const textosql::TextoEnmascarado &e, const VistasRestringidas::Contexto &c)
 {
-    const textosql::TextoEnmascarado e = textosql::EnmascaraLiterales(sql, false);
     QString t = e.texto;
     if (!c.esAdmin && (!t.contains(QLatin1String("MV_ASIENTOS"), CI) || c.confidencialidad)) {
         Reescribe(t, QStringLiteral("MA_CUENTAS"), QStringLiteral("SS_MA_CUENTAS"), true);
@@ -58,10 +59,10 @@ QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
             t.replace(QLatin1String("@Admin_MA_CUENTAS"), QLatin1String("MA_CUENTAS"), CI);
             t.replace(QLatin1String("SS_MA_CUENTAS"), QLatin1String("MA_CUENTAS"), CI);
         }
-        if (!EnLista(ProgramasSinDepositoRestringido(), c.nombrePrograma))
+        if (!EnLista(VistasRestringidas::ProgramasSinDepositoRestringido(), c.nombrePrograma))
             Reescribe(t, QStringLiteral("V_TA_DEPOSITO"), QStringLiteral("SS_V_TA_DEPOSITO"), false);
         Reescribe(t, QStringLiteral("MV_ASIENTOS"), QStringLiteral("SS_MV_ASIENTOS"), false);
-        if (!EnLista(ProgramasSinFamiliasRestringidas(), c.nombrePrograma))
+        if (!EnLista(VistasRestringidas::ProgramasSinFamiliasRestringidas(), c.nombrePrograma))
             Reescribe(t, QStringLiteral("V_TA_FAMILIAS"), QStringLiteral("SS_V_TA_FAMILIAS"), false);
         Reescribe(t, QStringLiteral("V_TA_CAJAS"), QStringLiteral("SS_V_TA_CAJAS"), false);
         Reescribe(t, QStringLiteral("AC_CUENTASDIARIO"), QStringLiteral("SS_AC_CUENTASDIARIO"), false);
@@ -71,11 +72,24 @@ QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
     return e.Restaura(t);
 }
 
+} // namespace
+
+QString VistasRestringidas::QuitaMarca(const QString &sql)
+{
+    return QuitaMarcaEn(textosql::EnmascaraLiterales(sql, false));
+}
+
+QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
+{
+    return SinonimosEn(textosql::EnmascaraLiterales(sql, false), c);
+}
+
 QString VistasRestringidas::PreparaEjecucion(const QString &sql, const Contexto &c)
 {
-    const QString codigo = textosql::EnmascaraLiterales(sql, false).texto;
+    const textosql::TextoEnmascarado e = textosql::EnmascaraLiterales(sql, false);   // once for every pass
+    const QString &codigo = e.texto;
     const bool creaYBorra = codigo.contains(QLatin1String("CREATE"), CI) && codigo.contains(QLatin1String("DROP"), CI);
     if (!creaYBorra || codigo.contains(QLatin1String("DELETE"), CI) || codigo.contains(QLatin1String("@ADMIN_"), CI))
-        return QuitaMarca(sql);
-    return SS_TSinonimos(sql, c);
+        return QuitaMarcaEn(e);
+    return SinonimosEn(e, c);
 }

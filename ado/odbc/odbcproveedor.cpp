@@ -415,7 +415,7 @@ ResultadoEscritura OdbcProveedor::EjecutarParametrizado(const QString &sql, cons
                                          &ts, 0, nullptr);
                     break;
                 }
-                textos[k] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                textos[k] = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));   // as the engine keeps a datetime
                 [[fallthrough]];
             default: {
                 if (textos[k].isNull())

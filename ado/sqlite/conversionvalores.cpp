@@ -46,7 +46,8 @@ Destino DestinoDe(const QString &declarado)
     } else if (tipo == QLatin1String("money") || tipo == QLatin1String("smallmoney")) {
         d.clase = Destino::Decimal;
         d.escala = 4;
-    } else if (tipo == QLatin1String("datetime") || tipo == QLatin1String("datetime2")) d.clase = Destino::Fecha;
+    } else if (tipo == QLatin1String("datetime")) d.clase = Destino::Fecha;
+    else if (tipo == QLatin1String("datetime2")) { d.clase = Destino::Fecha; d.forma = 3; }
     else if (tipo == QLatin1String("smalldatetime")) { d.clase = Destino::Fecha; d.forma = 1; }
     else if (tipo == QLatin1String("date")) { d.clase = Destino::Fecha; d.forma = 2; }
     else if (tipo == QLatin1String("time")) d.clase = Destino::Hora;
@@ -269,6 +270,7 @@ void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 QString TextoDeFecha(QDateTime f, int forma)
 {
     if (forma == 2) return f.date().toString(QStringLiteral("yyyy-MM-dd"));
+    if (forma == 3) return f.toString(kFormatoFecha);   // datetime2 keeps its milliseconds
     if (forma == 1) {   // to the nearest minute: 29.998 s down, 29.999 s up
         const int ms = f.time().second() * 1000 + f.time().msec();
         f.setTime(QTime(f.time().hour(), f.time().minute()));
@@ -291,7 +293,7 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bo
         break;
     case SQLITE_TEXT: {
         bool fueraDeRango = false;
-        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma != 2, guardada);
+        f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma < 2, guardada);
         if (!f.isValid()) {
             DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
@@ -403,10 +405,8 @@ Familia FamiliaDe(const Destino &d, const QString &declarado)
 } // namespace
 
 // The types of the columns of that name in every table and view.
-const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
+const TiposColumnas::Familias &FamiliasDeNombre(TiposColumnas *tipos, sqlite3 *db, const unsigned char *p, int bytes)
 {
-    auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
-    sqlite3 *db = sqlite3_context_db_handle(ctx);
     sqlite3_stmt *st = nullptr;
     if (tipos->revisaVersion) {   // once per batch
         int version = -2;
@@ -421,8 +421,7 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
         tipos->revisaVersion = false;
     }
     char minusculas[128];
-    const auto *p = sqlite3_value_text(columna);
-    const int largo = std::min(sqlite3_value_bytes(columna), static_cast<int>(sizeof minusculas));
+    const int largo = std::min(bytes, static_cast<int>(sizeof minusculas));
     for (int k = 0; k < largo; ++k) minusculas[k] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
     const auto it = tipos->porNombre.constFind(QByteArray::fromRawData(minusculas, largo));
     if (it != tipos->porNombre.cend()) return it.value();
@@ -431,7 +430,7 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
     if (sqlite3_prepare_v2(db,
                            "SELECT DISTINCT lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
                            "WHERE m.type IN ('table', 'view') AND p.name = ?1 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
-        sqlite3_bind_value(st, 1, columna);
+        sqlite3_bind_text(st, 1, reinterpret_cast<const char *>(p), bytes, SQLITE_TRANSIENT);
         while (sqlite3_step(st) == SQLITE_ROW) {
             const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
             const Destino d = DestinoDe(t);
@@ -459,9 +458,41 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
     sqlite3_finalize(st);
     return tipos->porNombre.insert(clave, r).value();
 }
+
+const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
+{
+    return FamiliasDeNombre(static_cast<TiposColumnas *>(sqlite3_user_data(ctx)), sqlite3_context_db_handle(ctx),
+                            sqlite3_value_text(columna), sqlite3_value_bytes(columna));
+}
+
+namespace {
+
+// A text as the other side's number type reads it, for a column of the name: its declared type when
+// all of them share it, else any whole number (or any number, with no integer column among them).
+bool NumeroDeFamilia(sqlite3_context *ctx, sqlite3_value *v, const TiposColumnas::Familias &f)
+{
+    if (f.tipos == 1) {
+        const Destino d = DestinoDe(f.declarado);
+        switch (d.clase) {
+        case Destino::Entero: ConvierteEntero(ctx, v, d); return true;
+        case Destino::Bit: ConvierteBit(ctx, v, d); return true;
+        case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return true;
+        default: return false;
+        }
+    }
+    qint64 n = 0;
+    if (EnteroSencillo(sqlite3_value_text(v), sqlite3_value_bytes(v), n) && n >= INT32_MIN && n <= INT32_MAX) {
+        sqlite3_result_int64(ctx, n);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
 // SQLSRV_LADO('column', literal): a literal compared with a column takes the column's type, as the
-// server's type precedence decides: a text is read as the datetime it names (dmy login); a number
-// against a text column would convert the column, which is refused by name.
+// server's type precedence decides: a text is read as the datetime or number it names (dmy login);
+// a number against a text column would convert the column, which is refused by name (the
+// translation converts the column when it knows the schema).
 void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
 {
     sqlite3_value *v = argv[1];
@@ -476,6 +507,11 @@ void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_value(ctx, v);
         return;
     }
+    if (f.numero && !f.texto && f.fecha < 0) {   // the text takes the number column's type ('a' is 245)
+        if (NumeroDeFamilia(ctx, v, f)) return;
+        DevuelveError(ctx, QStringLiteral("comparación con un texto de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
+        return;
+    }
     if (f.fecha < 0) { sqlite3_result_value(ctx, v); return; }
     if (f.texto || f.otra) {
         DevuelveError(ctx, QStringLiteral("comparación con un texto de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
@@ -487,11 +523,12 @@ void FnLado(sqlite3_context *ctx, int, sqlite3_value **argv)
     ConvierteFecha(ctx, v, d, false);
 }
 
-// SQLSRV_COMO('column', value): the second argument of ISNULL(column, value) takes the column's
+// SQLSRV_COMO('column', value[, 1]): the second argument of ISNULL(column, value) takes the column's
 // type and length, as the server gives ISNULL its first argument's type. A name whose columns
 // differ in type is refused unless the value fits them all alike.
-void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
+void FnComo(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
+    const bool literal = argc > 2 && sqlite3_value_int(argv[2]) != 0;
     sqlite3_value *v = argv[1];
     const int clase = sqlite3_value_type(v);
     if (clase == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -509,7 +546,7 @@ void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
     case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
-    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d, !literal); return;
     case Destino::Hora: ConvierteHora(ctx, v); return;
     default: break;
     }
@@ -521,9 +558,9 @@ void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
     DevuelveTexto(ctx, t);
 }
 
-// SQLSRV_VALOR('table', 'column', value): the value as the server stores it in that column
-// (converted, padded, or refused with the server's error).
-void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
+namespace {
+// The value as the server stores it in the column; guardada as in LeeFechaServidor.
+void ValorEnColumna(sqlite3_context *ctx, sqlite3_value **argv, bool guardada)
 {
     sqlite3_value *v = argv[2];
     if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
@@ -532,11 +569,109 @@ void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv)
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
     case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, d); return;
-    case Destino::Fecha: ConvierteFecha(ctx, v, d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, d, guardada); return;
     case Destino::Caracter: ConvierteCaracter(ctx, v, d); return;
     case Destino::Hora: ConvierteHora(ctx, v); return;
     case Destino::Libre: sqlite3_result_value(ctx, v); return;
     }
+}
+} // namespace
+
+// SQLSRV_VALOR('table', 'column', literal): the literal as the server stores it in that column
+// (converted, padded, or refused with the server's error); a text is read as the login reads it.
+void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv) { ValorEnColumna(ctx, argv, false); }
+
+// SQLSRV_VALORCALCULADO('table', 'column', value): the same for a value computed by the statement
+// or bound to it, whose 'yyyy-MM-dd HH:mm:ss.zzz' text is a datetime as the engine keeps it.
+void FnValorCalculado(sqlite3_context *ctx, int, sqlite3_value **argv) { ValorEnColumna(ctx, argv, true); }
+
+// SQLSRV_LITERALFECHA(literal): a text literal CAST or CONVERTed without a style to datetime, read
+// as the dmy login reads it (y-m-d texts year, day, month) and given as the engine keeps a datetime.
+void FnLiteralFecha(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_TEXT) { sqlite3_result_value(ctx, argv[0]); return; }
+    Destino d;
+    d.clase = Destino::Fecha;
+    ConvierteFecha(ctx, argv[0], d, false);
+}
+
+// SQLSRV_TEXTOCOMO('type', value[, 1]): a text value converted to the type, as the server converts
+// the side of lower precedence (a varchar) to the other side's type ('a' to int is 245); any other
+// value as it is. With 1, a text in the engine's datetime form is a datetime already.
+void FnTextoComo(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    sqlite3_value *v = argv[1];
+    if (sqlite3_value_type(v) != SQLITE_TEXT) { sqlite3_result_value(ctx, v); return; }
+    Destino propio;
+    const auto *d = static_cast<const Destino *>(sqlite3_get_auxdata(ctx, 0));
+    if (!d) {
+        propio = DestinoDe(Texto(argv[0]));
+        sqlite3_set_auxdata(ctx, 0, new Destino(propio), [](void *p) { delete static_cast<Destino *>(p); });
+        d = &propio;
+    }
+    switch (d->clase) {
+    case Destino::Entero: ConvierteEntero(ctx, v, *d); return;
+    case Destino::Bit: ConvierteBit(ctx, v, *d); return;
+    case Destino::Flotante: case Destino::Decimal: ConvierteNumero(ctx, v, *d); return;
+    case Destino::Fecha: ConvierteFecha(ctx, v, *d, argc > 2 && sqlite3_value_int(argv[2]) != 0); return;
+    case Destino::Hora: ConvierteHora(ctx, v); return;
+    default: sqlite3_result_value(ctx, v); return;
+    }
+}
+
+// SQLSRV_COMOVALOR(value, literal): a text literal compared with an expression whose type shows
+// only when it runs takes the type of the value it meets: a number's, or a datetime's when the
+// value is one as the engine keeps it.
+void FnComoValor(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sqlite3_value *otro = argv[0], *v = argv[1];
+    if (sqlite3_value_type(v) != SQLITE_TEXT) { sqlite3_result_value(ctx, v); return; }
+    Destino d;
+    switch (sqlite3_value_type(otro)) {
+    case SQLITE_INTEGER:
+        d.clase = Destino::Entero;
+        d.nombre = QStringLiteral("int");
+        d.minimo = INT32_MIN;
+        d.maximo = INT32_MAX;
+        ConvierteEntero(ctx, v, d);
+        return;
+    case SQLITE_FLOAT:
+        d.clase = Destino::Flotante;
+        d.nombre = QStringLiteral("float");
+        ConvierteNumero(ctx, v, d);
+        return;
+    case SQLITE_TEXT:
+        if (EsFechaGuardada(sqlite3_value_text(otro), sqlite3_value_bytes(otro))) {
+            d.clase = Destino::Fecha;
+            ConvierteFecha(ctx, v, d, false);
+            return;
+        }
+        break;
+    default: break;
+    }
+    sqlite3_result_value(ctx, v);
+}
+
+TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna)
+{
+    TiposColumnas *tipos = nullptr;
+    {
+        std::lock_guard<std::mutex> guarda(MutexTipos());
+        const auto it = RegistroTipos().find(db);
+        if (it != RegistroTipos().end()) tipos = it->second;
+    }
+    TipoDeNombre r;
+    if (!tipos) return r;
+    const QByteArray nombre = columna.toUtf8();
+    const TiposColumnas::Familias &f =
+        FamiliasDeNombre(tipos, db, reinterpret_cast<const unsigned char *>(nombre.constData()), static_cast<int>(nombre.size()));
+    if (f.tipos == 0) return r;
+    if (f.texto && !f.otra && f.fecha < 0) r.familia = TipoDeNombre::Texto;
+    else if (f.numero && !f.texto && f.fecha < 0) r.familia = TipoDeNombre::Numero;
+    else if (f.fecha >= 0 && !f.texto && !f.otra) r.familia = TipoDeNombre::Fecha;
+    else r.familia = f.texto ? TipoDeNombre::Mezcla : TipoDeNombre::Desconocida;
+    if (f.tipos == 1) r.declarado = f.declarado;
+    return r;
 }
 
 } // namespace nativo

@@ -251,108 +251,19 @@ void AgregaColacion(Lista &l)
     }
 }
 
-namespace {
-bool EsNombre(const Nodo &n) { return (n.tipo == Palabra && !EsClave(n)) || n.tipo == Identificador; }
-
-QString NombreDe(const Nodo &n)
+// CAST or CONVERT without a style of a lone text literal to datetime or smalldatetime: the literal
+// is read as the login reads it (SQLSRV_LITERALFECHA), never as the engine's own datetime text.
+void LiteralComoFecha(const Lista &tipo, Lista &valor)
 {
-    if (n.tipo != Identificador || !n.texto.startsWith(QLatin1Char('"'))) return n.texto;
-    return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-}
-
-// Where a condition may start: the start of a group or a key word that joins conditions.
-bool AntesDeCondicion(const Lista &l, long j)
-{
-    if (j < 0) return true;
-    const Nodo &n = l[static_cast<size_t>(j)];
-    return n.tipo == Palabra && (EsPalabra(n, "WHERE") || EsPalabra(n, "AND") || EsPalabra(n, "OR") || EsPalabra(n, "NOT")
-                                 || EsPalabra(n, "ON") || EsPalabra(n, "WHEN") || EsPalabra(n, "HAVING"));
-}
-
-// Where a condition may end: the end of the group, a key word or a semicolon.
-bool TrasCondicion(const Lista &l, size_t j)
-{
-    return j >= l.size() || (l[j].tipo == Palabra && EsClave(l[j])) || EsSimbolo(l[j], ";");
-}
-
-// The literal standing alone at [j, fin): a number (perhaps negative) or a text.
-size_t FinLiteral(const Lista &l, size_t j)
-{
-    if (j < l.size() && (l[j].tipo == Numero || l[j].tipo == Texto)) return j + 1;
-    if (j + 1 < l.size() && EsSimbolo(l[j], "-") && l[j + 1].tipo == Numero) return j + 2;
-    return 0;
-}
-
-// COLLATE SQLSRV at j: a text literal compares under the database collation.
-void Colacion(Lista &l, size_t j)
-{
-    l.insert(l.begin() + static_cast<long>(j), Nodo{Palabra, QStringLiteral("COLLATE"), {}});
-    l.insert(l.begin() + static_cast<long>(j) + 1, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
-}
-
-Nodo Lado(const QString &columna, Lista literal)
-{
-    Lista args{TextoLiteral(columna), Nodo{Simbolo, QStringLiteral(","), {}}};
-    for (Nodo &n : literal) args.push_back(std::move(n));
-    return Nodo{Grupo, QString(), std::move(args)};
-}
-} // namespace
-
-// column op literal (or literal op column) → column op SQLSRV_LADO('column', literal): the literal
-// takes the column's type, as the server converts the side of lower precedence.
-void LiteralesComparados(Lista &l)
-{
-    for (size_t k = 1; k + 1 < l.size(); ++k) {
-        if (!EsComparacion(l[k])) continue;
-        // column op literal
-        long inicio = static_cast<long>(k) - 1;
-        if (EsNombre(l[k - 1])) {
-            while (inicio >= 2 && EsSimbolo(l[static_cast<size_t>(inicio) - 1], ".") && EsNombre(l[static_cast<size_t>(inicio) - 2])) inicio -= 2;
-            const size_t fin = FinLiteral(l, k + 1);
-            if (fin && AntesDeCondicion(l, inicio - 1) && TrasCondicion(l, fin)) {
-                const QString columna = NombreDe(l[k - 1]);
-                const bool texto = l[fin - 1].tipo == Texto;
-                Lista literal(l.begin() + static_cast<long>(k) + 1, l.begin() + static_cast<long>(fin));
-                l.erase(l.begin() + static_cast<long>(k) + 1, l.begin() + static_cast<long>(fin));
-                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Palabra, QStringLiteral("SQLSRV_LADO"), {}});
-                l.insert(l.begin() + static_cast<long>(k) + 2, Lado(columna, std::move(literal)));
-                if (texto) Colacion(l, k + 3);
-                continue;
-            }
-        }
-        // literal op column
-        if ((l[k - 1].tipo == Numero || l[k - 1].tipo == Texto) && EsNombre(l[k + 1])) {
-            size_t fin = k + 2;
-            while (fin + 1 < l.size() && EsSimbolo(l[fin], ".") && EsNombre(l[fin + 1])) fin += 2;
-            const size_t desde = k >= 2 && EsSimbolo(l[k - 2], "-") && l[k - 1].tipo == Numero ? k - 2 : k - 1;
-            if (!AntesDeCondicion(l, static_cast<long>(desde) - 1) || !TrasCondicion(l, fin)) continue;
-            if (fin < l.size() && l[fin].tipo == Grupo) continue;
-            const QString columna = NombreDe(l[fin - 1]);
-            const bool texto = l[k - 1].tipo == Texto;
-            Lista literal(l.begin() + static_cast<long>(desde), l.begin() + static_cast<long>(k));
-            l.erase(l.begin() + static_cast<long>(desde), l.begin() + static_cast<long>(k));
-            l.insert(l.begin() + static_cast<long>(desde), Nodo{Palabra, QStringLiteral("SQLSRV_LADO"), {}});
-            l.insert(l.begin() + static_cast<long>(desde) + 1, Lado(columna, std::move(literal)));
-            k = desde + 2;
-            if (texto) { Colacion(l, k); k += 2; }
-        }
-    }
-}
-
-// ISNULL(column, value) → IFNULL(column, SQLSRV_COMO('column', value)): the value takes the
-// column's type and length, the type of ISNULL's result.
-void ValorConTipoDeColumna(Lista &args)
-{
-    size_t j = 0;
-    if (j >= args.size() || !EsNombre(args[j])) return;
-    ++j;
-    while (j + 1 < args.size() && EsSimbolo(args[j], ".") && EsNombre(args[j + 1])) j += 2;
-    if (j + 1 >= args.size() || !EsSimbolo(args[j], ",")) return;
-    const QString columna = NombreDe(args[j - 1]);
-    Lista valor(args.begin() + static_cast<long>(j) + 1, args.end());
-    args.erase(args.begin() + static_cast<long>(j) + 1, args.end());
-    args.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_COMO"), {}});
-    args.push_back(Lado(columna, std::move(valor)));
+    if (tipo.size() != 1 || tipo[0].tipo != Palabra || valor.size() != 1 || valor[0].tipo != Texto) return;
+    if (tipo[0].texto.compare(QLatin1String("datetime"), Qt::CaseInsensitive) != 0
+        && tipo[0].texto.compare(QLatin1String("smalldatetime"), Qt::CaseInsensitive) != 0)
+        return;
+    Lista dentro;
+    dentro.push_back(std::move(valor[0]));
+    valor.clear();
+    valor.push_back(Nodo{Palabra, QStringLiteral("SQLSRV_LITERALFECHA"), {}});
+    valor.push_back(Nodo{Grupo, QString(), std::move(dentro)});
 }
 
 // Splits the contents of a group at its top-level commas.
@@ -457,47 +368,6 @@ void PromedioConTipo(Nodo &n, const Lista &args)
     if (!entero && tipo != QLatin1String("FLOAT") && tipo != QLatin1String("REAL"))
         throw ErrorTraduccion(QStringLiteral("AVG sin CAST a int o float (el tipo del promedio es el de su argumento)"));
     if (entero) Renombra(n, QStringLiteral("SQLSRV_PROMEDIO"));
-}
-
-// CASE takes the type of highest precedence among its results: with a number among them, a
-// text result is converted to that number's type ('a' fails with 245, as on the server).
-void TipoDeCase(Lista &l, size_t k)
-{
-    {
-        std::vector<size_t> resultados;   // single-node results of this CASE
-        int nivel = 0;
-        size_t fin = k + 1;
-        for (; fin < l.size(); ++fin) {
-            const Nodo &n = l[fin];
-            if (n.tipo != Palabra || !(n.banderas & kClave)) continue;
-            if (EsPalabra(n, "CASE")) ++nivel;
-            else if (EsPalabra(n, "END")) { if (nivel-- == 0) break; }
-            else if (nivel == 0 && (EsPalabra(n, "THEN") || EsPalabra(n, "ELSE")) && fin + 2 < l.size()
-                     && (EsPalabra(l[fin + 2], "WHEN") || EsPalabra(l[fin + 2], "ELSE") || EsPalabra(l[fin + 2], "END")))
-                resultados.push_back(fin + 1);
-        }
-        bool numero = false, decimales = false, texto = false;
-        for (size_t r : resultados) {
-            if (l[r].tipo == Numero) {
-                numero = true;
-                decimales = decimales || l[r].texto.contains(QLatin1Char('.')) || l[r].texto.contains(QLatin1Char('e'), Qt::CaseInsensitive);
-            } else if (l[r].tipo == Texto) {
-                texto = true;
-            }
-        }
-        if (!numero || !texto) return;
-        for (size_t r : resultados) {
-            if (l[r].tipo != Texto) continue;
-            Nodo g;
-            g.tipo = Grupo;
-            g.hijos.push_back(TextoLiteral(decimales ? QStringLiteral("NUMERIC(38,10)") : QStringLiteral("INT")));
-            g.hijos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-            g.hijos.push_back(std::move(l[r]));
-            l[r] = Nodo{Palabra, QStringLiteral("SQLSRV_CONVERT"), {}};
-            l.insert(l.begin() + static_cast<long>(r) + 1, std::move(g));
-            for (size_t &x : resultados) if (x > r) ++x;
-        }
-    }
 }
 
 // ORDER BY ... OFFSET n ROWS [FETCH NEXT m ROWS ONLY] → ORDER BY ... LIMIT m OFFSET n.
@@ -665,6 +535,7 @@ void TraduceNivel(Lista &l, int profundidad)
             std::vector<Lista> a = Argumentos(args);
             if (a.size() < 2 || a.size() > 3 || a[0].empty())
                 throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
+            if (a.size() == 2) LiteralComoFecha(a[0], a[1]);
             Lista nuevos;
             nuevos.push_back(TextoLiteral(Serializa(a[0])));
             for (size_t m = 1; m < a.size(); ++m) {
@@ -681,10 +552,12 @@ void TraduceNivel(Lista &l, int profundidad)
             if (as <= 0 || as + 1 >= static_cast<long>(args.size()))
                 throw ErrorTraduccion(QStringLiteral("CAST sin tipo"));
             Lista tipo(args.begin() + as + 1, args.end());
+            Lista valor(std::make_move_iterator(args.begin()), std::make_move_iterator(args.begin() + as));
+            LiteralComoFecha(tipo, valor);
             Lista nuevos;
             nuevos.push_back(TextoLiteral(Serializa(tipo)));
             nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-            for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
+            for (Nodo &x : valor) nuevos.push_back(std::move(x));
             args = std::move(nuevos);
             Renombra(n, Iguales(w, "TRY_CAST") ? QStringLiteral("SQLSRV_TRY_CONVERT") : QStringLiteral("SQLSRV_CONVERT"));
         } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")
@@ -748,11 +621,10 @@ void TraduceNivel(Lista &l, int profundidad)
             else l.push_back(Nodo{Numero, cuenta, {}});
         }
     }
-    for (size_t k = 0; k < l.size(); ++k) {   // one pass for CASE result types and OFFSET ... FETCH
+    for (size_t k = 0; k < l.size(); ++k) {   // OFFSET ... FETCH
         const Nodo &n = l[k];
         if (n.tipo != Palabra) continue;
-        if (n.texto.size() == 4 && (n.banderas & kClave) && EsPalabra(n, "CASE")) TipoDeCase(l, k);
-        else if (n.texto.size() == 6 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OFFSET"), Qt::CaseInsensitive) == 0) {
+        if (n.texto.size() == 6 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OFFSET"), Qt::CaseInsensitive) == 0) {
             OffsetFetch(l, k);
             k += 3;   // past LIMIT m OFFSET n
         }
@@ -761,7 +633,7 @@ void TraduceNivel(Lista &l, int profundidad)
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
     AgregaColacionFunciones(l);
-    LiteralesComparados(l);
+    TiposComparados(l);
     ReescribePrefijos(l);
     AgregaColacion(l);
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <sqlite3.h>
 
+#include "ado/sqlite/traductorsqlserver.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -106,7 +108,7 @@ struct Destino {
     qint64 minimo = 0, maximo = 0;   // Entero
     int escala = 0;                  // Decimal: digits kept after the point
     int precision = 0;               // Decimal: digits in all (0: no limit here, as money)
-    int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date
+    int forma = 0;                   // Fecha: 0 datetime, 1 smalldatetime, 2 date, 3 datetime2 (y-m-d read as such)
     int largo = 0;                   // Caracter: n of char(n)
     QString nombre;                  // as the server names it in messages
 };
@@ -144,7 +146,12 @@ std::mutex &MutexTipos();
 std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
 const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna);
+TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna);
 void FnValor(sqlite3_context *, int, sqlite3_value **);
+void FnValorCalculado(sqlite3_context *, int, sqlite3_value **);
+void FnTextoComo(sqlite3_context *, int, sqlite3_value **);
+void FnComoValor(sqlite3_context *, int, sqlite3_value **);
+void FnLiteralFecha(sqlite3_context *, int, sqlite3_value **);
 void FnLado(sqlite3_context *, int, sqlite3_value **);
 void FnComo(sqlite3_context *, int, sqlite3_value **);
 

@@ -107,7 +107,19 @@ const QSet<QString> &PartesDeFecha();
 bool FuncionConocida(const Lista &l, size_t k);
 void PromedioConTipo(Nodo &n, const Lista &args);
 void OffsetFetch(Lista &l, size_t k);
-void TipoDeCase(Lista &l, size_t k);
+std::vector<Lista> Argumentos(const Lista &g);
+
+// tiposexpresiones.cpp: data type precedence in comparisons, ISNULL and CASE.
+// The column types a translation may ask for, for the time it runs on this thread.
+struct UsaTipos {
+    explicit UsaTipos(TiposDeColumnas *tipos);
+    ~UsaTipos();
+    UsaTipos(const UsaTipos &) = delete;
+    UsaTipos &operator=(const UsaTipos &) = delete;
+    TiposDeColumnas *anterior;
+};
+void ValorConTipoDeColumna(Lista &args);
+void TiposComparados(Lista &l);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

@@ -13,6 +13,14 @@ namespace sqlitepaso {
 
 extern const QString kOrigen;
 
+// The column types of the connection's schema, for the translation; records whether it asked.
+struct TiposDelEsquema : TiposDeColumnas {
+    explicit TiposDelEsquema(sqlite3 *d) : db(d) {}
+    TipoDeNombre TipoDe(const QString &columna) override;
+    sqlite3 *db;
+    bool consultado = false;
+};
+
 // Closes a statement on every path.
 struct Sentencia {
     sqlite3_stmt *st = nullptr;
@@ -69,6 +77,7 @@ struct ProveedorSqlite::Paso {
 struct ProveedorSqlite::Pieza {
     std::vector<Instruccion> programa;
     std::vector<Paso> pasos;
+    int versionTipos = -1;   // the schema version its translation read column types at (-1: it read none)
     ~Pieza() { Finaliza(pasos); }
     static void Finaliza(std::vector<Paso> &pasos)
     {

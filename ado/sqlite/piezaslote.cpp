@@ -128,7 +128,8 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
         }
         formaPrevia = &t.forma;
         const auto it = m_piezas.constFind(t.forma);
-        if (it != m_piezas.cend()) {
+        // A piece translated by the column types of another schema is translated again.
+        if (it != m_piezas.cend() && (!it.value() || it.value()->versionTipos < 0 || it.value()->versionTipos == VersionEsquema())) {
             if (!it.value()) return false;   // a shape known not to keep (a query with literals)
             piezas.push_back(it.value());
             continue;
@@ -147,12 +148,14 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
 std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &forma)
 {
     auto pieza = std::make_shared<Pieza>();
+    sqlitepaso::TiposDelEsquema tipos(m_db);
     try {
-        pieza->programa = TraductorSqlServer::TraduceForma(forma);
+        pieza->programa = TraductorSqlServer::TraduceForma(forma, &tipos);
         TraductorSqlServer::ConvierteValores(pieza->programa);
     } catch (const ErrorTraduccion &) {
         return nullptr;
     }
+    if (tipos.consultado) pieza->versionTipos = VersionEsquema();
     std::function<void(const std::vector<Instruccion> &, std::vector<Paso> &)> arma =
         [&](const std::vector<Instruccion> &lista, std::vector<Paso> &pasos) {
             for (const Instruccion &ins : lista) {

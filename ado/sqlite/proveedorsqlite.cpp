@@ -21,6 +21,12 @@ namespace ADODB {
 
 namespace sqlitepaso {
 const QString kOrigen = QStringLiteral("Proveedor SQLite");
+
+TipoDeNombre TiposDelEsquema::TipoDe(const QString &columna)
+{
+    consultado = true;
+    return sqlite::TipoDeColumna(db, columna);
+}
 } // namespace sqlitepaso
 
 using namespace sqlitepaso;
@@ -326,7 +332,8 @@ ResultadoLote ProveedorSqlite::Ejecutar(const QString &texto, int segundosEspera
     if (!EjecutaEnPiezas(texto, r)) {
         std::vector<Instruccion> programa;
         try {
-            programa = TraductorSqlServer::Traduce(texto);
+            sqlitepaso::TiposDelEsquema tipos(m_db);
+            programa = TraductorSqlServer::Traduce(texto, &tipos);
             TraductorSqlServer::ConvierteValores(programa);
         } catch (const ErrorTraduccion &e) {
             m_reloj.invalidate();

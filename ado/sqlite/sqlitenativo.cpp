@@ -172,7 +172,13 @@ void RegistraExtensiones(sqlite3 *db)
         RegistroTipos()[db] = tipos;
     }
     sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
+    sqlite3_create_function_v2(db, "SQLSRV_VALORCALCULADO", 3, SQLITE_UTF8, tipos, FnValorCalculado, nullptr, nullptr, nullptr);
+    Registra(db, "SQLSRV_LITERALFECHA", 1, FnLiteralFecha);
+    Registra(db, "SQLSRV_TEXTOCOMO", 2, FnTextoComo);
+    Registra(db, "SQLSRV_TEXTOCOMO", 3, FnTextoComo);
+    Registra(db, "SQLSRV_COMOVALOR", 2, FnComoValor);
     sqlite3_create_function_v2(db, "SQLSRV_COMO", 2, SQLITE_UTF8, tipos, FnComo, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SQLSRV_COMO", 3, SQLITE_UTF8, tipos, FnComo, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "SQLSRV_LADO", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, tipos, FnLado, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "SQLSRV_DATALENGTH", 2, SQLITE_UTF8, tipos, FnDatalength, nullptr, nullptr, nullptr);
     Registra(db, "SQLSRV_RESTAFECHA", 2, FnRestaFecha);
@@ -222,6 +228,8 @@ void RegistraExtensiones(sqlite3 *db)
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
 }
+
+TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna) { return nativo::TipoDeColumna(db, columna); }
 
 bool ValorIntacto(const QString &declarado)
 {

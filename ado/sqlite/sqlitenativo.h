@@ -1,6 +1,8 @@
 #pragma once
 // Native access to the SQLite engine for set-up code: the extensions every handle carries
 // (collation SQLSRV, LEN, CHARINDEX, GETDATE, ...) and running a native script.
+#include "ado/sqlite/traductorsqlserver.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,6 +21,9 @@ int ComparaSqlsrv(const QByteArray &a, const QByteArray &b);
 // Whether SQLSRV_VALOR gives back unchanged every value written into a column of this declared
 // type (varchar, text, ...: no conversion, no padding).
 bool ValorIntacto(const QString &declarado);
+
+// The type of the columns of that name in every table and view of db, read once per schema version.
+TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna);
 
 // Forgets the column types the written values were converted for (the schema may have changed).
 void OlvidaTipos(sqlite3 *db);

@@ -45,10 +45,13 @@ QChar *EscribeCitado(QChar *d, const QString &nombre)
 }
 
 // "SQLSRV_VALOR('table', 'column',": the opening of a converted value, as one token, written in
-// one go (statements carry many of them).
-Nodo AbreValor(const QString &tabla, const QString &columna)
+// one go (statements carry many of them). A value that is no literal opens SQLSRV_VALORCALCULADO:
+// its text may be a datetime as the engine keeps it, which a literal never is.
+Nodo AbreValor(const QString &tabla, const QString &columna, bool literal)
 {
-    static const QString cabeza = QStringLiteral("SQLSRV_VALOR(");
+    static const QString deLiteral = QStringLiteral("SQLSRV_VALOR(");
+    static const QString calculado = QStringLiteral("SQLSRV_VALORCALCULADO(");
+    const QString &cabeza = literal ? deLiteral : calculado;
     QString t(cabeza.size() + 2 * (tabla.size() + columna.size()) + 8, Qt::Uninitialized);
     QChar *d = t.data();
     d = std::copy(cabeza.cbegin(), cabeza.cend(), d);
@@ -68,12 +71,19 @@ bool SinConversion(const Nodo *desde, const Nodo *hasta)
         || (desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0);
 }
 
+// A literal standing alone: a text or number, perhaps with the collation the translation gave it.
+bool EsLiteralSolo(const Nodo *desde, const Nodo *hasta)
+{
+    if (desde == hasta || (desde->tipo != Texto && desde->tipo != Numero)) return false;
+    return hasta - desde == 1 || (hasta - desde == 3 && EsPalabra(desde[1], "COLLATE"));
+}
+
 // Appends to destino the nodes [desde, hasta) as SQLSRV_VALOR('table', 'column', value): the value
 // converted as the server stores it in that column.
 void AgregaValor(Lista &destino, Nodo *desde, Nodo *hasta, const QString &tabla, const QString &columna)
 {
     const bool convierte = desde != hasta && !SinConversion(desde, hasta);
-    if (convierte) destino.push_back(AbreValor(tabla, columna));
+    if (convierte) destino.push_back(AbreValor(tabla, columna, EsLiteralSolo(desde, hasta)));
     for (Nodo *x = desde; x != hasta; ++x) destino.push_back(std::move(*x));
     if (convierte) destino.push_back(NodoCierra());
 }
@@ -435,8 +445,9 @@ private:
 
 } // namespace
 
-std::vector<Instruccion> TraductorSqlServer::Traduce(const QString &texto)
+std::vector<Instruccion> TraductorSqlServer::Traduce(const QString &texto, TiposDeColumnas *tipos)
 {
+    const UsaTipos usa(tipos);
     Analizador a(LeeNodos(texto));
     return a.Todo();
 }
@@ -461,8 +472,9 @@ void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
     }
 }
 
-std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma)
+std::vector<Instruccion> TraductorSqlServer::TraduceForma(const QString &forma, TiposDeColumnas *tipos)
 {
+    const UsaTipos usa(tipos);
     Analizador a(LeeNodos(forma, true));
     return a.Todo();
 }

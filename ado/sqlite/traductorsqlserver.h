@@ -32,7 +32,8 @@ struct Instruccion {
 };
 
 // A batch cut into pieces at statement starts, each with its literals lifted out.
-// 16 bytes: a lifted number has at most 18 digits, so 63 bits hold it.
+// 16 bytes: a lifted number has at most 9 digits (an int whatever its value, so the translation
+// types it alike lifted or written), so 63 bits hold it.
 struct LiteralLote {
     LiteralLote() : entero(0), esTexto(false) {}
     qint64 entero : 63;  // number
@@ -52,6 +53,19 @@ struct LoteTroceado {
     QByteArray bytes;
 };
 
+// What the translation may ask of the schema: the type of the columns of a name, in every table
+// and view (the translation does not know which table a name belongs to).
+struct TipoDeNombre {
+    enum Familia { Desconocida, Numero, Texto, Fecha, Mezcla };
+    Familia familia = Desconocida;   // Desconocida: no column has the name; Mezcla: they differ in family
+    QString declarado;               // the declared type, when every column of the name has the same one
+};
+class TiposDeColumnas {
+public:
+    virtual ~TiposDeColumnas() = default;
+    virtual TipoDeNombre TipoDe(const QString &columna) = 0;
+};
+
 class TraductorSqlServer {
 public:
     // Cuts a batch into pieces and lifts their literals; false when the batch must be translated
@@ -59,10 +73,12 @@ public:
     // the parameter ?n. conModelo: a piece repeating the one before is matched against it, not read
     // token by token (the outcome is the same either way).
     static bool Trocea(const QString &texto, LoteTroceado &lote, bool conModelo = true);
-    // A piece's form (see Trocea); throws ErrorTraduccion.
-    static std::vector<Instruccion> TraduceForma(const QString &forma);
+    // A piece's form (see Trocea); throws ErrorTraduccion. tipos: the schema's column types, which
+    // decide how values of different types are compared and chosen (data type precedence); without
+    // them a text column compared with a number is refused when the statement runs.
+    static std::vector<Instruccion> TraduceForma(const QString &forma, TiposDeColumnas *tipos = nullptr);
     // The whole batch; throws ErrorTraduccion.
-    static std::vector<Instruccion> Traduce(const QString &texto);
+    static std::vector<Instruccion> Traduce(const QString &texto, TiposDeColumnas *tipos = nullptr);
     // For a SQLite target: the values INSERT ... VALUES and UPDATE ... SET write become
     // SQLSRV_VALOR('table', 'column', value), converted as the server converts them for the column.
     // Kept apart from the translation: providers run it once per kept piece.

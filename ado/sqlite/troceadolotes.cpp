@@ -395,7 +395,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             } else {
                 while (j < n && s[j].unicode() >= '0' && s[j].unicode() <= '9') ++j;
                 // Exactly a number the cutter lifts: plain digits, no more of a number after them.
-                if (j == ini || j - ini > 18 || (j < n && (EsDigito(s[j]) || s[j] == QLatin1Char('.')))) { bien = false; break; }
+                if (j == ini || j - ini > 9 || (j < n && (EsDigito(s[j]) || s[j] == QLatin1Char('.')))) { bien = false; break; }
                 if (j + 1 < n && (s[j] == QLatin1Char('e') || s[j] == QLatin1Char('E'))) {
                     int k = j + 1;
                     if (k < n && (s[k] == QLatin1Char('+') || s[k] == QLatin1Char('-'))) ++k;
@@ -505,7 +505,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
                 }
             }
             const Nivel &nv = niveles.back();
-            if (soloDigitos && i - ini <= 18) {
+            if (soloDigitos && i - ini <= 9) {
                 candidatos.push_back({ini, i, 0, 0, false});
                 // A divisor stays in the form: a literal one is known not to be zero, as in the whole batch.
                 levanta.push_back(!nv.convierte && !nv.ordenado && !previo.EsPal(PTop) && !previo.EsSim('.')

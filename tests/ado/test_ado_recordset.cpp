@@ -75,7 +75,7 @@ TEST_F(RecordsetPrueba, RecorreLasFilas)
 TEST_F(RecordsetPrueba, TiposDeLasColumnas)
 {
     m_cnn.Execute(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error, Descripcion, Sql, PC, Usuario, Saldo, Activo, Peso, Nivel, Tipo) "
-                                 "VALUES ('p', '2024-05-06 07:08:09.010', 5, 'd', 's', 'pc', 'u', 12.5, 1, 0.25, 3, 'X')"));
+                                 "VALUES ('p', '20240506 07:08:09.010', 5, 'd', 's', 'pc', 'u', 12.5, 1, 0.25, 3, 'X')"));
     auto rs = m_cnn.Execute(QStringLiteral("SELECT *, Error * 2 AS doble, Proceso + 'x' AS texto FROM AUX_ERR"));
     struct Caso { const char *campo; int tipo; long tamano; int meta; };
     const Caso casos[] = {

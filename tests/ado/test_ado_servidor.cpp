@@ -169,6 +169,23 @@ TEST_F(Columnas, HoraYFechaCorta)
     }
 }
 
+// Under the dmy login a y-m-d text is year, day, month for datetime and smalldatetime, and year,
+// month, day for date and datetime2; written, compared and CAST alike.
+TEST_F(Columnas, FechaYmdSegunElTipo)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE FECHAS (FA datetime, FB smalldatetime, FC date, FD datetime2)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO FECHAS (FA, FB, FC, FD) VALUES ('2026-05-12 10:00:00.000', '2026-05-12 10:00', "
+                                 "'2026-05-12', '2026-05-12 10:00:00.000')"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT CONVERT(varchar(10), FA, 103), CONVERT(varchar(10), FB, 103), "
+                                           "CONVERT(varchar(10), FC, 103), CONVERT(varchar(10), FD, 103) FROM FECHAS"));
+    EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("05/12/2026"));
+    EXPECT_EQ(rs->Fields(1).Value().toString(), QStringLiteral("05/12/2026"));
+    EXPECT_EQ(rs->Fields(2).Value().toString(), QStringLiteral("12/05/2026"));
+    EXPECT_EQ(rs->Fields(3).Value().toString(), QStringLiteral("12/05/2026"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM FECHAS WHERE FD = '2026-05-12 10:00:00' AND FA = '2026-05-12 10:00:00' AND FC < '2026-05-13'")), 1);
+}
+
 // decimal(p,s) keeps s digits after the point and at most p - s before it, on every write.
 TEST_F(Columnas, DecimalConSuPrecision)
 {
@@ -200,33 +217,77 @@ TEST_F(Columnas, TransaccionesAbiertas)
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT @@TRANCOUNT")), 0);
 }
 
-// A literal compared with a column takes the column's type; a number against a text column, which
-// the server answers by converting the column, is refused naming it; keys keep their index.
+// A literal compared with a column takes the column's type; a number against a text column
+// converts the column, as the server does ('0001' is 1, a text that is no number is 245), in =,
+// BETWEEN, IN and CASE x WHEN alike; a number column keeps its index.
 TEST_F(Columnas, LiteralComparadoConColumna)
 {
     Abre();
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE POSX = 10 OR 120 = POSX")), 2);
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = 'd1 '")), 3);
     for (const char *malo : {"SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = 1",
-                             "SELECT COUNT(*) FROM MA_POSICIONES p WHERE -1 < p.IDDEPOSITO"}) {
+                             "SELECT COUNT(*) FROM MA_POSICIONES p WHERE -1 < p.IDDEPOSITO",
+                             "SELECT COUNT(*) FROM MA_POSICIONES WHERE POSX = 'diez'"}) {
         EXPECT_THROW(m_cnn.Execute(QString::fromUtf8(malo)), plataforma::ErrorVB) << malo;
         ASSERT_GT(m_cnn.Errors().Count(), 0);
-        EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QLatin1String("IDDEPOSITO"))) << malo;
+        EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 245) << malo;
     }
+    m_cnn.Execute(QStringLiteral("CREATE TABLE CODIGOS (ID INTEGER PRIMARY KEY, C varchar(10), N int)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO CODIGOS (C, N) VALUES ('0001', 1), (' 2', 2), ('10', 10)"));
+    struct Caso { const char *sql; int filas; };
+    const Caso casos[] = {
+        {"SELECT COUNT(*) FROM CODIGOS WHERE C = 1", 1},
+        {"SELECT COUNT(*) FROM CODIGOS WHERE 9 < C", 1},
+        {"SELECT COUNT(*) FROM CODIGOS WHERE C BETWEEN 2 AND 10", 2},
+        {"SELECT COUNT(*) FROM CODIGOS WHERE C NOT IN (2, 10)", 1},
+        {"SELECT COUNT(*) FROM CODIGOS WHERE N = '2' OR N IN ('10')", 2},
+        {"SELECT COUNT(*) FROM CODIGOS WHERE LEFT(C, 2) = 10", 1},
+        {"SELECT COUNT(*) FROM CODIGOS WHERE N + 1 = '3'", 1},
+        {"SELECT SUM(CASE C WHEN 1 THEN 5 WHEN 2 THEN 7 ELSE 0 END) FROM CODIGOS", 12},
+    };
+    for (const Caso &c : casos) EXPECT_EQ(Cuenta(QString::fromUtf8(c.sql)), c.filas) << c.sql;
 
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(m_archivo.toUtf8().constData(), &db), SQLITE_OK);
     ADODB::sqlite::RegistraExtensiones(db);
-    const auto p = ADODB::TraductorSqlServer::Traduce(
-        QStringLiteral("SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' AND IDPOSICION = 'A'"));
-    const QByteArray plan = "EXPLAIN QUERY PLAN " + p.at(0).sql.toUtf8();
-    sqlite3_stmt *st = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, plan.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    QString detalle;
-    while (sqlite3_step(st) == SQLITE_ROW) detalle += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
-    sqlite3_finalize(st);
+    struct Esquema : ADODB::TiposDeColumnas {
+        sqlite3 *db;
+        ADODB::TipoDeNombre TipoDe(const QString &c) override { return ADODB::sqlite::TipoDeColumna(db, c); }
+    } esquema;
+    esquema.db = db;
+    auto plan = [&](const char *sql) {
+        const auto p = ADODB::TraductorSqlServer::Traduce(QString::fromUtf8(sql), &esquema);
+        const QByteArray texto = "EXPLAIN QUERY PLAN " + p.at(0).sql.toUtf8();
+        sqlite3_stmt *st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, texto.constData(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        QString detalle;
+        while (sqlite3_step(st) == SQLITE_ROW) detalle += QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        return detalle;
+    };
+    const QString claves = plan("SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' AND IDPOSICION = 'A'");
+    EXPECT_TRUE(claves.contains(QLatin1String("INDEX"))) << claves.toStdString();
+    const QString numero = plan("SELECT C FROM CODIGOS WHERE N IS NULL AND ID = 5");
+    EXPECT_TRUE(numero.contains(QLatin1String("INTEGER PRIMARY KEY"))) << numero.toStdString();
     sqlite3_close(db);
-    EXPECT_TRUE(detalle.contains(QLatin1String("INDEX"))) << detalle.toStdString();
+}
+
+// A kept statement whose translation read the column types is translated again when the schema
+// changes: the same text against a column that became varchar converts the column.
+TEST_F(Columnas, PiezaSeTraduceDeNuevoSiCambiaElEsquema)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE CAMBIA (C int, M int)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO CAMBIA (C, M) VALUES (5, 0)"));
+    const QString suma = QStringLiteral("UPDATE CAMBIA SET M = M + 1 WHERE C = 5");
+    m_cnn.Execute(suma);
+    m_cnn.Execute(suma);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT M FROM CAMBIA")), 2);
+    m_cnn.Execute(QStringLiteral("DROP TABLE CAMBIA"));
+    m_cnn.Execute(QStringLiteral("CREATE TABLE CAMBIA (C varchar(5), M int)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO CAMBIA (C, M) VALUES ('005', 0)"));
+    m_cnn.Execute(suma);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT M FROM CAMBIA")), 1);
 }
 
 // ISNULL takes its first argument's type and length.

@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT a / b, c % 2, d / 4, GETDATE() - 1 FROM t",
              "SELECT a / SQLSRV_DIVISOR(b), c % 2, d / 4, SQLSRV_RESTAFECHA(GETDATE(), 1) FROM t"},
         Caso{"SELECT DISTINCT ISNULL(a, '') FROM t ORDER BY ISNULL(a, '')",
-             "SELECT DISTINCT IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, SQLSRV_COMO('a', '')) COLLATE SQLSRV"}),
+             "SELECT DISTINCT IFNULL(a, SQLSRV_COMO('a', '', 1)) COLLATE SQLSRV FROM t ORDER BY IFNULL(a, SQLSRV_COMO('a', '', 1)) COLLATE SQLSRV"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 
 // Text inside quotes is data: nothing in it is rewritten.
@@ -165,7 +165,7 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
         "IF EXISTS (SELECT 1 FROM t) UPDATE dbo.t SET a = 3 ELSE INSERT t (a) VALUES (N'w')"));
     TraductorSqlServer::ConvierteValores(p);
     ASSERT_EQ(p.size(), 3u);
-    EXPECT_EQ(p[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 1), b = SQLSRV_VALOR('t', 'b', SQLSRV_SUMA('x', c) "
+    EXPECT_EQ(p[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 1), b = SQLSRV_VALORCALCULADO('t', 'b', SQLSRV_SUMA('x', c) "
                                        "COLLATE SQLSRV), d = NULL WHERE k = SQLSRV_LADO('k', 2)"));
     EXPECT_EQ(p[1].sql, QStringLiteral("INSERT INTO u(x, \"y z\") VALUES (SQLSRV_VALOR('u', 'x', 1), SQLSRV_VALOR('u', 'y z', "
                                        "'it''s')), (SQLSRV_VALOR('u', 'x', 2), DEFAULT)"));
@@ -179,6 +179,55 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     TraductorSqlServer::ConvierteValores(forma);
     EXPECT_EQ(forma[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', ?1), b = SQLSRV_VALOR('t', 'b', ?2 COLLATE SQLSRV) "
                                            "WHERE k = SQLSRV_LADO('k', ?3)"));
+}
+
+// With the schema's column types the translation gives each side of a comparison, and each result of
+// a CASE, the type of higher precedence; what it cannot type is refused by name.
+TEST(TraductorSqlServer, TiposPorPrecedencia)
+{
+    struct Esquema : ADODB::TiposDeColumnas {
+        ADODB::TipoDeNombre TipoDe(const QString &c) override
+        {
+            ADODB::TipoDeNombre t;
+            if (c == QLatin1String("cod")) t.familia = ADODB::TipoDeNombre::Texto;
+            else if (c == QLatin1String("n")) { t.familia = ADODB::TipoDeNombre::Numero; t.declarado = QStringLiteral("int"); }
+            else if (c == QLatin1String("f")) { t.familia = ADODB::TipoDeNombre::Fecha; t.declarado = QStringLiteral("datetime"); }
+            else if (c == QLatin1String("mixta")) t.familia = ADODB::TipoDeNombre::Mezcla;
+            return t;
+        }
+    } esquema;
+    const std::pair<const char *, const char *> casos[] = {
+        {"SELECT 1 FROM t WHERE cod = 1 AND n = 2", "SELECT 1 FROM t WHERE SQLSRV_TEXTOCOMO('int', cod) = 1 AND n = 2"},
+        {"SELECT 1 FROM t WHERE cod BETWEEN 1 AND 2.5", "SELECT 1 FROM t WHERE SQLSRV_TEXTOCOMO('numeric(2,1)', cod) BETWEEN 1 AND 2.5"},
+        {"SELECT 1 FROM t WHERE n NOT IN ('1', '2')",
+         "SELECT 1 FROM t WHERE n NOT IN (SQLSRV_LADO('n', '1') COLLATE SQLSRV, SQLSRV_LADO('n', '2') COLLATE SQLSRV)"},
+        {"SELECT 1 FROM t WHERE n * 2 = '4'", "SELECT 1 FROM t WHERE n * 2 = SQLSRV_TEXTOCOMO('int', '4')"},
+        {"SELECT CASE WHEN n > 0 THEN f ELSE '2026-05-12' END FROM t",
+         "SELECT CASE WHEN n > 0 THEN f ELSE SQLSRV_TEXTOCOMO('datetime', '2026-05-12') END FROM t"},
+        {"SELECT CASE cod WHEN 1 THEN 'a' END FROM t", "SELECT CASE SQLSRV_TEXTOCOMO('int', cod) WHEN 1 THEN 'a' COLLATE SQLSRV END FROM t"},
+        {"SELECT 1 FROM t, u WHERE t.cod = u.n AND u.f > cod", "SELECT 1 FROM t, u WHERE SQLSRV_TEXTOCOMO('int', t.cod) = u.n "
+                                                              "AND u.f > SQLSRV_TEXTOCOMO('datetime', cod)"},
+        {"SELECT ISNULL(f, '2026-05-12 10:00:00.000') FROM t", "SELECT IFNULL(f, SQLSRV_COMO('f', '2026-05-12 10:00:00.000', 1)) COLLATE SQLSRV FROM t"},
+    };
+    for (const auto &c : casos) {
+        const auto p = TraductorSqlServer::Traduce(QString::fromUtf8(c.first), &esquema);
+        ASSERT_EQ(p.size(), 1u) << c.first;
+        EXPECT_EQ(p[0].sql.toStdString(), std::string(c.second)) << c.first;
+    }
+    const std::pair<const char *, const char *> refusals[] = {
+        {"SELECT 1 FROM t WHERE mixta = 1", "mixta"},
+        {"SELECT CASE WHEN n > 0 THEN 'a' ELSE (SELECT MAX(x) FROM u) END FROM t", "CASE"},
+        {"SELECT CASE WHEN n > 0 THEN n ELSE f END FROM t", "CASE"},
+        {"SELECT 1 FROM t WHERE cod IN (1, 'a')", "textos y números"},
+    };
+    for (const auto &c : refusals) {
+        try {
+            TraductorSqlServer::Traduce(QString::fromUtf8(c.first), &esquema);
+            ADD_FAILURE() << c.first;
+        } catch (const ErrorTraduccion &e) {
+            EXPECT_TRUE(e.Construccion.contains(QString::fromUtf8(c.second))) << e.Construccion.toStdString();
+        }
+    }
 }
 
 TEST(TraductorSqlServer, TablaBase)

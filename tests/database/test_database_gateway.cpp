@@ -643,6 +643,35 @@ TEST_F(Consultas, ExisteEnTablaYDatosTabla)
     EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 1);
 }
 
+// Every form in which the program writes a date into a datetime column keeps the day it names,
+// also when day and month could be swapped (5 December and 12 May): the literal of SQLValue (ISO
+// with its T, read alike under every date format) and the dmy texts of the session and error rows.
+TEST_F(Consultas, FechasEscritasPorElProgramaSeLeenIgual)
+{
+    DB_Dll &base = gBaseDatos();
+    struct Caso { QString literal; const char *leida; };
+    const Caso casos[] = {
+        {DB_Dll::SQLValue(QDateTime(QDate(2026, 12, 5), QTime(10, 20, 30)), QStringLiteral("'")), "2026-12-05 10:20:30"},
+        {DB_Dll::SQLValue(QDateTime(QDate(2026, 5, 12), QTime(23, 0)), QStringLiteral("'")), "2026-05-12 23:00:00"},
+        {DB_Dll::SQLValue(QDate(2026, 5, 12), QStringLiteral("'")), "2026-05-12 00:00:00"},
+        {QStringLiteral("'05/12/26 10:20'"), "2026-12-05 10:20:00"},          // "dd/mm/yy hh:mm"
+        {QStringLiteral("'12/05/2026 23:00:00'"), "2026-05-12 23:00:00"},     // "dd/mm/yyyy hh:mm:ss"
+    };
+    for (const Caso &c : casos) {
+        long afectados = 0;
+        QString sql = QStringLiteral("UPDATE CONTROL_ACCESO SET Egreso = NULL DELETE FROM CONTROL_ACCESO "
+                                     "INSERT INTO CONTROL_ACCESO (Maquina, Usuario, Ingreso) VALUES ('PC', 'F', %1) "
+                                     "UPDATE CONTROL_ACCESO SET Egreso = %1").arg(c.literal);
+        base.EjecutaConsultaSQL(sql, afectados);
+        EXPECT_EQ(base.gCnn.Errors().Count(), 0) << c.literal.toStdString();
+        EXPECT_EQ(Columna(QStringLiteral("SELECT CONVERT(varchar(19), Ingreso, 120) + '|' + CONVERT(varchar(19), Egreso, 120) "
+                                         "FROM CONTROL_ACCESO")),
+                  QStringList{QString::fromLatin1(c.leida) + QLatin1Char('|') + QString::fromLatin1(c.leida)})
+            << c.literal.toStdString();
+    }
+    EXPECT_EQ(dialogos.Cuenta(TipoDialogo::MsgBox), 0);
+}
+
 TEST_F(Consultas, ErrorDeConsultaMuestraCajaSimple)
 {
     dialogos.EncolaRespuesta(plataforma::vbAbort);

@@ -110,6 +110,22 @@ TEST(LoteOracle, CortesPorPalabraClave)
     EXPECT_TRUE(ReescrituraOracle::DivideLote(QStringLiteral("  \r\n")).isEmpty());
 }
 
+// A batch statement is made ready for Oracle in one reading of its literals, with the answer of
+// the dialect passes and the check one after the other; a literal that looks like a keyword or a
+// date the check would drop stays a literal.
+TEST(LoteOracle, SentenciaDeLoteEsTraduceYDescarta)
+{
+    for (const char *s : {"IF NOT EXISTS (SELECT 1 FROM A)", "SET NOCOUNT ON", "LEN", "X",
+                          "SELECT TOP 5 * FROM T WHERE D = '25/12/2024' AND N = 'IF NOT EXISTS'",
+                          "UPDATE [T] SET A = ISNULL(B, 'SET NOCOUNT') WHERE LEN(C) = 2"}) {
+        const QString sentencia = QString::fromUtf8(s);
+        EXPECT_EQ(ReescrituraOracle::SentenciaDeLote(sentencia),
+                  ReescrituraOracle::DescartaSentenciaNoOracle(ReescrituraOracle::Traduce(sentencia))) << s;
+    }
+    EXPECT_EQ(ReescrituraOracle::SentenciaDeLote(QStringLiteral("UPDATE T SET A = 'SET NOCOUNT'")),
+              QStringLiteral("UPDATE T SET A = 'SET NOCOUNT'"));
+}
+
 TEST(LoteOracle, TextoSinPalabraClaveEsError)
 {
     for (const char *lote : {"DECLARE @x int INSERT INTO A VALUES (1)", "EXEC KQ_TMP_Posiciones_Asistente 'D1'",
