@@ -67,6 +67,8 @@ protected:
         CuandoSeAbra<Dialogo>([&](Dialogo &d) {
             visto = true;
             d.activateWindow();
+            // Keys go to the focus widget only once the lookup is the active window.
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
             accion(d);
         });
         QTest::mouseClick(caja, Qt::RightButton);
