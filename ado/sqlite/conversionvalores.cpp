@@ -130,6 +130,13 @@ bool EnteroSencillo(const unsigned char *p, int largo, qint64 &n)
     return true;
 }
 
+// A text whose number does not fit the integer type: 248 for int, 244 (INT1/INT2) for the small
+// ones, 8114 for bigint, each with the server's wording.
+void DesbordeDeTexto(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
+{
+    DevuelveError(ctx, MensajeDesbordeDeTexto(Texto(v), d.nombre));
+}
+
 void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
 {
     qint64 n = 0;
@@ -153,8 +160,7 @@ void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
     case SQLITE_TEXT: {
         if (EnteroSencillo(sqlite3_value_text(v), sqlite3_value_bytes(v), n)) {
             if (n < d.minimo || n > d.maximo) {
-                DevuelveError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column. "
-                                                  "Use a larger integer column.").arg(Texto(v), d.nombre));
+                DesbordeDeTexto(ctx, v, d);
                 return;
             }
             break;
@@ -166,8 +172,7 @@ void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d)
             bool ok = false;
             n = t.toLongLong(&ok);
             if (!ok || n < d.minimo || n > d.maximo) {
-                DevuelveError(ctx, QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column. "
-                                                  "Use a larger integer column.").arg(Texto(v), d.nombre));
+                DesbordeDeTexto(ctx, v, d);
                 return;
             }
         }
@@ -672,6 +677,17 @@ TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna)
     else r.familia = f.texto ? TipoDeNombre::Mezcla : TipoDeNombre::Desconocida;
     if (f.tipos == 1) r.declarado = f.declarado;
     return r;
+}
+
+QString MensajeDesbordeDeTexto(const QString &texto, const QString &tipo)
+{
+    const QString t = tipo.toLower();
+    if (t == QLatin1String("int") || t == QLatin1String("integer"))
+        return QStringLiteral("The conversion of the varchar value '%1' overflowed an int column.").arg(texto);
+    if (t == QLatin1String("bigint"))
+        return QStringLiteral("Error converting data type varchar to bigint.");
+    return QStringLiteral("The conversion of the varchar value '%1' overflowed an %2 column. Use a larger integer column.")
+        .arg(texto, t == QLatin1String("tinyint") ? QStringLiteral("INT1") : QStringLiteral("INT2"));
 }
 
 } // namespace nativo

@@ -212,6 +212,10 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             : tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT") ? std::numeric_limits<qint64>::max() : INT32_MAX;
         const qint64 minimo = tipo == QLatin1String("SMALLINT") ? -32768 : tipo == QLatin1String("TINYINT") ? 0
             : tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT") ? std::numeric_limits<qint64>::min() : INT32_MIN;
+        if ((n > maximo || n < minimo) && clase == SQLITE_TEXT) {
+            ErrorConversion(ctx, MensajeDesbordeDeTexto(Texto(v), tipo));
+            return;
+        }
         if (n > maximo || n < minimo) {
             ErrorConversion(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo.toLower()));
             return;

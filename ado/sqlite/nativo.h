@@ -147,6 +147,8 @@ std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
 const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna);
 TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna);
+// The server's message for a text whose number overflows an integer type (248, 244, 8114).
+QString MensajeDesbordeDeTexto(const QString &texto, const QString &tipo);
 void FnValor(sqlite3_context *, int, sqlite3_value **);
 void FnValorCalculado(sqlite3_context *, int, sqlite3_value **);
 void FnTextoComo(sqlite3_context *, int, sqlite3_value **);

@@ -137,7 +137,8 @@ Error ErrorDeSqlite(int rc, const QString &msg)
         if (msg.startsWith(QLatin1String("Arithmetic overflow error converting")))
             return CreaError(adErrConversion, msg, 8115, QStringLiteral("22003"), kOrigen);
         if (msg.startsWith(QLatin1String("The conversion of the varchar value")))
-            return CreaError(adErrConversion, msg, 244, QStringLiteral("22003"), kOrigen);
+            return CreaError(adErrConversion, msg, msg.endsWith(QLatin1String("an int column.")) ? 248 : 244,
+                             QStringLiteral("22003"), kOrigen);
         if (msg.startsWith(QLatin1String("Arithmetic overflow error for type")))
             return CreaError(adErrConversion, msg, 232, QStringLiteral("22003"), kOrigen);
         if (msg.startsWith(QLatin1String("Explicit conversion from data type")))

@@ -289,7 +289,7 @@ TEST_F(Lotes, ValorDeTextoEnColumnaEntera)
         {"POSX", "-7", "integer -7"},       {"POSX", "007", "integer 7"},     {"POSX", " 8 ", "integer 8"},
         {"POSX", "", "integer 0"},          {"POSX", "2147483647", "integer 2147483647"},
         {"POSX", "-2147483648", "integer -2147483648"},
-        {"POSX", "2147483648", "The conversion of the varchar value '2147483648' overflowed an int column. Use a larger"},
+        {"POSX", "2147483648", "The conversion of the varchar value '2147483648' overflowed an int column."},
         {"POSX", "-2147483649", "The conversion of the varchar value '-2147483649' overflowed an int column."},
         {"POSX", "99999999999999999999", "The conversion of the varchar value '99999999999999999999' overflowed an int"},
         {"POSX", "1x", "Conversion failed when converting the varchar value '1x' to data type int."},
@@ -297,8 +297,8 @@ TEST_F(Lotes, ValorDeTextoEnColumnaEntera)
         {"POSX", "1 2", "Conversion failed when converting the varchar value '1 2' to data type int."},
         {"POSX", "\xd9\xa3", "Conversion failed when converting the varchar value"},   // an Arabic-Indic digit
         {"NIVEL", "255", "integer 255"},
-        {"NIVEL", "256", "The conversion of the varchar value '256' overflowed an tinyint column."},
-        {"NIVEL", "-1", "The conversion of the varchar value '-1' overflowed an tinyint column."},
+        {"NIVEL", "256", "The conversion of the varchar value '256' overflowed an INT1 column. Use a larger integer column."},
+        {"NIVEL", "-1", "The conversion of the varchar value '-1' overflowed an INT1 column. Use a larger integer column."},
     };
     for (const auto &c : casos) {
         SCOPED_TRACE(c.valor);
