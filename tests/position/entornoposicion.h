@@ -38,7 +38,9 @@ template <class T, class Accion>
 void CuandoSeAbra(Accion accion, int intentos = 400)
 {
     QTimer::singleShot(5, [accion, intentos] {
-        if (auto *ventana = qobject_cast<T *>(QApplication::activeModalWidget())) {
+        auto *ventana = qobject_cast<T *>(QApplication::activeModalWidget());
+        // Keys reach the focus widget only once the window is active: wait for that too.
+        if (ventana && QApplication::activeWindow() == ventana) {
             accion(*ventana);
             if (ventana->isVisible())
                 ventana->close();
