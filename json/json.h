@@ -7,6 +7,8 @@
 #include "json/coleccion.h"
 #include "json/diccionario.h"
 #include "json/variante.h"
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace JSON {
@@ -16,6 +18,10 @@ constexpr int ProfundidadMaxima = 1000;
 
 // Entry point: a dictionary, a collection, or Nothing when the text starts with neither.
 Variante Parsear(const QString &texto);
+// The same from UTF-8 bytes (a file, a column, a socket), without decoding the whole text first:
+// the tree and the faults are those of Parsear(QString::fromUtf8(utf8)), positions in characters.
+Variante Parsear(QByteArrayView utf8);
+inline Variante Parsear(const QByteArray &utf8) { return Parsear(QByteArrayView(utf8)); }
 // The faults of the last reading, one line each (ending in CR LF), or "".
 QString ObtenerErrores();
 

@@ -46,12 +46,16 @@ struct Caso {
     QString errores;
 };
 
+// The same from the text and from its UTF-8 bytes.
 void Comprueba(const Caso &c)
 {
     const QString texto = QString::fromUtf8(c.texto);
     const Variante resultado = JSON::Parsear(texto);
     EXPECT_EQ(Describe(resultado), QString::fromUtf8(c.arbol)) << c.texto;
     EXPECT_EQ(JSON::ObtenerErrores(), c.errores) << c.texto;
+    const Variante deBytes = JSON::Parsear(QByteArray(c.texto));
+    EXPECT_EQ(Describe(deBytes), QString::fromUtf8(c.arbol)) << "bytes: " << c.texto;
+    EXPECT_EQ(JSON::ObtenerErrores(), c.errores) << "bytes: " << c.texto;
 }
 
 QString Linea(const QString &s) { return s + QStringLiteral("\r\n"); }
@@ -131,6 +135,40 @@ TEST(JSONParsear, TextosDeErrorYPosiciones)
     };
     for (const Caso &c : casos)
         Comprueba(c);
+}
+
+// From bytes, positions and excerpts count characters as the decoded text does (a character
+// outside the BMP counts two), strings and keys decode whole, and bytes that are not UTF-8 read
+// as the decoding reads them.
+TEST(JSONParsear, DesdeBytesComoDesdeElTextoDecodificado)
+{
+    const Caso casos[] = {
+        {"[\"😀\", truth]", "['😀']", Linea("Invalid Boolean at position 8 : truth]")},
+        {"{'ñandú' 1}", "{ñandú:1}", Linea("Invalid Key at position 10 : ñandú")},
+        {"{ñ a:'é\\n€'}", "{ña:'é\n€'}", {}},
+        {"['é', éx]", "['é']", Linea(TiposNoCoinciden + QStringLiteral(": éx]"))},
+        {"['ññññññññññññññññññññññ", "['ññññññññññññññññññññññ']", Linea("Missing ']': ññññññññññññññññññññ")},
+        {"[\"a\xff" "b\", \"\xc3\"]", "['a\uFFFDb','\uFFFD']", {}},
+        {"[\"\xe2\x82\\u0041\"]", "['\uFFFD\uFFFDA']", {}},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+// Many strings, long and short, plain and escaped, fill several of the blocks strings are decoded
+// into: the tree read from the bytes is the one read from the text.
+TEST(JSONParsear, DesdeBytesMuchasCadenas)
+{
+    QString texto = QStringLiteral("{\"largo\":\"") + QString(100000, QChar(u'\u00f1')) + QStringLiteral("\",\"lista\":[");
+    for (int i = 0; i < 5000; ++i)
+        texto += (i ? QStringLiteral(",") : QString()) + QStringLiteral("\"caj\u00f3n %1 \\u00e9\\n%2\",\"p%1\"").arg(i).arg(QString(i % 700, QLatin1Char('x')));
+    texto += QStringLiteral("],\"fin\":\"\\ud83d\\ude00\"}");
+    const Variante deTexto = JSON::Parsear(texto);
+    ASSERT_EQ(JSON::ObtenerErrores(), QString());
+    const Variante deBytes = JSON::Parsear(texto.toUtf8());
+    EXPECT_EQ(JSON::ObtenerErrores(), QString());
+    EXPECT_EQ(Describe(deBytes), Describe(deTexto));
+    EXPECT_EQ(deBytes.DiccionarioEn()->ItemEn(0).ComoCadena().size(), 100000);
 }
 
 // Values the reader cannot read and does not consume end their container with the fault.
@@ -421,4 +459,26 @@ TEST(JSONParsear, TextoGuardadoNoRetieneElDocumento)
     EXPECT_EQ(valor.ComoCadena(), QStringLiteral("A1B2C3"));
     EXPECT_LT(valor.ComoCadena().capacity(), 64);
     EXPECT_LT(deValor.ComoCadena().capacity(), 64);
+}
+
+// The same from bytes: a short text kept holds its own characters, not the block it was decoded into.
+TEST(JSONParsear, TextoGuardadoDeBytesNoRetieneSuBloque)
+{
+    QByteArray documento = "{\"codigo\":\"A1B2C3\",\"relleno\":[";
+    for (int k = 0; k < 200; ++k)
+        documento += "\"posición " + QByteArray::number(k) + " del depósito\",";
+    documento += "\"fin\"]}";
+    QString texto;
+    Variante valor;
+    {
+        const Variante arbol = JSON::Parsear(documento);
+        const Variante *codigo = arbol.DiccionarioEn()->Busca(QStringLiteral("codigo"));
+        ASSERT_NE(codigo, nullptr);
+        texto = codigo->ComoCadena();
+        valor = *codigo;
+    }
+    EXPECT_EQ(texto, QStringLiteral("A1B2C3"));
+    EXPECT_LT(texto.capacity(), 64);
+    EXPECT_EQ(valor.ComoCadena(), QStringLiteral("A1B2C3"));
+    EXPECT_LT(valor.ComoCadena().capacity(), 64);
 }
