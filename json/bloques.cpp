@@ -82,6 +82,8 @@ inline std::size_t Redondeado(std::size_t bytes) { return (bytes + Paso - 1) / P
 
 } // namespace
 
+thread_local PedidoDeCola tPedidoDeCola;
+
 void *PideBloque(std::size_t bytes)
 {
     const std::size_t tam = Redondeado(bytes);

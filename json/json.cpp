@@ -385,32 +385,59 @@ QString Tramo(const QString &texto, int desde, int largo)
 }
 
 // UTF-8 bytes [a, b) decoded into out, which has room for b - a + 1 characters; the end of what
-// was written. Bytes that are not UTF-8 read as Qt reads them.
+// was written. Well-formed sequences are decoded here; from the first that is not, Qt decodes the
+// rest, so that such bytes read as they read in the whole text decoded by Qt.
 char16_t *Decodifica(const char *a, const char *b, char16_t *out)
 {
+    const auto u = [](const char *p) { return static_cast<unsigned char>(*p); };
+    const auto sigue = [&](const char *p) { return (u(p) & 0xC0) == 0x80; };
+    while (a < b) {
 #ifdef __SSE2__
-    const __m128i cero = _mm_setzero_si128();
-    while (b - a >= 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
-        if (_mm_movemask_epi8(x))
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(x, cero));
-        a += 16;
-        out += 16;
-    }
+        if (b - a >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+            if (!_mm_movemask_epi8(x)) {
+                const __m128i cero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(x, cero));
+                a += 16;
+                out += 16;
+                continue;
+            }
+        }
 #endif
-    const char *i = a;
-    while (i < b && static_cast<unsigned char>(*i) < 0x80)
-        ++i;
-    if (i == b) {
-        for (; a < b; ++a)
-            *out++ = char16_t(static_cast<unsigned char>(*a));
-        return out;
+        const unsigned c = u(a);
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++a;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && b - a >= 2 && sigue(a + 1)) {
+            *out++ = char16_t((c & 0x1F) << 6 | (u(a + 1) & 0x3F));
+            a += 2;
+            continue;
+        }
+        if (c >= 0xE0 && c <= 0xEF && b - a >= 3 && sigue(a + 1) && sigue(a + 2)) {
+            const unsigned v = (c & 0x0F) << 12 | (u(a + 1) & 0x3F) << 6 | (u(a + 2) & 0x3F);
+            if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+                *out++ = char16_t(v);
+                a += 3;
+                continue;
+            }
+        }
+        if (c >= 0xF0 && c <= 0xF4 && b - a >= 4 && sigue(a + 1) && sigue(a + 2) && sigue(a + 3)) {
+            const unsigned v = (c & 0x07) << 18 | (u(a + 1) & 0x3F) << 12 | (u(a + 2) & 0x3F) << 6 | (u(a + 3) & 0x3F);
+            if (v >= 0x10000 && v <= 0x10FFFF) {
+                *out++ = char16_t(0xD800 + ((v - 0x10000) >> 10));
+                *out++ = char16_t(0xDC00 + ((v - 0x10000) & 0x3FF));
+                a += 4;
+                continue;
+            }
+        }
+        QStringDecoder decodificador(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        return reinterpret_cast<char16_t *>(
+            decodificador.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(a, b - a)));
     }
-    QStringDecoder decodificador(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    return reinterpret_cast<char16_t *>(
-        decodificador.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(a, b - a)));
+    return out;
 }
 
 // The text of the units [desde, desde + largo) (0-based, clipped to the text).
@@ -907,7 +934,8 @@ template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &pos
             return w.Termina(tramo, posicion - 1);
         }
         // A backslash.
-        w.Abre(tramo, FinDeCadena(p, n, posicion, comilla));
+        if (!w.escribe)
+            w.Abre(tramo, FinDeCadena(p, n, posicion, comilla));
         w.Copia(tramo, posicion);
         ++posicion;
         const char16_t e = CaracterEn(t, posicion);
@@ -1196,6 +1224,9 @@ Variante Parsear(QByteArrayView utf8)
         tErrores = QStringLiteral("Invalid JSON");
         return Variante::Nothing();
     }
+    // A byte order mark at the start is not part of the text, as Qt decodes it.
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8 = utf8.sliced(3);
     return Lee(Fuente8{utf8.data(), int(utf8.size()), nullptr});
 }
 
