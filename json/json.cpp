@@ -19,19 +19,18 @@ namespace JSON {
 
 namespace {
 
-// The text being read: its code units, UTF-16 (a QString, whose block the strings read share) or
-// UTF-8 bytes (whose strings are decoded as they are read). Positions count its units.
+// The text being read: its code units, UTF-16 (a QString) or UTF-8 bytes (whose strings are
+// decoded as they are read). Positions count its units.
 template <typename U> struct Fuente {
     const U *p;
     int n;
-    const QString *cadena; // the QString read, or null for bytes
 };
 using Fuente16 = Fuente<char16_t>;
 using Fuente8 = Fuente<char>;
 
 Fuente16 DeCadena(const QString &texto)
 {
-    return {reinterpret_cast<const char16_t *>(texto.constData()), int(texto.size()), &texto};
+    return {reinterpret_cast<const char16_t *>(texto.constData()), int(texto.size())};
 }
 
 template <typename U> inline char16_t Unidad(U u)
@@ -59,8 +58,8 @@ template <typename U> bool EsIlegible(const Fuente<U> &t, int posicion)
     return posicion == tIlegible && t.p == tTextoIlegible;
 }
 
-// References to a block taken in bulk: a reading shares the same few blocks (its text's, its
-// keys', its strings') among many values, so it adds a reserve of references to such a block in
+// References to a block taken in bulk: a reading shares the same few blocks (its keys', its
+// strings') among many values, so it adds a reserve of references to such a block in
 // one atomic step, hands them out one by one without one, and takes back what it did not hand out.
 struct Reserva {
     QArrayData *bloque = nullptr;
@@ -94,7 +93,6 @@ struct Reserva {
 };
 
 thread_local bool tLeyendo = false; // inside Parsear: reserves are taken and given back at its end
-thread_local Reserva tReservaTexto;
 
 // Recent keys of the current reading: a key met again shares the text already built.
 constexpr int HuecosDeClaves = 512;
@@ -196,12 +194,9 @@ public:
         tTextoContado = nullptr;
         tLeyendo = true;
         tPosibles = ReferenciasPosibles(t.n);
-        if (t.cadena)
-            tReservaTexto.Toma(const_cast<QString *>(t.cadena)->data_ptr().d_ptr(), tPosibles);
     }
     ~Lectura()
     {
-        tReservaTexto.Devuelve();
         tAlmacen.Suelta();
         OlvidaClaves();
         tLeyendo = false;
@@ -368,20 +363,6 @@ template <typename U> inline int FinDeCadena(const U *p, int n, int posicion, ch
         posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
     }
     return n + 1;
-}
-
-// The text's characters from desde (0-based), sharing the text's block when it has one (no copy).
-QString Tramo(const QString &texto, int desde, int largo)
-{
-    if (largo <= 0)
-        return QString();
-    QStringPrivate &datos = const_cast<QString &>(texto).data_ptr();
-    QArrayData *bloque = datos.d_ptr();
-    if (!bloque)
-        return QString(texto.constData() + desde, largo);
-    if (!tReservaTexto.Da(bloque))
-        bloque->ref();
-    return QString(QStringPrivate(datos.d_ptr(), datos.data() + desde, largo));
 }
 
 // UTF-8 bytes [a, b) decoded into out, which has room for b - a + 1 characters; the end of what
@@ -858,8 +839,8 @@ template <typename U> Variante Arreglo(const Fuente<U> &t, int &posicion)
 }
 
 // Where a string read is written: over the units of the text, escapes write their character.
-// From UTF-16 a string without escapes is one slice of the text; otherwise its characters are
-// written into room for the whole rest of the string (escapes and decoding only shorten it).
+// From UTF-16 a string with escapes is written into room for the whole rest of the string
+// (escapes and decoding only shorten it).
 struct Escritura16 {
     const Fuente16 &t;
     QString cadena;
@@ -881,8 +862,17 @@ struct Escritura16 {
     }
     QString Termina(int tramo, int fin)
     {
-        if (!escribe)
-            return Tramo(*t.cadena, tramo - 1, fin - tramo);
+        if (!escribe) {
+            // Copied out of the text, so that the tree does not hold it: into the reading's blocks
+            // of strings, or on its own when a string is read outside a reading.
+            if (fin <= tramo)
+                return QString();
+            if (!tLeyendo)
+                return QString(reinterpret_cast<const QChar *>(t.p + tramo - 1), fin - tramo);
+            char16_t *desde = tAlmacen.Pide(fin - tramo);
+            std::memcpy(desde, t.p + tramo - 1, sizeof(char16_t) * size_t(fin - tramo));
+            return tAlmacen.Cierra(desde, desde + (fin - tramo));
+        }
         Copia(tramo, fin);
         cadena.truncate(escribe - reinterpret_cast<const char16_t *>(cadena.constData()));
         return cadena.isEmpty() ? QString() : cadena;
@@ -1227,7 +1217,7 @@ Variante Parsear(QByteArrayView utf8)
     // A byte order mark at the start is not part of the text, as Qt decodes it.
     if (utf8.startsWith("\xEF\xBB\xBF"))
         utf8 = utf8.sliced(3);
-    return Lee(Fuente8{utf8.data(), int(utf8.size()), nullptr});
+    return Lee(Fuente8{utf8.data(), int(utf8.size())});
 }
 
 QString ObtenerErrores()

@@ -2,8 +2,9 @@
 // The JSON reader: a lenient recursive-descent reader that builds dictionaries, collections and
 // plain values, and collects every fault it meets as one line of an error text instead of stopping.
 // Positions are 1-based and passed by reference; each procedure leaves the position after what it read.
-// A string without escapes shares the characters of the text it was read from (no copy): it keeps
-// that text's block alive and, being a slice of it, is not followed by a '\0'.
+// Strings are copied out of the text (decoded, from bytes) into blocks the reading shares among
+// them; the tree holds none of the text. A string, being a slice of such a block, is not followed
+// by a '\0'.
 #include "json/coleccion.h"
 #include "json/diccionario.h"
 #include "json/variante.h"

@@ -388,8 +388,8 @@ TEST(JSONParsear, ArbolesQueCambianDeHilo)
     EXPECT_EQ(Describe(JSON::Parsear(texto)), esperado);
 }
 
-// Strings and keys share the text and each other's blocks: every reference taken is given back,
-// and what the tree holds outlives the text it was read from.
+// Strings and keys share each other's blocks, never the text's: every reference taken is given
+// back, and what the tree holds outlives the text it was read from.
 TEST(JSONParsear, TextosCompartidosSeLiberanConElArbol)
 {
     QString texto = QStringLiteral("{\"clave\":\"uno\",\"lista\":[\"dos\",{\"clave\":\"tres\"}],\"escape\":\"a\\\\nb\"}");
@@ -397,7 +397,7 @@ TEST(JSONParsear, TextosCompartidosSeLiberanConElArbol)
     ASSERT_TRUE(texto.isDetached());
     Variante v = JSON::Parsear(texto);
     EXPECT_EQ(JSON::ObtenerErrores(), QString());
-    EXPECT_FALSE(texto.isDetached()); // the strings are slices of it
+    EXPECT_TRUE(texto.isDetached()); // the tree holds none of it
     const JSON::Diccionario *d = v.DiccionarioEn();
     ASSERT_NE(d, nullptr);
     QString clave = d->ClaveEn(0);
