@@ -235,6 +235,36 @@ template <typename U> inline bool EsCifra(U u)
     return unsigned(Unidad(u)) - u'0' <= 9u;
 }
 
+// The digits from index i (0-based) on, added to the mantissa; i is left after them. From bytes,
+// eight at a time where the text allows.
+template <typename U> [[gnu::always_inline]] inline void Cifras(const U *p, int n, int &i, quint64 &mantisa)
+{
+    if constexpr (sizeof(U) == 1) {
+        static constexpr quint64 Potencias[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        constexpr quint64 Unos = 0x0101010101010101ULL;
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            const quint64 t = w ^ (Unos * 0x30);
+            // Bit 7 of each byte that is not a digit ('0' ^ 0x30 .. '9' ^ 0x30 are 0..9).
+            const quint64 otros = (((t & (Unos * 0x7F)) + Unos * 0x76) | t) & (Unos * 0x80);
+            const int k = otros ? __builtin_ctzll(otros) / 8 : 8;
+            if (k == 0)
+                return;
+            quint64 v = (t & (Unos * 0x0F)) << (8 * (8 - k)); // the k digits last, zeros before
+            v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFULL;
+            v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFULL;
+            v = (v * 42949672960001ULL) >> 32;
+            mantisa = mantisa * Potencias[k] + v;
+            i += k;
+            if (k < 8)
+                return;
+        }
+    }
+    while (i < n && EsCifra(p[i]))
+        mantisa = mantisa * 10 + (Unidad(p[i++]) - u'0');
+}
+
 // The run of number characters from index i (0-based) on; i is left after it. True, with the
 // number, when the run is the usual number, [+|-]digits[.digits][e[+|-]digits] with at most 19
 // digits and an exponent of up to 4 digits that needs no rounding; any other run is left to the
@@ -247,14 +277,12 @@ template <typename U>
         negativo = p[i++] == U('-');
     quint64 mantisa = 0;
     const int primera = i;
-    while (i < n && EsCifra(p[i]))
-        mantisa = mantisa * 10 + (Unidad(p[i++]) - u'0');
+    Cifras(p, n, i, mantisa);
     int cifras = i - primera;
     int decimales = 0;
     if (i < n && p[i] == U('.')) {
         const int punto = ++i;
-        while (i < n && EsCifra(p[i]))
-            mantisa = mantisa * 10 + (Unidad(p[i++]) - u'0');
+        Cifras(p, n, i, mantisa);
         decimales = i - punto;
         cifras += decimales;
     }

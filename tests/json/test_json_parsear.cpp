@@ -293,6 +293,8 @@ TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
         "0", "-0", "+7", "007", "1.", ".5", "-.5", "1.50", "0.000", "123456789012345678", "9999999999999999999",
         "18446744073709551615", "12345678901234567890123", "0.1234567890123456789", "-3.141592", "40.000100",
         "1e5", "1E+5", "1.5e-3", "-2.50e2", "12e-30", "1e28", "1e19", "9e18", "0.001e3", "5e0", "1e9999", "7E-0",
+        "12345678", "1234567.8", "-0.12345678", "98765432.10987654", "1234567890123456.7", "00000000000000000001",
+        "9.99999999", "10000000", "-40.654321", "123456789.e2",
     };
     for (const char *t : numeros) {
         const QString texto = QString::fromLatin1(t);
@@ -306,6 +308,14 @@ TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
         const QString leido = JSON::ObtenerErrores().isEmpty() ? Describe(v).mid(1).chopped(1)
                                                                : QStringLiteral("error ") + JSON::ObtenerErrores().section(QLatin1Char(':'), 0, 0);
         EXPECT_EQ(leido, esperado) << t;
+        // From bytes, with the number at the end of the text and followed by more.
+        for (const QByteArray &bytes : {QByteArray("[") + t + "]", QByteArray("[") + t + ",1234567890123456789,7]"}) {
+            const Variante deBytes = JSON::Parsear(bytes);
+            const QString leidoDeBytes = JSON::ObtenerErrores().isEmpty()
+                ? Describe(deBytes).mid(1).section(QLatin1Char(','), 0, 0).remove(QLatin1Char(']'))
+                : QStringLiteral("error ") + JSON::ObtenerErrores().section(QLatin1Char(':'), 0, 0);
+            EXPECT_EQ(leidoDeBytes, esperado) << bytes.constData();
+        }
     }
 }
 
