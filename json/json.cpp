@@ -207,8 +207,56 @@ public:
 
 const QLatin1String CRLF("\r\n");
 
+// A stack of values. The values of its top, once moved elsewhere (left Empty), are forgotten
+// without a destructor each.
+class Pila {
+public:
+    Pila() = default;
+    Pila(const Pila &) = delete;
+    Pila &operator=(const Pila &) = delete;
+    ~Pila()
+    {
+        resize(0);
+        std::free(m_v);
+    }
+    size_t size() const { return m_n; }
+    Variante *data() { return m_v; }
+    template <typename A> void emplace_back(A &&a)
+    {
+        if (m_n == m_capacidad)
+            Crece();
+        new (m_v + m_n) Variante(std::forward<A>(a));
+        ++m_n;
+    }
+    void push_back(Variante &&v) { emplace_back(std::move(v)); }
+    void resize(size_t n)
+    {
+        for (size_t i = n; i < m_n; ++i)
+            m_v[i].~Variante();
+        m_n = std::min(n, m_n);
+    }
+    // The values from n on were moved elsewhere: they are Empty and need no destructor.
+    void Olvida(size_t n) { m_n = n; }
+    void clear() { resize(0); }
+
+private:
+    void Crece()
+    {
+        const size_t capacidad = m_capacidad ? 2 * m_capacidad : 256;
+        // Its values move as plain memory (see Variante).
+        auto *v = static_cast<Variante *>(std::realloc(static_cast<void *>(m_v), capacidad * sizeof(Variante)));
+        if (!v)
+            throw std::bad_alloc();
+        m_v = v;
+        m_capacidad = capacidad;
+    }
+    Variante *m_v = nullptr;
+    size_t m_n = 0;
+    size_t m_capacidad = 0;
+};
+
 // The elements of the arrays being read, innermost last.
-thread_local std::vector<Variante> tElementos;
+thread_local Pila tElementos;
 
 template <typename U> inline char16_t CaracterEn(const Fuente<U> &t, int posicion)
 {
@@ -249,8 +297,11 @@ template <typename U> [[gnu::always_inline]] inline void Cifras(const U *p, int 
             // Bit 7 of each byte that is not a digit ('0' ^ 0x30 .. '9' ^ 0x30 are 0..9).
             const quint64 otros = (((t & (Unos * 0x7F)) + Unos * 0x76) | t) & (Unos * 0x80);
             const int k = otros ? __builtin_ctzll(otros) / 8 : 8;
-            if (k == 0)
+            if (k < 4) { // a short run: one digit at a time costs less
+                for (const int fin = i + k; i < fin; ++i)
+                    mantisa = mantisa * 10 + (Unidad(p[i]) - u'0');
                 return;
+            }
             quint64 v = (t & (Unos * 0x0F)) << (8 * (8 - k)); // the k digits last, zeros before
             v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFULL;
             v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFULL;
@@ -788,7 +839,7 @@ template <typename U> Variante Objeto(const Fuente<U> &t, int &posicion)
 
 // The elements of an array from its "[" on, left at the end of the stack of elements; see
 // ParsearArreglo for the faults.
-template <typename U> void LeeElementos(const Fuente<U> &t, int &posicion, std::vector<Variante> &elementos)
+template <typename U> void LeeElementos(const Fuente<U> &t, int &posicion, Pila &elementos)
 {
     Nivel nivel;
     ++posicion;
@@ -855,14 +906,14 @@ template <typename U> Variante Arreglo(const Fuente<U> &t, int &posicion)
     }
     if (DemasiadoProfundo(t, posicion)) // direct callers only; the loops check first
         return Variante(std::make_shared<Coleccion>());
-    std::vector<Variante> &elementos = tElementos;
+    Pila &elementos = tElementos;
     EmpiezaLectura(t);
     // Nested arrays stack their elements above these and take them away when they end, so the
     // collection is made once, of its final size.
     const size_t base = elementos.size();
     LeeElementos(t, posicion, elementos);
     Variante resultado(Coleccion::CreaConItems(elementos.data() + base, elementos.data() + elementos.size()));
-    elementos.resize(base);
+    elementos.Olvida(base);
     return resultado;
 }
 
