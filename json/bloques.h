@@ -12,6 +12,10 @@ constexpr std::size_t PasoDeBloques = 8;
 
 void *PideBloque(std::size_t bytes);
 void DevuelveBloque(void *bloque, std::size_t bytes);
+// Gives back to the system the parts of slabs none of whose blocks is held any more while other
+// parts of the same slab still are (what callers keep of trees already gone). Called as a reading
+// starts, and as a thread takes a new slab.
+void DevuelvePartesSueltas();
 
 // An allocator for std::allocate_shared that takes its block from there.
 template <typename T> struct AsignadorDeBloques {

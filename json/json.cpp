@@ -190,6 +190,7 @@ class Lectura {
 public:
     template <typename U> explicit Lectura(const Fuente<U> &t)
     {
+        DevuelvePartesSueltas();
         OlvidaClaves();
         tTextoContado = nullptr;
         tLeyendo = true;

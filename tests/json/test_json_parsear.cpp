@@ -2,6 +2,11 @@
 #include "json/json.h"
 
 #include <QLocale>
+#include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <unistd.h>
+#endif
 #include <QStringList>
 #include <thread>
 #include <vector>
@@ -493,3 +498,62 @@ TEST(JSONParsear, TextoGuardadoDeBytesNoRetieneSuBloque)
     EXPECT_EQ(valor.ComoCadena(), QStringLiteral("A1B2C3"));
     EXPECT_LT(valor.ComoCadena().capacity(), 64);
 }
+
+#if defined(__GLIBC__) && defined(__linux__)
+// Sanitizers hold freed memory back for a while: the resident memory tells nothing then.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LD_CON_SANITIZADOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LD_CON_SANITIZADOR 1
+#endif
+#endif
+
+namespace {
+
+// Bytes of the process resident in memory.
+long Residente()
+{
+    long paginas = 0, residentes = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &paginas, &residentes) != 2)
+            residentes = 0;
+        std::fclose(f);
+    }
+    return residentes * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+// A small dictionary a caller keeps from each of many large trees, the trees dropped: it holds
+// about its own pages (and its strings' block), not the whole slab its block came from.
+TEST(JSONParsear, DiccionarioGuardadoRetienePocoDeSuArbol)
+{
+#ifdef LD_CON_SANITIZADOR
+    GTEST_SKIP() << "the sanitizer keeps freed memory";
+#endif
+    QByteArray documento = "[";
+    for (int k = 0; k < 12000; ++k)
+        documento += (k ? "," : "") + QByteArray("{\"codigo\":") + QByteArray::number(k) + ",\"nombre\":\"caja "
+            + QByteArray::number(k) + "\",\"pos\":[" + QByteArray::number(k) + "," + QByteArray::number(k + 1) + "]}";
+    documento += "]";
+    constexpr int Lecturas = 40;
+    JSON::Parsear(documento); // the reader's own buffers take their size
+    malloc_trim(0);
+    const long antes = Residente();
+    std::vector<std::shared_ptr<JSON::Diccionario>> guardados;
+    for (int i = 0; i < Lecturas; ++i) {
+        const Variante arbol = JSON::Parsear(documento);
+        guardados.push_back(arbol.ColeccionEn()->Item(100 + 250 * i).ComoDiccionario());
+    }
+    JSON::Parsear(QByteArray("[]")); // a reading gives back what the kept parts leave free
+    malloc_trim(0);
+    const long crecido = Residente() - antes;
+    EXPECT_LT(crecido, Lecturas * 40 * 1024) << crecido; // a slab each would be 64 KB and more
+    for (int i = 0; i < Lecturas; ++i) {
+        const int k = 99 + 250 * i;
+        EXPECT_EQ(Describe(Variante(guardados[size_t(i)])),
+                  QStringLiteral("{codigo:%1,nombre:'caja %1',pos:[%1,%2]}").arg(k).arg(k + 1));
+    }
+}
+#endif
