@@ -13,9 +13,10 @@ std::shared_ptr<Coleccion> Coleccion::CreaConItems(Variante *desde, Variante *ha
     const int n = int(hasta - desde);
     if (n == 0)
         return std::allocate_shared<Coleccion>(AsignadorDeBloques<Coleccion>());
-    Variante *cola = nullptr;
-    auto c = std::allocate_shared<Coleccion>(ConCola<Coleccion, Variante>(size_t(n), &cola));
-    c->m_items = cola;
+    void *cola = nullptr;
+    tPedidoDeCola = {size_t(n), &cola};
+    auto c = std::allocate_shared<Coleccion>(ConCola<Coleccion, Variante>());
+    c->m_items = static_cast<Variante *>(cola);
     c->m_capacidad = n;
     for (; desde != hasta; ++desde)
         new (c->m_items + c->m_cuantos++) Variante(std::move(*desde));
@@ -28,6 +29,8 @@ Coleccion::~Coleccion()
         m_items[i].~Variante();
     if (m_propios)
         ::operator delete(m_items, sizeof(Variante) * size_t(m_capacidad));
+    else if (m_capacidad)
+        DejaCuenta(m_items, m_capacidad);
 }
 
 void Coleccion::Reserva(int cuantos)
@@ -41,6 +44,8 @@ void Coleccion::Reserva(int cuantos)
     }
     if (m_propios)
         ::operator delete(m_items, sizeof(Variante) * size_t(m_capacidad));
+    else if (m_capacidad)
+        DejaCuenta(m_items, m_capacidad);
     m_items = nuevos;
     m_capacidad = cuantos;
     m_propios = true;

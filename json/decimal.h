@@ -36,9 +36,10 @@ public:
     bool Negativo() const { return (m_resto >> 40) & 1; }
     int Escala() const { return int((m_resto >> 32) & 0xff); }
 
+    // Bits above the sign are not the number's (a value of the tree keeps its kind there).
     bool operator==(const Decimal &otro) const
     {
-        return m_bajo == otro.m_bajo && m_resto == otro.m_resto;
+        return m_bajo == otro.m_bajo && ((m_resto ^ otro.m_resto) & MascaraResto) == 0;
     }
     bool operator!=(const Decimal &otro) const { return !(*this == otro); }
 
@@ -52,6 +53,7 @@ private:
 
     // Two whole words, each written at once: the mantissa's low 64 bits, then its high 32 bits,
     // the scale (bits 32..39) and the sign (bit 40).
+    static constexpr quint64 MascaraResto = (quint64(1) << 41) - 1;
     quint64 m_bajo = 0;
     quint64 m_resto = 0;
 };

@@ -12,9 +12,10 @@ std::shared_ptr<Diccionario> Diccionario::CreaConMiembros(QString *claves, Varia
 {
     if (n == 0)
         return std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>());
-    Miembro *cola = nullptr;
-    auto d = std::allocate_shared<Diccionario>(ConCola<Diccionario, Miembro>(size_t(n), &cola));
-    d->m_miembros = cola;
+    void *cola = nullptr;
+    tPedidoDeCola = {size_t(n), &cola};
+    auto d = std::allocate_shared<Diccionario>(ConCola<Diccionario, Miembro>());
+    d->m_miembros = static_cast<Miembro *>(cola);
     d->m_capacidad = n;
     for (int i = 0; i < n; ++i) {
         new (d->m_miembros + i) Miembro{std::move(claves[i]), std::move(items[i])};
@@ -30,6 +31,8 @@ Diccionario::~Diccionario()
         m_miembros[i].~Miembro();
     if (m_propios)
         ::operator delete(m_miembros, sizeof(Miembro) * size_t(m_capacidad));
+    else if (m_capacidad)
+        DejaCuenta(m_miembros, m_capacidad);
 }
 
 void Diccionario::Reserva(int cuantos)
@@ -43,6 +46,8 @@ void Diccionario::Reserva(int cuantos)
     }
     if (m_propios)
         ::operator delete(m_miembros, sizeof(Miembro) * size_t(m_capacidad));
+    else if (m_capacidad)
+        DejaCuenta(m_miembros, m_capacidad);
     m_miembros = nuevos;
     m_capacidad = cuantos;
     m_propios = true;

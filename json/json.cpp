@@ -2,18 +2,41 @@
 #include "json/bloques.h"
 #include "json/errores.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <array>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 namespace JSON {
 
 namespace {
+
+// The text being read: its code units, UTF-16 (a QString) or UTF-8 bytes (whose strings are
+// decoded as they are read). Positions count its units.
+template <typename U> struct Fuente {
+    const U *p;
+    int n;
+};
+using Fuente16 = Fuente<char16_t>;
+using Fuente8 = Fuente<char>;
+
+Fuente16 DeCadena(const QString &texto)
+{
+    return {reinterpret_cast<const char16_t *>(texto.constData()), int(texto.size())};
+}
+
+template <typename U> inline char16_t Unidad(U u)
+{
+    return char16_t(std::make_unsigned_t<U>(u));
+}
 
 // State of the current reading (one per thread, so readings in different threads do not mix).
 thread_local QString tErrores;
@@ -22,22 +45,22 @@ thread_local bool tCortado = false; // the depth limit was passed: every open co
 // Position of the last value that could not be read and was not consumed (0: none). The containers
 // around it meet it again and end there without a second report.
 thread_local int tIlegible = 0;
-thread_local const QChar *tTextoIlegible = nullptr; // the text that position belongs to
+thread_local const void *tTextoIlegible = nullptr; // the text that position belongs to
 
-void MarcaIlegible(const QString &texto, int posicion)
+template <typename U> void MarcaIlegible(const Fuente<U> &t, int posicion)
 {
     tIlegible = posicion;
-    tTextoIlegible = texto.constData();
+    tTextoIlegible = t.p;
 }
 
-bool EsIlegible(const QString &texto, int posicion)
+template <typename U> bool EsIlegible(const Fuente<U> &t, int posicion)
 {
-    return posicion == tIlegible && texto.constData() == tTextoIlegible;
+    return posicion == tIlegible && t.p == tTextoIlegible;
 }
 
-// References to a block taken in bulk: a reading shares the same few blocks (its text's, its
-// keys') among many values, so it adds a reserve of references to such a block in one atomic step,
-// hands them out one by one without one, and takes back what it did not hand out at its end.
+// References to a block taken in bulk: a reading shares the same few blocks (its keys', its
+// strings') among many values, so it adds a reserve of references to such a block in
+// one atomic step, hands them out one by one without one, and takes back what it did not hand out.
 struct Reserva {
     QArrayData *bloque = nullptr;
     qsizetype libres = 0;
@@ -70,44 +93,112 @@ struct Reserva {
 };
 
 thread_local bool tLeyendo = false; // inside Parsear: reserves are taken and given back at its end
-thread_local Reserva tReservaTexto;
 
 // Recent keys of the current reading: a key met again shares the text already built.
 constexpr int HuecosDeClaves = 512;
 constexpr int ClaveCompartidaMaxima = 32; // longer keys are built each time
 struct Hueco {
     QString clave;
+    std::string bytes; // the key's UTF-8 bytes, when it was read from bytes
     Reserva reserva;
 };
 thread_local std::array<Hueco, HuecosDeClaves> tClaves;
 
 // More references than a reading of the text can hand out: a shared string or key takes at
-// least two of its characters.
-qsizetype ReferenciasPosibles(const QString &texto) { return texto.size() / 2 + 1; }
+// least two of its units.
+qsizetype ReferenciasPosibles(int unidades) { return unidades / 2 + 1; }
 
 void OlvidaClaves()
 {
     for (Hueco &h : tClaves) {
         h.reserva.Devuelve();
         h.clave = QString();
+        h.bytes.clear();
     }
 }
 
 thread_local qsizetype tPosibles = 0; // ReferenciasPosibles of the text being read
 
+// The strings read from bytes are decoded one after another into shared blocks of this many
+// characters; a longer string gets a block of its own. A text taken out of the tree is copied
+// when it is a small part of its block (see Variante), so it does not keep the block.
+constexpr qsizetype CaracteresPorBloque = 2048;
+
+class Almacen {
+public:
+    // Room for up to `maximo` characters; Cierra gives the string written there.
+    char16_t *Pide(qsizetype maximo)
+    {
+        if (maximo > CaracteresPorBloque / 4) {
+            m_propio = QString(maximo, Qt::Uninitialized);
+            return reinterpret_cast<char16_t *>(m_propio.data());
+        }
+        if (m_fin - m_libre < maximo) {
+            Suelta();
+            m_bloque = QString(CaracteresPorBloque, Qt::Uninitialized);
+            m_libre = reinterpret_cast<char16_t *>(m_bloque.data());
+            m_fin = m_libre + CaracteresPorBloque;
+            m_reserva.Toma(m_bloque.data_ptr().d_ptr(), CaracteresPorBloque);
+        }
+        return m_libre;
+    }
+    QString Cierra(char16_t *desde, char16_t *hasta)
+    {
+        const qsizetype largo = hasta - desde;
+        if (!m_propio.isNull()) {
+            QString propio = std::move(m_propio);
+            m_propio = QString();
+            if (largo == 0)
+                return QString();
+            propio.truncate(largo);
+            if (largo < propio.capacity() / 4 * 3)
+                propio.squeeze();
+            return propio;
+        }
+        if (largo == 0)
+            return QString();
+        m_libre = hasta;
+        QStringPrivate &datos = m_bloque.data_ptr();
+        if (!m_reserva.Da(datos.d_ptr()))
+            datos.d_ptr()->ref();
+        return QString(QStringPrivate(datos.d_ptr(), desde, largo));
+    }
+    // Ends the reading: the strings handed out keep their blocks.
+    void Suelta()
+    {
+        m_reserva.Devuelve();
+        m_bloque = QString();
+        m_libre = m_fin = nullptr;
+    }
+
+private:
+    QString m_bloque;
+    char16_t *m_libre = nullptr;
+    char16_t *m_fin = nullptr;
+    Reserva m_reserva;
+    QString m_propio;
+};
+thread_local Almacen tAlmacen;
+
+// Fault positions in bytes are counted on from the last one shown, so that many faults do not
+// read the text again each.
+thread_local const void *tTextoContado = nullptr;
+thread_local int tBytesContados = 0, tCaracteresContados = 0;
+
 // Gives back what a reading reserved, however it ends.
 class Lectura {
 public:
-    explicit Lectura(const QString &texto)
+    template <typename U> explicit Lectura(const Fuente<U> &t)
     {
+        DevuelvePartesSueltas();
         OlvidaClaves();
+        tTextoContado = nullptr;
         tLeyendo = true;
-        tPosibles = ReferenciasPosibles(texto);
-        tReservaTexto.Toma(const_cast<QString &>(texto).data_ptr().d_ptr(), tPosibles);
+        tPosibles = ReferenciasPosibles(t.n);
     }
     ~Lectura()
     {
-        tReservaTexto.Devuelve();
+        tAlmacen.Suelta();
         OlvidaClaves();
         tLeyendo = false;
     }
@@ -117,17 +208,65 @@ public:
 
 const QLatin1String CRLF("\r\n");
 
-// The elements of the arrays being read, innermost last.
-thread_local std::vector<Variante> tElementos;
+// A stack of values. The values of its top, once moved elsewhere (left Empty), are forgotten
+// without a destructor each.
+class Pila {
+public:
+    Pila() = default;
+    Pila(const Pila &) = delete;
+    Pila &operator=(const Pila &) = delete;
+    ~Pila()
+    {
+        resize(0);
+        std::free(m_v);
+    }
+    size_t size() const { return m_n; }
+    Variante *data() { return m_v; }
+    template <typename A> void emplace_back(A &&a)
+    {
+        if (m_n == m_capacidad)
+            Crece();
+        new (m_v + m_n) Variante(std::forward<A>(a));
+        ++m_n;
+    }
+    void push_back(Variante &&v) { emplace_back(std::move(v)); }
+    void resize(size_t n)
+    {
+        for (size_t i = n; i < m_n; ++i)
+            m_v[i].~Variante();
+        m_n = std::min(n, m_n);
+    }
+    // The values from n on were moved elsewhere: they are Empty and need no destructor.
+    void Olvida(size_t n) { m_n = n; }
+    void clear() { resize(0); }
 
-QChar CaracterEn(const QString &texto, int posicion)
+private:
+    void Crece()
+    {
+        const size_t capacidad = m_capacidad ? 2 * m_capacidad : 256;
+        // Its values move as plain memory (see Variante).
+        auto *v = static_cast<Variante *>(std::realloc(static_cast<void *>(m_v), capacidad * sizeof(Variante)));
+        if (!v)
+            throw std::bad_alloc();
+        m_v = v;
+        m_capacidad = capacidad;
+    }
+    Variante *m_v = nullptr;
+    size_t m_n = 0;
+    size_t m_capacidad = 0;
+};
+
+// The elements of the arrays being read, innermost last.
+thread_local Pila tElementos;
+
+template <typename U> inline char16_t CaracterEn(const Fuente<U> &t, int posicion)
 {
-    return posicion >= 1 && posicion <= texto.size() ? texto.at(posicion - 1) : QChar();
+    return posicion >= 1 && posicion <= t.n ? Unidad(t.p[posicion - 1]) : char16_t(0);
 }
 
-bool DentroDelTexto(const QString &texto, int posicion)
+template <typename U> inline bool DentroDelTexto(const Fuente<U> &t, int posicion)
 {
-    return posicion >= 1 && posicion <= texto.size();
+    return posicion >= 1 && posicion <= t.n;
 }
 
 // Characters on which SaltarBlancos may move on: TAB, LF, CR, blank, "(", ")", "*", "/".
@@ -140,40 +279,77 @@ inline bool EsDeNumero(char16_t u)
     return unsigned(u) - u'0' <= 9u || u == u'+' || u == u'-' || u == u'.' || u == u'e' || u == u'E';
 }
 
+template <typename U> inline bool EsCifra(U u)
+{
+    return unsigned(Unidad(u)) - u'0' <= 9u;
+}
+
+// The digits from index i (0-based) on, added to the mantissa; i is left after them. From bytes,
+// eight at a time where the text allows.
+template <typename U> [[gnu::always_inline]] inline void Cifras(const U *p, int n, int &i, quint64 &mantisa)
+{
+    if constexpr (sizeof(U) == 1) {
+        static constexpr quint64 Potencias[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+        constexpr quint64 Unos = 0x0101010101010101ULL;
+        while (i + 8 <= n) {
+            quint64 w;
+            std::memcpy(&w, p + i, 8);
+            const quint64 t = w ^ (Unos * 0x30);
+            // Bit 7 of each byte that is not a digit ('0' ^ 0x30 .. '9' ^ 0x30 are 0..9).
+            const quint64 otros = (((t & (Unos * 0x7F)) + Unos * 0x76) | t) & (Unos * 0x80);
+            const int k = otros ? __builtin_ctzll(otros) / 8 : 8;
+            if (k < 4) { // a short run: one digit at a time costs less
+                for (const int fin = i + k; i < fin; ++i)
+                    mantisa = mantisa * 10 + (Unidad(p[i]) - u'0');
+                return;
+            }
+            quint64 v = (t & (Unos * 0x0F)) << (8 * (8 - k)); // the k digits last, zeros before
+            v = (v * 2561) >> 8 & 0x00FF00FF00FF00FFULL;
+            v = (v * 6553601) >> 16 & 0x0000FFFF0000FFFFULL;
+            v = (v * 42949672960001ULL) >> 32;
+            mantisa = mantisa * Potencias[k] + v;
+            i += k;
+            if (k < 8)
+                return;
+        }
+    }
+    while (i < n && EsCifra(p[i]))
+        mantisa = mantisa * 10 + (Unidad(p[i++]) - u'0');
+}
+
 // The run of number characters from index i (0-based) on; i is left after it. True, with the
 // number, when the run is the usual number, [+|-]digits[.digits][e[+|-]digits] with at most 19
 // digits and an exponent of up to 4 digits that needs no rounding; any other run is left to the
 // general conversion.
-[[gnu::always_inline]] inline bool NumeroEnSuLugar(const QChar *p, int n, int &i, Decimal &numero)
+template <typename U>
+[[gnu::always_inline]] inline bool NumeroEnSuLugar(const U *p, int n, int &i, Decimal &numero)
 {
     bool negativo = false;
-    if (i < n && (p[i] == QLatin1Char('-') || p[i] == QLatin1Char('+')))
-        negativo = p[i++] == QLatin1Char('-');
+    if (i < n && (p[i] == U('-') || p[i] == U('+')))
+        negativo = p[i++] == U('-');
     quint64 mantisa = 0;
     const int primera = i;
-    while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
-        mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+    Cifras(p, n, i, mantisa);
     int cifras = i - primera;
     int decimales = 0;
-    if (i < n && p[i] == QLatin1Char('.')) {
+    if (i < n && p[i] == U('.')) {
         const int punto = ++i;
-        while (i < n && unsigned(p[i].unicode()) - u'0' <= 9u)
-            mantisa = mantisa * 10 + (p[i++].unicode() - u'0');
+        Cifras(p, n, i, mantisa);
         decimales = i - punto;
         cifras += decimales;
     }
     bool sencillo = cifras > 0 && cifras <= 19; // 19 digits always fit in 64 bits
     int escala = decimales;
-    if (sencillo && i < n && (p[i] == QLatin1Char('e') || p[i] == QLatin1Char('E'))) {
+    if (sencillo && i < n && (p[i] == U('e') || p[i] == U('E'))) {
         // An exponent of up to 4 digits moves the scale; a result that fits as it is needs no rounding.
         int j = i + 1;
         bool expNegativo = false;
-        if (j < n && (p[j] == QLatin1Char('-') || p[j] == QLatin1Char('+')))
-            expNegativo = p[j++] == QLatin1Char('-');
+        if (j < n && (p[j] == U('-') || p[j] == U('+')))
+            expNegativo = p[j++] == U('-');
         const int desde = j;
         int exponente = 0;
-        while (j < n && j - desde < 5 && unsigned(p[j].unicode()) - u'0' <= 9u)
-            exponente = exponente * 10 + (p[j++].unicode() - u'0');
+        while (j < n && j - desde < 5 && EsCifra(p[j]))
+            exponente = exponente * 10 + (Unidad(p[j++]) - u'0');
         sencillo = j > desde && j - desde <= 4;
         escala = expNegativo ? decimales + exponente : decimales - exponente;
         for (; sencillo && escala < 0; ++escala) // whole numbers: multiplied while they fit
@@ -182,7 +358,7 @@ inline bool EsDeNumero(char16_t u)
         i = j;
     }
     // The rest of the run, if any, is read as the general conversion reads it.
-    while (i < n && EsDeNumero(p[i].unicode())) {
+    while (i < n && EsDeNumero(Unidad(p[i]))) {
         sencillo = false;
         ++i;
     }
@@ -191,32 +367,32 @@ inline bool EsDeNumero(char16_t u)
     return sencillo;
 }
 
-// SaltarBlancos, without the call when the character at the position ends it at once.
-// Plain blanks and line breaks at the start leave SaltarBlancos' state as it begins, so they are
-// passed here; it runs for the rest only when the next character could start something it skips.
+template <typename U> void Saltar(const Fuente<U> &t, int &posicion);
+
+// Saltar, without the call when the character at the position ends it at once.
+// Plain blanks and line breaks at the start leave its state as it begins, so they are passed
+// here; it runs for the rest only when the next character could start something it skips.
 constexpr quint64 Blancos_ = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32);
 
-inline void Blancos(const QString &texto, int &posicion)
+template <typename U> inline void Blancos(const Fuente<U> &t, int &posicion)
 {
     if (posicion < 1)
         return;
-    const QChar *p = texto.constData();
-    const int n = int(texto.size());
-    while (posicion <= n) {
-        const char16_t u = p[posicion - 1].unicode();
+    while (posicion <= t.n) {
+        const char16_t u = Unidad(t.p[posicion - 1]);
         if (u >= 64 || !((PosiblesBlancos >> u) & 1))
             return;
         if (!((Blancos_ >> u) & 1)) {
-            SaltarBlancos(texto, posicion);
+            Saltar(t, posicion);
             return;
         }
         ++posicion;
     }
 }
 
-// The first position (1-based) from posicion on holding a or b, or past the end: eight characters
-// compared at a time where the processor can.
-inline int BuscaUnoDeDos(const QChar *p, int n, int posicion, char16_t a, char16_t b)
+// The first position (1-based) from posicion on holding a or b, or past the end: a vector of
+// units compared at a time where the processor can.
+inline int BuscaUnoDeDos(const char16_t *p, int n, int posicion, char16_t a, char16_t b)
 {
     int i = posicion - 1;
 #ifdef __SSE2__
@@ -230,19 +406,38 @@ inline int BuscaUnoDeDos(const QChar *p, int n, int posicion, char16_t a, char16
     }
 #endif
     for (; i < n; ++i)
-        if (p[i].unicode() == a || p[i].unicode() == b)
+        if (p[i] == a || p[i] == b)
+            return i + 1;
+    return n + 1;
+}
+
+inline int BuscaUnoDeDos(const char *p, int n, int posicion, char16_t a, char16_t b)
+{
+    int i = posicion - 1;
+#ifdef __SSE2__
+    const __m128i va = _mm_set1_epi8(char(a));
+    const __m128i vb = _mm_set1_epi8(char(b));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+        if (m)
+            return i + __builtin_ctz(unsigned(m)) + 1;
+    }
+#endif
+    for (; i < n; ++i)
+        if (Unidad(p[i]) == a || Unidad(p[i]) == b)
             return i + 1;
     return n + 1;
 }
 
 // Where the string whose escape starts at the position (a backslash) ends: its closing quote,
-// each backslash taking the next character with it, or past the end of the text.
-inline int FinDeCadena(const QChar *p, int n, int posicion, char16_t comilla)
+// each backslash taking the next unit with it, or past the end of the text.
+template <typename U> inline int FinDeCadena(const U *p, int n, int posicion, char16_t comilla)
 {
     while (posicion <= n) {
-        if (p[posicion - 1].unicode() == comilla)
+        if (Unidad(p[posicion - 1]) == comilla)
             return posicion;
-        posicion += 2; // the backslash and the character it takes
+        posicion += 2; // the backslash and the unit it takes
         if (posicion > n)
             break;
         posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
@@ -250,38 +445,144 @@ inline int FinDeCadena(const QChar *p, int n, int posicion, char16_t comilla)
     return n + 1;
 }
 
-// The text's characters from desde (0-based), sharing the text's block when it has one (no copy).
-QString Tramo(const QString &texto, int desde, int largo)
+// UTF-8 bytes [a, b) decoded into out, which has room for b - a + 1 characters; the end of what
+// was written. Well-formed sequences are decoded here; from the first that is not, Qt decodes the
+// rest, so that such bytes read as they read in the whole text decoded by Qt.
+char16_t *Decodifica(const char *a, const char *b, char16_t *out)
 {
-    if (largo <= 0)
+    const auto u = [](const char *p) { return static_cast<unsigned char>(*p); };
+    const auto sigue = [&](const char *p) { return (u(p) & 0xC0) == 0x80; };
+    while (a < b) {
+#ifdef __SSE2__
+        if (b - a >= 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
+            if (!_mm_movemask_epi8(x)) {
+                const __m128i cero = _mm_setzero_si128();
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(x, cero));
+                a += 16;
+                out += 16;
+                continue;
+            }
+        }
+#endif
+        const unsigned c = u(a);
+        if (c < 0x80) {
+            *out++ = char16_t(c);
+            ++a;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF && b - a >= 2 && sigue(a + 1)) {
+            *out++ = char16_t((c & 0x1F) << 6 | (u(a + 1) & 0x3F));
+            a += 2;
+            continue;
+        }
+        if (c >= 0xE0 && c <= 0xEF && b - a >= 3 && sigue(a + 1) && sigue(a + 2)) {
+            const unsigned v = (c & 0x0F) << 12 | (u(a + 1) & 0x3F) << 6 | (u(a + 2) & 0x3F);
+            if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
+                *out++ = char16_t(v);
+                a += 3;
+                continue;
+            }
+        }
+        if (c >= 0xF0 && c <= 0xF4 && b - a >= 4 && sigue(a + 1) && sigue(a + 2) && sigue(a + 3)) {
+            const unsigned v = (c & 0x07) << 18 | (u(a + 1) & 0x3F) << 12 | (u(a + 2) & 0x3F) << 6 | (u(a + 3) & 0x3F);
+            if (v >= 0x10000 && v <= 0x10FFFF) {
+                *out++ = char16_t(0xD800 + ((v - 0x10000) >> 10));
+                *out++ = char16_t(0xDC00 + ((v - 0x10000) & 0x3FF));
+                a += 4;
+                continue;
+            }
+        }
+        QStringDecoder decodificador(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        return reinterpret_cast<char16_t *>(
+            decodificador.appendToBuffer(reinterpret_cast<QChar *>(out), QByteArrayView(a, b - a)));
+    }
+    return out;
+}
+
+// The text of the units [desde, desde + largo) (0-based, clipped to the text).
+QString Texto(const Fuente16 &t, int desde, int largo)
+{
+    largo = std::min(largo, t.n - desde);
+    return largo > 0 ? QString(reinterpret_cast<const QChar *>(t.p + desde), largo) : QString();
+}
+
+QString Texto(const Fuente8 &t, int desde, int largo)
+{
+    largo = std::min(largo, t.n - desde);
+    return largo > 0 ? QString::fromUtf8(t.p + desde, largo) : QString();
+}
+
+// The characters of the text from the position (1-based, in units) on, at most `cuantos`.
+template <typename U> QString Siguientes(const Fuente<U> &t, int posicion, int cuantos)
+{
+    if (!DentroDelTexto(t, posicion))
         return QString();
-    QStringPrivate &datos = const_cast<QString &>(texto).data_ptr();
-    QArrayData *bloque = datos.d_ptr();
-    if (!bloque)
-        return QString(texto.constData() + desde, largo);
-    if (!tReservaTexto.Da(bloque))
-        bloque->ref();
-    return QString(QStringPrivate(datos.d_ptr(), datos.data() + desde, largo));
+    // A character takes at most four bytes.
+    return Texto(t, posicion - 1, sizeof(U) == 1 ? 4 * cuantos : cuantos).left(cuantos);
 }
 
 // Excerpt of the rest of the text shown in a fault line: bounded, whatever the text's length.
 constexpr int LargoDelResto = 40;
 
-QString Resto(const QString &texto, int posicion)
+template <typename U> QString Resto(const Fuente<U> &t, int posicion)
 {
-    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, LargoDelResto) : QString();
+    return Siguientes(t, posicion, LargoDelResto);
 }
 
-QString Siguientes20(const QString &texto, int posicion)
+template <typename U> QString Siguientes20(const Fuente<U> &t, int posicion)
 {
-    return DentroDelTexto(texto, posicion) ? texto.mid(posicion - 1, 20) : QString();
+    return Siguientes(t, posicion, 20);
 }
 
-QString Ultimos20(const QString &texto) { return texto.right(20); }
-
-QStringView Trozo(const QString &texto, int posicion, int largo)
+QString Ultimos20(const Fuente16 &t)
 {
-    return DentroDelTexto(texto, posicion) ? QStringView(texto).mid(posicion - 1, largo) : QStringView();
+    return Texto(t, std::max(0, t.n - 20), 20);
+}
+
+QString Ultimos20(const Fuente8 &t)
+{
+    int desde = std::max(0, t.n - 80);
+    // From the start of a character.
+    for (int k = 0; k < 3 && desde > 0 && (static_cast<unsigned char>(t.p[desde]) & 0xC0) == 0x80; ++k)
+        --desde;
+    return Texto(t, desde, t.n - desde).right(20);
+}
+
+// The position shown in a fault line: in characters of the text, as a QString counts them.
+int Posicion(const Fuente16 &, int posicion)
+{
+    return posicion;
+}
+
+
+int Posicion(const Fuente8 &t, int posicion)
+{
+    if (tTextoContado != t.p || posicion - 1 < tBytesContados) {
+        tTextoContado = t.p;
+        tBytesContados = tCaracteresContados = 0;
+    }
+    const int hasta = std::clamp(posicion - 1, 0, t.n);
+    tCaracteresContados += int(QString::fromUtf8(t.p + tBytesContados, hasta - tBytesContados).size());
+    tBytesContados = hasta;
+    return tCaracteresContados + 1 + (posicion - 1 - hasta);
+}
+
+template <typename U> QString EnPosicion(const Fuente<U> &t, int posicion)
+{
+    return QString::number(Posicion(t, posicion));
+}
+
+// True when the units from the position are the ASCII word.
+template <typename U> bool EsPalabra(const Fuente<U> &t, int posicion, const char *palabra, int largo)
+{
+    if (!DentroDelTexto(t, posicion) || posicion - 1 + largo > t.n)
+        return false;
+    for (int k = 0; k < largo; ++k)
+        if (Unidad(t.p[posicion - 1 + k]) != char16_t(palabra[k]))
+            return false;
+    return true;
 }
 
 void Anota(const QString &linea)
@@ -299,56 +600,62 @@ public:
     Nivel &operator=(const Nivel &) = delete;
 };
 
+template <typename U> Variante Objeto(const Fuente<U> &t, int &posicion);
+template <typename U> Variante Arreglo(const Fuente<U> &t, int &posicion);
+QString Cadena(const Fuente16 &t, int &posicion);
+QString Cadena(const Fuente8 &t, int &posicion);
+template <typename U> Variante Numero(const Fuente<U> &t, int &posicion);
+template <typename U> bool Booleano(const Fuente<U> &t, int &posicion);
+template <typename U> Variante Nulo(const Fuente<U> &t, int &posicion);
+template <typename U> QString Clave(const Fuente<U> &t, int &posicion);
+
 // True (after recording the fault) when the value at the position is a container that would
 // pass the depth limit. The reading then ends: every open container closes with what it holds.
-bool PasaElLimite(const QString &texto, int &posicion);
-
-// ParsearValor, inline in the containers' loops.
-inline Variante Valor(const QString &texto, int &posicion)
+template <typename U> bool PasaElLimite(const Fuente<U> &t, int &posicion)
 {
-    Blancos(texto, posicion);
-    const QChar c = CaracterEn(texto, posicion);
-    if (c == QLatin1Char('{'))
-        return ParsearObjeto(texto, posicion);
-    if (c == QLatin1Char('['))
-        return ParsearArreglo(texto, posicion);
-    if (c == QLatin1Char('"') || c == QLatin1Char('\''))
-        return Variante(ParsearCadena(texto, posicion));
-    if (c == QLatin1Char('t') || c == QLatin1Char('f'))
-        return Variante(ParsearBooleano(texto, posicion));
-    if (c == QLatin1Char('n'))
-        return ParsearNulo(texto, posicion);
-    return ParsearNumero(texto, posicion);
-}
-
-inline bool DemasiadoProfundo(const QString &texto, int &posicion)
-{
-    return tProfundidad >= ProfundidadMaxima && PasaElLimite(texto, posicion);
-}
-
-bool PasaElLimite(const QString &texto, int &posicion)
-{
-    Blancos(texto, posicion);
-    const QChar c = CaracterEn(texto, posicion);
-    if (c != QLatin1Char('{') && c != QLatin1Char('['))
+    Blancos(t, posicion);
+    const char16_t c = CaracterEn(t, posicion);
+    if (c != u'{' && c != u'[')
         return false;
-    Anota(QStringLiteral("Nesting level exceeded at position ") + QString::number(posicion));
+    Anota(QStringLiteral("Nesting level exceeded at position ") + EnPosicion(t, posicion));
     tCortado = true;
-    posicion = int(texto.size()) + 1;
+    posicion = t.n + 1;
     return true;
 }
 
-// The code unit of the (up to) four characters from the position, all hexadecimal digits;
-// anything else, or nothing left, is a type mismatch.
-QChar CaracterHexadecimal(const QString &texto, int posicion)
+// A value, inline in the containers' loops.
+template <typename U> inline Variante Valor(const Fuente<U> &t, int &posicion)
 {
-    const int n = int(texto.size());
-    const int fin = DentroDelTexto(texto, posicion) ? std::min(posicion + 4, n + 1) : posicion;
+    Blancos(t, posicion);
+    const char16_t c = CaracterEn(t, posicion);
+    if (c == u'{')
+        return Objeto(t, posicion);
+    if (c == u'[')
+        return Arreglo(t, posicion);
+    if (c == u'"' || c == u'\'')
+        return Variante(Cadena(t, posicion));
+    if (c == u't' || c == u'f')
+        return Variante(Booleano(t, posicion));
+    if (c == u'n')
+        return Nulo(t, posicion);
+    return Numero(t, posicion);
+}
+
+template <typename U> inline bool DemasiadoProfundo(const Fuente<U> &t, int &posicion)
+{
+    return tProfundidad >= ProfundidadMaxima && PasaElLimite(t, posicion);
+}
+
+// The code unit of the (up to) four units from the position, all hexadecimal digits;
+// anything else, or nothing left, is a type mismatch.
+template <typename U> char16_t CaracterHexadecimal(const Fuente<U> &t, int posicion)
+{
+    const int fin = DentroDelTexto(t, posicion) ? std::min(posicion + 4, t.n + 1) : posicion;
     if (fin == posicion)
         LanzaError(errTiposNoCoinciden);
     unsigned valor = 0;
     for (int i = posicion; i < fin; ++i) {
-        const char16_t c = texto.at(i - 1).unicode();
+        const char16_t c = Unidad(t.p[i - 1]);
         unsigned cifra;
         if (c >= u'0' && c <= u'9')
             cifra = c - u'0';
@@ -360,26 +667,24 @@ QChar CaracterHexadecimal(const QString &texto, int posicion)
             LanzaError(errTiposNoCoinciden);
         valor = valor * 16 + cifra;
     }
-    return QChar(char16_t(valor));
+    return char16_t(valor);
 }
 
-} // namespace
-
-Variante Parsear(const QString &texto)
+template <typename U> Variante Lee(const Fuente<U> &t)
 {
     tErrores.clear();
-    Lectura lectura(texto);
+    Lectura lectura(t);
     tProfundidad = 0;
     tCortado = false;
-    MarcaIlegible(texto, 0);
+    MarcaIlegible(t, 0);
     int posicion = 1;
     try {
-        Blancos(texto, posicion);
-        const QChar c = CaracterEn(texto, posicion);
-        if (c == QLatin1Char('{'))
-            return ParsearObjeto(texto, posicion);
-        if (c == QLatin1Char('['))
-            return ParsearArreglo(texto, posicion);
+        Blancos(t, posicion);
+        const char16_t c = CaracterEn(t, posicion);
+        if (c == u'{')
+            return Objeto(t, posicion);
+        if (c == u'[')
+            return Arreglo(t, posicion);
     } catch (const plataforma::ErrorVB &) {
         // The readers below record their own faults; nothing else is expected here.
         return Variante::Nothing();
@@ -388,13 +693,6 @@ Variante Parsear(const QString &texto)
     return Variante::Nothing();
 }
 
-QString ObtenerErrores()
-{
-    return tErrores;
-}
-
-namespace {
-
 // The members of the objects being read, innermost last: an object takes its own at its end, so
 // that its dictionary is sized once. An object that passes the size a dictionary searches in
 // order moves them into its dictionary at once and goes on there, where keys are indexed.
@@ -402,12 +700,12 @@ thread_local std::vector<QString> tClavesLeidas;
 thread_local std::vector<Variante> tValoresLeidos;
 
 // The outermost container starts a new reading, also when a container reader is called directly.
-void EmpiezaLectura(const QString &texto)
+template <typename U> void EmpiezaLectura(const Fuente<U> &t)
 {
     if (tProfundidad != 0)
         return;
     tCortado = false;
-    MarcaIlegible(texto, 0);
+    MarcaIlegible(t, 0);
     tElementos.clear();
     tClavesLeidas.clear();
     tValoresLeidos.clear();
@@ -467,49 +765,49 @@ private:
 };
 
 // The members of an object from its "{" on; see ParsearObjeto for the faults.
-void LeeMiembros(const QString &texto, int &posicion, Miembros &miembros)
+template <typename U> void LeeMiembros(const Fuente<U> &t, int &posicion, Miembros &miembros)
 {
     Nivel nivel;
     ++posicion;
     for (;;) {
-        Blancos(texto, posicion);
-        QChar c = CaracterEn(texto, posicion);
-        if (c == QLatin1Char('}')) {
+        Blancos(t, posicion);
+        char16_t c = CaracterEn(t, posicion);
+        if (c == u'}') {
             ++posicion;
             return;
         }
-        if (c == QLatin1Char(',')) {
+        if (c == u',') {
             ++posicion;
-            Blancos(texto, posicion);
-            c = CaracterEn(texto, posicion);
+            Blancos(t, posicion);
+            c = CaracterEn(t, posicion);
             // A comma must be followed by a member: "{a:1,,b:2}" and "{a:1,}" are faults.
-            if (c == QLatin1Char(',') || c == QLatin1Char('}')) {
-                Anota(QStringLiteral("Invalid Key at position ") + QString::number(posicion) + QStringLiteral(" : ")
-                      + Siguientes20(texto, posicion));
+            if (c == u',' || c == u'}') {
+                Anota(QStringLiteral("Invalid Key at position ") + EnPosicion(t, posicion) + QStringLiteral(" : ")
+                      + Siguientes20(t, posicion));
                 return;
             }
-        } else if (!DentroDelTexto(texto, posicion)) {
-            Anota(QStringLiteral("Missing '}': ") + Ultimos20(texto));
+        } else if (!DentroDelTexto(t, posicion)) {
+            Anota(QStringLiteral("Missing '}': ") + Ultimos20(t));
             return;
         }
-        if (EsIlegible(texto, posicion))
+        if (EsIlegible(t, posicion))
             return;
         QString clave;
         int inicio = 0;
         try {
-            clave = ParsearClave(texto, posicion);
-            Blancos(texto, posicion);
+            clave = Clave(t, posicion);
+            Blancos(t, posicion);
             inicio = posicion;
-            if (DemasiadoProfundo(texto, posicion))
+            if (DemasiadoProfundo(t, posicion))
                 return;
-            Variante valor = Valor(texto, posicion);
+            Variante valor = Valor(t, posicion);
             if (tCortado) {
                 miembros.Agrega(clave, std::move(valor));
                 return;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
-            if (posicion == inicio && DentroDelTexto(texto, posicion)) {
-                MarcaIlegible(texto, posicion);
+            if (posicion == inicio && DentroDelTexto(t, posicion)) {
+                MarcaIlegible(t, posicion);
                 return;
             }
             miembros.Agrega(clave, std::move(valor));
@@ -517,61 +815,57 @@ void LeeMiembros(const QString &texto, int &posicion, Miembros &miembros)
             if (!tCortado) {
                 Anota(e.Description + QStringLiteral(": ") + clave);
                 if (posicion == inicio)
-                    MarcaIlegible(texto, posicion);
+                    MarcaIlegible(t, posicion);
             }
             return;
         }
     }
 }
 
-} // namespace
-
-Variante ParsearObjeto(const QString &texto, int &posicion)
+template <typename U> Variante Objeto(const Fuente<U> &t, int &posicion)
 {
-    Blancos(texto, posicion);
-    if (CaracterEn(texto, posicion) != QLatin1Char('{')) {
-        Anota(QStringLiteral("Invalid Object at position ") + QString::number(posicion) + QStringLiteral(" : ")
-              + Resto(texto, posicion));
+    Blancos(t, posicion);
+    if (CaracterEn(t, posicion) != u'{') {
+        Anota(QStringLiteral("Invalid Object at position ") + EnPosicion(t, posicion) + QStringLiteral(" : ")
+              + Resto(t, posicion));
         return Variante(std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>()));
     }
-    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
+    if (DemasiadoProfundo(t, posicion)) // direct callers only; the loops check first
         return Variante(std::allocate_shared<Diccionario>(AsignadorDeBloques<Diccionario>()));
-    EmpiezaLectura(texto);
+    EmpiezaLectura(t);
     Miembros miembros;
-    LeeMiembros(texto, posicion, miembros);
+    LeeMiembros(t, posicion, miembros);
     return miembros.Toma();
 }
 
-namespace {
-
 // The elements of an array from its "[" on, left at the end of the stack of elements; see
 // ParsearArreglo for the faults.
-void LeeElementos(const QString &texto, int &posicion, std::vector<Variante> &elementos)
+template <typename U> void LeeElementos(const Fuente<U> &t, int &posicion, Pila &elementos)
 {
     Nivel nivel;
     ++posicion;
     for (;;) {
-        Blancos(texto, posicion);
-        const QChar c = CaracterEn(texto, posicion);
-        if (c == QLatin1Char(']')) {
+        Blancos(t, posicion);
+        const char16_t c = CaracterEn(t, posicion);
+        if (c == u']') {
             ++posicion;
             return;
         }
-        if (c == QLatin1Char(',')) {
+        if (c == u',') {
             ++posicion;
-            Blancos(texto, posicion);
-        } else if (!DentroDelTexto(texto, posicion)) {
-            Anota(QStringLiteral("Missing ']': ") + Ultimos20(texto));
+            Blancos(t, posicion);
+        } else if (!DentroDelTexto(t, posicion)) {
+            Anota(QStringLiteral("Missing ']': ") + Ultimos20(t));
             return;
         }
-        if (EsIlegible(texto, posicion))
+        if (EsIlegible(t, posicion))
             return;
         // The usual number is read straight into its place among the elements.
-        const char16_t u = CaracterEn(texto, posicion).unicode();
+        const char16_t u = CaracterEn(t, posicion);
         if (unsigned(u) - u'0' <= 9u || u == u'-') {
             int i = posicion - 1;
             Decimal numero;
-            if (NumeroEnSuLugar(texto.constData(), int(texto.size()), i, numero) && i < int(texto.size())) {
+            if (NumeroEnSuLugar(t.p, t.n, i, numero) && i < t.n) {
                 posicion = i + 1;
                 elementos.emplace_back(numero);
                 continue;
@@ -579,113 +873,155 @@ void LeeElementos(const QString &texto, int &posicion, std::vector<Variante> &el
         }
         const int inicio = posicion;
         try {
-            if (DemasiadoProfundo(texto, posicion))
+            if (DemasiadoProfundo(t, posicion))
                 return;
-            Variante valor = Valor(texto, posicion);
+            Variante valor = Valor(t, posicion);
             if (tCortado) {
                 elementos.push_back(std::move(valor));
                 return;
             }
             // A value that consumed nothing has recorded its fault; reading on would never end.
-            if (posicion == inicio && DentroDelTexto(texto, posicion)) {
-                MarcaIlegible(texto, posicion);
+            if (posicion == inicio && DentroDelTexto(t, posicion)) {
+                MarcaIlegible(t, posicion);
                 return;
             }
             elementos.push_back(std::move(valor));
         } catch (const plataforma::ErrorVB &e) {
             if (!tCortado) {
-                Anota(e.Description + QStringLiteral(": ") + Siguientes20(texto, posicion));
+                Anota(e.Description + QStringLiteral(": ") + Siguientes20(t, posicion));
                 if (posicion == inicio)
-                    MarcaIlegible(texto, posicion);
+                    MarcaIlegible(t, posicion);
             }
             return;
         }
     }
 }
 
-} // namespace
-
-Variante ParsearArreglo(const QString &texto, int &posicion)
+template <typename U> Variante Arreglo(const Fuente<U> &t, int &posicion)
 {
-    Blancos(texto, posicion);
-    if (CaracterEn(texto, posicion) != QLatin1Char('[')) {
-        Anota(QStringLiteral("Invalid Array at position ") + QString::number(posicion) + QStringLiteral(" : ")
-              + Siguientes20(texto, posicion));
+    Blancos(t, posicion);
+    if (CaracterEn(t, posicion) != u'[') {
+        Anota(QStringLiteral("Invalid Array at position ") + EnPosicion(t, posicion) + QStringLiteral(" : ")
+              + Siguientes20(t, posicion));
         return Variante(std::make_shared<Coleccion>());
     }
-    if (DemasiadoProfundo(texto, posicion)) // direct callers only; the loops check first
+    if (DemasiadoProfundo(t, posicion)) // direct callers only; the loops check first
         return Variante(std::make_shared<Coleccion>());
-    std::vector<Variante> &elementos = tElementos;
-    EmpiezaLectura(texto);
+    Pila &elementos = tElementos;
+    EmpiezaLectura(t);
     // Nested arrays stack their elements above these and take them away when they end, so the
     // collection is made once, of its final size.
     const size_t base = elementos.size();
-    LeeElementos(texto, posicion, elementos);
+    LeeElementos(t, posicion, elementos);
     Variante resultado(Coleccion::CreaConItems(elementos.data() + base, elementos.data() + elementos.size()));
-    elementos.resize(base);
+    elementos.Olvida(base);
     return resultado;
 }
 
-Variante ParsearValor(const QString &texto, int &posicion)
-{
-    return Valor(texto, posicion);
-}
-
-QString ParsearCadena(const QString &texto, int &posicion)
-{
-    Blancos(texto, posicion);
-    const char16_t comilla = CaracterEn(texto, posicion).unicode();
-    const QChar *p = texto.constData();
-    const int n = int(texto.size());
-    // A string without escapes is one slice of the text. With escapes its characters are written
-    // into room for the whole rest of the string (escapes only shorten it), runs copied whole.
+// Where a string read is written: over the units of the text, escapes write their character.
+// From UTF-16 a string with escapes is written into room for the whole rest of the string
+// (escapes and decoding only shorten it).
+struct Escritura16 {
+    const Fuente16 &t;
     QString cadena;
-    QChar *escribe = nullptr;
-    ++posicion;
-    int tramo = posicion; // first character not yet collected
-    const auto copia = [&](int fin) {
+    char16_t *escribe = nullptr;
+
+    void Abre(int tramo, int fin)
+    {
+        if (escribe)
+            return;
+        cadena.resize(fin - tramo);
+        escribe = reinterpret_cast<char16_t *>(cadena.data());
+    }
+    void Copia(int tramo, int fin)
+    {
         if (fin > tramo) {
-            std::memcpy(static_cast<void *>(escribe), p + tramo - 1, sizeof(QChar) * size_t(fin - tramo));
+            std::memcpy(escribe, t.p + tramo - 1, sizeof(char16_t) * size_t(fin - tramo));
             escribe += fin - tramo;
         }
-    };
-    const auto termina = [&](int fin) {
-        if (!escribe)
-            return Tramo(texto, tramo - 1, fin - tramo);
-        copia(fin);
-        cadena.truncate(escribe - cadena.constData());
+    }
+    QString Termina(int tramo, int fin)
+    {
+        if (!escribe) {
+            // Copied out of the text, so that the tree does not hold it: into the reading's blocks
+            // of strings, or on its own when a string is read outside a reading.
+            if (fin <= tramo)
+                return QString();
+            if (!tLeyendo)
+                return QString(reinterpret_cast<const QChar *>(t.p + tramo - 1), fin - tramo);
+            char16_t *desde = tAlmacen.Pide(fin - tramo);
+            std::memcpy(desde, t.p + tramo - 1, sizeof(char16_t) * size_t(fin - tramo));
+            return tAlmacen.Cierra(desde, desde + (fin - tramo));
+        }
+        Copia(tramo, fin);
+        cadena.truncate(escribe - reinterpret_cast<const char16_t *>(cadena.constData()));
         return cadena.isEmpty() ? QString() : cadena;
-    };
+    }
+};
+
+// From UTF-8 every string is decoded into the reading's blocks of strings (see Almacen).
+struct Escritura8 {
+    const Fuente8 &t;
+    char16_t *desde = nullptr;
+    char16_t *escribe = nullptr;
+
+    void Abre(int tramo, int fin)
+    {
+        if (escribe)
+            return;
+        desde = escribe = tAlmacen.Pide(fin - tramo + 1);
+    }
+    void Copia(int tramo, int fin)
+    {
+        if (fin > tramo)
+            escribe = Decodifica(t.p + tramo - 1, t.p + fin - 1, escribe);
+    }
+    QString Termina(int tramo, int fin)
+    {
+        if (fin <= tramo && !escribe)
+            return QString();
+        Abre(tramo, fin);
+        Copia(tramo, fin);
+        return tAlmacen.Cierra(desde, escribe);
+    }
+};
+
+template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &posicion, E &&w)
+{
+    Blancos(t, posicion);
+    const char16_t comilla = CaracterEn(t, posicion);
+    const U *p = t.p;
+    const int n = t.n;
+    ++posicion;
+    int tramo = posicion; // first unit not yet collected
     for (;;) {
         if (posicion >= 1 && posicion <= n)
             posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
-        if (!DentroDelTexto(texto, posicion))
-            return termina(posicion); // no closing quote: what was read
-        if (p[posicion - 1].unicode() == comilla) {
+        if (!DentroDelTexto(t, posicion))
+            return w.Termina(tramo, posicion); // no closing quote: what was read
+        if (Unidad(p[posicion - 1]) == comilla) {
             ++posicion;
-            return termina(posicion - 1);
+            return w.Termina(tramo, posicion - 1);
         }
         // A backslash.
-        if (!escribe) {
-            cadena.resize(FinDeCadena(p, n, posicion, comilla) - tramo);
-            escribe = cadena.data();
-        }
-        copia(posicion);
+        if (!w.escribe)
+            w.Abre(tramo, FinDeCadena(p, n, posicion, comilla));
+        w.Copia(tramo, posicion);
         ++posicion;
-        const QChar e = CaracterEn(texto, posicion);
-        switch (e.unicode()) {
+        const char16_t e = CaracterEn(t, posicion);
+        switch (e) {
         case '"': case '\\': case '/': case '\'':
-            *escribe++ = e;
+            *w.escribe++ = e;
             ++posicion;
             break;
-        case 'b': *escribe++ = QChar(8); ++posicion; break;
-        case 'f': *escribe++ = QChar(12); ++posicion; break;
-        case 'n': *escribe++ = QChar(10); ++posicion; break;
-        case 'r': *escribe++ = QChar(13); ++posicion; break;
-        case 't': *escribe++ = QChar(9); ++posicion; break;
+        case 'b': *w.escribe++ = 8; ++posicion; break;
+        case 'f': *w.escribe++ = 12; ++posicion; break;
+        case 'n': *w.escribe++ = 10; ++posicion; break;
+        case 'r': *w.escribe++ = 13; ++posicion; break;
+        case 't': *w.escribe++ = 9; ++posicion; break;
         case 'u':
             ++posicion;
-            *escribe++ = CaracterHexadecimal(texto, posicion);
+            *w.escribe++ = CaracterHexadecimal(t, posicion);
             posicion += 4;
             break;
         default:
@@ -696,69 +1032,123 @@ QString ParsearCadena(const QString &texto, int &posicion)
     }
 }
 
-Variante ParsearNumero(const QString &texto, int &posicion)
+QString Cadena(const Fuente16 &t, int &posicion)
 {
-    Blancos(texto, posicion);
+    return LeeCadena(t, posicion, Escritura16{t, {}, nullptr});
+}
+
+QString Cadena(const Fuente8 &t, int &posicion)
+{
+    return LeeCadena(t, posicion, Escritura8{t});
+}
+
+QString DeUnidades(const Fuente16 &t, int desde, int largo)
+{
+    return QString(reinterpret_cast<const QChar *>(t.p + desde), largo);
+}
+
+QString DeUnidades(const Fuente8 &t, int desde, int largo)
+{
+    return QString::fromLatin1(t.p + desde, largo);
+}
+
+template <typename U> Variante Numero(const Fuente<U> &t, int &posicion)
+{
+    Blancos(t, posicion);
     const int inicio = posicion;
     if (posicion < 1)
         return Variante();
     int i = posicion - 1;
     Decimal numero;
-    const bool sencillo = NumeroEnSuLugar(texto.constData(), int(texto.size()), i, numero);
+    const bool sencillo = NumeroEnSuLugar(t.p, t.n, i, numero);
     posicion = i + 1;
-    if (!DentroDelTexto(texto, posicion))
+    if (!DentroDelTexto(t, posicion))
         return Variante();
     if (sencillo)
         return Variante(numero);
-    return Variante(Decimal::DesdeTexto(QStringView(texto).mid(inicio - 1, posicion - inicio)));
+    // The run holds only number characters, all ASCII.
+    return Variante(Decimal::DesdeTexto(DeUnidades(t, inicio - 1, posicion - inicio)));
 }
 
-bool ParsearBooleano(const QString &texto, int &posicion)
+template <typename U> bool Booleano(const Fuente<U> &t, int &posicion)
 {
-    Blancos(texto, posicion);
-    if (Trozo(texto, posicion, 4) == u"true") {
+    Blancos(t, posicion);
+    if (EsPalabra(t, posicion, "true", 4)) {
         posicion += 4;
         return true;
     }
-    if (Trozo(texto, posicion, 5) == u"false") {
+    if (EsPalabra(t, posicion, "false", 5)) {
         posicion += 5;
         return false;
     }
-    Anota(QStringLiteral("Invalid Boolean at position ") + QString::number(posicion) + QStringLiteral(" : ")
-          + Resto(texto, posicion));
+    Anota(QStringLiteral("Invalid Boolean at position ") + EnPosicion(t, posicion) + QStringLiteral(" : ")
+          + Resto(t, posicion));
     return false;
 }
 
-Variante ParsearNulo(const QString &texto, int &posicion)
+template <typename U> Variante Nulo(const Fuente<U> &t, int &posicion)
 {
-    Blancos(texto, posicion);
-    if (Trozo(texto, posicion, 4) == u"null") {
+    Blancos(t, posicion);
+    if (EsPalabra(t, posicion, "null", 4)) {
         posicion += 4;
         return Variante::Null();
     }
-    Anota(QStringLiteral("Invalid null value at position ") + QString::number(posicion) + QStringLiteral(" : ")
-          + Resto(texto, posicion));
+    Anota(QStringLiteral("Invalid null value at position ") + EnPosicion(t, posicion) + QStringLiteral(" : ")
+          + Resto(t, posicion));
     return Variante();
 }
 
-namespace {
-
-QString ClaveCompartida(const QChar *p, int n)
+// The hueco of a key and whether it already holds that key.
+Hueco &HuecoDe(const char16_t *p, int n)
 {
-    if (n > ClaveCompartidaMaxima)
-        return QString(p, n);
-    // The length and three characters tell a program's keys apart well enough: another key in
-    // the same slot only costs building that key's text again.
-    const quint32 h = (quint32(n) * 0x9E3779B1u) ^ (quint32(p[0].unicode()) * 0x85EBCA77u)
-        ^ (quint32(p[n / 2].unicode()) * 0xC2B2AE3Du) ^ (quint32(p[n - 1].unicode()) * 0x27D4EB2Fu);
-    Hueco &hueco = tClaves[(h >> 16) % HuecosDeClaves];
+    // The length and three units tell a program's keys apart well enough: another key in the
+    // same slot only costs building that key's text again.
+    const quint32 h = (quint32(n) * 0x9E3779B1u) ^ (quint32(p[0]) * 0x85EBCA77u) ^ (quint32(p[n / 2]) * 0xC2B2AE3Du)
+        ^ (quint32(p[n - 1]) * 0x27D4EB2Fu);
+    return tClaves[(h >> 16) % HuecosDeClaves];
+}
+
+Hueco &HuecoDe(const char *p, int n)
+{
+    const auto u = [](char c) { return quint32(static_cast<unsigned char>(c)); };
+    const quint32 h = (quint32(n) * 0x9E3779B1u) ^ (u(p[0]) * 0x85EBCA77u) ^ (u(p[n / 2]) * 0xC2B2AE3Du)
+        ^ (u(p[n - 1]) * 0x27D4EB2Fu);
+    return tClaves[(h >> 16) % HuecosDeClaves];
+}
+
+bool Guarda(Hueco &hueco, const char16_t *p, int n)
+{
     QString &clave = hueco.clave;
-    if (clave.size() != n || std::memcmp(clave.constData(), p, sizeof(QChar) * size_t(n)) != 0) {
-        hueco.reserva.Devuelve();
-        clave = QString(p, n);
-        if (tLeyendo)
-            hueco.reserva.Toma(clave.data_ptr().d_ptr(), tPosibles);
+    if (clave.size() == n && std::memcmp(clave.constData(), p, sizeof(char16_t) * size_t(n)) == 0)
+        return false;
+    clave = QString(reinterpret_cast<const QChar *>(p), n);
+    return true;
+}
+
+bool Guarda(Hueco &hueco, const char *p, int n)
+{
+    if (!hueco.clave.isNull() && hueco.bytes.size() == size_t(n) && std::memcmp(hueco.bytes.data(), p, size_t(n)) == 0)
+        return false;
+    hueco.bytes.assign(p, size_t(n));
+    hueco.clave = QString::fromUtf8(p, n);
+    return true;
+}
+
+template <typename U> QString ClaveCompartida(const U *p, int n)
+{
+    if (n > ClaveCompartidaMaxima) {
+        if constexpr (sizeof(U) == 1)
+            return QString::fromUtf8(p, n);
+        else
+            return QString(reinterpret_cast<const QChar *>(p), n);
     }
+    Hueco &hueco = HuecoDe(p, n);
+    if (Guarda(hueco, p, n)) {
+        hueco.reserva.Devuelve();
+        if (tLeyendo && !hueco.clave.isEmpty())
+            hueco.reserva.Toma(hueco.clave.data_ptr().d_ptr(), tPosibles);
+    }
+    QString &clave = hueco.clave;
     QStringPrivate &datos = clave.data_ptr();
     if (!hueco.reserva.Da(datos.d_ptr()))
         return clave;
@@ -767,24 +1157,24 @@ QString ClaveCompartida(const QChar *p, int n)
 
 // The usual key: quoted, nothing inside that the general reading would drop or toggle, and a ":"
 // after it. Then the key is one slice of the text; otherwise false and the position unchanged.
-bool ClaveSencilla(const QString &texto, int &posicion, QString &clave)
+template <typename U> bool ClaveSencilla(const Fuente<U> &t, int &posicion, QString &clave)
 {
-    const QChar comilla = CaracterEn(texto, posicion);
-    if (comilla != QLatin1Char('"') && comilla != QLatin1Char('\''))
+    const char16_t comilla = CaracterEn(t, posicion);
+    if (comilla != u'"' && comilla != u'\'')
         return false;
-    const int n = int(texto.size());
-    const QChar *p = texto.constData();
-    int fin = posicion + 1; // 1-based, first character after the opening quote
+    const int n = t.n;
+    const U *p = t.p;
+    int fin = posicion + 1; // 1-based, first unit after the opening quote
     for (; fin <= n; ++fin) {
-        const char16_t u = p[fin - 1].unicode();
+        const char16_t u = Unidad(p[fin - 1]);
         if (u == '"' || u == '\'' || u == '\r' || u == '\n' || u == '\t' || u == ' ')
             break;
     }
-    if (fin > n || p[fin - 1] != comilla)
+    if (fin > n || Unidad(p[fin - 1]) != comilla)
         return false;
     int despues = fin + 1;
-    Blancos(texto, despues);
-    if (CaracterEn(texto, despues) != QLatin1Char(':'))
+    Blancos(t, despues);
+    if (CaracterEn(t, despues) != u':')
         return false;
     if (fin > posicion + 1)
         clave = ClaveCompartida(p + posicion, fin - posicion - 1);
@@ -792,61 +1182,80 @@ bool ClaveSencilla(const QString &texto, int &posicion, QString &clave)
     return true;
 }
 
-} // namespace
+// The key's characters gathered from the units kept, run by run (a run ends where a unit is
+// dropped or a quote toggles), so that bytes decode as the whole text would.
+struct Recogida {
+    QString clave;
+    int desde = 0; // 1-based first unit of the current run, or 0
+    void Une(int posicion)
+    {
+        if (!desde)
+            desde = posicion;
+    }
+    template <typename U> void Cierra(const Fuente<U> &t, int posicion)
+    {
+        if (desde)
+            clave += Texto(t, desde - 1, posicion - desde);
+        desde = 0;
+    }
+};
 
-QString ParsearClave(const QString &texto, int &posicion)
+template <typename U> QString Clave(const Fuente<U> &t, int &posicion)
 {
-    Blancos(texto, posicion);
+    Blancos(t, posicion);
     QString sencilla;
-    if (ClaveSencilla(texto, posicion, sencilla))
+    if (ClaveSencilla(t, posicion, sencilla))
         return sencilla;
     bool dobles = false;
     bool simples = false;
-    QString clave;
-    while (DentroDelTexto(texto, posicion)) {
-        const QChar c = texto.at(posicion - 1);
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            bool &dentro = c == QLatin1Char('"') ? dobles : simples;
+    Recogida r;
+    while (DentroDelTexto(t, posicion)) {
+        const char16_t c = Unidad(t.p[posicion - 1]);
+        if (c == u'"' || c == u'\'') {
+            r.Cierra(t, posicion);
+            bool &dentro = c == u'"' ? dobles : simples;
             dentro = !dentro;
             ++posicion;
             if (dentro)
                 continue;
-            Blancos(texto, posicion);
-            if (CaracterEn(texto, posicion) != QLatin1Char(':')) {
-                Anota(QStringLiteral("Invalid Key at position ") + QString::number(posicion) + QStringLiteral(" : ")
-                      + clave);
-                return clave;
+            Blancos(t, posicion);
+            if (CaracterEn(t, posicion) != u':') {
+                Anota(QStringLiteral("Invalid Key at position ") + EnPosicion(t, posicion) + QStringLiteral(" : ")
+                      + r.clave);
+                return r.clave;
             }
             continue;
         }
-        ++posicion;
-        if (c == QLatin1Char(':')) {
-            if (!dobles && !simples)
-                return clave;
-            clave.append(c);
-        } else if (c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t')
-                   && c != QLatin1Char(' ')) {
-            clave.append(c);
+        if (c == u':' && !dobles && !simples) {
+            r.Cierra(t, posicion);
+            ++posicion;
+            return r.clave;
         }
+        if (c != u'\r' && c != u'\n' && c != u'\t' && c != u' ')
+            r.Une(posicion);
+        else
+            r.Cierra(t, posicion);
+        ++posicion;
     }
-    return clave;
+    r.Cierra(t, posicion);
+    return r.clave;
 }
 
-void SaltarBlancos(const QString &texto, int &posicion)
+template <typename U> void Saltar(const Fuente<U> &t, int &posicion)
 {
     bool previo = false;  // the previous significant character was "/" or "*"
     bool bloque = false;  // inside a block comment
     bool comentario = false;
-    while (DentroDelTexto(texto, posicion)) {
-        const QChar c = texto.at(posicion - 1);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+    while (DentroDelTexto(t, posicion)) {
+        const char16_t c = Unidad(t.p[posicion - 1]);
+        if (c == u'\r' || c == u'\n') {
             if (!bloque) {
                 previo = false;
                 comentario = false;
             }
-        } else if (c == QLatin1Char('\t') || c == QLatin1Char(' ') || c == QLatin1Char('(') || c == QLatin1Char(')')) {
+        } else if (c == u'\t' || c == u' ' || c == u'(' || c == u')') {
             // white space
-        } else if (c == QLatin1Char('/')) {
+        } else if (c == u'/') {
             if (bloque && previo) {
                 bloque = comentario = previo = false;
             } else if (bloque) {
@@ -858,7 +1267,7 @@ void SaltarBlancos(const QString &texto, int &posicion)
                 previo = true;
                 comentario = bloque = false;
             }
-        } else if (c == QLatin1Char('*')) {
+        } else if (c == u'*') {
             if (previo) {
                 comentario = bloque = true;
                 previo = false;
@@ -870,6 +1279,75 @@ void SaltarBlancos(const QString &texto, int &posicion)
         }
         ++posicion;
     }
+}
+
+} // namespace
+
+Variante Parsear(const QString &texto)
+{
+    return Lee(DeCadena(texto));
+}
+
+Variante Parsear(QByteArrayView utf8)
+{
+    if (utf8.size() >= std::numeric_limits<int>::max()) {
+        tErrores = QStringLiteral("Invalid JSON");
+        return Variante::Nothing();
+    }
+    // A byte order mark at the start is not part of the text, as Qt decodes it.
+    if (utf8.startsWith("\xEF\xBB\xBF"))
+        utf8 = utf8.sliced(3);
+    return Lee(Fuente8{utf8.data(), int(utf8.size())});
+}
+
+QString ObtenerErrores()
+{
+    return tErrores;
+}
+
+Variante ParsearObjeto(const QString &texto, int &posicion)
+{
+    return Objeto(DeCadena(texto), posicion);
+}
+
+Variante ParsearArreglo(const QString &texto, int &posicion)
+{
+    return Arreglo(DeCadena(texto), posicion);
+}
+
+Variante ParsearValor(const QString &texto, int &posicion)
+{
+    return Valor(DeCadena(texto), posicion);
+}
+
+QString ParsearCadena(const QString &texto, int &posicion)
+{
+    return Cadena(DeCadena(texto), posicion);
+}
+
+Variante ParsearNumero(const QString &texto, int &posicion)
+{
+    return Numero(DeCadena(texto), posicion);
+}
+
+bool ParsearBooleano(const QString &texto, int &posicion)
+{
+    return Booleano(DeCadena(texto), posicion);
+}
+
+Variante ParsearNulo(const QString &texto, int &posicion)
+{
+    return Nulo(DeCadena(texto), posicion);
+}
+
+QString ParsearClave(const QString &texto, int &posicion)
+{
+    return Clave(DeCadena(texto), posicion);
+}
+
+void SaltarBlancos(const QString &texto, int &posicion)
+{
+    Saltar(DeCadena(texto), posicion);
 }
 
 } // namespace JSON

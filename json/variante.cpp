@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <limits>
+#include <new>
 
 namespace JSON {
 
@@ -25,10 +26,39 @@ bool EsTrozoChico(QArrayData *bloque, quint32 largo)
 
 } // namespace
 
+namespace {
+
+// The two words of a std::shared_ptr: the object, then its control block.
+template <typename T> struct Palabras {
+    static_assert(sizeof(std::shared_ptr<T>) == 16, "a shared pointer is two words");
+    quint64 objeto, control;
+};
+
+// Takes the reference the pointer holds; the pointer is left empty.
+template <typename T> Palabras<T> Suelta(std::shared_ptr<T> &puntero)
+{
+    Palabras<T> p;
+    std::memcpy(&p, static_cast<void *>(std::addressof(puntero)), sizeof p);
+    new (std::addressof(puntero)) std::shared_ptr<T>(); // its reference now belongs to the words
+    return p;
+}
+
+// A pointer that stands for the reference the words hold, without taking one: never destroyed
+// unless that reference is to be given back.
+template <typename T> struct Vista {
+    alignas(std::shared_ptr<T>) unsigned char bytes[sizeof(std::shared_ptr<T>)];
+    explicit Vista(Palabras<T> p) { std::memcpy(bytes, &p, sizeof p); }
+    std::shared_ptr<T> &Puntero() { return *std::launder(reinterpret_cast<std::shared_ptr<T> *>(bytes)); }
+};
+
+constexpr quint64 MascaraControl = (quint64(1) << 56) - 1;
+
+} // namespace
+
 Variante Variante::Null()
 {
     Variante v;
-    v.m_indice = iNulo;
+    v.m_b = Marca(iNulo);
     return v;
 }
 
@@ -37,121 +67,148 @@ Variante Variante::Nothing()
     return Variante(std::shared_ptr<Diccionario>());
 }
 
-Variante::Variante(const QString &texto) : m_indice(iCadena)
+Variante::Variante(const QString &texto)
 {
-    m_texto = {nullptr, 0};
+    m_b = Marca(iCadena);
     if (!texto.isEmpty())
         TomaTexto(texto);
 }
 
 // The text's reference passes to the value: no count goes up or down.
-Variante::Variante(QString &&texto) : m_indice(iCadena)
+Variante::Variante(QString &&texto)
 {
-    m_texto = {nullptr, 0};
+    m_b = Marca(iCadena);
     if (texto.isEmpty())
         return;
     QStringPrivate &datos = texto.data_ptr();
     QArrayData *bloque = datos.d_ptr();
     const qsizetype desde = bloque ? datos.data() - Caracteres(bloque) : -1;
-    if (desde < 0 || desde > std::numeric_limits<qint32>::max() || texto.size() > std::numeric_limits<qint32>::max()) {
+    if (desde < 0 || desde > DesdeMaximo || texto.size() > std::numeric_limits<quint32>::max()) {
         TomaTexto(texto);
         return;
     }
-    m_texto = {bloque, Tramo(quint32(desde), quint32(texto.size()))};
+    m_a = quintptr(bloque);
+    m_b |= quint64(texto.size()) << 24 | quint64(desde);
     // Moved into storage that is never destroyed: the text lets go of its reference.
     alignas(QStringPrivate) unsigned char suelta[sizeof(QStringPrivate)];
     new (suelta) QStringPrivate(std::move(datos));
 }
 
-// A reference to the text's own block, or to that of a copy when the text has none (literals).
+// A reference to the text's own block, or to that of a copy when the text has none (literals) or
+// starts too far into it.
 void Variante::TomaTexto(const QString &texto)
 {
+    if (texto.size() > std::numeric_limits<quint32>::max())
+        LanzaError(errDesbordamiento);
     QArrayData *bloque = const_cast<QString &>(texto).data_ptr().d_ptr();
-    if (!bloque || texto.size() > std::numeric_limits<qint32>::max()) {
-        TomaTexto(QString(texto.constData(), texto.size()));
-        return;
-    }
-    const qsizetype desde = texto.data_ptr().data() - Caracteres(bloque);
-    if (desde < 0 || desde > std::numeric_limits<qint32>::max()) {
+    const qsizetype desde = bloque ? texto.data_ptr().data() - Caracteres(bloque) : -1;
+    if (desde < 0 || desde > DesdeMaximo) {
         TomaTexto(QString(texto.constData(), texto.size()));
         return;
     }
     bloque->ref();
-    m_texto = {bloque, Tramo(quint32(desde), quint32(texto.size()))};
+    m_a = quintptr(bloque);
+    m_b = Marca(iCadena) | quint64(texto.size()) << 24 | quint64(desde);
 }
 
-Variante::Variante(std::shared_ptr<Diccionario> diccionario) : m_indice(iDiccionario)
+Variante::Variante(std::shared_ptr<Diccionario> diccionario)
 {
-    new (&m_diccionario) std::shared_ptr<Diccionario>(std::move(diccionario));
+    const Palabras<Diccionario> p = Suelta(diccionario);
+    Q_ASSERT(p.control <= MascaraControl);
+    m_a = p.objeto;
+    m_b = Marca(iDiccionario) | p.control;
 }
 
 Variante::Variante(std::shared_ptr<Coleccion> coleccion)
 {
     // A reference to no collection is Nothing, like one to no dictionary.
-    if (coleccion) {
-        m_indice = iColeccion;
-        new (&m_coleccion) std::shared_ptr<Coleccion>(std::move(coleccion));
-    } else {
-        m_indice = iDiccionario;
-        new (&m_diccionario) std::shared_ptr<Diccionario>();
-    }
+    const Palabras<Coleccion> p = Suelta(coleccion);
+    Q_ASSERT(p.control <= MascaraControl);
+    m_a = p.objeto;
+    m_b = Marca(p.objeto ? iColeccion : iDiccionario) | p.control;
+}
+
+std::shared_ptr<Diccionario> Variante::ComoDiccionario() const
+{
+    if (Indice() != iDiccionario)
+        return nullptr;
+    return Vista<Diccionario>({m_a, m_b & MascaraControl}).Puntero();
+}
+
+std::shared_ptr<Coleccion> Variante::ComoColeccion() const
+{
+    if (Indice() != iColeccion)
+        return nullptr;
+    return Vista<Coleccion>({m_a, m_b & MascaraControl}).Puntero();
 }
 
 void Variante::Copia(const Variante &otra)
 {
-    m_indice = otra.m_indice;
-    switch (m_indice) {
+    m_a = otra.m_a;
+    m_b = otra.m_b;
+    switch (Indice()) {
     case iCadena:
-        m_texto = otra.m_texto;
-        if (m_texto.bloque && EsTrozoChico(m_texto.bloque, m_texto.largo())) {
-            m_texto = {nullptr, 0};
-            TomaTexto(QString(reinterpret_cast<const QChar *>(Caracteres(otra.m_texto.bloque) + otra.m_texto.desde()),
-                              otra.m_texto.largo()));
-        } else if (m_texto.bloque) {
-            m_texto.bloque->ref();
+        if (m_a && EsTrozoChico(reinterpret_cast<QArrayData *>(m_a), Largo())) {
+            m_a = m_b = 0;
+            TomaTexto(QString(reinterpret_cast<const QChar *>(Caracteres(reinterpret_cast<QArrayData *>(otra.m_a))
+                                                              + otra.Desde()),
+                              otra.Largo()));
+        } else if (m_a) {
+            reinterpret_cast<QArrayData *>(m_a)->ref();
         }
         break;
-    case iNumero: new (&m_numero) Decimal(otra.m_numero); break;
-    case iDiccionario: new (&m_diccionario) std::shared_ptr<Diccionario>(otra.m_diccionario); break;
-    case iColeccion: new (&m_coleccion) std::shared_ptr<Coleccion>(otra.m_coleccion); break;
-    case iBooleano: m_bool = otra.m_bool; break;
+    case iDiccionario:
+        if (m_a) {
+            auto nueva = otra.ComoDiccionario();
+            Suelta(nueva); // the new reference passes to these words
+        }
+        break;
+    case iColeccion: {
+        auto nueva = otra.ComoColeccion();
+        Suelta(nueva);
+        break;
+    }
     default: break;
     }
 }
 
 void Variante::LiberaReferencia() noexcept
 {
-    switch (m_indice) {
+    switch (Indice()) {
     case iCadena:
-        if (m_texto.bloque && !m_texto.bloque->deref())
-            DatosTexto::deallocate(m_texto.bloque);
+        if (m_a && !reinterpret_cast<QArrayData *>(m_a)->deref())
+            DatosTexto::deallocate(reinterpret_cast<QArrayData *>(m_a));
         break;
-    case iDiccionario: m_diccionario.~shared_ptr(); break;
-    case iColeccion: m_coleccion.~shared_ptr(); break;
+    case iDiccionario:
+        if (m_a)
+            Vista<Diccionario>({m_a, m_b & MascaraControl}).Puntero().~shared_ptr();
+        break;
+    case iColeccion: Vista<Coleccion>({m_a, m_b & MascaraControl}).Puntero().~shared_ptr(); break;
     default: break;
     }
 }
 
 QString Variante::ComoCadena() const
 {
-    if (m_indice != iCadena || !m_texto.bloque)
+    if (Indice() != iCadena || !m_a)
         return QString();
-    if (EsTrozoChico(m_texto.bloque, m_texto.largo()))
-        return QString(reinterpret_cast<const QChar *>(Caracteres(m_texto.bloque) + m_texto.desde()), m_texto.largo());
-    m_texto.bloque->ref();
-    return QString(QStringPrivate(static_cast<DatosTexto *>(m_texto.bloque), Caracteres(m_texto.bloque) + m_texto.desde(),
-                                  m_texto.largo()));
+    QArrayData *bloque = reinterpret_cast<QArrayData *>(m_a);
+    const QChar *desde = reinterpret_cast<const QChar *>(Caracteres(bloque) + Desde());
+    if (EsTrozoChico(bloque, Largo()))
+        return QString(desde, Largo());
+    bloque->ref();
+    return QString(QStringPrivate(static_cast<DatosTexto *>(bloque), Caracteres(bloque) + Desde(), Largo()));
 }
 
 const Decimal &Variante::ComoDecimal() const
 {
     static const Decimal cero;
-    return m_indice == iNumero ? m_numero : cero;
+    return Indice() == iNumero ? *std::launder(reinterpret_cast<const Decimal *>(&m_a)) : cero;
 }
 
 QString Variante::TypeName() const
 {
-    switch (m_indice) {
+    switch (Indice()) {
     case iVacio: return QStringLiteral("Empty");
     case iNulo: return QStringLiteral("Null");
     case iBooleano: return QStringLiteral("Boolean");
@@ -160,7 +217,7 @@ QString Variante::TypeName() const
     case iColeccion: return QStringLiteral("Collection");
     default: break;
     }
-    return m_diccionario ? QStringLiteral("Dictionary") : QStringLiteral("Nothing");
+    return m_a ? QStringLiteral("Dictionary") : QStringLiteral("Nothing");
 }
 
 QString Variante::ATexto() const

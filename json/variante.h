@@ -12,9 +12,11 @@ namespace JSON {
 class Diccionario;
 class Coleccion;
 
-// 24 bytes: a text is held as its shared block, where it starts in it and its length, so a value
-// takes two words and its kind. A text may be a slice of a larger one (the JSON text it was read
-// from): it then shares that text's block, and is not followed by a '\0'.
+// 16 bytes, two words; the second's top byte holds the kind. A text is its shared block (first
+// word), where it starts in it and its length; it may be a slice of a larger text (the block its
+// reading decoded it into): it then shares that block, and is not followed by a '\0'. A number is
+// its Decimal, whose two words leave that byte free. A dictionary or collection is the two words of
+// its std::shared_ptr (the object and its control block), the second's top byte aside.
 class Variante {
 public:
     enum Tipo { Vacio, Nulo, Booleano, Cadena, Numero, Objeto };
@@ -22,23 +24,29 @@ public:
     Variante() noexcept {} // Empty
     static Variante Null();
     static Variante Nothing();
-    Variante(bool valor) : m_indice(iBooleano) { m_bool = valor; }
+    Variante(bool valor) : m_a(valor), m_b(Marca(iBooleano)) {}
     Variante(const QString &texto);
     Variante(QString &&texto);
     Variante(const char *texto) : Variante(QString::fromUtf8(texto)) {}
-    Variante(const Decimal &numero) : m_indice(iNumero) { CopiaPalabras(&m_numero, &numero, 2); }
-    static_assert(sizeof(Decimal) == 16, "a number is two words");
+    Variante(const Decimal &numero)
+    {
+        static_assert(sizeof(Decimal) == 16, "a number is two words");
+        std::memcpy(&m_a, &numero, 16);
+        m_b = (m_b & ~MascaraTipo) | Marca(iNumero);
+    }
     Variante(std::shared_ptr<Diccionario> diccionario);
     Variante(std::shared_ptr<Coleccion> coleccion);
 
     Variante(const Variante &otra) { Copia(otra); }
-    Variante(Variante &&otra) noexcept { Mueve(otra); }
+    Variante(Variante &&otra) noexcept : m_a(otra.m_a), m_b(otra.m_b) { otra.m_b = 0; }
     Variante &operator=(const Variante &otra)
     {
         if (this != &otra) {
             Variante copia(otra);
             Libera();
-            Mueve(copia);
+            m_a = copia.m_a;
+            m_b = copia.m_b;
+            copia.m_b = 0;
         }
         return *this;
     }
@@ -46,32 +54,34 @@ public:
     {
         if (this != &otra) {
             Libera();
-            Mueve(otra);
+            m_a = otra.m_a;
+            m_b = otra.m_b;
+            otra.m_b = 0;
         }
         return *this;
     }
     ~Variante() { Libera(); }
 
-    Tipo tipo() const { return m_indice >= iDiccionario ? Objeto : Tipo(m_indice); }
-    bool EsVacio() const { return m_indice == iVacio; }
-    bool EsNulo() const { return m_indice == iNulo; }
-    bool EsCadena() const { return m_indice == iCadena; }
-    bool EsObjeto() const { return m_indice >= iDiccionario; }
-    bool EsNothing() const { return m_indice == iDiccionario && !m_diccionario; }
+    Tipo tipo() const { return Indice() >= iDiccionario ? Objeto : Tipo(Indice()); }
+    bool EsVacio() const { return Indice() == iVacio; }
+    bool EsNulo() const { return Indice() == iNulo; }
+    bool EsCadena() const { return Indice() == iCadena; }
+    bool EsObjeto() const { return Indice() >= iDiccionario; }
+    bool EsNothing() const { return Indice() == iDiccionario && !m_a; }
 
     // False, "" or zero when the value is not of that kind.
-    bool ComoBooleano() const { return m_indice == iBooleano && m_bool; }
+    bool ComoBooleano() const { return Indice() == iBooleano && m_a; }
     QString ComoCadena() const;
     const Decimal &ComoDecimal() const;
     // Null when the value is not of that kind.
-    std::shared_ptr<Diccionario> ComoDiccionario() const
-    {
-        return m_indice == iDiccionario ? m_diccionario : nullptr;
-    }
-    std::shared_ptr<Coleccion> ComoColeccion() const { return m_indice == iColeccion ? m_coleccion : nullptr; }
+    std::shared_ptr<Diccionario> ComoDiccionario() const;
+    std::shared_ptr<Coleccion> ComoColeccion() const;
     // The same without a new reference: valid while this value holds the object.
-    Diccionario *DiccionarioEn() const { return m_indice == iDiccionario ? m_diccionario.get() : nullptr; }
-    Coleccion *ColeccionEn() const { return m_indice == iColeccion ? m_coleccion.get() : nullptr; }
+    Diccionario *DiccionarioEn() const
+    {
+        return Indice() == iDiccionario ? reinterpret_cast<Diccionario *>(m_a) : nullptr;
+    }
+    Coleccion *ColeccionEn() const { return Indice() == iColeccion ? reinterpret_cast<Coleccion *>(m_a) : nullptr; }
 
     // "Empty", "Null", "Boolean", "String", "Decimal", "Dictionary", "Collection", "Nothing".
     QString TypeName() const;
@@ -81,63 +91,32 @@ public:
     QString ATexto() const;
 
 private:
-    enum Indice : quint8 { iVacio, iNulo, iBooleano, iCadena, iNumero, iDiccionario, iColeccion };
-    struct Texto {
-        QArrayData *bloque; // null for the empty text
-        quint64 tramo;      // characters from the block's first one (low half) and length (high half)
-        quint32 desde() const { return quint32(tramo); }
-        quint32 largo() const { return quint32(tramo >> 32); }
-    };
-    static quint64 Tramo(quint32 desde, quint32 largo) { return quint64(largo) << 32 | desde; }
+    enum Indice_ : quint8 { iVacio, iNulo, iBooleano, iCadena, iNumero, iDiccionario, iColeccion };
+    static constexpr quint64 MascaraTipo = quint64(0xff) << 56;
+    static constexpr quint64 Marca(Indice_ i) { return quint64(i) << 56; }
+    Indice_ Indice() const { return Indice_(m_b >> 56); }
 
+    // A text: its characters from the block's first one (bits 0..23) and its length (24..55).
+    static constexpr quint32 DesdeMaximo = (1u << 24) - 1;
+    quint32 Desde() const { return quint32(m_b & DesdeMaximo); }
+    quint32 Largo() const { return quint32(m_b >> 24); }
     void TomaTexto(const QString &texto);
     void Copia(const Variante &otra);
-    // The contents move as plain memory (texts, numbers and shared references hold no pointer
-    // into themselves); the source forgets them and is left Empty.
-    // Copied word by word through general registers: every kind writes its value as whole words,
-    // so each word is read back from where it was just written without the processor stalling, as
-    // it does on a wider read spanning two writes.
-    static void CopiaPalabras(void *destino, const void *origen, int palabras) noexcept
-    {
-        const char *de = static_cast<const char *>(origen);
-        char *a = static_cast<char *>(destino);
-        quint64 w0, w1, w2 = 0;
-        std::memcpy(&w0, de, 8);
-        std::memcpy(&w1, de + 8, 8);
-        if (palabras == 3)
-            std::memcpy(&w2, de + 16, 8);
-        asm("" : "+r"(w0), "+r"(w1), "+r"(w2));
-        std::memcpy(a, &w0, 8);
-        std::memcpy(a + 8, &w1, 8);
-        if (palabras == 3)
-            std::memcpy(a + 16, &w2, 8);
-    }
-    void Mueve(Variante &otra) noexcept
-    {
-        CopiaPalabras(this, &otra, 3);
-        otra.m_indice = iVacio;
-    }
     void Libera() noexcept
     {
-        if (m_indice == iCadena || m_indice >= iDiccionario)
+        if (Indice() == iCadena || Indice() >= iDiccionario)
             LiberaReferencia();
-        m_indice = iVacio;
+        m_b = 0;
     }
     void LiberaReferencia() noexcept;
 
-    union {
-        bool m_bool;
-        Texto m_texto = {nullptr, 0}; // every word written, whatever the kind
-        Decimal m_numero;
-        std::shared_ptr<Diccionario> m_diccionario;
-        std::shared_ptr<Coleccion> m_coleccion;
-    };
-    quint64 m_indice = iVacio; // a whole word, written at once: its copies read it back whole
+    quint64 m_a = 0;
+    quint64 m_b = 0; // Empty: every bit clear
 };
 
 } // namespace JSON
 
-static_assert(sizeof(JSON::Variante) == 24, "a value is three words");
+static_assert(sizeof(JSON::Variante) == 16, "a value is two words");
 
-// Its members hold no pointer into themselves, so lists may move it as plain memory.
+// Its words hold no pointer into themselves, so lists may move it as plain memory.
 Q_DECLARE_TYPEINFO(JSON::Variante, Q_RELOCATABLE_TYPE);

@@ -2,7 +2,7 @@
 // nlohmann::ordered_json on generated inputs shaped like common real-world files, on synthetic
 // ones and on a 50 MB mixed file; its growth with the input's size; and the speed of
 // cStringBuilder::Append against a plain QString. Ours is timed and counted from the same UTF-8
-// bytes the others read, the decoding to text included. BENCH_CORTO=1 in the environment: one run
+// bytes the others read, the decoding of its strings included. BENCH_CORTO=1 in the environment: one run
 // of each input at its smallest size, no growth and no mixed file, for CI (verdicts not enforced).
 #include "json/coleccion.h"
 #include "json/cstringbuilder.h"
@@ -455,11 +455,10 @@ void RecorreTexto(const Entrada &e)
     sumidero = sumidero ^ suma;
 }
 
-// Ours from the same UTF-8 bytes: the decoding to text is part of the work.
+// Ours from the same UTF-8 bytes: the decoding of its strings is part of the work.
 void LeeNuestroDesdeBytes(const Entrada &e)
 {
-    const QString texto = QString::fromUtf8(e.bytes.data(), qsizetype(e.bytes.size()));
-    JSON::Variante v = JSON::Parsear(texto);
+    JSON::Variante v = JSON::Parsear(QByteArrayView(e.bytes.data(), qsizetype(e.bytes.size())));
 }
 
 struct Medida {
@@ -475,6 +474,9 @@ bool MismoArbol(const Entrada &e)
     rapidjson::Document d;
     d.Parse(e.bytes.data(), e.bytes.size());
     const long nodos = Nodos(v);
+    const JSON::Variante deBytes = JSON::Parsear(QByteArrayView(e.bytes.data(), qsizetype(e.bytes.size())));
+    const bool mismosErrores = JSON::ObtenerErrores() == errores;
+    const long nodosBytes = Nodos(deBytes);
     const long nodosRapid = d.HasParseError() ? -1 : Nodos(d);
     const long nodosNl = Nodos(nlohmann::ordered_json::parse(e.bytes));
     long nodosSimd = nodos;
@@ -483,10 +485,12 @@ bool MismoArbol(const Entrada &e)
     simdjson::dom::element raiz;
     nodosSimd = p.parse(e.relleno).get(raiz) ? -1 : Nodos(raiz);
 #endif
-    if (errores.isEmpty() && nodos == nodosRapid && nodos == nodosNl && nodos == nodosSimd)
+    if (errores.isEmpty() && mismosErrores && nodos == nodosBytes && nodos == nodosRapid && nodos == nodosNl
+        && nodos == nodosSimd)
         return true;
-    std::printf("  reading differs: ours %ld nodes%s%s, RapidJSON %ld, simdjson %ld, nlohmann %ld\n", nodos,
-                errores.isEmpty() ? "" : ", faults: ", qPrintable(errores.left(200)), nodosRapid, nodosSimd, nodosNl);
+    std::printf("  reading differs: ours %ld nodes%s%s, from bytes %ld, RapidJSON %ld, simdjson %ld, nlohmann %ld\n",
+                nodos, errores.isEmpty() ? "" : ", faults: ", qPrintable(errores.left(200)), nodosBytes, nodosRapid,
+                nodosSimd, nodosNl);
     return false;
 }
 
@@ -589,11 +593,11 @@ int main(int argc, char **argv)
     std::printf("JSON reading: median of at least 7 runs, milliseconds; each run reads and destroys its tree.\n"
                 "Inputs generated here with a fixed seed: a GeoJSON FeatureCollection, a product catalogue, a\n"
                 "social feed, synthetic ones, and a 50 MB document mixing them all. No malloc settings.\n"
-                "Every reader starts from the same UTF-8 bytes: 'ours+dec' decodes them (QString::fromUtf8) and\n"
-                "reads the text; RapidJSON (SSE4.2 path) reads them in place; simdjson reuses one parser.\n"
-                "Speed = RapidJSON's time / ours+dec (target >= 0.5). 'ours' alone on the decoded text, and\n"
-                "'w/o dec' (RapidJSON's time over it), for information. Memory: peak growth over the bytes,\n"
-                "the decoded text included, ours+dec / RapidJSON (target <= 2).\n\n");
+                "Every reader starts from the same UTF-8 bytes: 'ours+dec' reads them, decoding its strings;\n"
+                "RapidJSON (SSE4.2 path) reads them in place; simdjson reuses one parser. Speed = RapidJSON's\n"
+                "time / ours+dec (target >= 0.5). 'ours' alone on the text decoded beforehand, and 'w/o dec'\n"
+                "(RapidJSON's time over it), for information. Memory: peak growth over the bytes, all decoding\n"
+                "included, ours+dec / RapidJSON (target <= 2).\n\n");
     std::printf("%-21s %6s %8s %8s %8s %8s %8s %7s %7s %6s %9s  %s\n", "input", "MB", "Rapid", "simd", "nlohmann", "ours",
                 "ours+dec", "speed", "w/o dec", "memory", "x2 o/r/p", "targets");
     bool todo = true;
@@ -642,7 +646,7 @@ int main(int argc, char **argv)
             const double pNl = Pico([&] { LeeNlohmann(uno); });
             const double pNuestro = Pico([&] { LeeNuestro(uno); });
             std::printf("\nPeak memory over the input on %.1f MB: RapidJSON %.1f MB, simdjson %.1f MB, nlohmann %.1f MB,\n"
-                        "  ours+dec %.1f MB over the bytes (its text included), ours %.1f MB over its text alone:\n"
+                        "  ours+dec %.1f MB over the bytes (its strings decoded), ours %.1f MB over the decoded text:\n"
                         "  ours+dec / RapidJSON %.2f (target <= 2) %s; ours alone / RapidJSON %.2f (for information)\n",
                         double(uno.bytes.size()) / MB, m1.picoRapid, pSimd, pNl, m1.picoNuestroBytes, pNuestro,
                         memoria, memoriaBien ? "PASS" : "FAIL", pNuestro / m1.picoRapid);

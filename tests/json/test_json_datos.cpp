@@ -162,4 +162,50 @@ TEST(JSONVariante, CopiasComparteElObjeto)
     EXPECT_EQ(a.ComoDiccionario()->Count(), 1);
 }
 
+// A value holds one reference to its object, as the shared pointer it was made from did: copies,
+// pointers taken out and assignments count, and the last one to go destroys it.
+TEST(JSONVariante, ReferenciasAlObjeto)
+{
+    auto d = std::make_shared<Diccionario>();
+    std::weak_ptr<Diccionario> testigo = d;
+    auto c = std::make_shared<Coleccion>();
+    std::weak_ptr<Coleccion> testigoC = c;
+    {
+        Variante a(d);
+        EXPECT_EQ(d.use_count(), 2);
+        EXPECT_EQ(a.DiccionarioEn(), d.get());
+        Variante b = a;
+        const auto sacado = b.ComoDiccionario();
+        EXPECT_EQ(sacado.get(), d.get());
+        EXPECT_EQ(d.use_count(), 4);
+        Variante e(std::move(c));
+        EXPECT_EQ(testigoC.use_count(), 1);
+        b = e;
+        EXPECT_EQ(d.use_count(), 3);
+        EXPECT_EQ(testigoC.use_count(), 2);
+        a = Variante(true);
+        EXPECT_EQ(d.use_count(), 2);
+        EXPECT_EQ(b.ComoColeccion().get(), e.ColeccionEn());
+    }
+    EXPECT_TRUE(testigoC.expired());
+    EXPECT_EQ(d.use_count(), 1);
+    d.reset();
+    EXPECT_TRUE(testigo.expired());
+    EXPECT_EQ(sizeof(Variante), 16u);
+}
+
+// A number keeps its value through a value of the tree, and compares equal to the same number.
+TEST(JSONVariante, NumeroEnElValor)
+{
+    for (const char *t : {"0", "-1.25", "79228162514264337593543950335", "-0.0000000000000000000000000001"}) {
+        const Decimal n = Decimal::DesdeTexto(QString::fromLatin1(t));
+        const Variante v(n);
+        EXPECT_EQ(v.ComoDecimal(), n) << t;
+        EXPECT_EQ(v.ComoDecimal().ATexto(), n.ATexto()) << t;
+        const Variante copia(v.ComoDecimal());
+        EXPECT_EQ(copia.TypeName(), QStringLiteral("Decimal")) << t;
+        EXPECT_EQ(copia.ComoDecimal(), n) << t;
+    }
+}
+
 } // namespace

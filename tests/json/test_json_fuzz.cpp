@@ -65,6 +65,16 @@ TEST(JSONFuzz, EntradasGeneradasTerminanSinFallo)
     }
     for (int i = 0; i < 3000; ++i)
         Prueba(Muta(Muestras[azar() % Muestras.size()], azar));
+    // Characters of several bytes, whole, cut or stray, where the syntax and the faults meet them.
+    const std::vector<std::string> piezas = {"[", "{", "]", "}", ":", ",", "'", "\"", "\\", "\\u00e9", " ", "\n", "/*",
+                                             "*/", "1", "-2.5", "tru", "true", "null", "a", "ñ", "€", "😀", "\xc3",
+                                             "\xe2\x82", "\xff", "\xf0\x9f", "\xed\xa0\x80"};
+    for (int i = 0; i < 3000; ++i) {
+        std::string s = azar() % 2 ? "[" : "{";
+        for (int k = 0, n = int(azar() % 40); k < n; ++k)
+            s += piezas[azar() % piezas.size()];
+        Prueba(s);
+    }
     // Depth and size at the edges.
     Prueba(std::string(5000, '[') + "tru" + std::string(5000, ']'));
     Prueba(std::string(3000, '{') + std::string(3000, ':'));

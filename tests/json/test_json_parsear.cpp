@@ -2,6 +2,11 @@
 #include "json/json.h"
 
 #include <QLocale>
+#include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#include <unistd.h>
+#endif
 #include <QStringList>
 #include <thread>
 #include <vector>
@@ -46,12 +51,16 @@ struct Caso {
     QString errores;
 };
 
+// The same from the text and from its UTF-8 bytes.
 void Comprueba(const Caso &c)
 {
     const QString texto = QString::fromUtf8(c.texto);
     const Variante resultado = JSON::Parsear(texto);
     EXPECT_EQ(Describe(resultado), QString::fromUtf8(c.arbol)) << c.texto;
     EXPECT_EQ(JSON::ObtenerErrores(), c.errores) << c.texto;
+    const Variante deBytes = JSON::Parsear(QByteArray(c.texto));
+    EXPECT_EQ(Describe(deBytes), QString::fromUtf8(c.arbol)) << "bytes: " << c.texto;
+    EXPECT_EQ(JSON::ObtenerErrores(), c.errores) << "bytes: " << c.texto;
 }
 
 QString Linea(const QString &s) { return s + QStringLiteral("\r\n"); }
@@ -131,6 +140,41 @@ TEST(JSONParsear, TextosDeErrorYPosiciones)
     };
     for (const Caso &c : casos)
         Comprueba(c);
+}
+
+// From bytes, positions and excerpts count characters as the decoded text does (a character
+// outside the BMP counts two), strings and keys decode whole, and bytes that are not UTF-8 read
+// as the decoding reads them.
+TEST(JSONParsear, DesdeBytesComoDesdeElTextoDecodificado)
+{
+    const Caso casos[] = {
+        {"[\"😀\", truth]", "['😀']", Linea("Invalid Boolean at position 8 : truth]")},
+        {"{'ñandú' 1}", "{ñandú:1}", Linea("Invalid Key at position 10 : ñandú")},
+        {"{ñ a:'é\\n€'}", "{ña:'é\n€'}", {}},
+        {"['é', éx]", "['é']", Linea(TiposNoCoinciden + QStringLiteral(": éx]"))},
+        {"['ññññññññññññññññññññññ", "['ññññññññññññññññññññññ']", Linea("Missing ']': ññññññññññññññññññññ")},
+        {"[\"a\xff" "b\", \"\xc3\"]", "['a\uFFFDb','\uFFFD']", {}},
+        {"[\"\xe2\x82\\u0041\"]", "['\uFFFD\uFFFDA']", {}},
+        {"\xef\xbb\xbf[\"\xef\xbb\xbfx\xef\xbf\xbe\xf4\x8f\xbf\xbf\xed\xa0\x80\xc0\xaf\"]", "['\uFEFFx\uFFFE\U0010FFFF\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD']", {}},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+}
+
+// Many strings, long and short, plain and escaped, fill several of the blocks strings are decoded
+// into: the tree read from the bytes is the one read from the text.
+TEST(JSONParsear, DesdeBytesMuchasCadenas)
+{
+    QString texto = QStringLiteral("{\"largo\":\"") + QString(100000, QChar(u'\u00f1')) + QStringLiteral("\",\"lista\":[");
+    for (int i = 0; i < 5000; ++i)
+        texto += (i ? QStringLiteral(",") : QString()) + QStringLiteral("\"caj\u00f3n %1 \\u00e9\\n%2\",\"p%1\"").arg(i).arg(QString(i % 700, QLatin1Char('x')));
+    texto += QStringLiteral("],\"fin\":\"\\ud83d\\ude00\"}");
+    const Variante deTexto = JSON::Parsear(texto);
+    ASSERT_EQ(JSON::ObtenerErrores(), QString());
+    const Variante deBytes = JSON::Parsear(texto.toUtf8());
+    EXPECT_EQ(JSON::ObtenerErrores(), QString());
+    EXPECT_EQ(Describe(deBytes), Describe(deTexto));
+    EXPECT_EQ(deBytes.DiccionarioEn()->ItemEn(0).ComoCadena().size(), 100000);
 }
 
 // Values the reader cannot read and does not consume end their container with the fault.
@@ -254,6 +298,8 @@ TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
         "0", "-0", "+7", "007", "1.", ".5", "-.5", "1.50", "0.000", "123456789012345678", "9999999999999999999",
         "18446744073709551615", "12345678901234567890123", "0.1234567890123456789", "-3.141592", "40.000100",
         "1e5", "1E+5", "1.5e-3", "-2.50e2", "12e-30", "1e28", "1e19", "9e18", "0.001e3", "5e0", "1e9999", "7E-0",
+        "12345678", "1234567.8", "-0.12345678", "98765432.10987654", "1234567890123456.7", "00000000000000000001",
+        "9.99999999", "10000000", "-40.654321", "123456789.e2",
     };
     for (const char *t : numeros) {
         const QString texto = QString::fromLatin1(t);
@@ -267,6 +313,14 @@ TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
         const QString leido = JSON::ObtenerErrores().isEmpty() ? Describe(v).mid(1).chopped(1)
                                                                : QStringLiteral("error ") + JSON::ObtenerErrores().section(QLatin1Char(':'), 0, 0);
         EXPECT_EQ(leido, esperado) << t;
+        // From bytes, with the number at the end of the text and followed by more.
+        for (const QByteArray &bytes : {QByteArray("[") + t + "]", QByteArray("[") + t + ",1234567890123456789,7]"}) {
+            const Variante deBytes = JSON::Parsear(bytes);
+            const QString leidoDeBytes = JSON::ObtenerErrores().isEmpty()
+                ? Describe(deBytes).mid(1).section(QLatin1Char(','), 0, 0).remove(QLatin1Char(']'))
+                : QStringLiteral("error ") + JSON::ObtenerErrores().section(QLatin1Char(':'), 0, 0);
+            EXPECT_EQ(leidoDeBytes, esperado) << bytes.constData();
+        }
     }
 }
 
@@ -349,8 +403,8 @@ TEST(JSONParsear, ArbolesQueCambianDeHilo)
     EXPECT_EQ(Describe(JSON::Parsear(texto)), esperado);
 }
 
-// Strings and keys share the text and each other's blocks: every reference taken is given back,
-// and what the tree holds outlives the text it was read from.
+// Strings and keys share each other's blocks, never the text's: every reference taken is given
+// back, and what the tree holds outlives the text it was read from.
 TEST(JSONParsear, TextosCompartidosSeLiberanConElArbol)
 {
     QString texto = QStringLiteral("{\"clave\":\"uno\",\"lista\":[\"dos\",{\"clave\":\"tres\"}],\"escape\":\"a\\\\nb\"}");
@@ -358,7 +412,7 @@ TEST(JSONParsear, TextosCompartidosSeLiberanConElArbol)
     ASSERT_TRUE(texto.isDetached());
     Variante v = JSON::Parsear(texto);
     EXPECT_EQ(JSON::ObtenerErrores(), QString());
-    EXPECT_FALSE(texto.isDetached()); // the strings are slices of it
+    EXPECT_TRUE(texto.isDetached()); // the tree holds none of it
     const JSON::Diccionario *d = v.DiccionarioEn();
     ASSERT_NE(d, nullptr);
     QString clave = d->ClaveEn(0);
@@ -422,3 +476,84 @@ TEST(JSONParsear, TextoGuardadoNoRetieneElDocumento)
     EXPECT_LT(valor.ComoCadena().capacity(), 64);
     EXPECT_LT(deValor.ComoCadena().capacity(), 64);
 }
+
+// The same from bytes: a short text kept holds its own characters, not the block it was decoded into.
+TEST(JSONParsear, TextoGuardadoDeBytesNoRetieneSuBloque)
+{
+    QByteArray documento = "{\"codigo\":\"A1B2C3\",\"relleno\":[";
+    for (int k = 0; k < 200; ++k)
+        documento += "\"posición " + QByteArray::number(k) + " del depósito\",";
+    documento += "\"fin\"]}";
+    QString texto;
+    Variante valor;
+    {
+        const Variante arbol = JSON::Parsear(documento);
+        const Variante *codigo = arbol.DiccionarioEn()->Busca(QStringLiteral("codigo"));
+        ASSERT_NE(codigo, nullptr);
+        texto = codigo->ComoCadena();
+        valor = *codigo;
+    }
+    EXPECT_EQ(texto, QStringLiteral("A1B2C3"));
+    EXPECT_LT(texto.capacity(), 64);
+    EXPECT_EQ(valor.ComoCadena(), QStringLiteral("A1B2C3"));
+    EXPECT_LT(valor.ComoCadena().capacity(), 64);
+}
+
+#if defined(__GLIBC__) && defined(__linux__)
+// Sanitizers hold freed memory back for a while: the resident memory tells nothing then.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LD_CON_SANITIZADOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define LD_CON_SANITIZADOR 1
+#endif
+#endif
+
+namespace {
+
+// Bytes of the process resident in memory.
+long Residente()
+{
+    long paginas = 0, residentes = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &paginas, &residentes) != 2)
+            residentes = 0;
+        std::fclose(f);
+    }
+    return residentes * sysconf(_SC_PAGESIZE);
+}
+
+} // namespace
+
+// A small dictionary a caller keeps from each of many large trees, the trees dropped: it holds
+// about its own pages (and its strings' block), not the whole slab its block came from.
+TEST(JSONParsear, DiccionarioGuardadoRetienePocoDeSuArbol)
+{
+#ifdef LD_CON_SANITIZADOR
+    GTEST_SKIP() << "the sanitizer keeps freed memory";
+#endif
+    QByteArray documento = "[";
+    for (int k = 0; k < 12000; ++k)
+        documento += (k ? "," : "") + QByteArray("{\"codigo\":") + QByteArray::number(k) + ",\"nombre\":\"caja "
+            + QByteArray::number(k) + "\",\"pos\":[" + QByteArray::number(k) + "," + QByteArray::number(k + 1) + "]}";
+    documento += "]";
+    constexpr int Lecturas = 40;
+    JSON::Parsear(documento); // the reader's own buffers take their size
+    malloc_trim(0);
+    const long antes = Residente();
+    std::vector<std::shared_ptr<JSON::Diccionario>> guardados;
+    for (int i = 0; i < Lecturas; ++i) {
+        const Variante arbol = JSON::Parsear(documento);
+        guardados.push_back(arbol.ColeccionEn()->Item(100 + 250 * i).ComoDiccionario());
+    }
+    JSON::Parsear(QByteArray("[]")); // a reading gives back what the kept parts leave free
+    malloc_trim(0);
+    const long crecido = Residente() - antes;
+    EXPECT_LT(crecido, Lecturas * 40 * 1024) << crecido; // a slab each would be 64 KB and more
+    for (int i = 0; i < Lecturas; ++i) {
+        const int k = 99 + 250 * i;
+        EXPECT_EQ(Describe(Variante(guardados[size_t(i)])),
+                  QStringLiteral("{codigo:%1,nombre:'caja %1',pos:[%1,%2]}").arg(k).arg(k + 1));
+    }
+}
+#endif
