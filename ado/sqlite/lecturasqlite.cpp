@@ -358,7 +358,11 @@ private:
 
 std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &rc)
 {
+    // The first step comes before the columns are read: a kept statement the engine prepares
+    // again on a schema change gives its new columns only then.
+    rc = sqlite3_step(st);
     auto d = std::make_shared<RecordsetData>();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return d;
     const int n = sqlite3_column_count(st);
     std::vector<Conversion> conv(static_cast<size_t>(n));
     QString tablaComun;
@@ -385,7 +389,7 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
     // buffer) and turned into values when read: reading the rows copies bytes and nothing else.
     auto crudas = std::make_unique<CeldasSqlite>(std::move(conv));
     long filas = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         for (int c = 0; c < n; ++c) crudas->Agrega(sqlite3_column_value(st, c));   // one engine call per cell
         ++filas;
     }

@@ -35,7 +35,8 @@ struct ProveedorSqlite::Paso {
     Instruccion::Tipo tipo = Instruccion::Nada;
     QByteArray sql;
     bool esDml = false;
-    sqlite3_stmt *st = nullptr;        // null: a query, prepared on each run (its columns may change)
+    sqlite3_stmt *st = nullptr;
+    bool consulta = false;             // st gives rows (it takes no parameters)
     std::vector<int> parametros;       // the ?n it uses
     std::vector<Paso> entonces, sino;
     const Instruccion *origen = nullptr;

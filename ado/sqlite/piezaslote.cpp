@@ -188,8 +188,7 @@ bool ProveedorSqlite::PreparaPasos(std::vector<Paso> &pasos)
             if (sqlite3_bind_parameter_name(p.st, k)) p.parametros.push_back(k);
         if (p.tipo == Instruccion::Sentencia && sqlite3_column_count(p.st) > 0) {
             if (!p.parametros.empty()) return false;
-            sqlite3_finalize(p.st);   // a query reads its columns afresh each time
-            p.st = nullptr;
+            p.consulta = true;   // its columns are read after its first step, as the engine has them then
         }
     }
     return true;
@@ -420,8 +419,9 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
         switch (p.tipo) {
         case Instruccion::Sentencia: {
             if (!p.esDml) m_versionEsquema = -1;   // it may change the schema
-            if (!p.st) {
-                EjecutaNativo(p.origen->sql, r, p.esDml);
+            if (p.consulta) {
+                Reinicia reinicia{p.st};
+                CorreSentencia(p.st, r, p.esDml);
                 break;
             }
             sqlite3_stmt *const st = Enlaza(p, lote, primero);

@@ -82,6 +82,7 @@ private:
     static bool MismosValores(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
+    void CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas);
     void CompruebaCompilacion(const std::vector<Instruccion> &lista);
     long Afectadas(long totalAntes) const;
     void AnotaOFalla(int rc, ResultadoLote &r);

@@ -400,4 +400,33 @@ TEST_F(Lotes, SentenciaGuardadaTrasCambioDeEsquema)
     EXPECT_EQ(e.Description, QStringLiteral("Invalid object name 'MA_POSICIONES_NOTAS'."));
 }
 
+// A query kept prepared gives what the table holds on each run, and its new columns after this
+// connection changed the table.
+TEST_F(Lotes, ConsultaGuardadaTrasCambioDeEsquemaPropio)
+{
+    Abre();
+    const QString consulta = QStringLiteral("SELECT * FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO = 'D1'");
+    EXPECT_EQ(m_cnn.Execute(consulta)->RecordCount(), 0);
+    m_cnn.Execute(QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','A','x')"));
+    auto rs = m_cnn.Execute(consulta);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->FieldCount(), 8);
+    EXPECT_EQ(rs->Fields(QStringLiteral("NOTA")).Value().toString(), QStringLiteral("x"));
+
+    m_cnn.Execute(QStringLiteral("DROP TABLE MA_POSICIONES_NOTAS"));
+    m_cnn.Execute(QStringLiteral("CREATE TABLE MA_POSICIONES_NOTAS (NOTA varchar(255), EXTRA int, IDDEPOSITO varchar(10))"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS VALUES ('y', 7, 'D1')"));
+    rs = m_cnn.Execute(consulta);
+    ASSERT_EQ(rs->FieldCount(), 3);
+    EXPECT_EQ(rs->Fields(0).Name(), QStringLiteral("NOTA"));
+    EXPECT_EQ(rs->Fields(1).Type(), adInteger);
+    EXPECT_EQ(rs->Fields(QStringLiteral("NOTA")).Value().toString(), QStringLiteral("y"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("EXTRA")).Value().toInt(), 7);
+
+    m_cnn.Execute(QStringLiteral("DROP TABLE MA_POSICIONES_NOTAS"));
+    const ErrorVB e = Falla(m_cnn, consulta);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 208);
+    EXPECT_EQ(e.Description, QStringLiteral("Invalid object name 'MA_POSICIONES_NOTAS'."));
+}
+
 } // namespace
