@@ -48,6 +48,7 @@ struct RecordsetData {
     QStringList tiposDeclarados;        // declared column type as written in the schema ("" for expressions)
     QStringList columnasOrigen;         // base column name behind each field ("" when an expression)
     QString tablaBase;                  // single base table of the query ("" when none or several)
+    QString textoTabla;                 // when tablaBase is empty: the text it is read from on the first write
     TablaCeldas celdas;                 // filas × columnas, row after row
     std::unique_ptr<CeldasCrudas> crudas; // when set, the cells are these instead (see Materializa)
     long filas = 0;

@@ -189,6 +189,29 @@ TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
     EXPECT_EQ(rs.Fields(QStringLiteral("POSX")).Value().toInt(), 33);
 }
 
+// A recordset with a computed column writes to the one table its text reads; one that reads two
+// tables refuses the write and keeps the edit pending.
+TEST_F(RecordsetPrueba, EscribeEnLaTablaQueNombraSuTexto)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT IDDEPOSITO, IDPOSICION, POSX, POSX + 1 AS SIGUIENTE FROM dbo.[MA_POSICIONES] WHERE IDPOSICION = 'A'"),
+            &m_cnn, adOpenDynamic, adLockOptimistic);
+    rs.Fields(QStringLiteral("POSX")).setValue(11);
+    rs.Update();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 11);
+
+    Recordset junta;
+    junta.Open(QStringLiteral("SELECT P.IDPOSICION, P.POSX, D.DESCRIPCION FROM MA_POSICIONES P JOIN TA_DEPOSITO D "
+                              "ON D.IDDEPOSITO = P.IDDEPOSITO WHERE P.IDPOSICION = 'A'"),
+               &m_cnn, adOpenDynamic, adLockOptimistic);
+    junta.Fields(QStringLiteral("POSX")).setValue(12);
+    EXPECT_EQ(NumeroDeError([&] { junta.Update(); }), adErrProvider);
+    EXPECT_EQ(m_cnn.Errors().Item(0).Description, QStringLiteral("Insufficient base table information for updating or refreshing."));
+    EXPECT_EQ(junta.EditMode(), 1);
+    junta.CancelUpdate();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 11);
+}
+
 // Values written through AddNew/Update convert as the server converts them for their columns.
 TEST_F(RecordsetPrueba, AddNewConvierteComoElServidor)
 {
