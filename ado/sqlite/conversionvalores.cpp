@@ -453,6 +453,8 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
         }
     }
     sqlite3_finalize(st);
+    r.destino = DestinoDe(r.declarado);   // read once, not on every row
+    r.largo = LargoConversion(r.declarado, 1);
     return tipos->porNombre.insert(clave, r).value();
 }
 } // namespace
@@ -502,7 +504,7 @@ void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
         DevuelveError(ctx, QStringLiteral("ISNULL de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
         return;
     }
-    const Destino d = DestinoDe(f.declarado);
+    const Destino &d = f.destino;
     switch (d.clase) {
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
@@ -512,7 +514,17 @@ void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
     default: break;
     }
     if (!f.texto) { sqlite3_result_value(ctx, v); return; }
-    const int largo = LargoConversion(f.declarado, 1);
+    const int largo = f.largo;
+    if (clase == SQLITE_TEXT) {   // an ASCII text that fits and needs no padding is the value itself
+        const auto *p = sqlite3_value_text(v);
+        const int bytes = sqlite3_value_bytes(v);
+        bool ascii = true;
+        for (int k = 0; k < bytes && ascii; ++k) ascii = p[k] < 0x80;
+        if (ascii && (largo < 0 || bytes <= largo) && !(d.clase == Destino::Caracter && largo > 0 && bytes < largo)) {
+            sqlite3_result_value(ctx, v);
+            return;
+        }
+    }
     QString t = Texto(v);
     if (largo >= 0 && t.size() > largo) t.truncate(largo);
     if (d.clase == Destino::Caracter && largo > 0 && t.size() < largo) t = t.leftJustified(largo, QLatin1Char(' '));

@@ -94,6 +94,8 @@ struct TiposColumnas {
         int menorLargo = INT32_MAX;   // the shortest of its text columns
         bool fijo = false;    // a char(n) among them (pads)
         QString declarado;    // the last of them
+        Destino destino;      // of declarado, and its length for a conversion (-1: none)
+        int largo = -1;
     };
     QHash<QByteArray, Familias> porNombre;      // the types of every column of a name
     int versionNombres = -1;                    // the schema version porNombre was read at

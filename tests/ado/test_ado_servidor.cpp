@@ -242,4 +242,29 @@ TEST_F(Columnas, IsnullTomaElTipoDeLaColumna)
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 245);
 }
 
+// The value ISNULL gives on each row: cut to the column's length by whole characters, a char(n)
+// padded, a text that fits as it is; a row whose column has a value keeps it.
+TEST_F(Columnas, IsnullCortaYRellenaEnCadaFila)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE CORTA (K int, C varchar(3), F char(4))"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO CORTA (K, C, F) VALUES (1, NULL, NULL), (2, 'xyz', 'wxyz'), (3, NULL, NULL)"));
+    const struct {
+        const char *valor;
+        const char *c, *f;   // on rows 1 and 3
+    } casos[] = {
+        {"ab", "ab", "ab  "}, {"", "", "    "}, {"abcd", "abc", "abcd"}, {"abcdef", "abc", "abcd"},
+        {"ñá", "ñá", "ñá  "}, {"ñáéíó", "ñáé", "ñáéí"},
+    };
+    for (const auto &caso : casos) {
+        const QString valor = QString::fromUtf8(caso.valor);
+        auto rs = m_cnn.Execute(QStringLiteral("SELECT ISNULL(C, '%1') AS C, ISNULL(F, '%1') AS F FROM CORTA ORDER BY K").arg(valor));
+        for (int fila = 1; fila <= 3; ++fila, rs->MoveNext()) {
+            ASSERT_FALSE(rs->EOF_());
+            EXPECT_EQ(rs->Fields(0).Value().toString(), fila == 2 ? QStringLiteral("xyz") : QString::fromUtf8(caso.c)) << caso.valor;
+            EXPECT_EQ(rs->Fields(1).Value().toString(), fila == 2 ? QStringLiteral("wxyz") : QString::fromUtf8(caso.f)) << caso.valor;
+        }
+    }
+}
+
 } // namespace
