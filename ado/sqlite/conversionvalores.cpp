@@ -400,6 +400,69 @@ Familia FamiliaDe(const Destino &d, const QString &declarado)
     }
 }
 
+// Adds a declared type (lower case, trimmed) of a column of the name.
+void AcumulaTipo(TiposColumnas::Familias &r, const QString &t)
+{
+    const Destino d = DestinoDe(t);
+    ++r.tipos;
+    r.declarado = t;
+    switch (FamiliaDe(d, t)) {
+    case Familia::Numero: r.numero = true; r.otra = true; break;
+    case Familia::Texto: {
+        r.texto = true;
+        r.fijo = r.fijo || d.clase == Destino::Caracter;
+        const int largo = LargoConversion(t, 1);
+        if (largo >= 0) r.menorLargo = std::min(r.menorLargo, largo);
+        break;
+    }
+    case Familia::Fecha:
+        if (r.fecha >= 0 && r.fecha != d.forma) r.otra = true;
+        r.fecha = d.forma;
+        break;
+    default: r.otra = true; break;
+    }
+}
+
+TiposColumnas::Familias Termina(TiposColumnas::Familias r)
+{
+    r.destino = DestinoDe(r.declarado);   // read once, not on every row
+    r.largo = LargoConversion(r.declarado, 1);
+    return r;
+}
+
+constexpr int kLargoClave = 128;
+
+// Every column name of every table and view with its types, in one pass over the schema (each
+// pass reads every table's columns, whatever name it looks for). False when it fails.
+bool LeeTodosLosNombres(sqlite3 *db, TiposColumnas *tipos)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT p.name, lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
+                           "WHERE m.type IN ('table', 'view')", -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    QHash<QByteArray, QStringList> vistos;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QByteArray clave(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        if (clave.size() >= kLargoClave) continue;   // looked for by itself
+        for (char &c : clave) c = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+        const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        QStringList &lista = vistos[clave];
+        if (!lista.contains(t)) lista << t;   // DISTINCT within the name
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return false;
+    for (auto it = vistos.cbegin(); it != vistos.cend(); ++it) {
+        TiposColumnas::Familias r;
+        for (const QString &t : it.value()) AcumulaTipo(r, t);
+        tipos->porNombre.insert(it.key(), Termina(r));
+    }
+    return true;
+}
+
 // The types of the columns of that name in every table and view.
 const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
 {
@@ -414,48 +477,36 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
         st = nullptr;
         if (version != tipos->versionNombres) {
             tipos->porNombre.clear();
+            tipos->todosLosNombres = false;
             tipos->versionNombres = version;
         }
         tipos->revisaVersion = false;
     }
-    char minusculas[128];
+    char minusculas[kLargoClave];
     const auto *p = sqlite3_value_text(columna);
-    const int largo = std::min(sqlite3_value_bytes(columna), static_cast<int>(sizeof minusculas));
+    const int bytes = sqlite3_value_bytes(columna);
+    const int largo = std::min(bytes, static_cast<int>(sizeof minusculas));
     for (int k = 0; k < largo; ++k) minusculas[k] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+    if (!tipos->todosLosNombres && bytes < kLargoClave) {
+        tipos->porNombre.clear();
+        tipos->todosLosNombres = LeeTodosLosNombres(db, tipos);
+        if (!tipos->todosLosNombres) tipos->porNombre.clear();
+    }
     const auto it = tipos->porNombre.constFind(QByteArray::fromRawData(minusculas, largo));
     if (it != tipos->porNombre.cend()) return it.value();
     const QByteArray clave(minusculas, largo);
     TiposColumnas::Familias r;
+    if (tipos->todosLosNombres && bytes < kLargoClave)   // a name no column has
+        return tipos->porNombre.insert(clave, Termina(r)).value();
     if (sqlite3_prepare_v2(db,
                            "SELECT DISTINCT lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
                            "WHERE m.type IN ('table', 'view') AND p.name = ?1 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_value(st, 1, columna);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            const Destino d = DestinoDe(t);
-            ++r.tipos;
-            r.declarado = t;
-            switch (FamiliaDe(d, t)) {
-            case Familia::Numero: r.numero = true; r.otra = true; break;
-            case Familia::Texto: {
-                r.texto = true;
-                r.fijo = r.fijo || d.clase == Destino::Caracter;
-                const int largo = LargoConversion(t, 1);
-                if (largo >= 0) r.menorLargo = std::min(r.menorLargo, largo);
-                break;
-            }
-            case Familia::Fecha:
-                if (r.fecha >= 0 && r.fecha != d.forma) r.otra = true;
-                r.fecha = d.forma;
-                break;
-            default: r.otra = true; break;
-            }
-        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            AcumulaTipo(r, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
     }
     sqlite3_finalize(st);
-    r.destino = DestinoDe(r.declarado);   // read once, not on every row
-    r.largo = LargoConversion(r.declarado, 1);
-    return tipos->porNombre.insert(clave, r).value();
+    return tipos->porNombre.insert(clave, Termina(r)).value();
 }
 } // namespace
 

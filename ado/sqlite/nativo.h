@@ -99,6 +99,7 @@ struct TiposColumnas {
     };
     QHash<QByteArray, Familias> porNombre;      // the types of every column of a name
     int versionNombres = -1;                    // the schema version porNombre was read at
+    bool todosLosNombres = false;               // porNombre holds every name of the schema
     bool revisaVersion = true;                  // a new batch: the schema may have changed
 };
 
