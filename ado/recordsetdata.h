@@ -40,6 +40,15 @@ public:
     virtual ~CeldasCrudas() = default;
     // The value of cell i (row after row) of the column.
     virtual QVariant Valor(size_t i, int columna) const = 0;
+    // Cell i as the number QVariant::toDouble gives of Valor (0 for Null), read without a QVariant;
+    // false when it is no number or cannot be read so.
+    virtual bool Numero(size_t i, int columna, double &v) const
+    {
+        (void)i;
+        (void)columna;
+        (void)v;
+        return false;
+    }
     virtual size_t size() const = 0;
 };
 

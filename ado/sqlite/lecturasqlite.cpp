@@ -214,17 +214,45 @@ public:
         *m_escribe++ = celda;
     }
 
+    bool Numero(size_t i, int columna, double &v) const override
+    {
+        const quint64 celda = Celda(i);
+        const Conversion k = m_conversiones[static_cast<size_t>(columna)];
+        switch (celda & 7) {
+        case kNulo: v = 0; return true;
+        case kEntero:
+        case kEnteroGrande: {
+            if (k == CTexto) return false;
+            qint64 n;
+            if ((celda & 7) == kEntero) n = static_cast<qint64>(celda) >> 3;
+            else std::memcpy(&n, m_bytes.get() + (celda >> 3), sizeof n);
+            v = k == CEntero ? double(static_cast<int>(n)) : k == CBool ? (n != 0 ? 1.0 : 0.0) : double(n);
+            return true;
+        }
+        case kReal:
+            if (k == CTexto) return false;
+            std::memcpy(&v, m_bytes.get() + (celda >> 3), sizeof v);
+            return true;
+        default: return false;
+        }
+    }
+
     size_t size() const override
     {
         return m_bloques.empty() ? 0 : (kBloque << (m_bloques.size() - 1)) - kBloque + static_cast<size_t>(m_escribe - m_bloques.back().get());
     }
 
-    QVariant Valor(size_t i, int columna) const override
+    // Block k holds kBloque << k cells from cell kBloque * (2^k - 1) on.
+    quint64 Celda(size_t i) const
     {
-        // Block k holds kBloque << k cells from cell kBloque * (2^k - 1) on.
         const size_t q = i + kBloque;
         const int bloque = 63 - __builtin_clzll(q) - kBitsBloque;
-        const quint64 celda = m_bloques[static_cast<size_t>(bloque)].get()[q - (kBloque << bloque)];
+        return m_bloques[static_cast<size_t>(bloque)].get()[q - (kBloque << bloque)];
+    }
+
+    QVariant Valor(size_t i, int columna) const override
+    {
+        const quint64 celda = Celda(i);
         const Conversion k = m_conversiones[static_cast<size_t>(columna)];
         const quint64 tipo = celda & 7;
         const char *p = tipo >= kEnteroGrande && tipo != kTextoDentro

@@ -189,6 +189,39 @@ TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
     EXPECT_EQ(rs.Fields(QStringLiteral("POSX")).Value().toInt(), 33);
 }
 
+// A cell read as a number without a QVariant is what Value() gives as a number, for every declared
+// type and Null; a text, and anything in an edit, is left to Value().
+TEST_F(RecordsetPrueba, ValorNumericoComoValue)
+{
+    m_cnn.Execute(QStringLiteral("CREATE TABLE NUMEROS (I int, G bigint, B bit, F float, S smallint, V varchar(10), D datetime)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (7, 9000000000, 1, 2.5, -3, '12', '13/12/2026')"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, I * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
+    int numeros = 0;
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        for (int c = 0; c < rs.FieldCount(); ++c) {
+            const QVariant valor = rs.Fields(c).Value();
+            double v = -1;
+            if (!rs.Fields(c).ValorNumerico(v)) {
+                EXPECT_FALSE(valor.isNull()) << c;
+                EXPECT_EQ(valor.typeId() == QMetaType::QString || valor.typeId() == QMetaType::QDateTime, true) << c;
+                continue;
+            }
+            ++numeros;
+            EXPECT_EQ(v, valor.isNull() ? 0.0 : valor.toDouble()) << "columna " << c << " " << valor.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(numeros, 3 * 9 - 3);   // two texts and a date aside
+    rs.MoveFirst();
+    rs.Fields(QStringLiteral("I")).setValue(8);
+    double v = 0;
+    EXPECT_FALSE(rs.Fields(QStringLiteral("I")).ValorNumerico(v));
+    EXPECT_EQ(rs.Fields(QStringLiteral("I")).Value().toInt(), 8);
+    rs.CancelUpdate();
+}
+
 // A recordset with a computed column writes to the one table its text reads; one that reads two
 // tables refuses the write and keeps the edit pending.
 TEST_F(RecordsetPrueba, EscribeEnLaTablaQueNombraSuTexto)
