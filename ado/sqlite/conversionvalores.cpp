@@ -510,6 +510,19 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
 }
 } // namespace
 
+namespace {
+// The types of the name a call's first argument gives, kept on the call while that argument stays
+// the same (a literal: every row of the statement's run).
+const TiposColumnas::Familias &FamiliasDelArgumento(sqlite3_context *ctx, sqlite3_value *columna)
+{
+    if (const auto *guardadas = static_cast<const TiposColumnas::Familias *>(sqlite3_get_auxdata(ctx, 0)))
+        return *guardadas;
+    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, columna);
+    sqlite3_set_auxdata(ctx, 0, new TiposColumnas::Familias(f), [](void *p) { delete static_cast<TiposColumnas::Familias *>(p); });
+    return f;
+}
+} // namespace
+
 // SQLSRV_LADO('column', literal): a literal compared with a column takes the column's type, as the
 // server's type precedence decides: a text is read as the datetime it names (dmy login); a number
 // against a text column would convert the column, which is refused by name.
@@ -546,7 +559,7 @@ void FnComo(sqlite3_context *ctx, int, sqlite3_value **argv)
     sqlite3_value *v = argv[1];
     const int clase = sqlite3_value_type(v);
     if (clase == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, argv[0]);
+    const TiposColumnas::Familias &f = FamiliasDelArgumento(ctx, argv[0]);
     if (f.tipos == 0) { sqlite3_result_value(ctx, v); return; }
     if (f.tipos > 1) {
         const bool numeros = f.numero && !f.texto && f.fecha < 0 && clase == SQLITE_INTEGER;
