@@ -49,6 +49,15 @@ public:
         (void)v;
         return false;
     }
+    // Cell i as Valor gives it: 0 when Null, 1 when a text of largo characters, -1 when it cannot
+    // tell without making the value.
+    virtual int LargoDeTexto(size_t i, int columna, long &largo) const
+    {
+        (void)i;
+        (void)columna;
+        (void)largo;
+        return -1;
+    }
     virtual size_t size() const = 0;
 };
 

@@ -237,6 +237,36 @@ public:
         }
     }
 
+    int LargoDeTexto(size_t i, int columna, long &largo) const override
+    {
+        const quint64 celda = Celda(i);
+        const quint64 tipo = celda & 7;
+        if (tipo == kNulo) return 0;
+        const Conversion k = m_conversiones[static_cast<size_t>(columna)];
+        if (k != CAuto && k != CTexto) return -1;
+        const char *p;
+        quint32 bytes;
+        char dentro[kDentro];
+        if (tipo == kTextoDentro) {
+            bytes = static_cast<quint32>((celda >> 3) & 7);
+            for (size_t b = 0; b < kDentro; ++b) dentro[b] = static_cast<char>(celda >> (8 * (b + 1)));
+            p = dentro;
+        } else if (tipo == kTexto) {
+            bytes = static_cast<quint32>(celda >> kBitLargo);
+            p = m_bytes.get() + ((celda & kMascaraLugar) >> 3);
+        } else if (tipo == kTextoLargo) {
+            p = m_bytes.get() + (celda >> 3);
+            std::memcpy(&bytes, p, sizeof bytes);
+            p += sizeof bytes;
+        } else {
+            return -1;
+        }
+        for (quint32 b = 0; b < bytes; ++b)
+            if (static_cast<unsigned char>(p[b]) >= 0x80) return -1;   // one character a byte only in ASCII
+        largo = static_cast<long>(bytes);
+        return 1;
+    }
+
     size_t size() const override
     {
         return m_bloques.empty() ? 0 : (kBloque << (m_bloques.size() - 1)) - kBloque + static_cast<size_t>(m_escribe - m_bloques.back().get());
@@ -430,6 +460,17 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
         long tamano = 0;
         bool visto = false;
         for (long fila = 0; fila < filas; ++fila) {
+            if (visto) {   // the type is known: only the texts' lengths matter, read where they can be
+                long largo = 0;
+                const int texto = d->crudas ? d->crudas->LargoDeTexto(static_cast<size_t>(fila) * static_cast<size_t>(n)
+                                                                          + static_cast<size_t>(c), c, largo)
+                                            : -1;
+                if (texto == 0) continue;
+                if (texto == 1) {
+                    tamano = std::max<long>(tamano, largo);
+                    continue;
+                }
+            }
             const QVariant &v = d->Celda(fila, c);
             if (v.isNull()) continue;
             const int id = v.typeId();

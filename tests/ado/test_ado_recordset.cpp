@@ -189,6 +189,30 @@ TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
     EXPECT_EQ(rs.Fields(QStringLiteral("POSX")).Value().toInt(), 33);
 }
 
+// A computed text column is as long as its longest value, in characters, whatever the rows before it.
+TEST_F(RecordsetPrueba, ColumnaCalculadaTanLargaComoSuTexto)
+{
+    m_cnn.Execute(QStringLiteral("CREATE TABLE TEXTOS (K int, T varchar(20))"));
+    const struct {
+        std::vector<const char *> valores;   // nullptr: Null
+        long largo;
+    } casos[] = {
+        {{"ab", nullptr, "abcde", "abc"}, 5},
+        {{nullptr, "a", "ñandúes"}, 7},
+        {{"xy", "ñá", "uvw"}, 3},
+        {{"desde el principio largo", "z"}, 24},
+    };
+    for (const auto &c : casos) {
+        m_cnn.Execute(QStringLiteral("DELETE FROM TEXTOS"));
+        int k = 0;
+        for (const char *v : c.valores)
+            m_cnn.Execute(QStringLiteral("INSERT INTO TEXTOS (K, T) VALUES (%1, %2)").arg(++k).arg(v ? "'" + QString::fromUtf8(v) + "'" : QStringLiteral("NULL")));
+        auto rs = m_cnn.Execute(QStringLiteral("SELECT LTRIM(T) AS C FROM TEXTOS ORDER BY K"));
+        EXPECT_EQ(rs->Fields(0).Type(), adVarChar);
+        EXPECT_EQ(rs->Fields(0).DefinedSize(), c.largo) << c.valores.front();
+    }
+}
+
 // A cell read as a number without a QVariant is what Value() gives as a number, for every declared
 // type and Null; a text, and anything in an edit, is left to Value().
 TEST_F(RecordsetPrueba, ValorNumericoComoValue)
