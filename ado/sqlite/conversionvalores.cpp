@@ -470,15 +470,22 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
     sqlite3 *db = sqlite3_context_db_handle(ctx);
     sqlite3_stmt *st = nullptr;
     if (tipos->revisaVersion) {   // once per batch
-        int version = -2;
-        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        st = nullptr;
-        if (version != tipos->versionNombres) {
-            tipos->porNombre.clear();
-            tipos->todosLosNombres = false;
-            tipos->versionNombres = version;
+        // A file whose data did not change since (by this connection or another) has the same schema.
+        unsigned datos = 0;
+        const bool conDatos = sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &datos) == SQLITE_OK;
+        if (!conDatos || !tipos->conVersionDatos || datos != tipos->versionDatos) {
+            int version = -2;
+            if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                version = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (version != tipos->versionNombres) {
+                tipos->porNombre.clear();
+                tipos->todosLosNombres = false;
+                tipos->versionNombres = version;
+            }
+            tipos->versionDatos = datos;
+            tipos->conVersionDatos = conDatos;
         }
         tipos->revisaVersion = false;
     }

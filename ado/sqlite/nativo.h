@@ -100,6 +100,8 @@ struct TiposColumnas {
     QHash<QByteArray, Familias> porNombre;      // the types of every column of a name
     int versionNombres = -1;                    // the schema version porNombre was read at
     bool todosLosNombres = false;               // porNombre holds every name of the schema
+    unsigned versionDatos = 0;                  // the file's data version when the schema version was read
+    bool conVersionDatos = false;
     bool revisaVersion = true;                  // a new batch: the schema may have changed
 };
 
