@@ -228,9 +228,9 @@ TEST_F(Columnas, LiteralComparadoConColumna)
     EXPECT_TRUE(detalle.contains(QLatin1String("INDEX"))) << detalle.toStdString();
 }
 
-// The column types a compared literal takes are read again when another connection changed the
-// schema: a table made there gives its names their types, whatever their case.
-TEST_F(Columnas, TiposPorNombreTrasOtraConexion)
+// The column types a compared literal takes are read again when the schema changed, by another
+// connection or by this one: a table made gives its names their types, whatever their case.
+TEST_F(Columnas, TiposPorNombreTrasCambioDeEsquema)
 {
     Abre();
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1'")), 3);
@@ -240,6 +240,13 @@ TEST_F(Columnas, TiposPorNombreTrasOtraConexion)
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE momento = '2026-12-13T00:00:00'")), 1);
     EXPECT_THROW(m_cnn.Execute(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE nota = 5")), plataforma::ErrorVB);
     EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QLatin1String("nota"))) << m_cnn.Errors().Item(0).Description.toStdString();
+
+    // The same connection changes the table: the name's new type counts from the next batch on.
+    m_cnn.Execute(QStringLiteral("DROP TABLE EVENTOS"));
+    m_cnn.Execute(QStringLiteral("CREATE TABLE EVENTOS (Momento varchar(20))"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO EVENTOS (Momento) VALUES ('13/12/2026')"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE MOMENTO = '13/12/2026'")), 1);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE momento = '2026-12-13T00:00:00'")), 0);
 }
 
 // ISNULL takes its first argument's type and length.
