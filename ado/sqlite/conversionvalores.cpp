@@ -404,6 +404,8 @@ Familia FamiliaDe(const Destino &d, const QString &declarado)
 void AcumulaTipo(TiposColumnas::Familias &r, const QString &t)
 {
     const Destino d = DestinoDe(t);
+    const QString base = NombreConversion(t);
+    r.base = r.tipos == 0 || r.base == base ? base : QString();
     ++r.tipos;
     r.declarado = t;
     switch (FamiliaDe(d, t)) {
@@ -462,6 +464,7 @@ bool LeeTodosLosNombres(sqlite3 *db, TiposColumnas *tipos)
     }
     return true;
 }
+} // namespace
 
 // The types of the columns of that name in every table and view.
 const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
@@ -515,7 +518,6 @@ const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_va
     sqlite3_finalize(st);
     return tipos->porNombre.insert(clave, Termina(r)).value();
 }
-} // namespace
 
 namespace {
 // The types of the name a call's first argument gives, kept on the call while that argument stays

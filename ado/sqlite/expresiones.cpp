@@ -410,24 +410,22 @@ bool FuncionConocida(const Lista &l, size_t k)
     }
     // The server's built-ins this emulation does not carry out; SQLite's own functions of other
     // names (which the server would not know) are left to SQLite.
-    if (!n.mayus.isEmpty() || (n.banderas & kNoAscii) || n.texto.size() > 32) return !Iguales(n.mayus, "TRY_CONVERT") && !Iguales(n.mayus, "DATENAME");
+    if (!n.mayus.isEmpty() || (n.banderas & kNoAscii) || n.texto.size() > 32) return true;
     // The server's built-ins the emulation does not carry out, sorted; SQLite's own functions of
     // other names (which the server would not know) are left to SQLite.
     static const char *const ajenas[] = {
-        "ACOS", "APP_NAME", "ASCII", "ASIN", "ATAN", "ATN2", "BINARY_CHECKSUM", "CEILING", "CHAR", "CHECKSUM",
-        "CHECKSUM_AGG", "CHOOSE", "COLLATIONPROPERTY", "COLUMNPROPERTY", "COL_LENGTH", "COL_NAME", "COMPRESS",
-        "CONCAT", "CONCAT_WS", "COS", "COT", "COUNT_BIG", "CUME_DIST", "CURRENT_REQUEST_ID", "DATALENGTH",
-        "DATEDIFF_BIG", "DATEFROMPARTS", "DATENAME", "DATETIMEFROMPARTS", "DATETRUNC", "DATE_BUCKET", "DB_ID",
-        "DB_NAME", "DECOMPRESS", "DEGREES", "DENSE_RANK", "DIFFERENCE", "EOMONTH", "ERROR_MESSAGE", "ERROR_NUMBER",
-        "EXP", "FIRST_VALUE", "FLOOR", "FORMAT", "FORMATMESSAGE", "GETUTCDATE", "GREATEST", "GROUPING",
-        "GROUPING_ID", "HASHBYTES", "HOST_NAME", "IDENTITY", "IIF", "ISDATE", "ISJSON", "ISNUMERIC", "JSON_MODIFY",
-        "JSON_QUERY", "JSON_VALUE", "LAG", "LAST_VALUE", "LEAD", "LEAST", "LOG", "LOG10", "NCHAR", "NEWID",
-        "NEWSEQUENTIALID", "NTILE", "OBJECTPROPERTY", "OBJECT_ID", "OBJECT_NAME", "OPENJSON", "PARSE", "PATINDEX",
-        "PERCENT_RANK", "PI", "POWER", "QUOTENAME", "RADIANS", "RAND", "RANK", "REVERSE", "SERVERPROPERTY",
-        "SESSION_CONTEXT", "SIGN", "SIN", "SMALLDATETIMEFROMPARTS", "SOUNDEX", "SQRT", "SQUARE", "STDEV", "STDEVP",
-        "STR", "STRING_AGG", "STRING_ESCAPE", "STRING_SPLIT", "STUFF", "SUSER_NAME", "SUSER_SNAME", "SWITCHOFFSET",
-        "SYSDATETIMEOFFSET", "SYSUTCDATETIME", "TAN", "TIMEFROMPARTS", "TODATETIMEOFFSET", "TRANSLATE", "TRY_CAST",
-        "TRY_CONVERT", "TRY_PARSE", "TYPE_NAME", "UNICODE", "USER_NAME", "VAR", "VARP"
+        "ACOS", "APP_NAME", "ASIN", "ATAN", "ATN2", "BINARY_CHECKSUM", "CHECKSUM", "CHECKSUM_AGG",
+        "COLLATIONPROPERTY", "COLUMNPROPERTY", "COL_LENGTH", "COL_NAME", "COMPRESS", "CONCAT_WS", "COS", "COT",
+        "COUNT_BIG", "CUME_DIST", "CURRENT_REQUEST_ID", "DATEDIFF_BIG", "DATETIMEFROMPARTS", "DATETRUNC",
+        "DATE_BUCKET", "DB_ID", "DB_NAME", "DECOMPRESS", "DEGREES", "DENSE_RANK", "DIFFERENCE", "ERROR_MESSAGE",
+        "ERROR_NUMBER", "EXP", "FIRST_VALUE", "FORMAT", "FORMATMESSAGE", "GETUTCDATE", "GREATEST", "GROUPING",
+        "GROUPING_ID", "HASHBYTES", "HOST_NAME", "IDENTITY", "ISJSON", "JSON_MODIFY", "JSON_QUERY", "JSON_VALUE",
+        "LAG", "LAST_VALUE", "LEAD", "LEAST", "LOG", "LOG10", "NEWID", "NEWSEQUENTIALID", "NTILE", "OBJECTPROPERTY",
+        "OBJECT_ID", "OBJECT_NAME", "OPENJSON", "PARSE", "PERCENT_RANK", "PI", "RADIANS", "RAND", "RANK",
+        "SERVERPROPERTY", "SESSION_CONTEXT", "SIN", "SMALLDATETIMEFROMPARTS", "SOUNDEX", "STDEV", "STDEVP",
+        "STRING_AGG", "STRING_ESCAPE", "STRING_SPLIT", "SUSER_NAME", "SUSER_SNAME", "SWITCHOFFSET",
+        "SYSDATETIMEOFFSET", "SYSUTCDATETIME", "TAN", "TIMEFROMPARTS", "TODATETIMEOFFSET", "TRANSLATE", "TRY_PARSE",
+        "TYPE_NAME", "USER_NAME", "VAR", "VARP"
     };
     char mayus[33];
     const int largo = static_cast<int>(n.texto.size());
@@ -651,6 +649,7 @@ void TraduceNivel(Lista &l, int profundidad)
         if (!llamada) continue;
         if (!FuncionConocida(l, k))
             throw ErrorTraduccion(QStringLiteral("función ") + n.texto.toUpper());
+        if (TraduceFuncionServidor(l, k)) { --k; continue; }
         Lista &args = l[k + 1].hijos;
         if (Iguales(w, "AVG")) PromedioConTipo(n, args);
         if (Iguales(w, "ISNULL")) {
@@ -673,8 +672,8 @@ void TraduceNivel(Lista &l, int profundidad)
                 for (Nodo &x : a[m]) nuevos.push_back(std::move(x));
             }
             args = std::move(nuevos);
-            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
-        } else if (Iguales(w, "CAST")) {
+            Renombra(n, Iguales(w, "TRY_CONVERT") ? QStringLiteral("SQLSRV_TRY_CONVERT") : QStringLiteral("SQLSRV_CONVERT"));
+        } else if (Iguales(w, "CAST") || Iguales(w, "TRY_CAST")) {
             // CAST(value AS type) → SQLSRV_CONVERT('type', value)
             long as = -1;
             for (size_t m = 0; m < args.size(); ++m)
@@ -687,7 +686,7 @@ void TraduceNivel(Lista &l, int profundidad)
             nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
             for (long m = 0; m < as; ++m) nuevos.push_back(std::move(args[m]));
             args = std::move(nuevos);
-            Renombra(n, QStringLiteral("SQLSRV_CONVERT"));
+            Renombra(n, Iguales(w, "TRY_CAST") ? QStringLiteral("SQLSRV_TRY_CONVERT") : QStringLiteral("SQLSRV_CONVERT"));
         } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")
                    || Iguales(w, "DATENAME")) {
             if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
@@ -713,10 +712,16 @@ void TraduceNivel(Lista &l, int profundidad)
         if (!EsPalabraEn(l, t, "TOP")) continue;
         size_t fin = t + 1;
         QString cuenta;
+        Nodo expresion;   // TOP (expression): the row count is worked out when the query runs
         if (fin < l.size() && l[fin].tipo == Numero) {
             cuenta = l[fin].texto;
         } else if (fin < l.size() && l[fin].tipo == Grupo && l[fin].hijos.size() == 1 && l[fin].hijos[0].tipo == Numero) {
             cuenta = l[fin].hijos[0].texto;
+        } else if (fin < l.size() && l[fin].tipo == Grupo && !l[fin].hijos.empty()) {
+            Nodo argumento = l[fin];
+            if (EsPalabraEn(argumento.hijos, 0, "SELECT")) argumento = Nodo{Grupo, QString(), {std::move(argumento)}};   // a subquery
+            expresion = Nodo{Grupo, QString(), {Nodo{Palabra, QStringLiteral("SQLSRV_TOP"), {}}, std::move(argumento)}};
+            cuenta = QStringLiteral("0");
         } else {
             throw ErrorTraduccion(QStringLiteral("TOP con una expresión"));
         }
@@ -725,6 +730,7 @@ void TraduceNivel(Lista &l, int profundidad)
         if (EsPalabraEn(l, fin, "PERCENT")) { porcentaje = true; ++fin; }
         if (EsPalabraEn(l, fin, "WITH") && EsPalabraEn(l, fin + 1, "TIES"))
             throw ErrorTraduccion(QStringLiteral("TOP WITH TIES"));
+        if (porcentaje && expresion.tipo == Grupo) throw ErrorTraduccion(QStringLiteral("TOP (expresión) PERCENT"));
         bool ok = false;
         const double valor = cuenta.toDouble(&ok);
         if (!ok || valor < 0) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
@@ -738,7 +744,8 @@ void TraduceNivel(Lista &l, int profundidad)
                 if (EsPalabra(l[m], "UNION") || EsPalabra(l[m], "EXCEPT") || EsPalabra(l[m], "INTERSECT"))
                     throw ErrorTraduccion(QStringLiteral("TOP en una consulta con UNION"));
             l.push_back(Nodo{Palabra, QStringLiteral("LIMIT"), {}});
-            l.push_back(Nodo{Numero, cuenta, {}});
+            if (expresion.tipo == Grupo) l.push_back(std::move(expresion));
+            else l.push_back(Nodo{Numero, cuenta, {}});
         }
     }
     for (size_t k = 0; k < l.size(); ++k) {   // one pass for CASE result types and OFFSET ... FETCH

@@ -170,6 +170,17 @@ int LargoConversion(const QString &tipo, int porDefecto)
     return m.captured(1).toInt();
 }
 
+namespace {
+thread_local bool t_intento = false;   // TRY_CONVERT: a failed conversion gives NULL
+}
+
+// A value that does not convert: the server's error, or NULL under TRY_CONVERT.
+void ErrorConversion(sqlite3_context *ctx, const QString &mensaje)
+{
+    if (t_intento) sqlite3_result_null(ctx);
+    else DevuelveError(ctx, mensaje);
+}
+
 // SQLSRV_CONVERT('type', value[, style]): CONVERT and CAST in the forms the program uses.
 void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
@@ -180,7 +191,7 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_value *v = argv[1];
     const int clase = sqlite3_value_type(v);
     auto falla = [&](const QString &destino) {
-        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the value '") + Texto(v)
+        ErrorConversion(ctx, QStringLiteral("Conversion failed when converting the value '") + Texto(v)
                                + QStringLiteral("' to data type ") + destino + QStringLiteral("."));
     };
     if (tipo == QLatin1String("INT") || tipo == QLatin1String("INTEGER") || tipo == QLatin1String("SMALLINT")
@@ -202,7 +213,7 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         const qint64 minimo = tipo == QLatin1String("SMALLINT") ? -32768 : tipo == QLatin1String("TINYINT") ? 0
             : tipo == QLatin1String("BIGINT") || tipo == QLatin1String("BIT") ? std::numeric_limits<qint64>::min() : INT32_MIN;
         if (n > maximo || n < minimo) {
-            DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo.toLower()));
+            ErrorConversion(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo.toLower()));
             return;
         }
         sqlite3_result_int64(ctx, n);
@@ -214,7 +225,7 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         qint64 n;
         bool e;
         if (!ANumero(v, d, n, e)) {
-            DevuelveError(ctx, QStringLiteral("Error converting data type varchar to %1.")
+            ErrorConversion(ctx, QStringLiteral("Error converting data type varchar to %1.")
                                    .arg(tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") ? QStringLiteral("float")
                                                                                                          : QStringLiteral("numeric")));
             return;
@@ -226,10 +237,9 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             static const QRegularExpression precision(QStringLiteral("\\(\\s*(\\d+)"));
             const auto mp = precision.match(tipoTexto);
             const int p = mp.hasMatch() ? mp.captured(1).toInt() : 18;
-            const double f = std::pow(10.0, std::min(s, 15));
-            d = std::round(d * f) / f;
+            d = RedondeaDecimal(d, s);
             if (std::fabs(d) >= std::pow(10.0, p - s)) {
-                DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting numeric to data type numeric."));
+                ErrorConversion(ctx, QStringLiteral("Arithmetic overflow error converting numeric to data type numeric."));
                 return;
             }
         } else if (tipo.endsWith(QLatin1String("MONEY"))) {
@@ -277,15 +287,24 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     }
     if (tipo == QLatin1String("DATETIME") || tipo == QLatin1String("SMALLDATETIME") || tipo == QLatin1String("DATE")
         || tipo == QLatin1String("DATETIME2")) {
-        if (clase != SQLITE_TEXT) { falla(tipo.toLower()); return; }
         const bool fecha = tipo == QLatin1String("DATE") || tipo == QLatin1String("DATETIME2");
+        if (clase != SQLITE_TEXT && fecha) {
+            DevuelveError(ctx, QStringLiteral("Explicit conversion from data type %1 to %2 is not allowed.")
+                                   .arg(clase == SQLITE_INTEGER ? QStringLiteral("int") : QStringLiteral("float"), tipo.toLower()));
+            return;
+        }
+        if (clase != SQLITE_TEXT) {   // days since 1900-01-01
+            DevuelveTexto(ctx, TextoDeFecha(MasDias(QDateTime(QDate(1900, 1, 1), QTime(0, 0)), sqlite3_value_double(v)),
+                                            tipo == QLatin1String("SMALLDATETIME") ? 1 : 0));
+            return;
+        }
         bool fueraDeRango = false;
         QDateTime d;
         if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
         else if (!EstiloConocido(estilo)) { DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo)); return; }
         else d = LeeFechaEstilo(Texto(v), estilo);
         if (!d.isValid()) {
-            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+            ErrorConversion(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
                                             : QStringLiteral("Conversion failed when converting date and/or time from character string."));
             return;
@@ -297,13 +316,34 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DevuelveError(ctx, QStringLiteral("Tipo de dato no soportado en CONVERT: ") + tipoTexto);
 }
 
+// SQLSRV_TRY_CONVERT('type', value[, style]): TRY_CAST and TRY_CONVERT, NULL where CONVERT fails
+// to convert the value; a conversion never allowed, or not carried out here, still fails.
+void FnTryConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    t_intento = true;
+    FnConvert(ctx, argc, argv);
+    t_intento = false;
+}
+
 // A date argument: ISO text, or day/month/year text as the dmy login language reads it.
+// A number is days since 1900-01-01; a time of day alone is on that day.
 QDateTime FechaArgumento(sqlite3_value *v)
 {
+    const QDateTime base(QDate(1900, 1, 1), QTime(0, 0));
+    if (sqlite3_value_type(v) == SQLITE_INTEGER || sqlite3_value_type(v) == SQLITE_FLOAT) return MasDias(base, sqlite3_value_double(v));
     if (sqlite3_value_type(v) != SQLITE_TEXT) return QDateTime();
     const QString t = Texto(v);
     const QDateTime d = LeeFechaIso(t);
-    if (d.isValid() || !t.contains(QLatin1Char('/'))) return d;
+    if (d.isValid()) return d;
+    static const QRegularExpression hora(QStringLiteral("^\\s*(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?\\s*$"));
+    const auto m = hora.match(t);
+    if (m.hasMatch()) {
+        const QString ms = m.captured(4);
+        const QTime h(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(), ms.isEmpty() ? 0 : ms.leftJustified(3, QLatin1Char('0')).toInt());
+        return h.isValid() ? QDateTime(base.date(), h) : QDateTime();
+    }
+    const QDateTime leida = LeeFechaServidor(t, nullptr, false);   // as datetime2 reads it: y-m-d year, month, day
+    if (leida.isValid() || !t.contains(QLatin1Char('/'))) return leida;
     return LeeFechaEstilo(t, 103);
 }
 
@@ -331,6 +371,14 @@ void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const QDateTime d = FechaArgumento(argv[2]);
     if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
     QDateTime r;
+    // Past these no datetime is reached (and Qt's int arithmetic would wrap).
+    const qint64 limite = p == QLatin1String("YEAR") ? 9999 : p == QLatin1String("QUARTER") ? 40000 : p == QLatin1String("MONTH") ? 120000 : 4000000;
+    const bool fechaSola = p == QLatin1String("YEAR") || p == QLatin1String("QUARTER") || p == QLatin1String("MONTH") || p == QLatin1String("DAY")
+        || p == QLatin1String("DAYOFYEAR") || p == QLatin1String("WEEKDAY") || p == QLatin1String("WEEK");
+    if (fechaSola && (n > limite || n < -limite)) {
+        DevuelveError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+        return;
+    }
     if (p == QLatin1String("YEAR")) r = d.addYears(static_cast<int>(n));
     else if (p == QLatin1String("QUARTER")) r = d.addMonths(static_cast<int>(3 * n));
     else if (p == QLatin1String("MONTH")) r = d.addMonths(static_cast<int>(n));
@@ -340,6 +388,10 @@ void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     else if (p == QLatin1String("MINUTE")) r = d.addSecs(60 * n);
     else if (p == QLatin1String("SECOND")) r = d.addSecs(n);
     else r = d.addMSecs(n);
+    if (!r.isValid() || r.date().year() > 9999 || r.date().year() < 1753) {
+        DevuelveError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
+        return;
+    }
     DevuelveTexto(ctx, r.toString(kFormatoFecha));
 }
 
@@ -363,25 +415,37 @@ void FnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int64(ctx, r);
 }
 
-void FnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+// The week of the year as the server counts it: the first holds 1 January, each starts on the
+// login's first day of the week (DATEFIRST 1, Monday).
+int SemanaDelAnio(const QDate &d)
 {
-    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
-    const QString p = Parte(Texto(argv[0]));
-    const QDateTime d = FechaArgumento(argv[1]);
-    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    const int primero = QDate(d.year(), 1, 1).dayOfWeek();   // Monday 1 ... Sunday 7
+    return (d.dayOfYear() - 1 + primero - 1) / 7 + 1;
+}
+
+int ParteDeFecha(const QString &p, const QDateTime &d)
+{
     int r;
     if (p == QLatin1String("YEAR")) r = d.date().year();
     else if (p == QLatin1String("QUARTER")) r = (d.date().month() - 1) / 3 + 1;
     else if (p == QLatin1String("MONTH")) r = d.date().month();
     else if (p == QLatin1String("DAYOFYEAR")) r = d.date().dayOfYear();
-    else if (p == QLatin1String("WEEK")) r = d.date().weekNumber();
+    else if (p == QLatin1String("WEEK")) r = SemanaDelAnio(d.date());
     else if (p == QLatin1String("WEEKDAY")) r = d.date().dayOfWeek();   // DATEFIRST 1 of the dmy login's language: Monday = 1
     else if (p == QLatin1String("HOUR")) r = d.time().hour();
     else if (p == QLatin1String("MINUTE")) r = d.time().minute();
     else if (p == QLatin1String("SECOND")) r = d.time().second();
     else if (p == QLatin1String("MILLISECOND")) r = d.time().msec();
     else r = d.date().day();
-    sqlite3_result_int(ctx, r);
+    return r;
+}
+
+void FnDatepart(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const QDateTime d = FechaArgumento(argv[1]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    sqlite3_result_int(ctx, ParteDeFecha(Parte(Texto(argv[0])), d));
 }
 
 template <int Campo>
@@ -396,6 +460,89 @@ void FnParteFecha(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 template void FnParteFecha<0>(sqlite3_context *, int, sqlite3_value **);
 template void FnParteFecha<1>(sqlite3_context *, int, sqlite3_value **);
 template void FnParteFecha<2>(sqlite3_context *, int, sqlite3_value **);
+
+// SQLSRV_DATENAME(part, date): the part as text; months and week days by the names of the
+// Spanish login's language.
+void FnDatename(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    static const char *const meses[] = {"Enero", "Febrero", "Marzo", "Abril", "Mayo", "Junio", "Julio", "Agosto",
+                                        "Septiembre", "Octubre", "Noviembre", "Diciembre"};
+    static const char *const dias[] = {"Lunes", "Martes", "Miércoles", "Jueves", "Viernes", "Sábado", "Domingo"};
+    const QString p = Parte(Texto(argv[0]));
+    const QDateTime d = FechaArgumento(argv[1]);
+    if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    if (p == QLatin1String("MONTH")) { DevuelveTexto(ctx, QString::fromUtf8(meses[d.date().month() - 1])); return; }
+    if (p == QLatin1String("WEEKDAY")) { DevuelveTexto(ctx, QString::fromUtf8(dias[d.date().dayOfWeek() - 1])); return; }
+    DevuelveTexto(ctx, QString::number(ParteDeFecha(p, d)));
+}
+
+// A date argument read as the date type reads text: y-m-d year, month, day.
+QDate DiaArgumento(sqlite3_context *ctx, sqlite3_value *v)
+{
+    QDateTime f;
+    if (FechaGuardada(v, f)) return f.date();
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        DevuelveError(ctx, QStringLiteral("Explicit conversion from data type %1 to date is not allowed.")
+                               .arg(sqlite3_value_type(v) == SQLITE_INTEGER ? QStringLiteral("int") : QStringLiteral("float")));
+        return QDate();
+    }
+    bool fueraDeRango = false;
+    f = LeeFechaServidor(Texto(v), &fueraDeRango, false);
+    if (!f.isValid())
+        DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type resulted in an out-of-range value.")
+                                        : QStringLiteral("Conversion failed when converting date and/or time from character string."));
+    return f.date();
+}
+
+// EOMONTH(date[, months]): the last day of the month, as a date.
+void FnEomonth(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QDate d = DiaArgumento(ctx, argv[0]);
+    if (!d.isValid()) return;
+    if (argc > 1) {
+        d = QDate(d.year(), d.month(), 1).addMonths(sqlite3_value_int(argv[1]));
+        if (!d.isValid() || d.year() > 9999) { DevuelveError(ctx, QStringLiteral("Adding a value to a 'date' column caused an overflow.")); return; }
+    }
+    DevuelveTexto(ctx, QDate(d.year(), d.month(), d.daysInMonth()).toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// DATEFROMPARTS(year, month, day): a date; 289 for parts that name none.
+void FnDatefromparts(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    const qint64 a = sqlite3_value_int64(argv[0]), m = sqlite3_value_int64(argv[1]), d = sqlite3_value_int64(argv[2]);
+    const QDate f = a >= 1 && a <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= 31 ? QDate(static_cast<int>(a), static_cast<int>(m), static_cast<int>(d)) : QDate();
+    if (!f.isValid()) {
+        DevuelveError(ctx, QStringLiteral("Cannot construct data type date, some of the arguments have values which are not valid."));
+        return;
+    }
+    DevuelveTexto(ctx, f.toString(QStringLiteral("yyyy-MM-dd")));
+}
+
+// ISDATE: 1 for a text the dmy login reads as a datetime (1753 onwards), 0 otherwise. A text
+// with digits in a form not read here (month names, a time alone, ...) is refused.
+void FnIsdate(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    QDateTime f;
+    switch (sqlite3_value_type(argv[0])) {
+    case SQLITE_NULL: sqlite3_result_int(ctx, 0); return;
+    case SQLITE_TEXT: break;
+    default:
+        DevuelveError(ctx, QStringLiteral("Argument data type %1 is invalid for argument 1 of isdate function.")
+                               .arg(sqlite3_value_type(argv[0]) == SQLITE_INTEGER ? QStringLiteral("int") : QStringLiteral("float")));
+        return;
+    }
+    if (FechaGuardada(argv[0], f)) { sqlite3_result_int(ctx, 1); return; }
+    const QString t = Texto(argv[0]);
+    bool fueraDeRango = false;
+    if (LeeFechaServidor(t, &fueraDeRango, true, false).isValid()) { sqlite3_result_int(ctx, 1); return; }
+    bool cifras = false;
+    for (const QChar c : t) cifras = cifras || c.isDigit();
+    if (fueraDeRango || !cifras) { sqlite3_result_int(ctx, 0); return; }
+    DevuelveError(ctx, QStringLiteral("ISDATE de un texto en una forma de fecha no soportada: '%1'").arg(t));
+}
 
 } // namespace nativo
 } // namespace sqlite

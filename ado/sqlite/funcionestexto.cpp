@@ -325,6 +325,201 @@ void FnSpace(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     DevuelveTexto(ctx, QString(static_cast<int>(std::min<qint64>(n, 8000)), QLatin1Char(' ')));
 }
 
+// A value as the text the server converts it to implicitly. A number with decimals (decimal,
+// float or money: its type and scale are not known here) and a datetime (written with month
+// names) are refused naming the function.
+bool TextoImplicito(sqlite3_context *ctx, sqlite3_value *v, const char *funcion, QString &t)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_INTEGER: t = QString::number(sqlite3_value_int64(v)); return true;
+    case SQLITE_FLOAT:   // a decimal keeps its scale (1.0), a float its own form: not known here
+        DevuelveError(ctx, QStringLiteral("%1 de un número con decimales no soportado: conviértalo antes con CAST o STR").arg(QLatin1String(funcion)));
+        return false;
+    default: break;
+    }
+    QDateTime f;
+    if (FechaGuardada(v, f)) {
+        DevuelveError(ctx, QStringLiteral("%1 de una fecha no soportado: conviértala antes con CONVERT y un estilo").arg(QLatin1String(funcion)));
+        return false;
+    }
+    t = Texto(v);
+    return true;
+}
+
+// CONCAT: every argument as text, NULL as ''.
+void FnConcat(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    QString r;
+    for (int k = 0; k < argc; ++k) {
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) continue;
+        QString t;
+        if (!TextoImplicito(ctx, argv[k], "CONCAT", t)) return;
+        r += t;
+    }
+    DevuelveTexto(ctx, r);
+}
+
+void FnReverse(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QString t;
+    if (!TextoImplicito(ctx, argv[0], "REVERSE", t)) return;
+    std::reverse(t.begin(), t.end());
+    DevuelveTexto(ctx, t);
+}
+
+// STUFF(text, start, length, insert): NULL for a start outside the text or a negative length.
+void FnStuff(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    for (int k = 0; k < 3; ++k)
+        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    QString t;
+    if (!TextoImplicito(ctx, argv[0], "STUFF", t)) return;
+    const qint64 inicio = sqlite3_value_int64(argv[1]);
+    const qint64 largo = sqlite3_value_int64(argv[2]);
+    if (inicio < 1 || inicio > t.size() || largo < 0) { sqlite3_result_null(ctx); return; }
+    QString nuevo;
+    if (sqlite3_value_type(argv[3]) != SQLITE_NULL && !TextoImplicito(ctx, argv[3], "STUFF", nuevo)) return;
+    t.replace(static_cast<int>(inicio - 1), static_cast<int>(std::min<qint64>(largo, t.size() - inicio + 1)), nuevo);
+    DevuelveTexto(ctx, t);
+}
+
+// The characters 0x80-0x9F of code page 1252, the code page of the database collation.
+const char16_t kCp1252[32] = {0x20AC, 0x81, 0x201A, 0x192, 0x201E, 0x2026, 0x2020, 0x2021, 0x2C6, 0x2030, 0x160,
+                              0x2039, 0x152, 0x8D, 0x17D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                              0x2013, 0x2014, 0x2DC, 0x2122, 0x161, 0x203A, 0x153, 0x9D, 0x17E, 0x178};
+
+// ASCII: the code page 1252 byte of the first character ('?' for one outside it); NULL for ''.
+void FnAscii(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QString t;
+    if (!TextoImplicito(ctx, argv[0], "ASCII", t)) return;
+    if (t.isEmpty()) { sqlite3_result_null(ctx); return; }
+    const char16_t c = t[0].unicode();
+    int r = '?';
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) r = c;
+    for (int k = 0; k < 32; ++k)
+        if (kCp1252[k] == c) r = 0x80 + k;
+    sqlite3_result_int(ctx, r);
+}
+
+// The first argument as an int (a fraction cut off); false when the answer is given already.
+bool EnteroArgumento(sqlite3_context *ctx, int argc, sqlite3_value **argv, qint64 &n)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return false; }
+    double d;
+    bool entero;
+    if (!ANumero(argv[0], d, n, entero)) {
+        DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '%1' to data type int.").arg(Texto(argv[0])));
+        return false;
+    }
+    if (!entero) n = static_cast<qint64>(std::trunc(d));
+    return true;
+}
+
+// CHAR: the code page 1252 character of 0-255; NULL outside.
+void FnChar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 n;
+    if (!EnteroArgumento(ctx, argc, argv, n)) return;
+    if (n < 0 || n > 255) { sqlite3_result_null(ctx); return; }
+    const char16_t c = n >= 0x80 && n < 0xA0 ? kCp1252[n - 0x80] : static_cast<char16_t>(n);
+    DevuelveTexto(ctx, QString(QChar(c)));
+}
+
+// UNICODE: the UTF-16 unit of the first character; NULL for ''.
+void FnUnicode(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QString t;
+    if (!TextoImplicito(ctx, argv[0], "UNICODE", t)) return;
+    if (t.isEmpty()) { sqlite3_result_null(ctx); return; }
+    sqlite3_result_int(ctx, t[0].unicode());
+}
+
+// NCHAR: the character of 0-65535 (a collation without supplementary characters); NULL outside.
+void FnNchar(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    qint64 n;
+    if (!EnteroArgumento(ctx, argc, argv, n)) return;
+    if (n < 0 || n > 0xFFFF) { sqlite3_result_null(ctx); return; }
+    DevuelveTexto(ctx, QString(QChar(static_cast<char16_t>(n))));
+}
+
+// QUOTENAME(text[, quote]): the text between the delimiters, its closing one doubled; NULL for
+// a text over 128 characters or an unknown delimiter.
+void FnQuotename(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QString t;
+    if (!TextoImplicito(ctx, argv[0], "QUOTENAME", t)) return;
+    const QString q = argc > 1 ? Texto(argv[1]) : QStringLiteral("[");
+    if (t.size() > 128 || q.size() != 1) { sqlite3_result_null(ctx); return; }
+    static const QString dados = QStringLiteral("[]\"'()<>{}`");
+    static const QString abren = QStringLiteral("[[\"'((<<{{`");
+    static const QString cierran = QStringLiteral("]]\"'))>>}}`");
+    const int k = dados.indexOf(q[0]);
+    if (k < 0) { sqlite3_result_null(ctx); return; }
+    const QChar a = abren[k];
+    const QChar c = cierran[k];
+    t.replace(c, QString(c) + c);
+    DevuelveTexto(ctx, a + t + c);
+}
+
+// PATINDEX('%pattern%', text): where the first match starts, 0 without one. A pattern that does
+// not open with % matches from the first character only.
+void FnPatindex(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    QString texto;
+    if (!TextoImplicito(ctx, argv[1], "PATINDEX", texto)) return;
+    const std::vector<ElementoPatron> p = CompilaPatron(Texto(argv[0]), QChar());
+    const QString s = texto.toCaseFolded();
+    if (p.empty()) { sqlite3_result_int(ctx, 0); return; }
+    const bool abierto = p.front().tipo == ElementoPatron::Cualquiera;
+    const std::vector<ElementoPatron> resto(p.begin() + (abierto ? 1 : 0), p.end());
+    auto coincide = [&](int desde) {
+        // the blanks closing the text are optional, as in LIKE
+        int n = s.size();
+        if (Coincide(resto, s.utf16() + desde, n - desde, [](char16_t c) { return c; })) return true;
+        while (n > desde && s[n - 1] == QLatin1Char(' '))
+            if (Coincide(resto, s.utf16() + desde, --n - desde, [](char16_t c) { return c; })) return true;
+        return false;
+    };
+    const int ultimo = abierto ? s.size() : 0;
+    for (int i = 0; i <= ultimo; ++i)
+        if (coincide(i)) { sqlite3_result_int(ctx, i + 1 > s.size() ? 0 : i + 1); return; }
+    sqlite3_result_int(ctx, 0);
+}
+
+// SQLSRV_DATALENGTH('column', column): the bytes the server keeps for the column's value, by
+// its declared type (varchar one a character, nvarchar two). A name whose columns differ in type,
+// or of a type not known here, is refused.
+void FnDatalength(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, argv[0]);
+    const QString tipo = f.base;
+    int r = 0;
+    if (tipo == QLatin1String("VARCHAR") || tipo == QLatin1String("CHAR") || tipo == QLatin1String("TEXT")) r = Texto(argv[1]).size();
+    else if (tipo == QLatin1String("NVARCHAR") || tipo == QLatin1String("NCHAR") || tipo == QLatin1String("NTEXT")) r = 2 * Texto(argv[1]).size();
+    else if (tipo == QLatin1String("INT") || tipo == QLatin1String("INTEGER") || tipo == QLatin1String("REAL") || tipo == QLatin1String("SMALLMONEY")
+             || tipo == QLatin1String("SMALLDATETIME")) r = 4;
+    else if (tipo == QLatin1String("BIGINT") || tipo == QLatin1String("FLOAT") || tipo == QLatin1String("MONEY") || tipo == QLatin1String("DATETIME")) r = 8;
+    else if (tipo == QLatin1String("SMALLINT")) r = 2;
+    else if (tipo == QLatin1String("TINYINT") || tipo == QLatin1String("BIT")) r = 1;
+    else if (tipo == QLatin1String("DATE")) r = 3;
+    else if ((tipo == QLatin1String("DECIMAL") || tipo == QLatin1String("NUMERIC")) && f.tipos == 1) {
+        const int p = LargoConversion(f.declarado, 18);
+        r = p <= 9 ? 5 : p <= 19 ? 9 : p <= 28 ? 13 : 17;
+    } else {
+        DevuelveError(ctx, QStringLiteral("DATALENGTH de la columna %1, de tipo no conocido o distinto según la tabla").arg(Texto(argv[0])));
+        return;
+    }
+    sqlite3_result_int(ctx, r);
+}
+
 } // namespace nativo
 } // namespace sqlite
 } // namespace ADODB

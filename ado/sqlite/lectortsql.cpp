@@ -287,13 +287,14 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
         agrega(PartesDeFecha(), kParteFecha);
         agrega(OpcionesSet(), kOpcion);
         for (const char *w : {"LTRIM", "RTRIM", "TRIM", "UPPER", "LOWER", "IFNULL", "COALESCE", "SUBSTRING", "SQLSRV_LEFT",
-                              "SQLSRV_RIGHT", "REPLACE", "REPLICATE", "SQLSRV_SUMA", "SQLSRV_CONVERT"})
+                              "SQLSRV_RIGHT", "REPLACE", "REPLICATE", "SQLSRV_SUMA", "SQLSRV_CONVERT", "CONCAT", "REVERSE", "STUFF",
+                              "STR", "CHAR", "NCHAR", "QUOTENAME", "SQLSRV_DATENAME"})
             c[QString::fromLatin1(w)] |= kFuncionTexto;
         for (const char *w : {"ISNULL", "SCOPE_IDENTITY", "IDENT_CURRENT", "CONVERT", "TRY_CONVERT", "CAST", "DATEADD",
                               "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
                               "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
             c[QString::fromLatin1(w)] |= 0;
-        for (const char *w : {"AVG", "NULLIF"})
+        for (const char *w : {"AVG", "NULLIF", "TRY_CAST", "IIF", "CHOOSE", "POWER", "DATALENGTH", "ROUND"})
             c[QString::fromLatin1(w)] |= 0;
         std::vector<std::vector<Conocida>> t(kLargoMaximo + 1);
         for (auto it = c.cbegin(); it != c.cend(); ++it) {

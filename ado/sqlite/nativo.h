@@ -43,6 +43,32 @@ void FnLike(sqlite3_context *, int, sqlite3_value **);
 void FnReplicate(sqlite3_context *, int, sqlite3_value **);
 void FnSpace(sqlite3_context *, int, sqlite3_value **);
 
+void FnConcat(sqlite3_context *, int, sqlite3_value **);
+void FnReverse(sqlite3_context *, int, sqlite3_value **);
+void FnStuff(sqlite3_context *, int, sqlite3_value **);
+void FnAscii(sqlite3_context *, int, sqlite3_value **);
+void FnChar(sqlite3_context *, int, sqlite3_value **);
+void FnUnicode(sqlite3_context *, int, sqlite3_value **);
+void FnNchar(sqlite3_context *, int, sqlite3_value **);
+void FnQuotename(sqlite3_context *, int, sqlite3_value **);
+void FnPatindex(sqlite3_context *, int, sqlite3_value **);
+void FnDatalength(sqlite3_context *, int, sqlite3_value **);
+
+// funcionesnumero.cpp
+void FnFloor(sqlite3_context *, int, sqlite3_value **);
+void FnCeiling(sqlite3_context *, int, sqlite3_value **);
+void FnSign(sqlite3_context *, int, sqlite3_value **);
+void FnAbs(sqlite3_context *, int, sqlite3_value **);
+void FnSquare(sqlite3_context *, int, sqlite3_value **);
+void FnSqrt(sqlite3_context *, int, sqlite3_value **);
+void FnPower(sqlite3_context *, int, sqlite3_value **);
+void FnIsnumeric(sqlite3_context *, int, sqlite3_value **);
+void FnStr(sqlite3_context *, int, sqlite3_value **);
+void FnTop(sqlite3_context *, int, sqlite3_value **);
+void FnRoundDecimal(sqlite3_context *, int, sqlite3_value **);
+double RedondeaDecimal(double x, int escala);   // conversionvalores.cpp: half away from zero on the decimal form
+void FnRound(sqlite3_context *, int, sqlite3_value **);
+
 // operadores.cpp
 bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero);
 void FnDivisor(sqlite3_context *, int, sqlite3_value **);
@@ -66,6 +92,11 @@ void FnConvert(sqlite3_context *, int, sqlite3_value **);
 void FnDateadd(sqlite3_context *, int, sqlite3_value **);
 void FnDatediff(sqlite3_context *, int, sqlite3_value **);
 void FnDatepart(sqlite3_context *, int, sqlite3_value **);
+void FnTryConvert(sqlite3_context *, int, sqlite3_value **);
+void FnDatename(sqlite3_context *, int, sqlite3_value **);
+void FnEomonth(sqlite3_context *, int, sqlite3_value **);
+void FnDatefromparts(sqlite3_context *, int, sqlite3_value **);
+void FnIsdate(sqlite3_context *, int, sqlite3_value **);
 template <int Campo> void FnParteFecha(sqlite3_context *, int, sqlite3_value **);
 
 // conversionvalores.cpp
@@ -94,6 +125,7 @@ struct TiposColumnas {
         int menorLargo = INT32_MAX;   // the shortest of its text columns
         bool fijo = false;    // a char(n) among them (pads)
         QString declarado;    // the last of them
+        QString base;         // the name of their type (VARCHAR, INT, ...), "" when they differ
         Destino destino;      // of declarado, and its length for a conversion (-1: none)
         int largo = -1;
     };
@@ -116,6 +148,7 @@ QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, b
 std::mutex &MutexTipos();
 std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
+const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna);
 void FnValor(sqlite3_context *, int, sqlite3_value **);
 void FnLado(sqlite3_context *, int, sqlite3_value **);
 void FnComo(sqlite3_context *, int, sqlite3_value **);

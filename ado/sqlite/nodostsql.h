@@ -102,6 +102,7 @@ void AgregaColacionFunciones(Lista &l);
 bool EsComparacion(const Nodo &n);
 void AgregaColacion(Lista &l);
 Nodo TextoLiteral(const QString &valor);
+std::vector<Lista> Argumentos(const Lista &g);
 const QSet<QString> &PartesDeFecha();
 bool FuncionConocida(const Lista &l, size_t k);
 void PromedioConTipo(Nodo &n, const Lista &args);
@@ -109,6 +110,9 @@ void OffsetFetch(Lista &l, size_t k);
 void TipoDeCase(Lista &l, size_t k);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
+
+// funcionesservidor.cpp
+bool TraduceFuncionServidor(Lista &l, size_t k);
 
 // consultas.cpp: refuses what the server refuses in the queries of a statement (ErrorTraduccion
 // with its number) and makes scalar subqueries stop on a second row. condicion: s is the

@@ -132,6 +132,20 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             return CreaError(adErrConversion, msg, 8115, QStringLiteral("22003"), kOrigen);
         if (msg.startsWith(QLatin1String("The conversion of the varchar value")))
             return CreaError(adErrConversion, msg, 244, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Arithmetic overflow error for type")))
+            return CreaError(adErrConversion, msg, 232, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("Explicit conversion from data type")))
+            return CreaError(adErrConversion, msg, 529, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("Cannot construct data type")))
+            return CreaError(adErrConversion, msg, 289, QStringLiteral("22007"), kOrigen);
+        if (msg.startsWith(QLatin1String("An invalid floating point operation")))
+            return CreaError(adErrProvider, msg, 3623, QStringLiteral("22003"), kOrigen);
+        if (msg.startsWith(QLatin1String("A TOP or FETCH clause contains an invalid value")))
+            return CreaError(adErrProvider, msg, 1014, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("Argument data type")))
+            return CreaError(adErrProvider, msg, 8116, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("Adding a value to a")))
+            return CreaError(adErrProvider, msg, 517, QStringLiteral("22008"), kOrigen);
         if (msg.startsWith(QLatin1String("Error converting data type")))
             return CreaError(adErrConversion, msg, 8114, QStringLiteral("22018"), kOrigen);
         return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);

@@ -10,6 +10,8 @@ target_sources(ld_ado PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/conversionvalores.cpp
   ${CMAKE_CURRENT_LIST_DIR}/funcionesfecha.cpp
   ${CMAKE_CURRENT_LIST_DIR}/funcionestexto.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/funcionesnumero.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/funcionesservidor.cpp
   ${CMAKE_CURRENT_LIST_DIR}/operadores.cpp
   ${CMAKE_CURRENT_LIST_DIR}/traductorsqlserver.h ${CMAKE_CURRENT_LIST_DIR}/traductorsqlserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/nodostsql.h

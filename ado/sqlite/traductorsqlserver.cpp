@@ -360,6 +360,36 @@ private:
         return r;
     }
 
+    // CREATE TABLE: a text column without a collation of its own takes the database's, as on
+    // the server (its texts then group, sort and compare as the server's do).
+    static void ColacionDeColumnas(Lista &s)
+    {
+        size_t g = 2;
+        while (g < s.size() && s[g].tipo != Grupo) ++g;
+        if (g >= s.size()) return;
+        ColacionDeTextos(s[g].hijos, 0);
+    }
+
+    // The text types of the column definitions in columnas from desde on.
+    static void ColacionDeTextos(Lista &columnas, size_t desde)
+    {
+        for (size_t k = desde; k < columnas.size(); ++k) {
+            const Nodo &n = columnas[k];
+            if (n.tipo != Palabra || k == desde || EsSimbolo(columnas[k - 1], ",")) continue;   // a column's name, not its type
+            static const char *const textos[] = {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "TEXT", "NTEXT"};
+            bool texto = false;
+            for (const char *t : textos) texto = texto || n.texto.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
+            if (!texto) continue;
+            size_t tras = k + 1;
+            if (tras < columnas.size() && columnas[tras].tipo == Grupo) ++tras;
+            if (EsPalabraEn(columnas, tras, "COLLATE")) continue;
+            columnas.insert(columnas.begin() + static_cast<long>(tras), Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+            Renombra(columnas[tras], QStringLiteral("COLLATE"));
+            columnas.insert(columnas.begin() + static_cast<long>(tras) + 1, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+            k = tras + 1;
+        }
+    }
+
     Instruccion Ordinaria()
     {
         const size_t ini = i;
@@ -390,6 +420,9 @@ private:
                 if (EsPalabra(s[m], "INTO")) throw ErrorTraduccion(QStringLiteral("SELECT INTO"));
             }
         }
+        if (Iguales(cabeza, "CREATE") && EsPalabraEn(s, 1, "TABLE")) ColacionDeColumnas(s);
+        if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0)
+            ColacionDeTextos(s, 4);
         RevisaConsultas(s);
         TraduceExpresiones(s, 0);
         r.escribeValores = (Iguales(cabeza, "INSERT") && EsPalabraEn(s, 4, "VALUES")) || (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET"));

@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT FORMAT(1, 'N')", "error 0"},
         Caso{"SELECT CASE WHEN 1 = 0 THEN 1 ELSE 'a' END", "error 245"},
         Caso{"SELECT CASE WHEN 1 = 1 THEN 1 ELSE '7' END + 1", "2"},
-        Caso{"SELECT CHAR(65)", "error 0"},
+        Caso{"SELECT CHAR(65)", "A"},
+        Caso{"SELECT SOUNDEX('a')", "error 0"},
         Caso{"SELECT DATALENGTH('abc')", "error 0"}),
     [](const ::testing::TestParamInfo<Caso> &i) { return "caso" + std::to_string(i.index); });
 

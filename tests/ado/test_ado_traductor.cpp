@@ -297,6 +297,8 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         "IF EXISTS (SELECT * FROM t WHERE a = 's') UPDATE t SET b = 14 WHERE a = 's' ELSE INSERT INTO t VALUES ('s', 14)",
         "UPDATE t SET a = 1 WHERE b = ?",
         "UPDATE t SET a = 1 WHERE b = 12/7 AND c = 5 % 3 AND d = 8 / (2)",
+        "UPDATE t SET a = ROUND(748.58, -3), b = POWER(2.0, 3), c = IIF(d > 1, 'x', 'y'), e = CHOOSE(2, 'p', 'q') WHERE f = CONCAT('a', 1)\r\n"
+        "UPDATE t SET g = TRY_CAST('7' AS int), h = DATALENGTH(i) SELECT TOP (1 + 2) a FROM t ORDER BY a",
         "UPDATE t SET a = 'abcdefgh', b = 'abc''defg''', c = N'Depósito central', d = 'abcdefgñ', e = '''''''''' WHERE f = 'abcdefghi'",
     };
     // True when the batch was cut into pieces that all translate.

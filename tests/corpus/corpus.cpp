@@ -77,6 +77,10 @@ std::vector<Entrada> LeeCorpus(const QString &archivo)
             const QString directiva = partes.value(0);
             const QString argumento = partes.value(1);
             Entrada &entrada = entradas.back();
+            if (directiva == QLatin1String("refused")) {
+                entrada.rechazo = linea.mid(linea.indexOf(QLatin1String("refused")) + 8).trimmed();
+                continue;
+            }
             if (directiva == QLatin1String("skip")) {
                 entrada.omitir = linea.mid(linea.indexOf(QLatin1String("skip")) + 5).trimmed();
                 continue;
@@ -233,8 +237,9 @@ void CompruebaFilas(ADODB::Recordset &rs, const corpus::Paso &paso)
 
 } // namespace
 
-void CompruebaEntrada(ADODB::Connection &cnn, const Entrada &entrada)
+void CompruebaEntrada(ADODB::Connection &cnn, const Entrada &entrada, bool embebido)
 {
+    const bool rechazada = embebido && !entrada.rechazo.isEmpty();
     int numeroPaso = 0;
     for (const corpus::Paso &paso : entrada.pasos) {
         ++numeroPaso;
@@ -249,6 +254,11 @@ void CompruebaEntrada(ADODB::Connection &cnn, const Entrada &entrada)
         } catch (const plataforma::ErrorVB &e) {
             fallo = true;
             descripcion = e.Description;
+        }
+        if (rechazada && fallo) {   // the embedded engine names what it does not carry out
+            EXPECT_TRUE(descripcion.contains(entrada.rechazo, Qt::CaseInsensitive))
+                << "se esperaba un rechazo que nombre " << entrada.rechazo.toStdString() << ", se obtuvo: " << descripcion.toStdString();
+            return;
         }
         if (paso.esperado == corpus::Paso::Error) {
             ASSERT_TRUE(fallo) << "se esperaba un error";
@@ -280,6 +290,7 @@ void CompruebaEntrada(ADODB::Connection &cnn, const Entrada &entrada)
             break;
         }
     }
+    EXPECT_FALSE(rechazada) << "se esperaba el rechazo de " << entrada.rechazo.toStdString();
 }
 
 } // namespace corpus

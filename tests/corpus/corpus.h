@@ -22,6 +22,7 @@ struct Paso {
 struct Entrada {
     QString nombre;
     QString omitir;                     // reason to skip; empty when the entry runs
+    QString rechazo;                    // the embedded engine refuses it with an error naming this
     std::vector<Paso> pasos;
 };
 
@@ -32,6 +33,7 @@ std::vector<Entrada> LeeCorpus(const QString &archivo);
 QString Desescapa(const QString &texto);
 
 // Runs the entry's steps in order on the connection and checks each outcome (gtest assertions).
-void CompruebaEntrada(ADODB::Connection &cnn, const Entrada &entrada);
+// embebido: the embedded engine, which refuses an entry marked "refused" by name.
+void CompruebaEntrada(ADODB::Connection &cnn, const Entrada &entrada, bool embebido = true);
 
 } // namespace corpus

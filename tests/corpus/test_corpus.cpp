@@ -26,6 +26,12 @@ const std::vector<corpus::Entrada> &Diferencias()
     return entradas;
 }
 
+const std::vector<corpus::Entrada> &Documentados()
+{
+    static const std::vector<corpus::Entrada> entradas = corpus::LeeCorpus(QStringLiteral(DOCUMENTADOS_ARCHIVO));
+    return entradas;
+}
+
 // One entry of one of the files.
 struct Caso {
     const std::vector<corpus::Entrada> *(*lista)();
@@ -85,9 +91,11 @@ std::vector<Caso> Casos(const std::vector<corpus::Entrada> *(*lista)())
 
 const std::vector<corpus::Entrada> *ListaSentencias() { return &Sentencias(); }
 const std::vector<corpus::Entrada> *ListaDiferencias() { return &Diferencias(); }
+const std::vector<corpus::Entrada> *ListaDocumentados() { return &Documentados(); }
 
 INSTANTIATE_TEST_SUITE_P(Sentencias, Corpus, ::testing::ValuesIn(Casos(ListaSentencias)), NombrePrueba);
 INSTANTIATE_TEST_SUITE_P(Diferencias, Corpus, ::testing::ValuesIn(Casos(ListaDiferencias)), NombrePrueba);
+INSTANTIATE_TEST_SUITE_P(Documentados, Corpus, ::testing::ValuesIn(Casos(ListaDocumentados)), NombrePrueba);
 
 // The differential table against a real SQL Server, when LD_ODBC_PRUEBA_SQLSERVER holds a
 // connection string for one whose database holds the demo depot: this checks the table itself.
@@ -99,14 +107,16 @@ TEST(DiferenciasServidor, DaElResultadoDelServidor)
         GTEST_SKIP() << "LD_ODBC_PRUEBA_SQLSERVER no está definida";
     ADODB::RegistraProveedorOdbc();
     schema::RegistraProcedimientos();
-    for (const corpus::Entrada &entrada : Diferencias()) {
+    std::vector<corpus::Entrada> todas = Diferencias();
+    todas.insert(todas.end(), Documentados().begin(), Documentados().end());
+    for (const corpus::Entrada &entrada : todas) {
         SCOPED_TRACE(entrada.nombre.toStdString());
         ADODB::Connection cnn;
         cnn.Open(cadena);
         ASSERT_EQ(cnn.Dialect(), QStringLiteral("SQLSERVER"));
         cnn.Execute(QStringLiteral("SET XACT_ABORT OFF SET DATEFORMAT dmy SET DATEFIRST 1"));
         cnn.BeginTrans();
-        corpus::CompruebaEntrada(cnn, entrada);
+        corpus::CompruebaEntrada(cnn, entrada, false);
         try {
             cnn.RollbackTrans();
         } catch (const plataforma::ErrorVB &) {
