@@ -74,6 +74,9 @@ class Field {
 public:
     QString Name() const { return m_name; }
     QVariant Value() const;              // a null QVariant is the database Null
+    // Value().toDouble() (0 for Null) when the value is a number or Null, read without a QVariant;
+    // false otherwise (Value() then says what it is).
+    bool ValorNumerico(double &v) const;
     void setValue(const QVariant &v);    // only between AddNew/Edit and Update
     int Type() const { return m_type; }  // DataTypeEnum
     long DefinedSize() const { return m_definedSize; }

@@ -13,6 +13,13 @@ QVariant Field::Value() const
     return d->Celda(d->posicion, m_index);
 }
 
+bool Field::ValorNumerico(double &v) const
+{
+    const RecordsetData *d = m_owner;
+    if (!d || !d->abierto || d->editMode != 0 || !d->crudas || d->posicion < 0 || d->posicion >= d->filas) return false;
+    return d->crudas->Numero(static_cast<size_t>(d->posicion) * d->campos.size() + static_cast<size_t>(m_index), m_index, v);
+}
+
 void Field::setValue(const QVariant &v)
 {
     RecordsetData *d = m_owner;

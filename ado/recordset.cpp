@@ -13,6 +13,8 @@ const QString kOrigen = QStringLiteral("ADODB.Recordset");
 bool EsNombreDeTabla(const QString &s)
 {
     static const QRegularExpression re(QStringLiteral("^[\\w#$@.\\[\\]\"]+$"));
+    for (const QChar c : s)
+        if (c.isSpace()) return false;   // a statement; the pattern would say so at more cost
     return re.match(s).hasMatch();
 }
 
@@ -65,6 +67,10 @@ Connection *ConexionParaEscribir(RecordsetData &d)
     Connection *conexion = d.vidaConexion.expired() ? nullptr : d.conexion;
     if (!conexion || conexion->State() != adStateOpen) LanzaErrorAdo(adErrInvalidConnection, kOrigen);
     conexion->Errors().Clear();
+    if (d.tablaBase.isEmpty() && !d.textoTabla.isEmpty()) {   // found on the first write
+        d.tablaBase = TraductorSqlServer::TablaBase(d.textoTabla);
+        d.textoTabla.clear();
+    }
     if (d.tablaBase.isEmpty())
         conexion->Lanza({CreaError(adErrProvider, QStringLiteral("Insufficient base table information for updating or refreshing."),
                                    0, QString(), kOrigen)});
@@ -107,7 +113,7 @@ void Recordset::Open(const QString &source, Connection *connection, int cursorTy
     d->origen = source;
     d->cursorType = adOpenStatic;
     d->lockType = lockType == adLockUnspecified ? adLockReadOnly : lockType;
-    if (d->tablaBase.isEmpty()) d->tablaBase = TraductorSqlServer::TablaBase(texto);
+    if (d->tablaBase.isEmpty()) d->textoTabla = texto;
     attach(d);
 }
 

@@ -40,6 +40,24 @@ public:
     virtual ~CeldasCrudas() = default;
     // The value of cell i (row after row) of the column.
     virtual QVariant Valor(size_t i, int columna) const = 0;
+    // Cell i as the number QVariant::toDouble gives of Valor (0 for Null), read without a QVariant;
+    // false when it is no number or cannot be read so.
+    virtual bool Numero(size_t i, int columna, double &v) const
+    {
+        (void)i;
+        (void)columna;
+        (void)v;
+        return false;
+    }
+    // Cell i as Valor gives it: 0 when Null, 1 when a text of largo characters, -1 when it cannot
+    // tell without making the value.
+    virtual int LargoDeTexto(size_t i, int columna, long &largo) const
+    {
+        (void)i;
+        (void)columna;
+        (void)largo;
+        return -1;
+    }
     virtual size_t size() const = 0;
 };
 
@@ -48,6 +66,7 @@ struct RecordsetData {
     QStringList tiposDeclarados;        // declared column type as written in the schema ("" for expressions)
     QStringList columnasOrigen;         // base column name behind each field ("" when an expression)
     QString tablaBase;                  // single base table of the query ("" when none or several)
+    QString textoTabla;                 // when tablaBase is empty: the text it is read from on the first write
     TablaCeldas celdas;                 // filas × columnas, row after row
     std::unique_ptr<CeldasCrudas> crudas; // when set, the cells are these instead (see Materializa)
     long filas = 0;

@@ -187,7 +187,9 @@ QString UtilNet::ArchivoIconos()
 QList<QIcon> UtilNet::CargaIconos() const
 {
     QList<QIcon> iconos;
-    const QImage tira(plataforma::RutaPrograma(ArchivoIconos()));
+    // Looked for before it is read: reading a missing file loads every image format plugin.
+    const QString ruta = plataforma::RutaPrograma(ArchivoIconos());
+    const QImage tira = QFileInfo(ruta).isFile() ? QImage(ruta) : QImage();
     const int cuenta = int(OrdenBotones().size());
     if (!tira.isNull() && tira.width() >= cuenta) {
         const int ancho = tira.width() / cuenta;

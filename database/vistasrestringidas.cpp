@@ -2,6 +2,8 @@
 
 #include "database/textosql.h"
 
+#include <QStringMatcher>
+
 namespace {
 
 constexpr Qt::CaseSensitivity CI = Qt::CaseInsensitive;
@@ -18,6 +20,20 @@ void Reescribe(QString &t, const QString &nombre, const QString &vista, bool con
         const QString despues = QLatin1String(contextos[i].second);
         t.replace(antes + nombre + despues, antes + vista + despues, CI);
     }
+}
+
+// Whether the text holds a name or marker the rewrite looks for, anywhere (each of the longer
+// names holds one of these).
+bool NombraAlguna(const QString &sql)
+{
+    static const QStringMatcher buscadas[] = {
+        QStringMatcher(u"MA_CUENTAS", CI), QStringMatcher(u"V_TA_DEPOSITO", CI), QStringMatcher(u"MV_ASIENTOS", CI),
+        QStringMatcher(u"V_TA_FAMILIAS", CI), QStringMatcher(u"V_TA_CAJAS", CI), QStringMatcher(u"AC_CUENTASDIARIO", CI),
+        QStringMatcher(u"@Admin_", CI),
+    };
+    for (const QStringMatcher &m : buscadas)
+        if (m.indexIn(sql) >= 0) return true;
+    return false;
 }
 
 bool EnLista(const QStringList &lista, const QString &nombre)
@@ -81,11 +97,13 @@ QString VistasRestringidas::QuitaMarca(const QString &sql)
 
 QString VistasRestringidas::SS_TSinonimos(const QString &sql, const Contexto &c)
 {
+    if (!NombraAlguna(sql)) return sql;
     return SinonimosEn(textosql::EnmascaraLiterales(sql, false), c);
 }
 
 QString VistasRestringidas::PreparaEjecucion(const QString &sql, const Contexto &c)
 {
+    if (!NombraAlguna(sql)) return sql;   // no name nor marker to rewrite
     const textosql::TextoEnmascarado e = textosql::EnmascaraLiterales(sql, false);   // once for every pass
     const QString &codigo = e.texto;
     const bool creaYBorra = codigo.contains(QLatin1String("CREATE"), CI) && codigo.contains(QLatin1String("DROP"), CI);

@@ -17,7 +17,11 @@ namespace {
 // The values a box's save writes, as they are stored.
 FilaGuardada Escrita(double left, double top, double width, double height, long color, const QString &imagen)
 {
-    auto entero = [](double v) { return double(vb::CLng(Layout_Diagrama::Entero(v))); };
+    auto entero = [](double v) {
+        const double r = Layout_Diagrama::Entero(v);
+        // A whole number in range is what CLng gives back; anything else goes through it (and its overflow).
+        return r >= -2147483648.0 && r <= 2147483647.0 ? r : double(vb::CLng(r));
+    };
     return {entero(left), entero(top), entero(width), entero(height), double(qint32(color)), imagen};
 }
 

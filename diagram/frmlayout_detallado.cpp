@@ -41,6 +41,9 @@ QList<frmLayout_Detallado *> &Abiertas()
 
 double Numero(const ADODB::Field &campo)
 {
+    double n;
+    if (campo.ValorNumerico(n))
+        return n;
     const QVariant v = campo.Value();
     // The engine's own number types read straight; anything else converted.
     switch (v.metaType().id()) {

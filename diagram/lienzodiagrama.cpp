@@ -335,11 +335,11 @@ const LienzoDiagrama::Rotulo &LienzoDiagrama::RotuloDe(std::vector<Rotulo> &rotu
         // as most are when a view opens, costs no more than drawing its text).
         r.texto = texto;
         r.ancho = m.horizontalAdvance(texto);
-        r.estatico = QStaticText();
-    } else if (r.estatico.text().isEmpty()) {
-        r.estatico = QStaticText(texto);
-        r.estatico.setTextFormat(Qt::PlainText);
-        r.estatico.prepare(QTransform(), fuente);
+        r.estatico.reset();
+    } else if (!r.estatico) {
+        r.estatico.emplace(texto);
+        r.estatico->setTextFormat(Qt::PlainText);
+        r.estatico->prepare(QTransform(), fuente);
     }
     return r;
 }
@@ -366,10 +366,10 @@ void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, co
     if (conTexto) {
         p.fillRect(zonaTexto, fondo);   // plain patch behind the text
         p.setPen(Qt::black);
-        if (rotulo && !rotulo->estatico.text().isEmpty()) {
+        if (rotulo && rotulo->estatico) {
             if (p.font() != fuente)
                 p.setFont(fuente);
-            p.drawStaticText(origen, rotulo->estatico);
+            p.drawStaticText(origen, *rotulo->estatico);
         } else {
             p.setFont(fuente);
             p.drawText(QPointF(origen.x(), origen.y() + m.ascent()), *a.texto);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 // A box of the drawing: an element, a note or the outline; indice -1 is the background.
@@ -92,7 +93,7 @@ private:
     struct Rotulo {
         QString texto;
         double ancho = 0;
-        QStaticText estatico;   // empty until the label is painted a second time
+        std::optional<QStaticText> estatico;   // none until the label is painted a second time (each one allocates)
     };
 
     void Ordena() const;

@@ -407,6 +407,70 @@ Familia FamiliaDe(const Destino &d, const QString &declarado)
     }
 }
 
+// Adds a declared type (lower case, trimmed) of a column of the name.
+void AcumulaTipo(TiposColumnas::Familias &r, const QString &t)
+{
+    const Destino d = DestinoDe(t);
+    const QString base = NombreConversion(t);
+    r.base = r.tipos == 0 || r.base == base ? base : QString();
+    ++r.tipos;
+    r.declarado = t;
+    switch (FamiliaDe(d, t)) {
+    case Familia::Numero: r.numero = true; r.otra = true; break;
+    case Familia::Texto: {
+        r.texto = true;
+        r.fijo = r.fijo || d.clase == Destino::Caracter;
+        const int largo = LargoConversion(t, 1);
+        if (largo >= 0) r.menorLargo = std::min(r.menorLargo, largo);
+        break;
+    }
+    case Familia::Fecha:
+        if (r.fecha >= 0 && r.fecha != d.forma) r.otra = true;
+        r.fecha = d.forma;
+        break;
+    default: r.otra = true; break;
+    }
+}
+
+TiposColumnas::Familias Termina(TiposColumnas::Familias r)
+{
+    r.destino = DestinoDe(r.declarado);   // read once, not on every row
+    r.largo = LargoConversion(r.declarado, 1);
+    return r;
+}
+
+constexpr int kLargoClave = 128;
+
+// Every column name of every table and view with its types, in one pass over the schema (each
+// pass reads every table's columns, whatever name it looks for). False when it fails.
+bool LeeTodosLosNombres(sqlite3 *db, TiposColumnas *tipos)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT p.name, lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
+                           "WHERE m.type IN ('table', 'view')", -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    QHash<QByteArray, QStringList> vistos;
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        QByteArray clave(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+        if (clave.size() >= kLargoClave) continue;   // looked for by itself
+        for (char &c : clave) c = c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+        const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)));
+        QStringList &lista = vistos[clave];
+        if (!lista.contains(t)) lista << t;   // DISTINCT within the name
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) return false;
+    for (auto it = vistos.cbegin(); it != vistos.cend(); ++it) {
+        TiposColumnas::Familias r;
+        for (const QString &t : it.value()) AcumulaTipo(r, t);
+        tipos->porNombre.insert(it.key(), Termina(r));
+    }
+    return true;
+}
 } // namespace
 
 // The types of the columns of that name in every table and view.
@@ -414,54 +478,48 @@ const TiposColumnas::Familias &FamiliasDeNombre(TiposColumnas *tipos, sqlite3 *d
 {
     sqlite3_stmt *st = nullptr;
     if (tipos->revisaVersion) {   // once per batch
-        int version = -2;
-        if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            version = sqlite3_column_int(st, 0);
-        sqlite3_finalize(st);
-        st = nullptr;
-        if (version != tipos->versionNombres) {
-            tipos->porNombre.clear();
-            tipos->versionNombres = version;
+        // A file whose data did not change since (by this connection or another) has the same schema.
+        unsigned datos = 0;
+        const bool conDatos = sqlite3_file_control(db, "main", SQLITE_FCNTL_DATA_VERSION, &datos) == SQLITE_OK;
+        if (!conDatos || !tipos->conVersionDatos || datos != tipos->versionDatos) {
+            int version = -2;
+            if (sqlite3_prepare_v2(db, "PRAGMA schema_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+                version = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            st = nullptr;
+            if (version != tipos->versionNombres) {
+                tipos->porNombre.clear();
+                tipos->todosLosNombres = false;
+                tipos->versionNombres = version;
+            }
+            tipos->versionDatos = datos;
+            tipos->conVersionDatos = conDatos;
         }
         tipos->revisaVersion = false;
     }
-    char minusculas[128];
+    char minusculas[kLargoClave];
     const int largo = std::min(bytes, static_cast<int>(sizeof minusculas));
     for (int k = 0; k < largo; ++k) minusculas[k] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+    if (!tipos->todosLosNombres && bytes < kLargoClave) {
+        tipos->porNombre.clear();
+        tipos->todosLosNombres = LeeTodosLosNombres(db, tipos);
+        if (!tipos->todosLosNombres) tipos->porNombre.clear();
+    }
     const auto it = tipos->porNombre.constFind(QByteArray::fromRawData(minusculas, largo));
     if (it != tipos->porNombre.cend()) return it.value();
     const QByteArray clave(minusculas, largo);
     TiposColumnas::Familias r;
+    if (tipos->todosLosNombres && bytes < kLargoClave)   // a name no column has
+        return tipos->porNombre.insert(clave, Termina(r)).value();
     if (sqlite3_prepare_v2(db,
                            "SELECT DISTINCT lower(trim(p.type)) FROM sqlite_master m, pragma_table_info(m.name) p "
                            "WHERE m.type IN ('table', 'view') AND p.name = ?1 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_text(st, 1, reinterpret_cast<const char *>(p), bytes, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            const QString t = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            const Destino d = DestinoDe(t);
-            const QString base = NombreConversion(t);
-            r.base = r.tipos == 0 || r.base == base ? base : QString();
-            ++r.tipos;
-            r.declarado = t;
-            switch (FamiliaDe(d, t)) {
-            case Familia::Numero: r.numero = true; r.otra = true; break;
-            case Familia::Texto: {
-                r.texto = true;
-                r.fijo = r.fijo || d.clase == Destino::Caracter;
-                const int largo = LargoConversion(t, 1);
-                if (largo >= 0) r.menorLargo = std::min(r.menorLargo, largo);
-                break;
-            }
-            case Familia::Fecha:
-                if (r.fecha >= 0 && r.fecha != d.forma) r.otra = true;
-                r.fecha = d.forma;
-                break;
-            default: r.otra = true; break;
-            }
-        }
+        while (sqlite3_step(st) == SQLITE_ROW)
+            AcumulaTipo(r, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
     }
     sqlite3_finalize(st);
-    return tipos->porNombre.insert(clave, r).value();
+    return tipos->porNombre.insert(clave, Termina(r)).value();
 }
 
 const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna)
@@ -491,6 +549,17 @@ bool NumeroDeFamilia(sqlite3_context *ctx, sqlite3_value *v, const TiposColumnas
         return true;
     }
     return false;
+}
+
+// The types of the name a call's first argument gives, kept on the call while that argument stays
+// the same (a literal: every row of the statement's run).
+const TiposColumnas::Familias &FamiliasDelArgumento(sqlite3_context *ctx, sqlite3_value *columna)
+{
+    if (const auto *guardadas = static_cast<const TiposColumnas::Familias *>(sqlite3_get_auxdata(ctx, 0)))
+        return *guardadas;
+    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, columna);
+    sqlite3_set_auxdata(ctx, 0, new TiposColumnas::Familias(f), [](void *p) { delete static_cast<TiposColumnas::Familias *>(p); });
+    return f;
 }
 } // namespace
 
@@ -537,7 +606,7 @@ void FnComo(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_value *v = argv[1];
     const int clase = sqlite3_value_type(v);
     if (clase == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
-    const TiposColumnas::Familias &f = FamiliasDeNombre(ctx, argv[0]);
+    const TiposColumnas::Familias &f = FamiliasDelArgumento(ctx, argv[0]);
     if (f.tipos == 0) { sqlite3_result_value(ctx, v); return; }
     if (f.tipos > 1) {
         const bool numeros = f.numero && !f.texto && f.fecha < 0 && clase == SQLITE_INTEGER;
@@ -546,7 +615,7 @@ void FnComo(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         DevuelveError(ctx, QStringLiteral("ISNULL de la columna %1, de tipos distintos según la tabla").arg(Texto(argv[0])));
         return;
     }
-    const Destino d = DestinoDe(f.declarado);
+    const Destino &d = f.destino;
     switch (d.clase) {
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
@@ -556,7 +625,17 @@ void FnComo(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     default: break;
     }
     if (!f.texto) { sqlite3_result_value(ctx, v); return; }
-    const int largo = LargoConversion(f.declarado, 1);
+    const int largo = f.largo;
+    if (clase == SQLITE_TEXT) {   // an ASCII text that fits and needs no padding is the value itself
+        const auto *p = sqlite3_value_text(v);
+        const int bytes = sqlite3_value_bytes(v);
+        bool ascii = true;
+        for (int k = 0; k < bytes && ascii; ++k) ascii = p[k] < 0x80;
+        if (ascii && (largo < 0 || bytes <= largo) && !(d.clase == Destino::Caracter && largo > 0 && bytes < largo)) {
+            sqlite3_result_value(ctx, v);
+            return;
+        }
+    }
     QString t = Texto(v);
     if (largo >= 0 && t.size() > largo) t.truncate(largo);
     if (d.clase == Destino::Caracter && largo > 0 && t.size() < largo) t = t.leftJustified(largo, QLatin1Char(' '));

@@ -214,17 +214,75 @@ public:
         *m_escribe++ = celda;
     }
 
+    bool Numero(size_t i, int columna, double &v) const override
+    {
+        const quint64 celda = Celda(i);
+        const Conversion k = m_conversiones[static_cast<size_t>(columna)];
+        switch (celda & 7) {
+        case kNulo: v = 0; return true;
+        case kEntero:
+        case kEnteroGrande: {
+            if (k == CTexto) return false;
+            qint64 n;
+            if ((celda & 7) == kEntero) n = static_cast<qint64>(celda) >> 3;
+            else std::memcpy(&n, m_bytes.get() + (celda >> 3), sizeof n);
+            v = k == CEntero ? double(static_cast<int>(n)) : k == CBool ? (n != 0 ? 1.0 : 0.0) : double(n);
+            return true;
+        }
+        case kReal:
+            if (k == CTexto) return false;
+            std::memcpy(&v, m_bytes.get() + (celda >> 3), sizeof v);
+            return true;
+        default: return false;
+        }
+    }
+
+    int LargoDeTexto(size_t i, int columna, long &largo) const override
+    {
+        const quint64 celda = Celda(i);
+        const quint64 tipo = celda & 7;
+        if (tipo == kNulo) return 0;
+        const Conversion k = m_conversiones[static_cast<size_t>(columna)];
+        if (k != CAuto && k != CTexto) return -1;
+        const char *p;
+        quint32 bytes;
+        char dentro[kDentro];
+        if (tipo == kTextoDentro) {
+            bytes = static_cast<quint32>((celda >> 3) & 7);
+            for (size_t b = 0; b < kDentro; ++b) dentro[b] = static_cast<char>(celda >> (8 * (b + 1)));
+            p = dentro;
+        } else if (tipo == kTexto) {
+            bytes = static_cast<quint32>(celda >> kBitLargo);
+            p = m_bytes.get() + ((celda & kMascaraLugar) >> 3);
+        } else if (tipo == kTextoLargo) {
+            p = m_bytes.get() + (celda >> 3);
+            std::memcpy(&bytes, p, sizeof bytes);
+            p += sizeof bytes;
+        } else {
+            return -1;
+        }
+        for (quint32 b = 0; b < bytes; ++b)
+            if (static_cast<unsigned char>(p[b]) >= 0x80) return -1;   // one character a byte only in ASCII
+        largo = static_cast<long>(bytes);
+        return 1;
+    }
+
     size_t size() const override
     {
         return m_bloques.empty() ? 0 : (kBloque << (m_bloques.size() - 1)) - kBloque + static_cast<size_t>(m_escribe - m_bloques.back().get());
     }
 
-    QVariant Valor(size_t i, int columna) const override
+    // Block k holds kBloque << k cells from cell kBloque * (2^k - 1) on.
+    quint64 Celda(size_t i) const
     {
-        // Block k holds kBloque << k cells from cell kBloque * (2^k - 1) on.
         const size_t q = i + kBloque;
         const int bloque = 63 - __builtin_clzll(q) - kBitsBloque;
-        const quint64 celda = m_bloques[static_cast<size_t>(bloque)].get()[q - (kBloque << bloque)];
+        return m_bloques[static_cast<size_t>(bloque)].get()[q - (kBloque << bloque)];
+    }
+
+    QVariant Valor(size_t i, int columna) const override
+    {
+        const quint64 celda = Celda(i);
         const Conversion k = m_conversiones[static_cast<size_t>(columna)];
         const quint64 tipo = celda & 7;
         const char *p = tipo >= kEnteroGrande && tipo != kTextoDentro
@@ -358,7 +416,11 @@ private:
 
 std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &rc)
 {
+    // The first step comes before the columns are read: a kept statement the engine prepares
+    // again on a schema change gives its new columns only then.
+    rc = sqlite3_step(st);
     auto d = std::make_shared<RecordsetData>();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) return d;
     const int n = sqlite3_column_count(st);
     std::vector<Conversion> conv(static_cast<size_t>(n));
     QString tablaComun;
@@ -385,7 +447,7 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
     // buffer) and turned into values when read: reading the rows copies bytes and nothing else.
     auto crudas = std::make_unique<CeldasSqlite>(std::move(conv));
     long filas = 0;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         for (int c = 0; c < n; ++c) crudas->Agrega(sqlite3_column_value(st, c));   // one engine call per cell
         ++filas;
     }
@@ -398,6 +460,17 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
         long tamano = 0;
         bool visto = false;
         for (long fila = 0; fila < filas; ++fila) {
+            if (visto) {   // the type is known: only the texts' lengths matter, read where they can be
+                long largo = 0;
+                const int texto = d->crudas ? d->crudas->LargoDeTexto(static_cast<size_t>(fila) * static_cast<size_t>(n)
+                                                                          + static_cast<size_t>(c), c, largo)
+                                            : -1;
+                if (texto == 0) continue;
+                if (texto == 1) {
+                    tamano = std::max<long>(tamano, largo);
+                    continue;
+                }
+            }
             const QVariant &v = d->Celda(fila, c);
             if (v.isNull()) continue;
             const int id = v.typeId();

@@ -128,9 +128,14 @@ struct TiposColumnas {
         bool fijo = false;    // a char(n) among them (pads)
         QString declarado;    // the last of them
         QString base;         // the name of their type (VARCHAR, INT, ...), "" when they differ
+        Destino destino;      // of declarado, and its length for a conversion (-1: none)
+        int largo = -1;
     };
     QHash<QByteArray, Familias> porNombre;      // the types of every column of a name
     int versionNombres = -1;                    // the schema version porNombre was read at
+    bool todosLosNombres = false;               // porNombre holds every name of the schema
+    unsigned versionDatos = 0;                  // the file's data version when the schema version was read
+    bool conVersionDatos = false;
     bool revisaVersion = true;                  // a new batch: the schema may have changed
 };
 

@@ -43,7 +43,10 @@ struct ProveedorSqlite::Paso {
     Instruccion::Tipo tipo = Instruccion::Nada;
     QByteArray sql;
     bool esDml = false;
-    sqlite3_stmt *st = nullptr;        // null: a query, prepared on each run (its columns may change)
+    sqlite3_stmt *st = nullptr;
+    bool consulta = false;             // st gives rows (it takes no parameters but textos)
+    std::shared_ptr<ConsultaPreparada> compartida;   // when set, st is its statement, textos its parameters
+    std::vector<QByteArray> textos;
     std::vector<int> parametros;       // the ?n it uses
     std::vector<Paso> entonces, sino;
     const Instruccion *origen = nullptr;
@@ -74,6 +77,11 @@ struct ProveedorSqlite::Paso {
     mutable std::unique_ptr<sqlite3_stmt, Finalizador> stEnteros;
 };
 
+struct ProveedorSqlite::ConsultaPreparada {
+    sqlite3_stmt *st = nullptr;
+    ~ConsultaPreparada() { sqlite3_finalize(st); }
+};
+
 struct ProveedorSqlite::Pieza {
     std::vector<Instruccion> programa;
     std::vector<Paso> pasos;
@@ -82,8 +90,9 @@ struct ProveedorSqlite::Pieza {
     static void Finaliza(std::vector<Paso> &pasos)
     {
         for (Paso &p : pasos) {
-            sqlite3_finalize(p.st);
+            if (!p.compartida) sqlite3_finalize(p.st);
             p.st = nullptr;
+            p.compartida.reset();
             Finaliza(p.entonces);
             Finaliza(p.sino);
         }

@@ -183,6 +183,7 @@ bool ProveedorSqlite::PreparaPasos(std::vector<Paso> &pasos)
     for (Paso &p : pasos) {
         if (!PreparaPasos(p.entonces) || !PreparaPasos(p.sino)) return false;
         if (p.tipo != Instruccion::Sentencia && p.tipo != Instruccion::Si) continue;
+        if (p.tipo == Instruccion::Sentencia && PreparaConsulta(p)) continue;
         const char *cola = nullptr;
         const int rc = sqlite3_prepare_v3(m_db, p.sql.constData(), p.sql.size(), SQLITE_PREPARE_PERSISTENT, &p.st, &cola);
         if (rc != SQLITE_OK || !p.st || !SoloBlancos(cola)) return false;
@@ -191,11 +192,106 @@ bool ProveedorSqlite::PreparaPasos(std::vector<Paso> &pasos)
             if (sqlite3_bind_parameter_name(p.st, k)) p.parametros.push_back(k);
         if (p.tipo == Instruccion::Sentencia && sqlite3_column_count(p.st) > 0) {
             if (!p.parametros.empty()) return false;
-            sqlite3_finalize(p.st);   // a query reads its columns afresh each time
-            p.st = nullptr;
+            p.consulta = true;   // its columns are read after its first step, as the engine has them then
         }
     }
     return true;
+}
+
+// A query whose WHERE holds texts takes the statement kept for its text with them as parameters,
+// prepared when it is the first of its kind. False when the step is no such query.
+bool ProveedorSqlite::PreparaConsulta(Paso &p)
+{
+    QByteArray forma;
+    std::vector<QByteArray> textos;
+    if (!LevantaTextos(p.sql, forma, textos)) return false;
+    auto it = m_consultas.constFind(forma);
+    if (it == m_consultas.cend()) {
+        auto c = std::make_shared<ConsultaPreparada>();
+        const char *cola = nullptr;
+        const int rc = sqlite3_prepare_v3(m_db, forma.constData(), forma.size(), SQLITE_PREPARE_PERSISTENT, &c->st, &cola);
+        if (rc != SQLITE_OK || !c->st || !SoloBlancos(cola) || sqlite3_column_count(c->st) == 0
+            || sqlite3_bind_parameter_count(c->st) != static_cast<int>(textos.size()))
+            return false;   // prepared as it is written
+        if (m_consultas.size() >= kPiezasMaximas) m_consultas.clear();   // a piece holding one keeps it
+        it = m_consultas.insert(forma, std::move(c));
+    }
+    p.compartida = it.value();
+    p.st = p.compartida->st;
+    p.textos = std::move(textos);
+    p.consulta = true;
+    return true;
+}
+
+bool ProveedorSqlite::LevantaTextos(const QByteArray &sql, QByteArray &forma, std::vector<QByteArray> &textos)
+{
+    const char *s = sql.constData();
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+    auto parte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
+    if (n - i < 7 || qstrnicmp(s + i, "SELECT", 6) != 0 || parte(s[i + 6])) return false;
+    forma.clear();
+    forma.reserve(n);
+    textos.clear();
+    int nivel = 0;
+    bool enWhere = false;
+    bool nombre = false;   // the last token asks for a name: AS or "."
+    while (i < n) {
+        const char c = s[i];
+        qsizetype fin = i + 1;
+        if (c == '\'') {
+            QByteArray texto;
+            for (;; ++fin) {
+                if (fin >= n) return false;
+                if (s[fin] != '\'') continue;
+                if (fin + 1 < n && s[fin + 1] == '\'') { ++fin; continue; }
+                break;
+            }
+            ++fin;
+            if (enWhere && !nombre && (i == 0 || !parte(s[i - 1])) && textos.size() < 999) {
+                textos.push_back(QByteArray(s + i + 1, fin - i - 2).replace("''", "'"));
+                forma += '?';
+            } else {
+                forma.append(s + i, fin - i);
+            }
+            nombre = false;
+            i = fin;
+            continue;
+        }
+        if (c == '"' || c == '`' || c == '[') {
+            const char cierre = c == '[' ? ']' : c;
+            while (fin < n && s[fin] != cierre) ++fin;
+            if (fin >= n) return false;
+            ++fin;
+            nombre = false;
+        } else if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            while (fin < n && s[fin] != '\n') ++fin;
+        } else if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const qsizetype cierre = sql.indexOf("*/", i + 2);
+            if (cierre < 0) return false;
+            fin = cierre + 2;
+        } else if (parte(c)) {
+            while (fin < n && parte(s[fin])) ++fin;
+            const QByteArray palabra = QByteArray::fromRawData(s + i, fin - i);
+            auto es = [&](const char *w) { return palabra.compare(w, Qt::CaseInsensitive) == 0; };
+            if (nivel == 0) {
+                if (es("WHERE")) enWhere = true;
+                else if (es("GROUP") || es("ORDER") || es("LIMIT") || es("HAVING") || es("WINDOW") || es("UNION") || es("EXCEPT")
+                         || es("INTERSECT"))
+                    enWhere = false;
+            }
+            nombre = es("AS");
+        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            if (c == '(') ++nivel;
+            else if (c == ')') --nivel;
+            else if (c == '?' || c == '@' || c == '$' || c == ':') return false;   // parameters of its own
+            nombre = c == '.';
+        }
+        forma.append(s + i, fin - i);
+        i = fin;
+    }
+    return !textos.empty();
 }
 
 // Marks the steps whose existence check may be left to the UPDATE itself (see Paso::tablaFusion).
@@ -423,8 +519,12 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
         switch (p.tipo) {
         case Instruccion::Sentencia: {
             if (!p.esDml) m_versionEsquema = -1;   // it may change the schema
-            if (!p.st) {
-                EjecutaNativo(p.origen->sql, r, p.esDml);
+            if (p.consulta) {
+                Reinicia reinicia{p.st};
+                for (size_t k = 0; k < p.textos.size(); ++k)
+                    sqlite3_bind_text(p.st, static_cast<int>(k) + 1, p.textos[k].constData(), static_cast<int>(p.textos[k].size()),
+                                      SQLITE_STATIC);
+                CorreSentencia(p.st, r, p.esDml);
                 break;
             }
             sqlite3_stmt *const st = Enlaza(p, lote, primero);
@@ -495,6 +595,7 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
 void ProveedorSqlite::VaciaPiezas()
 {
     m_piezas.clear();   // a piece still running finalizes its statements when it ends
+    m_consultas.clear();
 }
 
 } // namespace ADODB

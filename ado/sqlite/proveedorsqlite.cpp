@@ -388,20 +388,26 @@ void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool c
         int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
         if (rc != SQLITE_OK) Falla(rc);
         p = cola;
-        if (!s.st) continue;   // only blanks or comments
-        const long antes = sqlite3_total_changes(m_db);
-        if (sqlite3_column_count(s.st) > 0) {
-            auto datos = LeeFilas(s.st, rc);
-            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
-            r.conjuntos.push_back(std::move(datos));
-        } else {
-            while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
-            if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); continue; }
-        }
-        if (contarFilas || EsDml(sqlite3_sql(s.st))) {
-            r.registrosAfectados += Afectadas(antes);
-            r.huboDml = true;
-        }
+        if (s.st) CorreSentencia(s.st, r, contarFilas);   // else only blanks or comments
+    }
+}
+
+// Runs a prepared statement to its end: its rows become a result set, its writes are counted.
+void ProveedorSqlite::CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas)
+{
+    int rc;
+    const long antes = sqlite3_total_changes(m_db);
+    if (sqlite3_column_count(st) > 0) {
+        auto datos = LeeFilas(st, rc);
+        if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); return; }
+        r.conjuntos.push_back(std::move(datos));
+    } else {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+        if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); return; }
+    }
+    if (contarFilas || EsDml(sqlite3_sql(st))) {
+        r.registrosAfectados += Afectadas(antes);
+        r.huboDml = true;
     }
 }
 

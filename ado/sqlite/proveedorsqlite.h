@@ -50,12 +50,20 @@ public:
 
     // Pieces of batches kept translated and prepared (tests look at the count).
     int PiezasEnCache() const { return static_cast<int>(m_piezas.size()); }
+    // Queries kept prepared with the texts of their WHERE as parameters (tests look at the count).
+    int ConsultasEnCache() const { return static_cast<int>(m_consultas.size()); }
+
+    // A SELECT's native text with the texts of its top-level WHERE clauses as "?", and those texts;
+    // false when it has none to lift.
+    static bool LevantaTextos(const QByteArray &sql, QByteArray &forma, std::vector<QByteArray> &textos);
 
 private:
     struct Paso;
     struct Pieza;
+    struct ConsultaPreparada;
     sqlite3 *m_db = nullptr;
     QHash<QString, std::shared_ptr<Pieza>> m_piezas;   // by the piece's form
+    QHash<QByteArray, std::shared_ptr<ConsultaPreparada>> m_consultas;   // by their native text with "?"
     LoteTroceado m_lote;          // reused from batch to batch: its memory stays
     bool m_loteEnUso = false;
     int m_versionEsquema = -1;    // read once per batch when a step needs it
@@ -72,6 +80,7 @@ private:
     bool EjecutaEnPiezas(const QString &texto, ResultadoLote &r);
     std::shared_ptr<Pieza> Compila(const QString &forma);
     bool PreparaPasos(std::vector<Paso> &pasos);
+    bool PreparaConsulta(Paso &p);
     void EjecutaPasos(const std::vector<Paso> &pasos, const LoteTroceado &lote, int primero, ResultadoLote &r);
     sqlite3_stmt *Enlaza(const Paso &p, const LoteTroceado &lote, int primero);
     void BuscaFusiones(std::vector<Paso> &pasos);
@@ -82,6 +91,7 @@ private:
     static bool MismosValores(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
+    void CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas);
     void CompruebaCompilacion(const std::vector<Instruccion> &lista);
     long Afectadas(long totalAntes) const;
     void AnotaOFalla(int rc, ResultadoLote &r);

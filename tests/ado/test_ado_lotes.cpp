@@ -400,4 +400,105 @@ TEST_F(Lotes, SentenciaGuardadaTrasCambioDeEsquema)
     EXPECT_EQ(e.Description, QStringLiteral("Invalid object name 'MA_POSICIONES_NOTAS'."));
 }
 
+// A query kept prepared gives what the table holds on each run, and its new columns after this
+// connection changed the table.
+TEST_F(Lotes, ConsultaGuardadaTrasCambioDeEsquemaPropio)
+{
+    Abre();
+    const QString consulta = QStringLiteral("SELECT * FROM MA_POSICIONES_NOTAS WHERE IDDEPOSITO = 'D1'");
+    EXPECT_EQ(m_cnn.Execute(consulta)->RecordCount(), 0);
+    m_cnn.Execute(QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS (IDDEPOSITO,IDPOSICION,NOTA) VALUES('D1','A','x')"));
+    auto rs = m_cnn.Execute(consulta);
+    ASSERT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->FieldCount(), 8);
+    EXPECT_EQ(rs->Fields(QStringLiteral("NOTA")).Value().toString(), QStringLiteral("x"));
+
+    m_cnn.Execute(QStringLiteral("DROP TABLE MA_POSICIONES_NOTAS"));
+    m_cnn.Execute(QStringLiteral("CREATE TABLE MA_POSICIONES_NOTAS (NOTA varchar(255), EXTRA int, IDDEPOSITO varchar(10))"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO MA_POSICIONES_NOTAS VALUES ('y', 7, 'D1')"));
+    rs = m_cnn.Execute(consulta);
+    ASSERT_EQ(rs->FieldCount(), 3);
+    EXPECT_EQ(rs->Fields(0).Name(), QStringLiteral("NOTA"));
+    EXPECT_EQ(rs->Fields(1).Type(), adInteger);
+    EXPECT_EQ(rs->Fields(QStringLiteral("NOTA")).Value().toString(), QStringLiteral("y"));
+    EXPECT_EQ(rs->Fields(QStringLiteral("EXTRA")).Value().toInt(), 7);
+
+    m_cnn.Execute(QStringLiteral("DROP TABLE MA_POSICIONES_NOTAS"));
+    const ErrorVB e = Falla(m_cnn, consulta);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 208);
+    EXPECT_EQ(e.Description, QStringLiteral("Invalid object name 'MA_POSICIONES_NOTAS'."));
+}
+
+// The texts of a query's WHERE become parameters; names, the select list, other clauses and
+// anything not plainly a text stay as written.
+TEST(LevantaTextos, SoloLosTextosDelWhere)
+{
+    struct Caso {
+        const char *sql;
+        const char *forma;   // nullptr: nothing lifted
+        std::vector<QByteArray> textos;
+    };
+    const Caso casos[] = {
+        {"SELECT 'a' AS x FROM t WHERE c = 'b' AND d LIKE 'c%' ESCAPE '\\' ORDER BY 'd'",
+         "SELECT 'a' AS x FROM t WHERE c = ? AND d LIKE ? ESCAPE ? ORDER BY 'd'", {"b", "c%", "\\"}},
+        {"select * from t where c = 'it''s' and d = 'Depósito' group by c having c <> 'x'",
+         "select * from t where c = ? and d = ? group by c having c <> 'x'", {"it's", "Depósito"}},
+        {"SELECT (SELECT 'n' FROM u WHERE u.a = 'p') FROM t WHERE t.b IN (SELECT b FROM u WHERE e = 'q') UNION SELECT 'r' FROM v WHERE f = 's'",
+         "SELECT (SELECT 'n' FROM u WHERE u.a = 'p') FROM t WHERE t.b IN (SELECT b FROM u WHERE e = ?) UNION SELECT 'r' FROM v WHERE f = ?",
+         {"q", "s"}},
+        {"SELECT * FROM t WHERE \"it's\" = [a'b] AND c = x'00' AND d = 'e' -- 'f'\n",
+         "SELECT * FROM t WHERE \"it's\" = [a'b] AND c = x'00' AND d = ? -- 'f'\n", {"e"}},
+        {"SELECT * FROM t WHERE c IN (SELECT d AS 'e' FROM u) AND t.'f' = 1", nullptr, {}},
+        {"SELECT * FROM t WHERE c = 1", nullptr, {}},
+        {"SELECT * FROM t WHERE c = ? AND d = 'x'", nullptr, {}},
+        {"UPDATE t SET c = 'a' WHERE d = 'b'", nullptr, {}},
+        {"SELECTx FROM t WHERE d = 'b'", nullptr, {}},
+        {"SELECT * FROM t WHERE d = 'sin cerrar", nullptr, {}},
+    };
+    for (const Caso &c : casos) {
+        QByteArray forma;
+        std::vector<QByteArray> textos;
+        const bool levanta = ProveedorSqlite::LevantaTextos(QByteArray(c.sql), forma, textos);
+        EXPECT_EQ(levanta, c.forma != nullptr) << c.sql;
+        if (!levanta || !c.forma) continue;
+        EXPECT_EQ(forma, QByteArray(c.forma)) << c.sql;
+        EXPECT_EQ(textos, c.textos) << c.sql;
+    }
+}
+
+// Queries that differ only in the texts of their WHERE share a prepared statement and each gives
+// its own rows; the select list keeps its names and values.
+TEST_F(Lotes, ConsultasDeUnaFormaCompartenSentencia)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("UPDATE MA_POSICIONES SET DESCRIPCION = 'O''Brien ñ' WHERE IDPOSICION = 'B'"));
+    const QString consulta = QStringLiteral("SELECT 'fijo', IDPOSICION, DESCRIPCION FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' "
+                                            "AND DESCRIPCION LIKE '%1' ORDER BY IDPOSICION");
+    const struct {
+        const char *patron;
+        std::vector<const char *> filas;
+    } casos[] = {
+        {"Nave%", {"A"}}, {"o''brien%", {"B"}}, {"%ñ", {"B"}}, {"Calle _", {"A01"}}, {"nada%", {}},
+    };
+    const int antes = Proveedor().ConsultasEnCache();
+    for (const auto &c : casos) {
+        auto rs = m_cnn.Execute(consulta.arg(QString::fromUtf8(c.patron)));
+        ASSERT_EQ(rs->FieldCount(), 3);
+        EXPECT_EQ(rs->Fields(0).Name(), QStringLiteral("'fijo'"));
+        std::vector<QString> filas;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            EXPECT_EQ(rs->Fields(0).Value().toString(), QStringLiteral("fijo"));
+            filas.push_back(rs->Fields(1).Value().toString());
+        }
+        std::vector<QString> esperadas;
+        for (const char *f : c.filas) esperadas.push_back(QLatin1String(f));
+        EXPECT_EQ(filas, esperadas) << c.patron;
+    }
+    EXPECT_EQ(Proveedor().ConsultasEnCache(), antes + 2);   // the prefixes read an index range: another statement
+
+    // A text the collation compares as the server does: case and trailing blanks aside.
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION = 'a01  '")).toInt(), 1);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDPOSICION = 'A02'")).toInt(), 0);
+}
+
 } // namespace

@@ -189,6 +189,86 @@ TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
     EXPECT_EQ(rs.Fields(QStringLiteral("POSX")).Value().toInt(), 33);
 }
 
+// A computed text column is as long as its longest value, in characters, whatever the rows before it.
+TEST_F(RecordsetPrueba, ColumnaCalculadaTanLargaComoSuTexto)
+{
+    m_cnn.Execute(QStringLiteral("CREATE TABLE TEXTOS (K int, T varchar(20))"));
+    const struct {
+        std::vector<const char *> valores;   // nullptr: Null
+        long largo;
+    } casos[] = {
+        {{"ab", nullptr, "abcde", "abc"}, 5},
+        {{nullptr, "a", "ñandúes"}, 7},
+        {{"xy", "ñá", "uvw"}, 3},
+        {{"desde el principio largo", "z"}, 24},
+    };
+    for (const auto &c : casos) {
+        m_cnn.Execute(QStringLiteral("DELETE FROM TEXTOS"));
+        int k = 0;
+        for (const char *v : c.valores)
+            m_cnn.Execute(QStringLiteral("INSERT INTO TEXTOS (K, T) VALUES (%1, %2)").arg(++k).arg(v ? "'" + QString::fromUtf8(v) + "'" : QStringLiteral("NULL")));
+        auto rs = m_cnn.Execute(QStringLiteral("SELECT LTRIM(T) AS C FROM TEXTOS ORDER BY K"));
+        EXPECT_EQ(rs->Fields(0).Type(), adVarChar);
+        EXPECT_EQ(rs->Fields(0).DefinedSize(), c.largo) << c.valores.front();
+    }
+}
+
+// A cell read as a number without a QVariant is what Value() gives as a number, for every declared
+// type and Null; a text, and anything in an edit, is left to Value().
+TEST_F(RecordsetPrueba, ValorNumericoComoValue)
+{
+    m_cnn.Execute(QStringLiteral("CREATE TABLE NUMEROS (I int, G bigint, B bit, F float, S smallint, V varchar(10), D datetime)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (7, 9000000000, 1, 2.5, -3, '12', '13/12/2026')"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, I * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
+    int numeros = 0;
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        for (int c = 0; c < rs.FieldCount(); ++c) {
+            const QVariant valor = rs.Fields(c).Value();
+            double v = -1;
+            if (!rs.Fields(c).ValorNumerico(v)) {
+                EXPECT_FALSE(valor.isNull()) << c;
+                EXPECT_EQ(valor.typeId() == QMetaType::QString || valor.typeId() == QMetaType::QDateTime, true) << c;
+                continue;
+            }
+            ++numeros;
+            EXPECT_EQ(v, valor.isNull() ? 0.0 : valor.toDouble()) << "columna " << c << " " << valor.toString().toStdString();
+        }
+    }
+    EXPECT_EQ(numeros, 3 * 9 - 3);   // two texts and a date aside
+    rs.MoveFirst();
+    rs.Fields(QStringLiteral("I")).setValue(8);
+    double v = 0;
+    EXPECT_FALSE(rs.Fields(QStringLiteral("I")).ValorNumerico(v));
+    EXPECT_EQ(rs.Fields(QStringLiteral("I")).Value().toInt(), 8);
+    rs.CancelUpdate();
+}
+
+// A recordset with a computed column writes to the one table its text reads; one that reads two
+// tables refuses the write and keeps the edit pending.
+TEST_F(RecordsetPrueba, EscribeEnLaTablaQueNombraSuTexto)
+{
+    Recordset rs;
+    rs.Open(QStringLiteral("SELECT IDDEPOSITO, IDPOSICION, POSX, POSX + 1 AS SIGUIENTE FROM dbo.[MA_POSICIONES] WHERE IDPOSICION = 'A'"),
+            &m_cnn, adOpenDynamic, adLockOptimistic);
+    rs.Fields(QStringLiteral("POSX")).setValue(11);
+    rs.Update();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 11);
+
+    Recordset junta;
+    junta.Open(QStringLiteral("SELECT P.IDPOSICION, P.POSX, D.DESCRIPCION FROM MA_POSICIONES P JOIN TA_DEPOSITO D "
+                              "ON D.IDDEPOSITO = P.IDDEPOSITO WHERE P.IDPOSICION = 'A'"),
+               &m_cnn, adOpenDynamic, adLockOptimistic);
+    junta.Fields(QStringLiteral("POSX")).setValue(12);
+    EXPECT_EQ(NumeroDeError([&] { junta.Update(); }), adErrProvider);
+    EXPECT_EQ(m_cnn.Errors().Item(0).Description, QStringLiteral("Insufficient base table information for updating or refreshing."));
+    EXPECT_EQ(junta.EditMode(), 1);
+    junta.CancelUpdate();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")), 11);
+}
+
 // Values written through AddNew/Update convert as the server converts them for their columns.
 TEST_F(RecordsetPrueba, AddNewConvierteComoElServidor)
 {

@@ -290,6 +290,27 @@ TEST_F(Columnas, PiezaSeTraduceDeNuevoSiCambiaElEsquema)
     EXPECT_EQ(Cuenta(QStringLiteral("SELECT M FROM CAMBIA")), 1);
 }
 
+// The column types a compared literal takes are read again when the schema changed, by another
+// connection or by this one: a table made gives its names their types, whatever their case.
+TEST_F(Columnas, TiposPorNombreTrasCambioDeEsquema)
+{
+    Abre();
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1'")), 3);
+    ADODB::sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral("CREATE TABLE EVENTOS (Momento datetime, Nota varchar(20));"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO EVENTOS (Momento, Nota) VALUES ('13/12/2026', 'uno')"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE MOMENTO = '13/12/2026'")), 1);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE momento = '2026-12-13T00:00:00'")), 1);
+    EXPECT_THROW(m_cnn.Execute(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE nota = 5")), plataforma::ErrorVB);
+    EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 245) << m_cnn.Errors().Item(0).Description.toStdString();   // 'uno' as int
+
+    // The same connection changes the table: the name's new type counts from the next batch on.
+    m_cnn.Execute(QStringLiteral("DROP TABLE EVENTOS"));
+    m_cnn.Execute(QStringLiteral("CREATE TABLE EVENTOS (Momento varchar(20))"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO EVENTOS (Momento) VALUES ('13/12/2026')"));
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE MOMENTO = '13/12/2026'")), 1);
+    EXPECT_EQ(Cuenta(QStringLiteral("SELECT COUNT(*) FROM EVENTOS WHERE momento = '2026-12-13T00:00:00'")), 0);
+}
+
 // ISNULL takes its first argument's type and length.
 TEST_F(Columnas, IsnullTomaElTipoDeLaColumna)
 {
@@ -302,6 +323,31 @@ TEST_F(Columnas, IsnullTomaElTipoDeLaColumna)
     EXPECT_EQ(rs->Fields(2).Value().toLongLong(), 7);
     EXPECT_THROW(m_cnn.Execute(QStringLiteral("SELECT ISNULL(N, 'siete') FROM CORTA")), plataforma::ErrorVB);
     EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, 245);
+}
+
+// The value ISNULL gives on each row: cut to the column's length by whole characters, a char(n)
+// padded, a text that fits as it is; a row whose column has a value keeps it.
+TEST_F(Columnas, IsnullCortaYRellenaEnCadaFila)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("CREATE TABLE CORTA (K int, C varchar(3), F char(4))"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO CORTA (K, C, F) VALUES (1, NULL, NULL), (2, 'xyz', 'wxyz'), (3, NULL, NULL)"));
+    const struct {
+        const char *valor;
+        const char *c, *f;   // on rows 1 and 3
+    } casos[] = {
+        {"ab", "ab", "ab  "}, {"", "", "    "}, {"abcd", "abc", "abcd"}, {"abcdef", "abc", "abcd"},
+        {"ñá", "ñá", "ñá  "}, {"ñáéíó", "ñáé", "ñáéí"},
+    };
+    for (const auto &caso : casos) {
+        const QString valor = QString::fromUtf8(caso.valor);
+        auto rs = m_cnn.Execute(QStringLiteral("SELECT ISNULL(C, '%1') AS C, ISNULL(F, '%1') AS F FROM CORTA ORDER BY K").arg(valor));
+        for (int fila = 1; fila <= 3; ++fila, rs->MoveNext()) {
+            ASSERT_FALSE(rs->EOF_());
+            EXPECT_EQ(rs->Fields(0).Value().toString(), fila == 2 ? QStringLiteral("xyz") : QString::fromUtf8(caso.c)) << caso.valor;
+            EXPECT_EQ(rs->Fields(1).Value().toString(), fila == 2 ? QStringLiteral("wxyz") : QString::fromUtf8(caso.f)) << caso.valor;
+        }
+    }
 }
 
 } // namespace
