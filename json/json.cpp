@@ -501,6 +501,15 @@ char16_t *Decodifica(const char *a, const char *b, char16_t *out)
     return out;
 }
 
+// UTF-8 bytes as text, a byte order mark among them a character (Qt's plain decoding drops one that
+// comes first): only the document's own first one is not part of the text.
+QString DeUtf8(const char *p, qsizetype n)
+{
+    QStringDecoder decodificador(QStringConverter::Utf8,
+                                 QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decodificador.decode(QByteArrayView(p, n));
+}
+
 // The text of the units [desde, desde + largo) (0-based, clipped to the text).
 QString Texto(const Fuente16 &t, int desde, int largo)
 {
@@ -511,7 +520,12 @@ QString Texto(const Fuente16 &t, int desde, int largo)
 QString Texto(const Fuente8 &t, int desde, int largo)
 {
     largo = std::min(largo, t.n - desde);
-    return largo > 0 ? QString::fromUtf8(t.p + desde, largo) : QString();
+    if (largo <= 0)
+        return QString();
+    // A byte order mark is a character here: only the document's first one is not part of the text.
+    QStringDecoder decodificador(QStringConverter::Utf8, QStringConverter::Flag::Stateless
+                                                             | QStringConverter::Flag::ConvertInitialBom);
+    return decodificador.decode(QByteArrayView(t.p + desde, largo));
 }
 
 // The characters of the text from the position (1-based, in units) on, at most `cuantos`.
@@ -564,7 +578,7 @@ int Posicion(const Fuente8 &t, int posicion)
         tBytesContados = tCaracteresContados = 0;
     }
     const int hasta = std::clamp(posicion - 1, 0, t.n);
-    tCaracteresContados += int(QString::fromUtf8(t.p + tBytesContados, hasta - tBytesContados).size());
+    tCaracteresContados += int(DeUtf8(t.p + tBytesContados, hasta - tBytesContados).size());
     tBytesContados = hasta;
     return tCaracteresContados + 1 + (posicion - 1 - hasta);
 }
@@ -1130,7 +1144,7 @@ bool Guarda(Hueco &hueco, const char *p, int n)
     if (!hueco.clave.isNull() && hueco.bytes.size() == size_t(n) && std::memcmp(hueco.bytes.data(), p, size_t(n)) == 0)
         return false;
     hueco.bytes.assign(p, size_t(n));
-    hueco.clave = QString::fromUtf8(p, n);
+    hueco.clave = DeUtf8(p, n);
     return true;
 }
 
@@ -1138,7 +1152,7 @@ template <typename U> QString ClaveCompartida(const U *p, int n)
 {
     if (n > ClaveCompartidaMaxima) {
         if constexpr (sizeof(U) == 1)
-            return QString::fromUtf8(p, n);
+            return DeUtf8(p, n);
         else
             return QString(reinterpret_cast<const QChar *>(p), n);
     }

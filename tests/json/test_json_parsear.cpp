@@ -155,6 +155,8 @@ TEST(JSONParsear, DesdeBytesComoDesdeElTextoDecodificado)
         {"['ññññññññññññññññññññññ", "['ññññññññññññññññññññññ']", Linea("Missing ']': ññññññññññññññññññññ")},
         {"[\"a\xff" "b\", \"\xc3\"]", "['a\uFFFDb','\uFFFD']", {}},
         {"[\"\xe2\x82\\u0041\"]", "['\uFFFD\uFFFDA']", {}},
+        {"{\xef\xbb\xbf", "{\uFEFF:empty}", Linea("Missing '}': {\uFEFF")},
+        {"{\xef\xbb\xbf\xc3\xb1: tru}", "{}", Linea("Invalid Boolean at position 6 : tru}")},   // a byte order mark inside the text, where a fault shows it
         {"\xef\xbb\xbf[\"\xef\xbb\xbfx\xef\xbf\xbe\xf4\x8f\xbf\xbf\xed\xa0\x80\xc0\xaf\"]", "['\uFEFFx\uFFFE\U0010FFFF\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD']", {}},
     };
     for (const Caso &c : casos)
