@@ -23,10 +23,12 @@ namespace nativo {
 
 // The server's default collation: Spanish, case-insensitive, accent-sensitive (Á sorts with A,
 // Ñ between N and O), trailing blanks ignored. Two texts are compared byte by byte up to their
-// first difference; when that difference is between two ASCII characters their weights decide
-// it (taken from the collator itself, so the order is the same), otherwise the collator does.
-struct PesosAscii {
-    unsigned char peso[128] = {};   // 0: left to the collator (ignorable or not ordered alone)
+// first difference; when that difference is between two characters up to U+00FF whose primary
+// ranks (taken from the collator itself) differ, the ranks decide it; when they are the same
+// character for the collator (case aside) the comparison goes on; otherwise the collator decides.
+struct PesosLatinos {
+    unsigned short rango[256] = {};   // primary rank; 0: left to the collator (ignorable, expansion...)
+    unsigned short clase[256] = {};   // equal class: the collator tells no difference between them
 };
 
 QCollator NuevoColador()
@@ -44,27 +46,74 @@ QCollator &Colador()
     return c;
 }
 
-const PesosAscii &Pesos()
+const PesosLatinos &Pesos()
 {
-    static const PesosAscii p = [] {
-        PesosAscii r;
+    static const PesosLatinos p = [] {
+        PesosLatinos r;
         QCollator c = NuevoColador();
-        std::vector<QChar> letras;
-        for (int k = 1; k < 128; ++k) {
-            const QChar q(k);
-            if (c.compare(QString(q), QString()) != 0) letras.push_back(q);
+        const auto t = [](int k) { return QString(QChar(k)); };
+        const QString a = QStringLiteral("a"), b = QStringLiteral("b"), cero = QStringLiteral("0"),
+                      uno = QStringLiteral("1"), z = QStringLiteral("z"), blanco = QStringLiteral(" "),
+                      tope = QString(QChar(0xFFFF));
+        // Characters with a primary weight of their own: one without it lets the next character
+        // decide, next to an "a" as next to a "0".
+        std::vector<int> letras;
+        for (int k = 1; k < 256; ++k) {
+            const QString q = t(k);
+            const bool ignorable = c.compare(q + a, b) < 0 && c.compare(q + b, a) > 0 && c.compare(q + cero, uno) < 0
+                                   && c.compare(q + uno, cero) > 0;
+            if (!ignorable) letras.push_back(k);
         }
-        std::stable_sort(letras.begin(), letras.end(),
-                         [&](QChar a, QChar b) { return c.compare(QString(a), QString(b)) < 0; });
-        int rango = 0;
-        for (size_t k = 0; k < letras.size(); ++k) {
-            if (k == 0 || c.compare(QString(letras[k - 1]), QString(letras[k])) != 0) ++rango;
-            if (rango > 255) break;
-            r.peso[letras[k].unicode()] = static_cast<unsigned char>(rango);
+        // Expansions (æ, ß, ½...): after another character's primary they carry more primaries.
+        std::vector<int> simples;
+        for (int x : letras) {
+            bool expansion = false;
+            for (int y : letras)
+                if (y != x && c.compare(t(x), t(y) + blanco) > 0 && c.compare(t(x), t(y) + tope) < 0) {
+                    expansion = true;
+                    break;
+                }
+            if (!expansion) simples.push_back(x);
+        }
+        const auto menor = [&](int x, int y) { return c.compare(t(x) + z, t(y) + a) < 0; };
+        std::stable_sort(simples.begin(), simples.end(), menor);
+        int rango = 0, clase = 0;
+        for (size_t k = 0; k < simples.size(); ++k) {
+            const int x = simples[k];
+            if (k == 0 || menor(simples[k - 1], x)) {
+                ++rango;
+            } else {
+                // The same primary: what follows decides, either way.
+                const int y = simples[k - 1];
+                if (c.compare(t(y) + z, t(x) + a) <= 0 || c.compare(t(y) + a, t(x) + z) >= 0) continue;
+            }
+            r.rango[x] = static_cast<unsigned short>(rango);
+        }
+        for (size_t k = 0; k < simples.size(); ++k) {
+            const int x = simples[k];
+            if (r.rango[x] == 0) continue;
+            int igual = 0;
+            for (size_t j = 0; j < k && igual == 0; ++j)
+                if (r.rango[simples[j]] == r.rango[x] && c.compare(t(simples[j]), t(x)) == 0) igual = r.clase[simples[j]];
+            r.clase[x] = static_cast<unsigned short>(igual ? igual : ++clase);
         }
         return r;
     }();
     return p;
+}
+
+// The character (up to U+00FF) at p, its length in len; -1 for any other.
+inline int Latino(const unsigned char *p, int n, int &len)
+{
+    if (!(p[0] & 0x80)) {
+        len = 1;
+        return p[0];
+    }
+    if ((p[0] == 0xC2 || p[0] == 0xC3) && n >= 2 && (p[1] & 0xC0) == 0x80) {
+        len = 2;
+        return ((p[0] & 0x1F) << 6) | (p[1] & 0x3F);
+    }
+    return -1;
 }
 
 int SinBlancosFinales(const char *p, int n)
@@ -116,7 +165,7 @@ int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
     }
     n1 = SinBlancosFinales(reinterpret_cast<const char *>(a), n1);
     n2 = SinBlancosFinales(reinterpret_cast<const char *>(b), n2);
-    const unsigned char *peso = Pesos().peso;
+    const PesosLatinos &pesos = Pesos();
     const int m = std::min(n1, n2);
     for (int k = 0; k < m; ++k) {
         const unsigned char x = a[k], y = b[k];
@@ -125,15 +174,23 @@ int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
         // ASCII one, after the same characters, it decides alone.
         if (!(y & 0x80) && EsTope(a + k, n1 - k)) return 1;
         if (!(x & 0x80) && EsTope(b + k, n2 - k)) return -1;
-        if ((x | y) & 0x80) return CompararConColador(a, n1, b, n2);
-        const unsigned char px = peso[x], py = peso[y];
-        if (px == 0 || py == 0) return CompararConColador(a, n1, b, n2);
-        if (px != py) return px < py ? -1 : 1;
+        // Back to the start of the character (the bytes before k are the same in both).
+        int i = k;
+        while (i > 0 && ((a[i] & 0xC0) == 0x80 || (b[i] & 0xC0) == 0x80)) --i;
+        int l1 = 0, l2 = 0;
+        const int c1 = Latino(a + i, n1 - i, l1), c2 = Latino(b + i, n2 - i, l2);
+        if (c1 < 0 || c2 < 0) return CompararConColador(a, n1, b, n2);
+        const unsigned short r1 = pesos.rango[c1], r2 = pesos.rango[c2];
+        if (r1 == 0 || r2 == 0) return CompararConColador(a, n1, b, n2);
+        if (r1 != r2) return r1 < r2 ? -1 : 1;
+        if (pesos.clase[c1] != pesos.clase[c2] || l1 != l2) return CompararConColador(a, n1, b, n2);
+        k = i + l1 - 1;
     }
     if (n1 == n2) return 0;
     if (EsTope(n1 < n2 ? b + m : a + m, n1 < n2 ? n2 - m : n1 - m)) return n1 < n2 ? -1 : 1;
-    const unsigned char siguiente = n1 < n2 ? b[m] : a[m];
-    if ((siguiente & 0x80) || peso[siguiente] == 0) return CompararConColador(a, n1, b, n2);
+    int l = 0;
+    const int siguiente = n1 < n2 ? Latino(b + m, n2 - m, l) : Latino(a + m, n1 - m, l);
+    if (siguiente < 0 || pesos.rango[siguiente] == 0) return CompararConColador(a, n1, b, n2);
     return n1 < n2 ? -1 : 1;
 }
 

@@ -157,6 +157,40 @@ TEST(ColacionSqlsrv, OrdenaComoElColadorEspanol)
                                      QStringLiteral("ÑANDU"), QStringLiteral("ZONA")}));
 }
 
+// The byte-wise shortcuts of the collation give the collator's own answer, wherever the first
+// difference falls: ASCII, every character of U+00A0..U+00FF (accents, Ñ, symbols, ß, æ, ½, the
+// soft hyphen...), case variants, closing blanks, one text ending where the other goes on.
+TEST(ColacionSqlsrv, ComparaComoElColadorEnCadaPar)
+{
+    QString letras = QStringLiteral("aAbBcCnNoOsSzZeE0129 -_.,'/#(@[{~");
+    for (int k = 0xA0; k <= 0xFF; ++k) letras += QChar(k);
+    QCollator colador(QLocale(QLocale::Spanish, QLocale::Spain));
+    colador.setCaseSensitivity(Qt::CaseInsensitive);
+    auto sinFinales = [](QString s) {
+        while (s.endsWith(QLatin1Char(' '))) s.chop(1);
+        return s;
+    };
+    QRandomGenerator azar(2024);
+    auto letra = [&] { return letras[static_cast<int>(azar.bounded(letras.size()))]; };
+    int distintos = 0;
+    for (int k = 0; k < 200000; ++k) {
+        QString comun;
+        const int largo = static_cast<int>(azar.bounded(4));
+        for (int c = 0; c < largo; ++c) comun += letra();
+        QString x = comun, y = comun;
+        for (int c = static_cast<int>(azar.bounded(4)); c > 0; --c) x += letra();
+        for (int c = static_cast<int>(azar.bounded(4)); c > 0; --c) y += letra();
+        if (azar.bounded(8) == 0) y = x.toUpper();
+        if (azar.bounded(8) == 0) x += QStringLiteral("  ");
+        const int esperado = colador.compare(sinFinales(x), sinFinales(y));
+        const int signo = esperado < 0 ? -1 : (esperado > 0 ? 1 : 0);
+        distintos += signo != 0;
+        ASSERT_EQ(sqlite::ComparaSqlsrv(x.toUtf8(), y.toUtf8()), signo) << x.toStdString() << " | " << y.toStdString();
+        ASSERT_EQ(sqlite::ComparaSqlsrv(y.toUtf8(), x.toUtf8()), -signo) << y.toStdString() << " | " << x.toStdString();
+    }
+    EXPECT_GT(distintos, 150000);
+}
+
 // The start-up sets read uncommitted: the embedded engine accepts it and keeps working.
 TEST_F(Conexion, NivelDeAislamientoAceptado)
 {
