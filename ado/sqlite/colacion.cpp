@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -154,11 +155,23 @@ bool EsTope(const unsigned char *p, int n)
     return n >= 3 && p[0] == 0xEF && p[1] == 0xBF && p[2] == 0xBF;
 }
 
+// The first position from k on where a and b differ, m when none before m.
+inline int PrimeraDiferencia(const unsigned char *a, const unsigned char *b, int m, int k = 0)
+{
+    for (; k + 8 <= m; k += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + k, 8);
+        std::memcpy(&y, b + k, 8);
+        if (x != y) return k + __builtin_ctzll(x ^ y) / 8;
+    }
+    while (k < m && a[k] == b[k]) ++k;
+    return k;
+}
+
 int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
 {
     const auto *a = static_cast<const unsigned char *>(v1);
     const auto *b = static_cast<const unsigned char *>(v2);
-    if (n1 == n2 && std::memcmp(a, b, static_cast<size_t>(n1)) == 0) return 0;   // keys mostly meet their equal
     if ((n1 == 23 || n2 == 23) && EsFechaGuardada(a, n1) != EsFechaGuardada(b, n2)) {
         const int r = EsFechaGuardada(a, n1) ? ComparaComoFechas(a, b, n2) : -ComparaComoFechas(b, a, n1);
         if (r != 2 && r != -2) return r;
@@ -167,9 +180,15 @@ int CompararSqlsrv(void *, int n1, const void *v1, int n2, const void *v2)
     n2 = SinBlancosFinales(reinterpret_cast<const char *>(b), n2);
     const PesosLatinos &pesos = Pesos();
     const int m = std::min(n1, n2);
-    for (int k = 0; k < m; ++k) {
+    for (int k = PrimeraDiferencia(a, b, m); k < m; k = PrimeraDiferencia(a, b, m, k + 1)) {
         const unsigned char x = a[k], y = b[k];
-        if (x == y) continue;
+        if (!((x | y) & 0x80)) {   // two ASCII characters
+            const unsigned short r1 = pesos.rango[x], r2 = pesos.rango[y];
+            if (r1 == 0 || r2 == 0) return CompararConColador(a, n1, b, n2);
+            if (r1 != r2) return r1 < r2 ? -1 : 1;
+            if (pesos.clase[x] != pesos.clase[y]) return CompararConColador(a, n1, b, n2);
+            continue;
+        }
         // U+FFFF (the upper bound of a prefix range) weighs more than any character: against an
         // ASCII one, after the same characters, it decides alone.
         if (!(y & 0x80) && EsTope(a + k, n1 - k)) return 1;
