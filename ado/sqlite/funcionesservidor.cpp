@@ -73,7 +73,7 @@ bool TraduceFuncionServidor(Lista &l, size_t k)
             if (m > 0 && !(a[m].size() == 1 && EsPalabra(a[m][0], "NULL"))) algunValor = true;
         }
         if (!algunValor && a.size() > 1)
-            throw ErrorTraduccion(QStringLiteral("At least one of the result expressions in a CASE specification must be an "
+            throw ErrorTraduccion(QStringLiteral("At least one of the result expressions in a CASE must be an "
                                                  "expression other than the NULL constant."), 8133);
         if (iif ? a.size() != 3 : a.size() < 2)
             throw ErrorTraduccion(iif ? QStringLiteral("The iif function requires 3 arguments.")
