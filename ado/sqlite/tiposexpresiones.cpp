@@ -569,6 +569,21 @@ void TiposComparados(Lista &l)
 // column's type and length, the type of ISNULL's result (1: the value is a text literal).
 void ValorConTipoDeColumna(Lista &args)
 {
+    // ISNULL(CAST(x AS type), value): the value is cast to that type too, ISNULL's result type.
+    if (args.size() > 3 && EsPalabra(args[0], "CAST") && args[1].tipo == Grupo && EsSimbolo(args[2], ",")) {
+        const Lista &dentro = args[1].hijos;
+        size_t as = 0;
+        for (size_t m = 1; m < dentro.size(); ++m)
+            if (EsPalabra(dentro[m], "AS")) as = m;
+        if (as == 0 || as + 1 >= dentro.size()) return;
+        Lista hijos(std::make_move_iterator(args.begin() + 3), std::make_move_iterator(args.end()));
+        args.erase(args.begin() + 3, args.end());
+        hijos.push_back(Nodo{Palabra, QStringLiteral("AS"), {}});
+        hijos.insert(hijos.end(), dentro.begin() + static_cast<long>(as) + 1, dentro.end());
+        args.push_back(Nodo{Palabra, QStringLiteral("CAST"), {}});
+        args.push_back(Nodo{Grupo, QString(), std::move(hijos)});
+        return;
+    }
     size_t j = 0;
     if (j >= args.size() || !EsNombre(args[j])) return;
     ++j;
