@@ -100,43 +100,10 @@ void ColumnasSueltas(const Lista &l, size_t a, size_t b, std::vector<Columna> &c
     }
 }
 
-// Splits [a, b) at its commas.
-std::vector<std::pair<size_t, size_t>> Partes(const Lista &l, size_t a, size_t b)
-{
-    std::vector<std::pair<size_t, size_t>> r;
-    size_t ini = a;
-    for (size_t k = a; k < b; ++k)
-        if (EsSimbolo(l[k], ",")) { r.emplace_back(ini, k); ini = k + 1; }
-    if (ini < b) r.emplace_back(ini, b);
-    return r;
-}
-
 // Whether an expression can end with n (so a name after it is an alias).
 bool TerminaValor(const Nodo &n)
 {
     return EsNombre(n) || n.tipo == Numero || n.tipo == Texto || n.tipo == Grupo || n.tipo == Variable || Es(n, "END");
-}
-
-// One item of a select list: its expression and its alias ("" when none).
-struct Elemento {
-    size_t desde, hasta;
-    QString alias;
-};
-
-Elemento LeeElemento(const Lista &l, size_t a, size_t b)
-{
-    Elemento e{a, b, QString()};
-    if (b - a >= 3 && EsSimbolo(l[a + 1], "=") && EsNombre(l[a])) {   // alias = expression
-        e.alias = Clave(l, a, a + 1);
-        e.desde = a + 2;
-    } else if (b - a >= 3 && EsPalabra(l[b - 2], "AS")) {
-        e.alias = Clave(l, b - 1, b);
-        e.hasta = b - 2;
-    } else if (b - a >= 2 && (EsNombre(l[b - 1]) || l[b - 1].tipo == Texto) && TerminaValor(l[b - 2])) {
-        e.alias = Clave(l, b - 1, b);
-        e.hasta = b - 1;
-    }
-    return e;
 }
 
 // The parts of one SELECT at [a, b): where each clause starts (b when absent).
@@ -454,6 +421,34 @@ void RevisaLista(Lista &l, bool subconsulta, bool valorAlInicio)
 }
 
 } // namespace
+
+// Splits [a, b) at its commas.
+std::vector<std::pair<size_t, size_t>> Partes(const Lista &l, size_t a, size_t b)
+{
+    std::vector<std::pair<size_t, size_t>> r;
+    size_t ini = a;
+    for (size_t k = a; k < b; ++k)
+        if (EsSimbolo(l[k], ",")) { r.emplace_back(ini, k); ini = k + 1; }
+    if (ini < b) r.emplace_back(ini, b);
+    return r;
+}
+
+Elemento LeeElemento(const Lista &l, size_t a, size_t b)
+{
+    Elemento e{a, b, QString()};
+    if (b - a >= 3 && EsSimbolo(l[a + 1], "=") && EsNombre(l[a])) {   // alias = expression
+        e.alias = Clave(l, a, a + 1);
+        e.desde = a + 2;
+    } else if (b - a >= 3 && EsPalabra(l[b - 2], "AS")) {
+        e.alias = Clave(l, b - 1, b);
+        e.hasta = b - 2;
+    } else if (b - a >= 2 && (EsNombre(l[b - 1]) || l[b - 1].tipo == Texto) && TerminaValor(l[b - 2])) {
+        e.alias = Clave(l, b - 1, b);
+        e.hasta = b - 1;
+    }
+    return e;
+}
+
 
 void RevisaConsultas(Lista &s, bool condicion)
 {

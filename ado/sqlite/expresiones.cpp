@@ -634,6 +634,7 @@ void TraduceNivel(Lista &l, int profundidad)
     ReescribeSumas(l);
     AgregaColacionFunciones(l);
     TiposComparados(l);
+    TiposDeConjuntos(l);
     ReescribePrefijos(l);
     AgregaColacion(l);
 }

@@ -414,7 +414,7 @@ private:
 
 } // namespace
 
-std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &rc)
+std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &rc, const QStringList *tipos)
 {
     // The first step comes before the columns are read: a kept statement the engine prepares
     // again on a schema change gives its new columns only then.
@@ -432,7 +432,8 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
         const QString declarado = decl ? QString::fromUtf8(decl) : QString();
         int tipo = adEmpty;
         long tamano = 0;
-        if (decl) TipoAdo(declarado, tipo, tamano);
+        if (tipos && tipos->size() == n && !tipos->at(c).isEmpty()) TipoAdo(tipos->at(c), tipo, tamano);   // the translation's
+        else if (decl) TipoAdo(declarado, tipo, tamano);
         conv[static_cast<size_t>(c)] = ConversionDe(tipo);
         d->AgregaColumna(QString::fromUtf8(sqlite3_column_name(st, c)), tipo, tamano, declarado,
                          origen ? QString::fromUtf8(origen) : QString());

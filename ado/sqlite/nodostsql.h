@@ -120,6 +120,8 @@ struct UsaTipos {
 };
 void ValorConTipoDeColumna(Lista &args);
 void TiposComparados(Lista &l);
+void TiposDeConjuntos(Lista &l);
+QStringList TiposDeResultado(const Lista &s);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 
@@ -130,6 +132,14 @@ bool TraduceFuncionServidor(Lista &l, size_t k);
 // with its number) and makes scalar subqueries stop on a second row. condicion: s is the
 // condition of an IF, whose first subquery is a value.
 void RevisaConsultas(Lista &s, bool condicion = false);
+// Splits [a, b) at its commas.
+std::vector<std::pair<size_t, size_t>> Partes(const Lista &l, size_t a, size_t b);
+// One item of a select list at [a, b): its expression [desde, hasta) and its alias ("" when none).
+struct Elemento {
+    size_t desde, hasta;
+    QString alias;
+};
+Elemento LeeElemento(const Lista &l, size_t a, size_t b);
 
 } // namespace tsql
 } // namespace ADODB

@@ -524,7 +524,7 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
                 for (size_t k = 0; k < p.textos.size(); ++k)
                     sqlite3_bind_text(p.st, static_cast<int>(k) + 1, p.textos[k].constData(), static_cast<int>(p.textos[k].size()),
                                       SQLITE_STATIC);
-                CorreSentencia(p.st, r, p.esDml);
+                CorreSentencia(p.st, r, p.esDml, p.origen ? &p.origen->tiposResultado : nullptr);
                 break;
             }
             sqlite3_stmt *const st = Enlaza(p, lote, primero);

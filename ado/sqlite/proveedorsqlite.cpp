@@ -363,7 +363,7 @@ void ProveedorSqlite::EjecutaInstrucciones(const std::vector<Instruccion> &lista
 {
     for (const Instruccion &ins : lista) {
         switch (ins.tipo) {
-        case Instruccion::Sentencia: EjecutaNativo(ins.sql, r, ins.esDml); break;
+        case Instruccion::Sentencia: EjecutaNativo(ins.sql, r, ins.esDml, &ins.tiposResultado); break;
         case Instruccion::Si:
             EjecutaInstrucciones(EvaluaCondicion(ins.sql) ? ins.entonces : ins.sino, r);
             break;
@@ -377,7 +377,7 @@ void ProveedorSqlite::EjecutaInstrucciones(const std::vector<Instruccion> &lista
     }
 }
 
-void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas)
+void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas, const QStringList *tipos)
 {
     const QByteArray b = sql.toUtf8();
     const char *p = b.constData();
@@ -388,17 +388,17 @@ void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool c
         int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
         if (rc != SQLITE_OK) Falla(rc);
         p = cola;
-        if (s.st) CorreSentencia(s.st, r, contarFilas);   // else only blanks or comments
+        if (s.st) CorreSentencia(s.st, r, contarFilas, tipos);   // else only blanks or comments
     }
 }
 
 // Runs a prepared statement to its end: its rows become a result set, its writes are counted.
-void ProveedorSqlite::CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas)
+void ProveedorSqlite::CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas, const QStringList *tipos)
 {
     int rc;
     const long antes = sqlite3_total_changes(m_db);
     if (sqlite3_column_count(st) > 0) {
-        auto datos = LeeFilas(st, rc);
+        auto datos = LeeFilas(st, rc, tipos);
         if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); return; }
         r.conjuntos.push_back(std::move(datos));
     } else {

@@ -40,7 +40,7 @@ public:
     QString Archivo() const { return m_archivo; }
 
     // Reads every row of a prepared statement into a recordset (used by tests and the benchmark too).
-    static std::shared_ptr<RecordsetData> LeeFilas(sqlite3_stmt *st, int &rc);
+    static std::shared_ptr<RecordsetData> LeeFilas(sqlite3_stmt *st, int &rc, const QStringList *tipos = nullptr);
     // Declared type → ADO type code and defined size.
     static void TipoAdo(const QString &declarado, int &tipo, long &tamano);
 
@@ -90,8 +90,8 @@ private:
     int VersionEsquema();
     static bool MismosValores(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
-    void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas);
-    void CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas);
+    void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas, const QStringList *tipos = nullptr);
+    void CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas, const QStringList *tipos = nullptr);
     void CompruebaCompilacion(const std::vector<Instruccion> &lista);
     long Afectadas(long totalAntes) const;
     void AnotaOFalla(int rc, ResultadoLote &r);

@@ -139,7 +139,99 @@ Clase Mayor(const Clase &a, const Clase &b)
     return a.rango >= b.rango ? a : b;
 }
 
+// The results of the CASE at k: each THEN and ELSE expression.
+std::vector<std::pair<size_t, size_t>> ResultadosDeCase(const Lista &l, size_t k)
+{
+    std::vector<std::pair<size_t, size_t>> resultados;
+    int nivel = 0;
+    size_t inicio = 0;
+    for (size_t m = k + 1; m < l.size(); ++m) {
+        const Nodo &n = l[m];
+        if (n.tipo != Palabra || !(n.banderas & kClave)) continue;
+        if (EsPalabra(n, "CASE")) { ++nivel; continue; }
+        if (nivel > 0) { if (EsPalabra(n, "END")) --nivel; continue; }
+        const bool cierra = EsPalabra(n, "WHEN") || EsPalabra(n, "ELSE") || EsPalabra(n, "END");
+        if (cierra && inicio) { resultados.emplace_back(inicio, m); inicio = 0; }
+        if (EsPalabra(n, "END")) break;
+        if (EsPalabra(n, "THEN") || EsPalabra(n, "ELSE")) inicio = m + 1;
+    }
+    return resultados;
+}
+
 Clase ClaseDe(const Lista &l, size_t a, size_t b);
+
+// One item of a select list: [desde, hasta) the expression without its alias, [a, b) the whole item.
+struct Item {
+    size_t a, b, desde, hasta;
+    bool nombre;   // a column, perhaps qualified, that keeps its declared type
+};
+
+// The select lists of the SELECT at l[k] and of the branches UNION, EXCEPT or INTERSECT join to it;
+// empty when a list holds * or a branch is not a plain SELECT.
+std::vector<std::vector<Item>> Ramas(const Lista &l, size_t k)
+{
+    static const char *const finLista[] = {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+                                           "INTERSECT", "LIMIT", "OPTION", "WINDOW"};
+    auto cierraLista = [](const Nodo &n) {
+        if (EsSimbolo(n, ";")) return true;
+        if (n.tipo != Palabra) return false;
+        for (const char *w : finLista)
+            if (n.texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    std::vector<std::vector<Item>> ramas;
+    while (k < l.size()) {
+        if (!EsPalabra(l[k], "SELECT")) return {};
+        ++k;
+        if (EsPalabraEn(l, k, "DISTINCT") || EsPalabraEn(l, k, "ALL")) ++k;
+        const size_t inicio = k;
+        while (k < l.size() && !cierraLista(l[k])) ++k;
+        std::vector<Item> rama;
+        for (const auto &[x, y] : Partes(l, inicio, k)) {
+            const Elemento e = LeeElemento(l, x, y);
+            if (e.hasta <= e.desde || EsSimbolo(l[e.hasta - 1], "*")) return {};
+            Item it{x, y, e.desde, e.hasta, false};
+            it.nombre = EsNombre(l[it.desde]) && (it.hasta == it.desde + 1 || (it.hasta == it.desde + 3 && EsSimbolo(l[it.desde + 1], ".")));
+            rama.push_back(it);
+        }
+        ramas.push_back(std::move(rama));
+        while (k < l.size() && !EsPalabra(l[k], "UNION") && !EsPalabra(l[k], "EXCEPT") && !EsPalabra(l[k], "INTERSECT")) ++k;
+        if (k == l.size()) break;
+        ++k;
+        if (EsPalabraEn(l, k, "ALL")) ++k;
+    }
+    return ramas;
+}
+
+// The type the column c of the branches takes (the type of highest precedence among them), and
+// whether the branches mix numbers and dates, or texts with a type not known here.
+struct TipoDeColumnaUnida {
+    std::vector<Clase> clases;
+    Clase mayor;
+    bool desconocida = false, texto = false, numero = false, fecha = false;
+};
+TipoDeColumnaUnida Une(const Lista &l, const std::vector<std::vector<Item>> &ramas, size_t c)
+{
+    TipoDeColumnaUnida u;
+    u.mayor.familia = Clase::Nula;
+    for (const auto &rama : ramas) {
+        u.clases.push_back(ClaseDe(l, rama[c].desde, rama[c].hasta));
+        const Clase &x = u.clases.back();
+        u.desconocida = u.desconocida || x.familia == Clase::Desconocida;
+        u.texto = u.texto || x.familia == Clase::Texto;
+        u.numero = u.numero || x.familia == Clase::Numero;
+        u.fecha = u.fecha || x.familia == Clase::Fecha;
+        if (x.familia != Clase::Desconocida) u.mayor = Mayor(u.mayor, x);
+    }
+    return u;
+}
+
+bool MismasColumnas(const std::vector<std::vector<Item>> &ramas)
+{
+    for (const auto &r : ramas)
+        if (r.size() != ramas[0].size()) return false;
+    return !ramas.empty();
+}
 
 // Operands joined by arithmetic operators at [a, b): the type of highest precedence among them.
 Clase ClaseDeOperacion(const Lista &l, size_t a, size_t b)
@@ -181,12 +273,14 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
     if (textos.contains(u)) { Clase c; c.familia = Clase::Texto; return c; }
     if (enteros.contains(u)) return DeTipo(QStringLiteral("int"));
     if (u == QLatin1String("GETDATE") || u == QLatin1String("SQLSRV_DATEADD")) return DeTipo(QStringLiteral("datetime"));
-    if (u == QLatin1String("SQLSRV_CONVERT") || u == QLatin1String("SQLSRV_TEXTOCOMO")) {
+    if (u == QLatin1String("EOMONTH") || u == QLatin1String("DATEFROMPARTS")) return DeTipo(QStringLiteral("date"));
+    if (u == QLatin1String("SQLSRV_CONVERT") || u == QLatin1String("SQLSRV_TRY_CONVERT") || u == QLatin1String("SQLSRV_TEXTOCOMO")) {
         if (args.empty() || args[0].tipo != Texto) return Clase();
         QString tipo = args[0].texto.mid(1, args[0].texto.size() - 2);
         return DeTipo(tipo);
     }
     if (u == QLatin1String("IFNULL") || u == QLatin1String("SUM") || u == QLatin1String("MIN") || u == QLatin1String("MAX")
+        || u == QLatin1String("SQLSRV_UNICO")
         || u == QLatin1String("ABS") || u == QLatin1String("ROUND") || u == QLatin1String("SQLSRV_RESTAFECHA"))
         return primero();
     if (u == QLatin1String("SQLSRV_SUMA")) {
@@ -209,9 +303,14 @@ Clase ClaseDe(const Lista &l, size_t a, size_t b)
         switch (n.tipo) {
         case Texto: { Clase c; c.familia = Clase::Texto; return c; }
         case Numero: return DeNumero(n.texto);
-        case Grupo:
-            if (n.hijos.empty() || EsPalabra(n.hijos[0], "SELECT")) return Clase();
-            return ClaseDe(n.hijos, 0, n.hijos.size());
+        case Grupo: {
+            if (n.hijos.empty()) return Clase();
+            if (!EsPalabra(n.hijos[0], "SELECT")) return ClaseDe(n.hijos, 0, n.hijos.size());
+            const auto ramas = Ramas(n.hijos, 0);   // a subquery's value: its one column
+            if (ramas.empty() || ramas[0].size() != 1 || !MismasColumnas(ramas)) return Clase();
+            const TipoDeColumnaUnida u = Une(n.hijos, ramas, 0);
+            return u.desconocida ? Clase() : u.mayor;
+        }
         default:
             if (EsPalabra(n, "NULL")) { Clase c; c.familia = Clase::Nula; return c; }
             return EsNombre(n) ? DeColumna(NombreDe(n)) : Clase();
@@ -221,6 +320,16 @@ Clase ClaseDe(const Lista &l, size_t a, size_t b)
     const long fin = FinPrimario(l, static_cast<long>(a));
     if (fin == static_cast<long>(b)) {
         if (n.tipo == Palabra && l[a + 1].tipo == Grupo && b == a + 2) return ClaseDeLlamada(n, l[a + 1].hijos);
+        if (EsPalabra(n, "CASE")) {   // the type of highest precedence among its results
+            Clase r;
+            r.familia = Clase::Nula;
+            for (const auto &[x, y] : ResultadosDeCase(l, a)) {
+                const Clase c = ClaseDe(l, x, y);
+                if (c.familia == Clase::Desconocida) return Clase();
+                r = Mayor(r, c);
+            }
+            return r;
+        }
         if (EsNombre(n)) return DeColumna(NombreDe(l[b - 1]));   // a dotted name
         return Clase();
     }
@@ -422,19 +531,7 @@ void ColumnasComparadas(const Lista &l, size_t a, size_t b, size_t c, size_t d, 
 // CASE takes the type of highest precedence among its results (CASE at k): text results become it.
 void TipoDeCase(const Lista &l, size_t k, std::vector<Cambio> &cambios)
 {
-    std::vector<std::pair<size_t, size_t>> resultados;
-    int nivel = 0;
-    size_t inicio = 0;
-    for (size_t m = k + 1; m < l.size(); ++m) {
-        const Nodo &n = l[m];
-        if (n.tipo != Palabra || !(n.banderas & kClave)) continue;
-        if (EsPalabra(n, "CASE")) { ++nivel; continue; }
-        if (nivel > 0) { if (EsPalabra(n, "END")) --nivel; continue; }
-        const bool cierra = EsPalabra(n, "WHEN") || EsPalabra(n, "ELSE") || EsPalabra(n, "END");
-        if (cierra && inicio) { resultados.emplace_back(inicio, m); inicio = 0; }
-        if (EsPalabra(n, "END")) break;
-        if (EsPalabra(n, "THEN") || EsPalabra(n, "ELSE")) inicio = m + 1;
-    }
+    const std::vector<std::pair<size_t, size_t>> resultados = ResultadosDeCase(l, k);
     std::vector<Clase> clases;
     Clase mayor;
     mayor.familia = Clase::Nula;
@@ -599,6 +696,110 @@ void ValorConTipoDeColumna(Lista &args)
     }
     Lista llamada = Llamada("SQLSRV_COMO", TextoLiteral(columna), std::move(valor));
     for (Nodo &n : llamada) args.push_back(std::move(n));
+}
+
+// UNION, EXCEPT and INTERSECT at this level: a column takes the type of highest precedence among
+// its branches; texts become it (a text that is no number is 245, as the server's conversion).
+void TiposDeConjuntos(Lista &l)
+{
+    size_t k = 0;
+    bool conjunto = false;
+    for (const Nodo &n : l) conjunto = conjunto || EsPalabra(n, "UNION") || EsPalabra(n, "EXCEPT") || EsPalabra(n, "INTERSECT");
+    if (!conjunto) return;
+    while (k < l.size() && !EsPalabra(l[k], "SELECT")) ++k;
+    const auto ramas = Ramas(l, k);
+    if (ramas.size() < 2 || !MismasColumnas(ramas)) return;   // the engine names a count that differs
+    std::vector<Cambio> cambios;
+    for (size_t c = 0; c < ramas[0].size(); ++c) {
+        const TipoDeColumnaUnida u = Une(l, ramas, c);
+        if (u.numero && u.fecha) throw ErrorTraduccion(QStringLiteral("UNION con columnas de fecha y de número"));
+        if (!u.numero && !u.fecha) {
+            if (u.texto && u.desconocida && gTipos)
+                throw ErrorTraduccion(QStringLiteral("UNION con columnas de texto y de un tipo que no se conoce"));
+            continue;
+        }
+        for (size_t r = 0; r < ramas.size(); ++r) {
+            const Clase &x = u.clases[r];
+            if (x.familia != Clase::Texto && x.familia != Clase::Desconocida) continue;
+            const Item &it = ramas[r][c];
+            cambios.push_back(TextoComo(it.desde, it.hasta, u.mayor.tipo, x.familia == Clase::Desconocida));
+        }
+    }
+    // A bare column of the first branch wrapped in a conversion keeps its name as an alias.
+    std::vector<std::pair<size_t, QString>> alias;
+    for (const Cambio &cb : cambios)
+        for (const Item &it : ramas[0])
+            if (it.desde == cb.desde && it.nombre && it.hasta == it.b) alias.emplace_back(it.b, NombreDe(l[it.hasta - 1]));
+    std::sort(alias.begin(), alias.end());
+    for (auto a = alias.rbegin(); a != alias.rend(); ++a) {
+        l.insert(l.begin() + static_cast<long>(a->first), Nodo{Identificador, TraductorSqlServer::CitaIdentificador(a->second), {}});
+        l.insert(l.begin() + static_cast<long>(a->first), Nodo{Palabra, QStringLiteral("AS"), {}});
+        for (Cambio &cb : cambios)
+            if (cb.desde >= a->first) { cb.desde += 2; cb.hasta += 2; }
+    }
+    Aplica(l, cambios);
+}
+
+// The types of the columns a SELECT gives that the engine cannot tell: a computed date, and a
+// column its UNION branches give in several types (the type of highest precedence); by position,
+// empty where the engine's own is right, all empty when there is none.
+QStringList TiposDeResultado(const Lista &s)
+{
+    // Only a call, a subquery, a CASE or a set operator gives a type the engine does not tell.
+    bool calculada = false;
+    for (size_t k = 0; k < s.size() && !calculada; ++k)
+        calculada = s[k].tipo == Grupo || EsPalabra(s[k], "CASE") || EsPalabra(s[k], "UNION") || EsPalabra(s[k], "EXCEPT")
+                    || EsPalabra(s[k], "INTERSECT");
+    if (!calculada) return QStringList();
+    // FROM (SELECT ...) [AS] x and nothing else joined: the derived table's types, by its column names.
+    size_t from = 0;
+    while (from < s.size() && !EsPalabra(s[from], "FROM")) ++from;
+    const Lista *derivada = nullptr;
+    if (from + 1 < s.size() && s[from + 1].tipo == Grupo && !s[from + 1].hijos.empty() && EsPalabra(s[from + 1].hijos[0], "SELECT")) {
+        size_t tras = from + 2;
+        if (EsPalabraEn(s, tras, "AS")) ++tras;
+        if (tras < s.size() && EsNombre(s[tras])) ++tras;
+        if (tras == s.size() || (s[tras].tipo == Palabra && EsClave(s[tras]) && !EsPalabra(s[tras], "JOIN")
+                                 && !EsPalabra(s[tras], "INNER") && !EsPalabra(s[tras], "LEFT") && !EsPalabra(s[tras], "CROSS")
+                                 && !EsPalabra(s[tras], "RIGHT") && !EsPalabra(s[tras], "FULL")))
+            derivada = &s[from + 1].hijos;
+    }
+    if (derivada && s.size() > 2 && EsSimbolo(s[1], "*") && EsPalabra(s[2], "FROM")) return TiposDeResultado(*derivada);
+    const auto ramas = Ramas(s, 0);
+    if (ramas.empty() || !MismasColumnas(ramas)) return QStringList();
+    QStringList interiores, nombres;
+    if (derivada && ramas.size() == 1) {
+        interiores = TiposDeResultado(*derivada);
+        const auto dentro = Ramas(*derivada, 0);
+        if (!interiores.isEmpty() && !dentro.empty() && static_cast<qsizetype>(dentro[0].size()) == interiores.size()) {
+            for (const Item &it : dentro[0]) {
+                const Elemento e = LeeElemento(*derivada, it.a, it.b);
+                nombres.push_back(!e.alias.isEmpty() ? e.alias
+                                  : it.nombre ? NombreDe((*derivada)[it.hasta - 1]).toUpper() : QString());
+            }
+        } else {
+            interiores.clear();
+        }
+    }
+    QStringList tipos;
+    bool alguno = false;
+    for (size_t c = 0; c < ramas[0].size(); ++c) {
+        QString tipo;
+        const Item &it = ramas[0][c];
+        if (ramas.size() > 1) {
+            const TipoDeColumnaUnida u = Une(s, ramas, c);
+            if (!u.desconocida && (u.numero || u.fecha)) tipo = u.mayor.tipo;
+        } else if (!it.nombre) {   // a column keeps its declared type
+            const Clase x = ClaseDe(s, it.desde, it.hasta);
+            if (x.familia == Clase::Fecha) tipo = x.tipo;
+        } else if (!interiores.isEmpty()) {   // a column of the derived table
+            const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
+            if (k >= 0) tipo = interiores[k];
+        }
+        alguno = alguno || !tipo.isEmpty();
+        tipos.push_back(tipo);
+    }
+    return alguno ? tipos : QStringList();
 }
 
 } // namespace tsql

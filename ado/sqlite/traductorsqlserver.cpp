@@ -439,6 +439,7 @@ private:
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
             || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);
+        if (Iguales(cabeza, "SELECT")) r.tiposResultado = TiposDeResultado(s);
         return r;
     }
 };

@@ -97,6 +97,64 @@ TEST_F(RecordsetPrueba, TiposDeLasColumnas)
     EXPECT_TRUE(rs->Fields(QStringLiteral("Descripcion")).Value().toString() == QStringLiteral("d"));
 }
 
+// A date the statement computes is a date field, as a date column is, and a column its UNION
+// branches give in several types has the type of highest precedence; a text that only looks like
+// a date stays a text. Run twice: the second run takes the kept statement.
+TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
+{
+    m_cnn.Execute(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error) VALUES ('p', '20240506 07:08:09.010', 5)"));
+    const QDateTime fin2011(QDate(2011, 12, 31), QTime(0, 0)), dia(QDate(2024, 5, 6), QTime(0, 0)),
+        fin2024(QDate(2024, 5, 31), QTime(0, 0));
+    struct Caso { const char *sql; int tipo; QVariantList valores; };
+    const Caso casos[] = {
+        {"SELECT EOMONTH('2011-12-01') AS v", adDBDate, {fin2011}},
+        {"SELECT DATEFROMPARTS(2011, 12, 31) AS v FROM AUX_ERR", adDBDate, {fin2011}},
+        {"SELECT CAST(fecha AS date) AS v FROM AUX_ERR", adDBDate, {dia}},
+        {"SELECT v = TRY_CONVERT(date, fecha) FROM AUX_ERR", adDBDate, {dia}},
+        {"SELECT CASE WHEN Error > 0 THEN EOMONTH(fecha) END AS v FROM AUX_ERR", adDBDate, {fin2024}},
+        {"SELECT (SELECT EOMONTH(fecha) FROM AUX_ERR) AS v", adDBDate, {fin2024}},
+        {"SELECT x.v FROM (SELECT EOMONTH(fecha) AS v FROM AUX_ERR) x", adDBDate, {fin2024}},
+        {"SELECT * FROM (SELECT EOMONTH(fecha) v FROM AUX_ERR) AS x", adDBDate, {fin2024}},
+        {"SELECT DATEADD(day, 1, fecha) AS v, Proceso FROM AUX_ERR", adDBTimeStamp, {QDateTime(QDate(2024, 5, 7), QTime(7, 8, 9, 10))}},
+        {"SELECT '2011-12-31' AS v", adVarChar, {QStringLiteral("2011-12-31")}},
+        {"SELECT CONVERT(varchar(10), fecha, 23) AS v FROM AUX_ERR", adVarChar, {QStringLiteral("2024-05-06")}},
+        // UNION: the text branch is read as the login reads it, a number widens to a decimal
+        {"SELECT EOMONTH(fecha) v FROM AUX_ERR UNION ALL SELECT '31/12/2011'", adDBDate, {fin2024, fin2011}},
+        {"SELECT fecha AS v FROM AUX_ERR UNION ALL SELECT '31/12/2011'", adDBTimeStamp,
+         {QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10)), fin2011}},
+        {"SELECT 1 AS v UNION ALL SELECT 2.5", adNumeric, {1.0, 2.5}},
+        {"SELECT v FROM (SELECT Error AS v FROM AUX_ERR UNION ALL SELECT 2.5) x", adNumeric, {5.0, 2.5}},
+        {"SELECT Error AS v FROM AUX_ERR UNION ALL SELECT '7' ORDER BY Error", adInteger, {5, 7}},
+        {"SELECT 1 AS v EXCEPT SELECT '1'", adInteger, {}},
+        {"SELECT 'Todos' AS v UNION SELECT Proceso FROM AUX_ERR", adVarChar, {QStringLiteral("p"), QStringLiteral("Todos")}},
+    };
+    for (const Caso &c : casos) {
+        for (int vez = 0; vez < 2; ++vez) {
+            auto rs = m_cnn.Execute(QString::fromLatin1(c.sql));
+            EXPECT_EQ(rs->Fields(0).Type(), c.tipo) << c.sql;
+            QVariantList valores;
+            for (; !rs->EOF_(); rs->MoveNext()) valores << rs->Fields(0).Value();
+            EXPECT_EQ(valores, c.valores) << c.sql;
+        }
+    }
+    // The first branch's column keeps its name when its values are converted.
+    EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT Error FROM AUX_ERR UNION SELECT '7'"))->Fields(0).Name(), QStringLiteral("Error"));
+    // A text that is no number where the column is one: the server's 245; dates beside numbers are refused by name.
+    struct Falla { const char *sql; long nativo; const char *texto; };
+    const Falla fallan[] = {
+        {"SELECT Proceso FROM AUX_ERR UNION SELECT 3", 245, "varchar value 'p'"},
+        {"SELECT 1 UNION ALL SELECT 'a'", 245, "varchar value 'a'"},
+        {"SELECT 1 UNION SELECT EOMONTH(fecha) FROM AUX_ERR", 0, "UNION con columnas de fecha y de número"},
+    };
+    for (const Falla &f : fallan) {
+        EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QString::fromLatin1(f.sql)); }), 0) << f.sql;
+        ASSERT_GE(m_cnn.Errors().Count(), 1) << f.sql;
+        if (f.nativo) EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, f.nativo) << f.sql;
+        EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QString::fromUtf8(f.texto))) << f.sql << " "
+            << m_cnn.Errors().Item(0).Description.toStdString();
+    }
+}
+
 // Cells of every kind and size read back as stored: large numbers, reals, empty and accented texts
 // short enough to sit in the cell, longer ones, and texts and blobs too long to keep their length
 // beside the cell.

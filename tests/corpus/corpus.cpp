@@ -180,7 +180,8 @@ bool Coincide(const QVariant &valor, const QString &esperado)
     if (valor.typeId() == QMetaType::Bool)   // a bit column: 1 reads as True, 0 as False
         return esperado == (valor.toBool() ? QLatin1String("1") : QLatin1String("0"));
     if (valor.typeId() == QMetaType::QDateTime) {
-        const QString formato = esperado.size() > 19 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
+        const QString formato = esperado.size() > 19 ? QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")
+                              : esperado.size() == 10 ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss");
         return valor.toDateTime() == QDateTime::fromString(esperado, formato);
     }
     if (EsNumerico(valor)) {
