@@ -149,7 +149,9 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
     for (const Falla &f : fallan) {
         EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QString::fromLatin1(f.sql)); }), 0) << f.sql;
         ASSERT_GE(m_cnn.Errors().Count(), 1) << f.sql;
-        if (f.nativo) EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, f.nativo) << f.sql;
+        if (f.nativo) {
+            EXPECT_EQ(m_cnn.Errors().Item(0).NativeError, f.nativo) << f.sql;
+        }
         EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QString::fromUtf8(f.texto))) << f.sql << " "
             << m_cnn.Errors().Item(0).Description.toStdString();
     }
