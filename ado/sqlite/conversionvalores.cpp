@@ -69,6 +69,31 @@ QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango, bool ordenL
         const QDateTime d = LeeFechaIso(t);
         if (d.isValid()) return d;
     }
+    // An empty text, a year alone, yymmdd and a time alone: the unseparated forms, 1 January 1900
+    // where the date is missing.
+    if (t.isEmpty()) return QDateTime(QDate(1900, 1, 1), QTime(0, 0));
+    static const QRegularExpression cortas(QStringLiteral(
+        "^(?:(\\d{4})|(\\d{2})(\\d{2})(\\d{2})|(\\d{1,2}):(\\d{2})(?::(\\d{2})(?:\\.(\\d{1,3}))?)?)$"));
+    const auto c = cortas.match(t);
+    if (c.hasMatch()) {
+        QDate fecha(1900, 1, 1);
+        QTime hora(0, 0);
+        if (!c.captured(1).isEmpty()) {
+            fecha = QDate(c.captured(1).toInt(), 1, 1);
+        } else if (!c.captured(2).isEmpty()) {
+            const int anio = c.captured(2).toInt();
+            fecha = QDate(anio + (anio < 50 ? 2000 : 1900), c.captured(3).toInt(), c.captured(4).toInt());
+        } else {
+            const QString ms = c.captured(8);
+            hora = QTime(c.captured(5).toInt(), c.captured(6).toInt(), c.captured(7).toInt(),
+                         ms.isEmpty() ? 0 : ms.leftJustified(3, QLatin1Char('0')).toInt());
+        }
+        if (!fecha.isValid() || !hora.isValid() || fecha.year() < 1753) {
+            if (fueraDeRango) *fueraDeRango = true;
+            return QDateTime();
+        }
+        return QDateTime(fecha, hora);
+    }
     // ISO 8601 with its T, and the unseparated yyyymmdd (with an optional time), read alike
     // under every date format.
     static const QRegularExpression formas(QStringLiteral(

@@ -191,7 +191,7 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_value *v = argv[1];
     const int clase = sqlite3_value_type(v);
     auto falla = [&](const QString &destino) {
-        ErrorConversion(ctx, QStringLiteral("Conversion failed when converting the value '") + Texto(v)
+        ErrorConversion(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + Texto(v)
                                + QStringLiteral("' to data type ") + destino + QStringLiteral("."));
     };
     if (tipo == QLatin1String("INT") || tipo == QLatin1String("INTEGER") || tipo == QLatin1String("SMALLINT")
@@ -203,9 +203,17 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             if (!std::isfinite(d) || std::fabs(d) > 9.2e18) { falla(tipo.toLower()); return; }
             n = static_cast<qint64>(std::trunc(d));
         } else {
-            bool ok = false;
-            n = Texto(v).trimmed().toLongLong(&ok);
-            if (!ok) { falla(tipo.toLower()); return; }
+            const QString t = Texto(v).trimmed();
+            static const QRegularExpression entero(QStringLiteral("^[+-]?\\d+$"));
+            if (tipo == QLatin1String("BIT") && (t.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0
+                                                 || t.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0)) {
+                n = t.size() == 4;
+            } else if (!t.isEmpty()) {   // an empty text is 0
+                if (!entero.match(t).hasMatch()) { falla(tipo.toLower()); return; }
+                bool ok = false;
+                n = t.toLongLong(&ok);
+                if (!ok) { ErrorConversion(ctx, MensajeDesbordeDeTexto(Texto(v), tipo)); return; }
+            }
         }
         if (tipo == QLatin1String("BIT")) n = n != 0;
         const qint64 maximo = tipo == QLatin1String("SMALLINT") ? 32767 : tipo == QLatin1String("TINYINT") ? 255
@@ -228,7 +236,10 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         double d;
         qint64 n;
         bool e;
-        if (!ANumero(v, d, n, e)) {
+        static const QRegularExpression conComas(QStringLiteral("^\\s*[+-]?[\\d,]*,[\\d,]*(?:\\.\\d*)?\\s*$"));
+        if (tipo.endsWith(QLatin1String("MONEY")) && clase == SQLITE_TEXT && conComas.match(Texto(v)).hasMatch()) {
+            d = Texto(v).remove(QLatin1Char(',')).trimmed().toDouble();   // money takes commas as digit group marks
+        } else if (!ANumero(v, d, n, e)) {
             ErrorConversion(ctx, QStringLiteral("Error converting data type varchar to %1.")
                                    .arg(tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") ? QStringLiteral("float")
                                                                                                          : QStringLiteral("numeric")));
@@ -541,6 +552,7 @@ void FnIsdate(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (FechaGuardada(argv[0], f)) { sqlite3_result_int(ctx, 1); return; }
     const QString t = Texto(argv[0]);
     bool fueraDeRango = false;
+    if (t.trimmed().isEmpty()) { sqlite3_result_int(ctx, 0); return; }   // converts, but is no date
     if (LeeFechaServidor(t, &fueraDeRango, true, false).isValid()) { sqlite3_result_int(ctx, 1); return; }
     bool cifras = false;
     for (const QChar c : t) cifras = cifras || c.isDigit();
