@@ -46,8 +46,8 @@ Lbf_CtrlDisplay::Lbf_CtrlDisplay(QWidget *parent)
         LblCtrol[i]->setGeometry(0, Px(120 + 360 * i), Px(7815), altoLinea);
     }
 
-    for (int cuadro = 1; cuadro <= kCuadros; ++cuadro)
-        mImagenes.append(DibujaCuadro(cuadro));
+    // Each picture is drawn the first time it is shown.
+    mImagenes.resize(kCuadros);
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setAlignment(Qt::AlignCenter);
@@ -91,7 +91,22 @@ void Lbf_CtrlDisplay::MuestraCuadro(int cuadro)
     if (cuadro < 1 || cuadro > mImagenes.size())
         return;
     mCuadro = cuadro;
-    Image1->setPixmap(mImagenes.at(cuadro - 1));
+    Image1->setPixmap(Imagen(cuadro));
+}
+
+const QPixmap &Lbf_CtrlDisplay::Imagen(int cuadro) const
+{
+    QPixmap &imagen = mImagenes[cuadro - 1];
+    if (imagen.isNull())
+        imagen = DibujaCuadro(cuadro);
+    return imagen;
+}
+
+const QVector<QPixmap> &Lbf_CtrlDisplay::ImageList1() const
+{
+    for (int cuadro = 1; cuadro <= kCuadros; ++cuadro)
+        Imagen(cuadro);
+    return mImagenes;
 }
 
 void Lbf_CtrlDisplay::Timer1_Timer()

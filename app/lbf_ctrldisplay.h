@@ -27,7 +27,7 @@ public:
     QPushButton *CmdDisplayCancelar;
 
     // The animation pictures, in order (32 by 32 pixels).
-    const QVector<QPixmap> &ImageList1() const { return mImagenes; }
+    const QVector<QPixmap> &ImageList1() const;
     // Frame counter: 0 on load, 1 to 11 between ticks.
     int Contador() const { return mContador; }
     // Number (1 to 12) of the picture shown in Image1.
@@ -46,8 +46,9 @@ private slots:
 private:
     void Centra();
     void MuestraCuadro(int cuadro);
+    const QPixmap &Imagen(int cuadro) const;
 
-    QVector<QPixmap> mImagenes;
+    mutable QVector<QPixmap> mImagenes;
     int mContador = 0;
     int mCuadro = 0;
 };

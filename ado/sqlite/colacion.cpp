@@ -66,15 +66,19 @@ const PesosLatinos &Pesos()
             if (!ignorable) letras.push_back(k);
         }
         // Expansions (æ, ß, ½...): after another character's primary they carry more primaries.
-        std::vector<int> simples;
+        // Sort keys compare as the collator does: each pair costs a byte comparison.
+        std::vector<QCollatorSortKey> solo, conBlanco, conTope;
         for (int x : letras) {
+            solo.push_back(c.sortKey(t(x)));
+            conBlanco.push_back(c.sortKey(t(x) + blanco));
+            conTope.push_back(c.sortKey(t(x) + tope));
+        }
+        std::vector<int> simples;
+        for (size_t i = 0; i < letras.size(); ++i) {
             bool expansion = false;
-            for (int y : letras)
-                if (y != x && c.compare(t(x), t(y) + blanco) > 0 && c.compare(t(x), t(y) + tope) < 0) {
-                    expansion = true;
-                    break;
-                }
-            if (!expansion) simples.push_back(x);
+            for (size_t j = 0; j < letras.size() && !expansion; ++j)
+                expansion = j != i && solo[i].compare(conBlanco[j]) > 0 && solo[i].compare(conTope[j]) < 0;
+            if (!expansion) simples.push_back(letras[i]);
         }
         const auto menor = [&](int x, int y) { return c.compare(t(x) + z, t(y) + a) < 0; };
         std::stable_sort(simples.begin(), simples.end(), menor);
