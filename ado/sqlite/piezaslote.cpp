@@ -135,7 +135,7 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
             continue;
         }
         std::shared_ptr<Pieza> p = Compila(t.forma);
-        if (m_piezas.size() >= kPiezasMaximas) VaciaPiezas();
+        if (m_piezas.size() >= kPiezasMaximas) m_piezas.clear();   // the kept queries stay: they have a limit of their own
         m_piezas.insert(t.forma, p);
         if (!p) return false;
         piezas.push_back(std::move(p));
@@ -155,7 +155,11 @@ std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &
     } catch (const ErrorTraduccion &) {
         return nullptr;
     }
-    if (tipos.consultado) pieza->versionTipos = VersionEsquema();
+    if (tipos.consultado) {
+        // The version the types were read at: no read of the schema for each new piece.
+        const int version = sqlite::VersionDeTipos(m_db);
+        pieza->versionTipos = version >= 0 ? version : VersionEsquema();
+    }
     std::function<void(const std::vector<Instruccion> &, std::vector<Paso> &)> arma =
         [&](const std::vector<Instruccion> &lista, std::vector<Paso> &pasos) {
             for (const Instruccion &ins : lista) {
@@ -227,13 +231,17 @@ bool ProveedorSqlite::LevantaTextos(const QByteArray &sql, QByteArray &forma, st
 {
     const char *s = sql.constData();
     const qsizetype n = sql.size();
+    auto espacio = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    auto parte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || (c & 0x80);
+    };
     qsizetype i = 0;
-    while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    auto parte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
-    if (n - i < 7 || qstrnicmp(s + i, "SELECT", 6) != 0 || parte(s[i + 6])) return false;
+    while (i < n && espacio(s[i])) ++i;
+    if (n - i < 7 || qstrnicmp(s + i, 6, "SELECT", 6) != 0 || parte(s[i + 6])) return false;
     forma.clear();
     forma.reserve(n);
     textos.clear();
+    qsizetype copiado = i;   // the text from the SELECT up to here is in forma
     int nivel = 0;
     bool enWhere = false;
     bool nombre = false;   // the last token asks for a name: AS or "."
@@ -241,19 +249,20 @@ bool ProveedorSqlite::LevantaTextos(const QByteArray &sql, QByteArray &forma, st
         const char c = s[i];
         qsizetype fin = i + 1;
         if (c == '\'') {
-            QByteArray texto;
+            bool doble = false;
             for (;; ++fin) {
                 if (fin >= n) return false;
                 if (s[fin] != '\'') continue;
-                if (fin + 1 < n && s[fin + 1] == '\'') { ++fin; continue; }
+                if (fin + 1 < n && s[fin + 1] == '\'') { ++fin; doble = true; continue; }
                 break;
             }
             ++fin;
             if (enWhere && !nombre && (i == 0 || !parte(s[i - 1])) && textos.size() < 999) {
-                textos.push_back(QByteArray(s + i + 1, fin - i - 2).replace("''", "'"));
-                forma += '?';
-            } else {
-                forma.append(s + i, fin - i);
+                QByteArray texto(s + i + 1, fin - i - 2);
+                if (doble) texto.replace("''", "'");
+                textos.push_back(std::move(texto));
+                forma.append(s + copiado, i - copiado).append('?');
+                copiado = fin;
             }
             nombre = false;
             i = fin;
@@ -273,24 +282,24 @@ bool ProveedorSqlite::LevantaTextos(const QByteArray &sql, QByteArray &forma, st
             fin = cierre + 2;
         } else if (parte(c)) {
             while (fin < n && parte(s[fin])) ++fin;
-            const QByteArray palabra = QByteArray::fromRawData(s + i, fin - i);
-            auto es = [&](const char *w) { return palabra.compare(w, Qt::CaseInsensitive) == 0; };
-            if (nivel == 0) {
-                if (es("WHERE")) enWhere = true;
-                else if (es("GROUP") || es("ORDER") || es("LIMIT") || es("HAVING") || es("WINDOW") || es("UNION") || es("EXCEPT")
-                         || es("INTERSECT"))
+            const qsizetype largo = fin - i;
+            auto es = [&](const char *w, qsizetype l) { return largo == l && qstrnicmp(s + i, largo, w, l) == 0; };
+            if (nivel == 0 && largo >= 5 && largo <= 9) {
+                if (es("WHERE", 5)) enWhere = true;
+                else if (es("GROUP", 5) || es("ORDER", 5) || es("LIMIT", 5) || es("HAVING", 6) || es("WINDOW", 6) || es("UNION", 5)
+                         || es("EXCEPT", 6) || es("INTERSECT", 9))
                     enWhere = false;
             }
-            nombre = es("AS");
-        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            nombre = es("AS", 2);
+        } else if (!espacio(c)) {
             if (c == '(') ++nivel;
             else if (c == ')') --nivel;
             else if (c == '?' || c == '@' || c == '$' || c == ':') return false;   // parameters of its own
             nombre = c == '.';
         }
-        forma.append(s + i, fin - i);
         i = fin;
     }
+    forma.append(s + copiado, n - copiado);
     return !textos.empty();
 }
 
