@@ -98,6 +98,16 @@ QString SinNumeros(QStringView t, std::vector<int> &numeros)
 }
 
 
+// How many times ?n stands in the statement.
+int VecesDe(const QByteArray &sql, int n)
+{
+    const QByteArray marca = '?' + QByteArray::number(n);
+    int veces = 0;
+    for (qsizetype m = sql.indexOf(marca); m >= 0; m = sql.indexOf(marca, m + 1))
+        if (m + marca.size() >= sql.size() || sql[m + marca.size()] < '0' || sql[m + marca.size()] > '9') ++veces;
+    return veces;
+}
+
 } // namespace
 
 // The batch as pieces kept translated and prepared, their literals bound. False, having run
@@ -378,14 +388,23 @@ void ProveedorSqlite::BuscaValores(std::vector<Paso> &pasos)
             if (n == 0 || tabla.contains('\'') || columna.contains('\'')
                 || !(sql.mid(d).startsWith(')') || sql.mid(d).startsWith(" COLLATE SQLSRV)")))
                 continue;
-            // ?n nowhere else in the statement
-            const QByteArray marca = '?' + QByteArray::number(n);
-            int veces = 0;
-            for (qsizetype m = sql.indexOf(marca); m >= 0; m = sql.indexOf(marca, m + 1))
-                if (m + marca.size() >= sql.size() || sql[m + marca.size()] < '0' || sql[m + marca.size()] > '9') ++veces;
             const qsizetype hasta = sql.indexOf(')', d) + 1;
-            if (veces == 1) p.valores.push_back({n, tabla, columna, k, hasta});
+            if (VecesDe(sql, n) == 1) p.valores.push_back({n, tabla, columna, k, hasta});
         }
+        // The sides of its comparisons: SQLSRV_LADO('column', ?n)
+        const QByteArray lado("SQLSRV_LADO('");
+        for (qsizetype k = sql.indexOf(lado); k >= 0; k = sql.indexOf(lado, k + 1)) {
+            const qsizetype c0 = k + lado.size(), c1 = sql.indexOf("', ?", c0);
+            if (c1 < 0) break;
+            qsizetype d = c1 + 4;
+            int n = 0;
+            while (d < sql.size() && sql[d] >= '0' && sql[d] <= '9' && n < 100000) n = n * 10 + (sql[d++] - '0');
+            const QByteArray columna = sql.mid(c0, c1 - c0);
+            if (n == 0 || columna.isEmpty() || columna.contains('\'') || d >= sql.size() || sql[d] != ')') continue;
+            if (VecesDe(sql, n) == 1) p.valores.push_back({n, QByteArray(), columna, k, d + 1});
+        }
+        std::sort(p.valores.begin(), p.valores.end(),
+                  [](const Paso::ValorEscrito &a, const Paso::ValorEscrito &b) { return a.desde < b.desde; });
     }
 }
 
@@ -407,6 +426,7 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
     if (version >= 0 && p.versionRangos == version) return;
     p.rangos.clear();
     p.intactos.clear();
+    p.ladosDeTexto.clear();
     p.stEnteros.reset();
     p.versionRangos = version;
     if (version < 0) return;
@@ -414,6 +434,11 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
     if (sqlite3_prepare_v2(m_db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &s.st, nullptr) != SQLITE_OK)
         return;
     for (const Paso::ValorEscrito &v : p.valores) {
+        if (v.Lado()) {   // a text compared with a text column is left as it is
+            if (sqlite::TipoDeColumna(m_db, QString::fromUtf8(v.columna)).familia == TipoDeNombre::Texto)
+                p.ladosDeTexto.push_back(v.parametro);
+            continue;
+        }
         Reinicia reinicia{s.st};
         sqlite3_bind_text(s.st, 1, v.tabla.constData(), v.tabla.size(), SQLITE_STATIC);
         sqlite3_bind_text(s.st, 2, v.columna.constData(), v.columna.size(), SQLITE_STATIC);
@@ -435,10 +460,13 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
         if (p.rangos.size() <= static_cast<size_t>(v.parametro)) p.rangos.resize(static_cast<size_t>(v.parametro) + 1, {1, 0});
         p.rangos[static_cast<size_t>(v.parametro)] = rango;
     }
+    if (sqlite::VersionDeTipos(m_db) != version) p.ladosDeTexto.clear();   // types read at another version
     QByteArray libre;
     qsizetype desde = 0;
     for (const Paso::ValorEscrito &v : p.valores) {
-        const bool intacto = std::find(p.intactos.begin(), p.intactos.end(), v.parametro) != p.intactos.end();
+        const bool intacto = std::find(p.intactos.begin(), p.intactos.end(), v.parametro) != p.intactos.end()
+            || std::find(p.ladosDeTexto.begin(), p.ladosDeTexto.end(), v.parametro) != p.ladosDeTexto.end();
+        if (v.Lado() && !intacto) continue;
         if (!intacto && (static_cast<size_t>(v.parametro) >= p.rangos.size()
                          || p.rangos[static_cast<size_t>(v.parametro)].first > p.rangos[static_cast<size_t>(v.parametro)].second))
             continue;
@@ -495,6 +523,14 @@ sqlite3_stmt *ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, i
             st = p.stEnteros.get();
             for (const Paso::ValorEscrito &v : p.valores) {
                 const size_t k = static_cast<size_t>(v.parametro);
+                if (v.Lado()) {
+                    if (!lote.literales[static_cast<size_t>(primero) + k - 1].esTexto
+                        && std::find(p.ladosDeTexto.begin(), p.ladosDeTexto.end(), v.parametro) != p.ladosDeTexto.end()) {
+                        st = p.st;
+                        break;
+                    }
+                    continue;
+                }
                 if (k >= p.rangos.size() || p.rangos[k].first > p.rangos[k].second) continue;
                 const LiteralLote &l = lote.literales[static_cast<size_t>(primero) + k - 1];
                 qint64 valor = l.entero;
