@@ -127,7 +127,9 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
     if (&lote == &m_lote && MemoriaDeLote() > std::max<qsizetype>(4 << 20, 4 * texto.size())) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
-    std::vector<std::shared_ptr<Pieza>> piezas;
+    // By piece of the batch the kept piece it runs; vivas holds each of them while the batch runs.
+    std::vector<const Pieza *> piezas;
+    std::vector<std::shared_ptr<Pieza>> vivas;
     piezas.reserve(lote.trozos.size());
     const QString *formaPrevia = nullptr;
     for (const TrozoLote &t : lote.trozos) {
@@ -141,14 +143,16 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
         // A piece translated by the column types of another schema is translated again.
         if (it != m_piezas.cend() && (!it.value() || it.value()->versionTipos < 0 || it.value()->versionTipos == VersionEsquema())) {
             if (!it.value()) return false;   // a shape known not to keep (a query with literals)
-            piezas.push_back(it.value());
+            vivas.push_back(it.value());
+            piezas.push_back(it.value().get());
             continue;
         }
         std::shared_ptr<Pieza> p = Compila(t.forma);
         if (m_piezas.size() >= kPiezasMaximas) m_piezas.clear();   // the kept queries stay: they have a limit of their own
         m_piezas.insert(t.forma, p);
         if (!p) return false;
-        piezas.push_back(std::move(p));
+        piezas.push_back(p.get());
+        vivas.push_back(std::move(p));
     }
     for (size_t k = 0; k < piezas.size(); ++k) EjecutaPasos(piezas[k]->pasos, lote, lote.trozos[k].primerLiteral, r);
     return true;
