@@ -57,11 +57,13 @@ struct ProveedorSqlite::Paso {
     std::vector<std::pair<int, int>> mismos;
     mutable int versionFusion = -1;          // schema version tablaFusion was checked at
     mutable bool tablaSimple = false;        // at that version: such a table
-    // Parameters that are the value of SQLSRV_VALOR('table', 'column', ?n), used nowhere else.
+    // Parameters that are the value of SQLSRV_VALOR('table', 'column', ?n), or the side of a
+    // comparison SQLSRV_LADO('column', ?n) (tabla empty), used nowhere else; in the order of sql.
     struct ValorEscrito {
         int parametro;
         QByteArray tabla, columna;
         qsizetype desde, hasta;      // the call in sql
+        bool Lado() const { return tabla.isEmpty(); }
     };
     std::vector<ValorEscrito> valores;
     // At schema version versionRangos: by parameter, the range of the integer column it is written
@@ -69,8 +71,10 @@ struct ProveedorSqlite::Paso {
     mutable int versionRangos = -1;
     mutable std::vector<std::pair<qint64, qint64>> rangos;
     mutable std::vector<int> intactos;   // parameters written into columns the call never changes (varchar, ...)
-    // The statement with those calls left out for integer columns and for intactos: run when each
-    // value of an integer column is a number within its range, which the call would give back unchanged.
+    mutable std::vector<int> ladosDeTexto;   // SQLSRV_LADO parameters of names every column of which is text
+    // The statement with those calls left out for integer columns, for intactos and for ladosDeTexto:
+    // run when each value of an integer column is a number within its range, and each value of
+    // ladosDeTexto a text, which the calls would give back unchanged.
     struct Finalizador {
         void operator()(sqlite3_stmt *st) const { sqlite3_finalize(st); }
     };

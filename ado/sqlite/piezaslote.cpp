@@ -98,6 +98,16 @@ QString SinNumeros(QStringView t, std::vector<int> &numeros)
 }
 
 
+// How many times ?n stands in the statement.
+int VecesDe(const QByteArray &sql, int n)
+{
+    const QByteArray marca = '?' + QByteArray::number(n);
+    int veces = 0;
+    for (qsizetype m = sql.indexOf(marca); m >= 0; m = sql.indexOf(marca, m + 1))
+        if (m + marca.size() >= sql.size() || sql[m + marca.size()] < '0' || sql[m + marca.size()] > '9') ++veces;
+    return veces;
+}
+
 } // namespace
 
 // The batch as pieces kept translated and prepared, their literals bound. False, having run
@@ -117,7 +127,9 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
     if (&lote == &m_lote && MemoriaDeLote() > std::max<qsizetype>(4 << 20, 4 * texto.size())) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
-    std::vector<std::shared_ptr<Pieza>> piezas;
+    // By piece of the batch the kept piece it runs; vivas holds each of them while the batch runs.
+    std::vector<const Pieza *> piezas;
+    std::vector<std::shared_ptr<Pieza>> vivas;
     piezas.reserve(lote.trozos.size());
     const QString *formaPrevia = nullptr;
     for (const TrozoLote &t : lote.trozos) {
@@ -131,14 +143,16 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
         // A piece translated by the column types of another schema is translated again.
         if (it != m_piezas.cend() && (!it.value() || it.value()->versionTipos < 0 || it.value()->versionTipos == VersionEsquema())) {
             if (!it.value()) return false;   // a shape known not to keep (a query with literals)
-            piezas.push_back(it.value());
+            vivas.push_back(it.value());
+            piezas.push_back(it.value().get());
             continue;
         }
         std::shared_ptr<Pieza> p = Compila(t.forma);
-        if (m_piezas.size() >= kPiezasMaximas) VaciaPiezas();
+        if (m_piezas.size() >= kPiezasMaximas) m_piezas.clear();   // the kept queries stay: they have a limit of their own
         m_piezas.insert(t.forma, p);
         if (!p) return false;
-        piezas.push_back(std::move(p));
+        piezas.push_back(p.get());
+        vivas.push_back(std::move(p));
     }
     for (size_t k = 0; k < piezas.size(); ++k) EjecutaPasos(piezas[k]->pasos, lote, lote.trozos[k].primerLiteral, r);
     return true;
@@ -155,7 +169,11 @@ std::shared_ptr<ProveedorSqlite::Pieza> ProveedorSqlite::Compila(const QString &
     } catch (const ErrorTraduccion &) {
         return nullptr;
     }
-    if (tipos.consultado) pieza->versionTipos = VersionEsquema();
+    if (tipos.consultado) {
+        // The version the types were read at: no read of the schema for each new piece.
+        const int version = sqlite::VersionDeTipos(m_db);
+        pieza->versionTipos = version >= 0 ? version : VersionEsquema();
+    }
     std::function<void(const std::vector<Instruccion> &, std::vector<Paso> &)> arma =
         [&](const std::vector<Instruccion> &lista, std::vector<Paso> &pasos) {
             for (const Instruccion &ins : lista) {
@@ -227,13 +245,17 @@ bool ProveedorSqlite::LevantaTextos(const QByteArray &sql, QByteArray &forma, st
 {
     const char *s = sql.constData();
     const qsizetype n = sql.size();
+    auto espacio = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    auto parte = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || (c & 0x80);
+    };
     qsizetype i = 0;
-    while (i < n && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-    auto parte = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || (c & 0x80); };
-    if (n - i < 7 || qstrnicmp(s + i, "SELECT", 6) != 0 || parte(s[i + 6])) return false;
+    while (i < n && espacio(s[i])) ++i;
+    if (n - i < 7 || qstrnicmp(s + i, 6, "SELECT", 6) != 0 || parte(s[i + 6])) return false;
     forma.clear();
     forma.reserve(n);
     textos.clear();
+    qsizetype copiado = i;   // the text from the SELECT up to here is in forma
     int nivel = 0;
     bool enWhere = false;
     bool nombre = false;   // the last token asks for a name: AS or "."
@@ -241,19 +263,20 @@ bool ProveedorSqlite::LevantaTextos(const QByteArray &sql, QByteArray &forma, st
         const char c = s[i];
         qsizetype fin = i + 1;
         if (c == '\'') {
-            QByteArray texto;
+            bool doble = false;
             for (;; ++fin) {
                 if (fin >= n) return false;
                 if (s[fin] != '\'') continue;
-                if (fin + 1 < n && s[fin + 1] == '\'') { ++fin; continue; }
+                if (fin + 1 < n && s[fin + 1] == '\'') { ++fin; doble = true; continue; }
                 break;
             }
             ++fin;
             if (enWhere && !nombre && (i == 0 || !parte(s[i - 1])) && textos.size() < 999) {
-                textos.push_back(QByteArray(s + i + 1, fin - i - 2).replace("''", "'"));
-                forma += '?';
-            } else {
-                forma.append(s + i, fin - i);
+                QByteArray texto(s + i + 1, fin - i - 2);
+                if (doble) texto.replace("''", "'");
+                textos.push_back(std::move(texto));
+                forma.append(s + copiado, i - copiado).append('?');
+                copiado = fin;
             }
             nombre = false;
             i = fin;
@@ -273,24 +296,24 @@ bool ProveedorSqlite::LevantaTextos(const QByteArray &sql, QByteArray &forma, st
             fin = cierre + 2;
         } else if (parte(c)) {
             while (fin < n && parte(s[fin])) ++fin;
-            const QByteArray palabra = QByteArray::fromRawData(s + i, fin - i);
-            auto es = [&](const char *w) { return palabra.compare(w, Qt::CaseInsensitive) == 0; };
-            if (nivel == 0) {
-                if (es("WHERE")) enWhere = true;
-                else if (es("GROUP") || es("ORDER") || es("LIMIT") || es("HAVING") || es("WINDOW") || es("UNION") || es("EXCEPT")
-                         || es("INTERSECT"))
+            const qsizetype largo = fin - i;
+            auto es = [&](const char *w, qsizetype l) { return largo == l && qstrnicmp(s + i, largo, w, l) == 0; };
+            if (nivel == 0 && largo >= 5 && largo <= 9) {
+                if (es("WHERE", 5)) enWhere = true;
+                else if (es("GROUP", 5) || es("ORDER", 5) || es("LIMIT", 5) || es("HAVING", 6) || es("WINDOW", 6) || es("UNION", 5)
+                         || es("EXCEPT", 6) || es("INTERSECT", 9))
                     enWhere = false;
             }
-            nombre = es("AS");
-        } else if (!std::isspace(static_cast<unsigned char>(c))) {
+            nombre = es("AS", 2);
+        } else if (!espacio(c)) {
             if (c == '(') ++nivel;
             else if (c == ')') --nivel;
             else if (c == '?' || c == '@' || c == '$' || c == ':') return false;   // parameters of its own
             nombre = c == '.';
         }
-        forma.append(s + i, fin - i);
         i = fin;
     }
+    forma.append(s + copiado, n - copiado);
     return !textos.empty();
 }
 
@@ -369,14 +392,23 @@ void ProveedorSqlite::BuscaValores(std::vector<Paso> &pasos)
             if (n == 0 || tabla.contains('\'') || columna.contains('\'')
                 || !(sql.mid(d).startsWith(')') || sql.mid(d).startsWith(" COLLATE SQLSRV)")))
                 continue;
-            // ?n nowhere else in the statement
-            const QByteArray marca = '?' + QByteArray::number(n);
-            int veces = 0;
-            for (qsizetype m = sql.indexOf(marca); m >= 0; m = sql.indexOf(marca, m + 1))
-                if (m + marca.size() >= sql.size() || sql[m + marca.size()] < '0' || sql[m + marca.size()] > '9') ++veces;
             const qsizetype hasta = sql.indexOf(')', d) + 1;
-            if (veces == 1) p.valores.push_back({n, tabla, columna, k, hasta});
+            if (VecesDe(sql, n) == 1) p.valores.push_back({n, tabla, columna, k, hasta});
         }
+        // The sides of its comparisons: SQLSRV_LADO('column', ?n)
+        const QByteArray lado("SQLSRV_LADO('");
+        for (qsizetype k = sql.indexOf(lado); k >= 0; k = sql.indexOf(lado, k + 1)) {
+            const qsizetype c0 = k + lado.size(), c1 = sql.indexOf("', ?", c0);
+            if (c1 < 0) break;
+            qsizetype d = c1 + 4;
+            int n = 0;
+            while (d < sql.size() && sql[d] >= '0' && sql[d] <= '9' && n < 100000) n = n * 10 + (sql[d++] - '0');
+            const QByteArray columna = sql.mid(c0, c1 - c0);
+            if (n == 0 || columna.isEmpty() || columna.contains('\'') || d >= sql.size() || sql[d] != ')') continue;
+            if (VecesDe(sql, n) == 1) p.valores.push_back({n, QByteArray(), columna, k, d + 1});
+        }
+        std::sort(p.valores.begin(), p.valores.end(),
+                  [](const Paso::ValorEscrito &a, const Paso::ValorEscrito &b) { return a.desde < b.desde; });
     }
 }
 
@@ -398,6 +430,7 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
     if (version >= 0 && p.versionRangos == version) return;
     p.rangos.clear();
     p.intactos.clear();
+    p.ladosDeTexto.clear();
     p.stEnteros.reset();
     p.versionRangos = version;
     if (version < 0) return;
@@ -405,6 +438,11 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
     if (sqlite3_prepare_v2(m_db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &s.st, nullptr) != SQLITE_OK)
         return;
     for (const Paso::ValorEscrito &v : p.valores) {
+        if (v.Lado()) {   // a text compared with a text column is left as it is
+            if (sqlite::TipoDeColumna(m_db, QString::fromUtf8(v.columna)).familia == TipoDeNombre::Texto)
+                p.ladosDeTexto.push_back(v.parametro);
+            continue;
+        }
         Reinicia reinicia{s.st};
         sqlite3_bind_text(s.st, 1, v.tabla.constData(), v.tabla.size(), SQLITE_STATIC);
         sqlite3_bind_text(s.st, 2, v.columna.constData(), v.columna.size(), SQLITE_STATIC);
@@ -426,10 +464,13 @@ void ProveedorSqlite::RangosEnteros(const Paso &p)
         if (p.rangos.size() <= static_cast<size_t>(v.parametro)) p.rangos.resize(static_cast<size_t>(v.parametro) + 1, {1, 0});
         p.rangos[static_cast<size_t>(v.parametro)] = rango;
     }
+    if (sqlite::VersionDeTipos(m_db) != version) p.ladosDeTexto.clear();   // types read at another version
     QByteArray libre;
     qsizetype desde = 0;
     for (const Paso::ValorEscrito &v : p.valores) {
-        const bool intacto = std::find(p.intactos.begin(), p.intactos.end(), v.parametro) != p.intactos.end();
+        const bool intacto = std::find(p.intactos.begin(), p.intactos.end(), v.parametro) != p.intactos.end()
+            || std::find(p.ladosDeTexto.begin(), p.ladosDeTexto.end(), v.parametro) != p.ladosDeTexto.end();
+        if (v.Lado() && !intacto) continue;
         if (!intacto && (static_cast<size_t>(v.parametro) >= p.rangos.size()
                          || p.rangos[static_cast<size_t>(v.parametro)].first > p.rangos[static_cast<size_t>(v.parametro)].second))
             continue;
@@ -486,6 +527,14 @@ sqlite3_stmt *ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, i
             st = p.stEnteros.get();
             for (const Paso::ValorEscrito &v : p.valores) {
                 const size_t k = static_cast<size_t>(v.parametro);
+                if (v.Lado()) {
+                    if (!lote.literales[static_cast<size_t>(primero) + k - 1].esTexto
+                        && std::find(p.ladosDeTexto.begin(), p.ladosDeTexto.end(), v.parametro) != p.ladosDeTexto.end()) {
+                        st = p.st;
+                        break;
+                    }
+                    continue;
+                }
                 if (k >= p.rangos.size() || p.rangos[k].first > p.rangos[k].second) continue;
                 const LiteralLote &l = lote.literales[static_cast<size_t>(primero) + k - 1];
                 qint64 valor = l.entero;

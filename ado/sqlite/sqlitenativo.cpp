@@ -246,6 +246,13 @@ void OlvidaTipos(sqlite3 *db)
     }
 }
 
+int VersionDeTipos(sqlite3 *db)
+{
+    std::lock_guard<std::mutex> guarda(MutexTipos());
+    const auto it = RegistroTipos().find(db);
+    return it == RegistroTipos().end() || it->second->versionNombres < 0 ? -1 : it->second->versionNombres;
+}
+
 void EjecutaScriptNativo(const QString &archivo, const QString &script)
 {
     sqlite3 *db = nullptr;

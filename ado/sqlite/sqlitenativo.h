@@ -28,6 +28,9 @@ TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna);
 // Forgets the column types the written values were converted for (the schema may have changed).
 void OlvidaTipos(sqlite3 *db);
 
+// The schema version the types TipoDeColumna gives were read at; -1 when none were read.
+int VersionDeTipos(sqlite3 *db);
+
 // Opens (creating when missing) the database file, registers the extensions and runs the
 // native SQLite script in one transaction. Throws plataforma::ErrorVB on failure.
 void EjecutaScriptNativo(const QString &archivo, const QString &script);

@@ -246,12 +246,19 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     auto cierraTrozo = [&](int fin) {
         TrozoLote t;
         t.primerLiteral = static_cast<int>(lote.literales.size());
-        elegidos.clear();
-        for (size_t k = 0; k < candidatos.size() && !vetado; ++k)
-            if (levanta[k] && elegidos.size() < static_cast<size_t>(kParametrosMaximos)) elegidos.push_back(static_cast<int>(k));
-        // The piece's texts written in one stretch of bytes, made large enough first.
+        // The piece the model matched to its end lifts every literal, as the model did.
+        const bool comoElModelo = fin == finModelo;
+        finModelo = -1;
         qsizetype sitio = 0;
-        for (int k : elegidos) sitio += candidatos[static_cast<size_t>(k)].largo;
+        if (comoElModelo && elegidos.size() == candidatos.size()) {
+            for (const Candidato &c : candidatos) sitio += c.largo;
+        } else {
+            elegidos.clear();
+            for (size_t k = 0; k < candidatos.size() && !vetado; ++k)
+                if (levanta[k] && elegidos.size() < static_cast<size_t>(kParametrosMaximos)) elegidos.push_back(static_cast<int>(k));
+            for (int k : elegidos) sitio += candidatos[static_cast<size_t>(k)].largo;
+        }
+        // The piece's texts written in one stretch of bytes, made large enough first.
         const qsizetype base = lote.bytes.size();
         lote.bytes.resize(base + 3 * sitio);
         char *const bytes = lote.bytes.data();
@@ -275,8 +282,6 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         }
         lote.bytes.truncate(d - bytes);
         // The same form as the piece before shares its text; a piece the model matched to its end has it.
-        const bool comoElModelo = fin == finModelo;
-        finModelo = -1;
         bool igual = !lote.trozos.empty();
         if (comoElModelo) {
             t.forma = modelo.forma;

@@ -206,6 +206,43 @@ TEST_F(Lotes, TextoEnColumnaEntera)
     }
 }
 
+// The side of a comparison a kept piece binds is compared as the server compares it: a text against a
+// text column under its collation, a text against a date column read as a date (refused when it
+// names no day), a number against a text column converting the column; the same on the piece's first run and when it is kept.
+TEST_F(Lotes, LadosDeComparacionEnPiezasGuardadas)
+{
+    Abre();
+    m_cnn.Execute(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error) VALUES ('p', '20261213', 0)"));
+    const struct {
+        const char *sql;      // %1: a number that differs on each run
+        long filas;           // rows written; -1: refused
+        const char *error;    // start of the message when refused
+    } casos[] = {
+        {"UPDATE MA_POSICIONES SET POSX=%1 WHERE IDPOSICION='a ' AND IDDEPOSITO='D1'", 1, nullptr},
+        {"UPDATE MA_POSICIONES SET POSX=%1 WHERE IDPOSICION='Z' AND IDDEPOSITO='D1'", 0, nullptr},
+        {"UPDATE AUX_ERR SET Error=%1 WHERE fecha='13/12/2026'", 1, nullptr},
+        {"UPDATE AUX_ERR SET Error=%1 WHERE fecha='14/12/2026'", 0, nullptr},
+        {"UPDATE AUX_ERR SET Error=%1 WHERE fecha='31/02/2026'", -1, "The conversion of a varchar data type to a datetime"},
+        {"UPDATE MA_POSICIONES SET POSX=%1 WHERE IDPOSICION=5", -1, "Conversion failed when converting the varchar value 'A' to data type int"},
+    };
+    for (const auto &c : casos) {
+        for (int vuelta = 1; vuelta <= 3; ++vuelta) {
+            SCOPED_TRACE(c.sql + std::string(" / ") + std::to_string(vuelta));
+            const QString lote = QString::fromUtf8(c.sql).arg(vuelta);
+            if (c.error) {
+                const ErrorVB e = Falla(m_cnn, lote);
+                EXPECT_TRUE(e.Description.contains(QString::fromUtf8(c.error))) << e.Description.toStdString();
+                continue;
+            }
+            long filas = -2;
+            m_cnn.Execute(lote, &filas);
+            EXPECT_EQ(filas, c.filas);
+        }
+    }
+    EXPECT_EQ(Valor(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION='A'")).toInt(), 3);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT Error FROM AUX_ERR WHERE Proceso='p'")).toInt(), 3);
+}
+
 // The memory of a long batch stays for the next one through the short ones between them (the
 // COMMIT after a save); a much shorter long batch, or SueltaMemoria, gives it back.
 TEST_F(Lotes, MemoriaDelLoteLargoSeGuardaAcotada)
