@@ -131,6 +131,7 @@ public:
     {
         if (maximo > CaracteresPorBloque / 4) {
             m_propio = QString(maximo, Qt::Uninitialized);
+            PidePaginasGrandes(m_propio.data(), sizeof(char16_t) * size_t(maximo));
             return reinterpret_cast<char16_t *>(m_propio.data());
         }
         if (m_fin - m_libre < maximo) {
@@ -617,7 +618,8 @@ public:
 template <typename U> Variante Objeto(const Fuente<U> &t, int &posicion);
 template <typename U> Variante Arreglo(const Fuente<U> &t, int &posicion);
 QString Cadena(const Fuente16 &t, int &posicion);
-QString Cadena(const Fuente8 &t, int &posicion);
+Variante CadenaComoValor(const Fuente16 &t, int &posicion);
+Variante CadenaComoValor(const Fuente8 &t, int &posicion);
 template <typename U> Variante Numero(const Fuente<U> &t, int &posicion);
 template <typename U> bool Booleano(const Fuente<U> &t, int &posicion);
 template <typename U> Variante Nulo(const Fuente<U> &t, int &posicion);
@@ -647,7 +649,7 @@ template <typename U> inline Variante Valor(const Fuente<U> &t, int &posicion)
     if (c == u'[')
         return Arreglo(t, posicion);
     if (c == u'"' || c == u'\'')
-        return Variante(Cadena(t, posicion));
+        return CadenaComoValor(t, posicion);
     if (c == u't' || c == u'f')
         return Variante(Booleano(t, posicion));
     if (c == u'n')
@@ -945,6 +947,7 @@ struct Escritura16 {
         if (escribe)
             return;
         cadena.resize(fin - tramo);
+        PidePaginasGrandes(cadena.data(), sizeof(char16_t) * size_t(fin - tramo));
         escribe = reinterpret_cast<char16_t *>(cadena.data());
     }
     void Copia(int tramo, int fin)
@@ -1051,9 +1054,56 @@ QString Cadena(const Fuente16 &t, int &posicion)
     return LeeCadena(t, posicion, Escritura16{t, {}, nullptr});
 }
 
-QString Cadena(const Fuente8 &t, int &posicion)
+Variante CadenaComoValor(const Fuente16 &t, int &posicion)
 {
-    return LeeCadena(t, posicion, Escritura8{t});
+    return Variante(Cadena(t, posicion));
+}
+
+// A string value read from bytes whose first this many bytes hold neither its closing quote nor a
+// backslash is kept as its bytes and decoded when asked for (see Variante::DeUtf8): the reading
+// writes one copy of its bytes, half the memory of its decoded text or less.
+constexpr int BytesSinDecodificar = 1 << 20;
+
+// Such a string, its bytes copied a piece at a time as they are scanned, while the piece is in the
+// processor's cache, into a block that can hold the rest of the text: its bytes are read once.
+// The position is left after it; Empty, and the position unchanged, when a backslash comes after
+// all (the general reading then reads the string).
+Variante LargaSinEscapes(const Fuente8 &t, int &posicion, char16_t comilla)
+{
+    const int desde = posicion + 1; // its first byte
+    return Variante::DeUtf8(qsizetype(t.n) - desde + 1, [&](char *destino) -> qsizetype {
+        constexpr int Trozo = 64 * 1024;
+        for (int leido = desde;;) {
+            const int hasta = int(std::min<qint64>(t.n, qint64(leido) + Trozo - 1)); // the piece's last byte
+            const int fin = BuscaUnoDeDos(t.p, hasta, leido, comilla, u'\\');
+            std::memcpy(destino + (leido - desde), t.p + leido - 1, size_t(std::min(fin, hasta + 1) - leido));
+            if (fin <= hasta) {
+                if (Unidad(t.p[fin - 1]) != comilla)
+                    return -1;
+                posicion = fin + 1;
+                return fin - desde;
+            }
+            if (hasta == t.n) { // no closing quote: what was read
+                posicion = t.n + 1;
+                return t.n - desde + 1;
+            }
+            leido = hasta + 1;
+        }
+    });
+}
+
+Variante CadenaComoValor(const Fuente8 &t, int &posicion)
+{
+    Blancos(t, posicion);
+    const char16_t comilla = CaracterEn(t, posicion);
+    const int desde = posicion + 1;
+    if (posicion >= 1 && t.n - desde >= BytesSinDecodificar
+        && BuscaUnoDeDos(t.p, desde - 1 + BytesSinDecodificar, desde, comilla, u'\\') > desde - 1 + BytesSinDecodificar) {
+        Variante larga = LargaSinEscapes(t, posicion, comilla);
+        if (larga.EsCadena())
+            return larga;
+    }
+    return Variante(LeeCadena(t, posicion, Escritura8{t}));
 }
 
 QString DeUnidades(const Fuente16 &t, int desde, int largo)
