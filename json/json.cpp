@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace JSON {
@@ -1003,7 +1004,8 @@ struct Escritura8 {
     }
 };
 
-template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &posicion, E &&w)
+// hallada: where the string's first quote or backslash was already found, or 0.
+template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &posicion, E &&w, int hallada = 0)
 {
     Blancos(t, posicion);
     const char16_t comilla = CaracterEn(t, posicion);
@@ -1012,7 +1014,9 @@ template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &pos
     ++posicion;
     int tramo = posicion; // first unit not yet collected
     for (;;) {
-        if (posicion >= 1 && posicion <= n)
+        if (hallada)
+            posicion = std::exchange(hallada, 0);
+        else if (posicion >= 1 && posicion <= n)
             posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
         if (!DentroDelTexto(t, posicion))
             return w.Termina(tramo, posicion); // no closing quote: what was read
@@ -1092,17 +1096,27 @@ Variante LargaSinEscapes(const Fuente8 &t, int &posicion, char16_t comilla)
     });
 }
 
+// From its opening quote, at the position.
 Variante CadenaComoValor(const Fuente8 &t, int &posicion)
 {
-    Blancos(t, posicion);
     const char16_t comilla = CaracterEn(t, posicion);
     const int desde = posicion + 1;
-    if (posicion >= 1 && t.n - desde >= BytesSinDecodificar
-        && BuscaUnoDeDos(t.p, desde - 1 + BytesSinDecodificar, desde, comilla, u'\\') > desde - 1 + BytesSinDecodificar) {
-        Variante larga = LargaSinEscapes(t, posicion, comilla);
-        if (larga.EsCadena())
-            return larga;
+    // Its first megabyte at most: the usual string ends there, with no escape.
+    const int hasta = int(std::min<qint64>(t.n, qint64(desde) - 1 + BytesSinDecodificar));
+    const int fin = BuscaUnoDeDos(t.p, hasta, desde, comilla, u'\\');
+    if (fin <= hasta && Unidad(t.p[fin - 1]) == comilla) {
+        posicion = fin + 1;
+        return Variante(Escritura8{t}.Termina(desde, fin));
     }
+    if (fin > hasta && hasta == t.n) { // no closing quote: what was read
+        posicion = t.n + 1;
+        return Variante(Escritura8{t}.Termina(desde, posicion));
+    }
+    if (fin <= hasta) // a backslash
+        return Variante(LeeCadena(t, posicion, Escritura8{t}, fin));
+    Variante larga = LargaSinEscapes(t, posicion, comilla);
+    if (larga.EsCadena())
+        return larga;
     return Variante(LeeCadena(t, posicion, Escritura8{t}));
 }
 
