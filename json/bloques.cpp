@@ -262,4 +262,18 @@ void DevuelvePartesSueltas()
     parciales.cuantas.store(0, std::memory_order_relaxed);
 }
 
+void PidePaginasGrandes(void *p, std::size_t bytes)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t Grande = std::uintptr_t(2) << 20;
+    const std::uintptr_t desde = (reinterpret_cast<std::uintptr_t>(p) + Grande - 1) & ~(Grande - 1);
+    const std::uintptr_t hasta = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(Grande - 1);
+    if (hasta > desde)
+        madvise(reinterpret_cast<void *>(desde), hasta - desde, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}
+
 } // namespace JSON

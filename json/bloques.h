@@ -17,6 +17,11 @@ void DevuelveBloque(void *bloque, std::size_t bytes);
 // starts, and as a thread takes a new slab.
 void DevuelvePartesSueltas();
 
+// Asks the system to back the whole huge pages within [p, p + bytes) with huge pages, where it
+// can: a large block about to be written whole then takes a few page faults instead of one per
+// page. Only a hint; the memory reads the same either way.
+void PidePaginasGrandes(void *p, std::size_t bytes);
+
 // An allocator for std::allocate_shared that takes its block from there.
 template <typename T> struct AsignadorDeBloques {
     static_assert(alignof(T) <= PasoDeBloques, "the blocks' alignment suffices");

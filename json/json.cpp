@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace JSON {
@@ -131,6 +132,7 @@ public:
     {
         if (maximo > CaracteresPorBloque / 4) {
             m_propio = QString(maximo, Qt::Uninitialized);
+            PidePaginasGrandes(m_propio.data(), sizeof(char16_t) * size_t(maximo));
             return reinterpret_cast<char16_t *>(m_propio.data());
         }
         if (m_fin - m_libre < maximo) {
@@ -617,7 +619,8 @@ public:
 template <typename U> Variante Objeto(const Fuente<U> &t, int &posicion);
 template <typename U> Variante Arreglo(const Fuente<U> &t, int &posicion);
 QString Cadena(const Fuente16 &t, int &posicion);
-QString Cadena(const Fuente8 &t, int &posicion);
+Variante CadenaComoValor(const Fuente16 &t, int &posicion);
+Variante CadenaComoValor(const Fuente8 &t, int &posicion);
 template <typename U> Variante Numero(const Fuente<U> &t, int &posicion);
 template <typename U> bool Booleano(const Fuente<U> &t, int &posicion);
 template <typename U> Variante Nulo(const Fuente<U> &t, int &posicion);
@@ -647,7 +650,7 @@ template <typename U> inline Variante Valor(const Fuente<U> &t, int &posicion)
     if (c == u'[')
         return Arreglo(t, posicion);
     if (c == u'"' || c == u'\'')
-        return Variante(Cadena(t, posicion));
+        return CadenaComoValor(t, posicion);
     if (c == u't' || c == u'f')
         return Variante(Booleano(t, posicion));
     if (c == u'n')
@@ -945,6 +948,7 @@ struct Escritura16 {
         if (escribe)
             return;
         cadena.resize(fin - tramo);
+        PidePaginasGrandes(cadena.data(), sizeof(char16_t) * size_t(fin - tramo));
         escribe = reinterpret_cast<char16_t *>(cadena.data());
     }
     void Copia(int tramo, int fin)
@@ -1000,7 +1004,8 @@ struct Escritura8 {
     }
 };
 
-template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &posicion, E &&w)
+// hallada: where the string's first quote or backslash was already found, or 0.
+template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &posicion, E &&w, int hallada = 0)
 {
     Blancos(t, posicion);
     const char16_t comilla = CaracterEn(t, posicion);
@@ -1009,7 +1014,9 @@ template <typename U, typename E> QString LeeCadena(const Fuente<U> &t, int &pos
     ++posicion;
     int tramo = posicion; // first unit not yet collected
     for (;;) {
-        if (posicion >= 1 && posicion <= n)
+        if (hallada)
+            posicion = std::exchange(hallada, 0);
+        else if (posicion >= 1 && posicion <= n)
             posicion = BuscaUnoDeDos(p, n, posicion, comilla, u'\\');
         if (!DentroDelTexto(t, posicion))
             return w.Termina(tramo, posicion); // no closing quote: what was read
@@ -1051,9 +1058,66 @@ QString Cadena(const Fuente16 &t, int &posicion)
     return LeeCadena(t, posicion, Escritura16{t, {}, nullptr});
 }
 
-QString Cadena(const Fuente8 &t, int &posicion)
+Variante CadenaComoValor(const Fuente16 &t, int &posicion)
 {
-    return LeeCadena(t, posicion, Escritura8{t});
+    return Variante(Cadena(t, posicion));
+}
+
+// A string value read from bytes whose first this many bytes hold neither its closing quote nor a
+// backslash is kept as its bytes and decoded when asked for (see Variante::DeUtf8): the reading
+// writes one copy of its bytes, half the memory of its decoded text or less.
+constexpr int BytesSinDecodificar = 1 << 20;
+
+// Such a string, its bytes copied a piece at a time as they are scanned, while the piece is in the
+// processor's cache, into a block that can hold the rest of the text: its bytes are read once.
+// The position is left after it; Empty, and the position unchanged, when a backslash comes after
+// all (the general reading then reads the string).
+Variante LargaSinEscapes(const Fuente8 &t, int &posicion, char16_t comilla)
+{
+    const int desde = posicion + 1; // its first byte
+    return Variante::DeUtf8(qsizetype(t.n) - desde + 1, [&](char *destino) -> qsizetype {
+        constexpr int Trozo = 64 * 1024;
+        for (int leido = desde;;) {
+            const int hasta = int(std::min<qint64>(t.n, qint64(leido) + Trozo - 1)); // the piece's last byte
+            const int fin = BuscaUnoDeDos(t.p, hasta, leido, comilla, u'\\');
+            std::memcpy(destino + (leido - desde), t.p + leido - 1, size_t(std::min(fin, hasta + 1) - leido));
+            if (fin <= hasta) {
+                if (Unidad(t.p[fin - 1]) != comilla)
+                    return -1;
+                posicion = fin + 1;
+                return fin - desde;
+            }
+            if (hasta == t.n) { // no closing quote: what was read
+                posicion = t.n + 1;
+                return t.n - desde + 1;
+            }
+            leido = hasta + 1;
+        }
+    });
+}
+
+// From its opening quote, at the position.
+Variante CadenaComoValor(const Fuente8 &t, int &posicion)
+{
+    const char16_t comilla = CaracterEn(t, posicion);
+    const int desde = posicion + 1;
+    // Its first megabyte at most: the usual string ends there, with no escape.
+    const int hasta = int(std::min<qint64>(t.n, qint64(desde) - 1 + BytesSinDecodificar));
+    const int fin = BuscaUnoDeDos(t.p, hasta, desde, comilla, u'\\');
+    if (fin <= hasta && Unidad(t.p[fin - 1]) == comilla) {
+        posicion = fin + 1;
+        return Variante(Escritura8{t}.Termina(desde, fin));
+    }
+    if (fin > hasta && hasta == t.n) { // no closing quote: what was read
+        posicion = t.n + 1;
+        return Variante(Escritura8{t}.Termina(desde, posicion));
+    }
+    if (fin <= hasta) // a backslash
+        return Variante(LeeCadena(t, posicion, Escritura8{t}, fin));
+    Variante larga = LargaSinEscapes(t, posicion, comilla);
+    if (larga.EsCadena())
+        return larga;
+    return Variante(LeeCadena(t, posicion, Escritura8{t}));
 }
 
 QString DeUnidades(const Fuente16 &t, int desde, int largo)

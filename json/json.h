@@ -4,7 +4,8 @@
 // Positions are 1-based and passed by reference; each procedure leaves the position after what it read.
 // Strings are copied out of the text (decoded, from bytes) into blocks the reading shares among
 // them; the tree holds none of the text. A string, being a slice of such a block, is not followed
-// by a '\0'.
+// by a '\0'. From bytes, a string value of a megabyte or more without escapes is copied as its
+// bytes, decoded when first asked for (see Variante::DeUtf8).
 #include "json/coleccion.h"
 #include "json/diccionario.h"
 #include "json/variante.h"

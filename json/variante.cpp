@@ -1,6 +1,10 @@
 #include "json/variante.h"
+#include "json/bloques.h"
 #include "json/errores.h"
 
+#include <QStringDecoder>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -22,6 +26,36 @@ char16_t *Caracteres(QArrayData *bloque)
 bool EsTrozoChico(QArrayData *bloque, quint32 largo)
 {
     return bloque->allocatedCapacity() > 2 * qsizetype(largo) + 64;
+}
+
+// A text kept as its UTF-8 bytes (which follow this header), and its decoded text once asked for.
+struct TextoUtf8 {
+    std::atomic<int> referencias{1};
+    std::atomic<QArrayData *> decodificado{nullptr}; // holds a reference of its own
+    std::atomic<qsizetype> caracteres{0};            // the decoded text's length
+    qsizetype largo = 0;                             // bytes
+    const char *Bytes() const { return reinterpret_cast<const char *>(this + 1); }
+};
+
+TextoUtf8 *TextoDe(quint64 palabra)
+{
+    return reinterpret_cast<TextoUtf8 *>(palabra);
+}
+
+// The bytes decoded, in a block of its own that starts with them and fits them closely.
+QString Decodificado(const TextoUtf8 &t)
+{
+    QString texto(t.largo, Qt::Uninitialized);
+    PidePaginasGrandes(texto.data(), sizeof(char16_t) * std::size_t(t.largo));
+    QStringDecoder decodificador(QStringConverter::Utf8,
+                                 QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    const QChar *fin = decodificador.appendToBuffer(texto.data(), QByteArrayView(t.Bytes(), t.largo));
+    texto.truncate(fin - texto.constData());
+    if (texto.size() < texto.capacity() / 4 * 3)
+        texto.squeeze();
+    if (texto.isEmpty() || reinterpret_cast<const char16_t *>(texto.constData()) != Caracteres(texto.data_ptr().d_ptr()))
+        texto = QString(texto.constData(), texto.size());
+    return texto;
 }
 
 } // namespace
@@ -111,6 +145,45 @@ void Variante::TomaTexto(const QString &texto)
     m_b = Marca(iCadena) | quint64(texto.size()) << 24 | quint64(desde);
 }
 
+Variante Variante::DeUtf8(QByteArrayView bytes)
+{
+    const Variante v = DeUtf8(bytes.size(), [&](char *destino) {
+        std::memcpy(destino, bytes.data(), std::size_t(bytes.size()));
+        return bytes.size();
+    });
+    if (!bytes.isEmpty() && !v.EsCadena())
+        throw std::bad_alloc();
+    return v;
+}
+
+char *Variante::ReservaUtf8(qsizetype maximo)
+{
+    const std::size_t tam = sizeof(TextoUtf8) + std::size_t(maximo);
+    void *p = std::malloc(tam);
+    if (!p)
+        return nullptr;
+    PidePaginasGrandes(p, tam); // the block is written whole, once
+    return static_cast<char *>(p) + sizeof(TextoUtf8);
+}
+
+Variante Variante::CierraUtf8(char *bytes, qsizetype largo)
+{
+    void *p = bytes - sizeof(TextoUtf8);
+    if (largo <= 0) {
+        std::free(p);
+        return largo < 0 ? Variante() : Variante(QString());
+    }
+    // Shrinking gives back the room not written; the C library does it in place.
+    if (void *ajustado = std::realloc(p, sizeof(TextoUtf8) + std::size_t(largo)))
+        p = ajustado;
+    auto *texto = new (p) TextoUtf8;
+    texto->largo = largo;
+    Variante v;
+    v.m_a = quintptr(texto);
+    v.m_b = Marca(iCadena8);
+    return v;
+}
+
 Variante::Variante(std::shared_ptr<Diccionario> diccionario)
 {
     const Palabras<Diccionario> p = Suelta(diccionario);
@@ -168,6 +241,7 @@ void Variante::Copia(const Variante &otra)
         Suelta(nueva);
         break;
     }
+    case iCadena8: TextoDe(m_a)->referencias.fetch_add(1, std::memory_order_relaxed); break;
     default: break;
     }
 }
@@ -184,12 +258,41 @@ void Variante::LiberaReferencia() noexcept
             Vista<Diccionario>({m_a, m_b & MascaraControl}).Puntero().~shared_ptr();
         break;
     case iColeccion: Vista<Coleccion>({m_a, m_b & MascaraControl}).Puntero().~shared_ptr(); break;
+    case iCadena8: {
+        TextoUtf8 *texto = TextoDe(m_a);
+        if (texto->referencias.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            break;
+        if (QArrayData *d = texto->decodificado.load(std::memory_order_acquire); d && !d->deref())
+            DatosTexto::deallocate(d);
+        texto->~TextoUtf8();
+        std::free(texto);
+        break;
+    }
     default: break;
     }
 }
 
 QString Variante::ComoCadena() const
 {
+    if (Indice() == iCadena8) {
+        TextoUtf8 &texto = *TextoDe(m_a);
+        QArrayData *d = texto.decodificado.load(std::memory_order_acquire);
+        if (!d) {
+            // Decoded once: of two threads asking at the same time, the first to finish keeps its text.
+            QString nuevo = Decodificado(texto);
+            QArrayData *bloque = nuevo.data_ptr().d_ptr();
+            if (!bloque)
+                return nuevo;
+            texto.caracteres.store(nuevo.size(), std::memory_order_relaxed);
+            bloque->ref();
+            if (texto.decodificado.compare_exchange_strong(d, bloque, std::memory_order_acq_rel))
+                return nuevo;
+            bloque->deref(); // nuevo still holds it
+        }
+        d->ref();
+        return QString(QStringPrivate(static_cast<DatosTexto *>(d), Caracteres(d),
+                                      texto.caracteres.load(std::memory_order_relaxed)));
+    }
     if (Indice() != iCadena || !m_a)
         return QString();
     QArrayData *bloque = reinterpret_cast<QArrayData *>(m_a);
@@ -212,7 +315,8 @@ QString Variante::TypeName() const
     case iVacio: return QStringLiteral("Empty");
     case iNulo: return QStringLiteral("Null");
     case iBooleano: return QStringLiteral("Boolean");
-    case iCadena: return QStringLiteral("String");
+    case iCadena:
+    case iCadena8: return QStringLiteral("String");
     case iNumero: return QStringLiteral("Decimal");
     case iColeccion: return QStringLiteral("Collection");
     default: break;

@@ -5,6 +5,7 @@
 
 #include "imprimeqstring.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -140,6 +141,7 @@ TEST(JSONVariante, TipoYTexto)
         {Variante(true), "Boolean", "True", 0},
         {Variante(false), "Boolean", "False", 0},
         {Variante(QStringLiteral("x")), "String", "x", 0},
+        {Variante::DeUtf8("x\xc3\xb1"), "String", "xñ", 0},
         {Variante(Decimal::DesdeTexto(QStringLiteral("-1.25"))), "Decimal", "-1.25", 0},
         {Variante(std::make_shared<Diccionario>()), "Dictionary", "", 13},
         {Variante(std::make_shared<Coleccion>()), "Collection", "", 13},
@@ -151,6 +153,39 @@ TEST(JSONVariante, TipoYTexto)
         EXPECT_EQ(NumeroDeError([&] { texto = c.valor.ATexto(); }), c.error) << c.tipo;
         EXPECT_EQ(texto, QString::fromUtf8(c.texto)) << c.tipo;
     }
+}
+
+// A text made from UTF-8 bytes reads as the reader decodes them, a byte order mark being a
+// character; its copies share one decoding, and a writer that gives up leaves no text.
+TEST(JSONVariante, TextoDeBytesUtf8)
+{
+    struct Caso { QByteArray bytes; QString texto; };
+    const Caso casos[] = {
+        {"", QString()},
+        {"caj\xc3\xb3n", QStringLiteral("caj\u00f3n")},
+        {"\xef\xbb\xbfx", QStringLiteral("\uFEFFx")},
+        {"a\xff" "b\xc3", QStringLiteral("a\uFFFDb\uFFFD")},
+        {"\xed\xa0\x80\xf0\x9f\x98\x80", QStringLiteral("\uFFFD\uFFFD\uFFFD\U0001F600")},
+    };
+    for (const Caso &c : casos) {
+        const Variante v = Variante::DeUtf8(c.bytes);
+        EXPECT_TRUE(v.EsCadena()) << c.bytes.constData();
+        EXPECT_EQ(v.ComoCadena(), c.texto) << c.bytes.constData();
+    }
+
+    Variante v = Variante::DeUtf8(QByteArray("compartido"));
+    const Variante copia = v;
+    const QString primero = copia.ComoCadena();
+    v = Variante();
+    EXPECT_EQ(copia.ComoCadena().constData(), primero.constData());
+    EXPECT_EQ(copia.ComoCadena(), QStringLiteral("compartido"));
+
+    const Variante escrito = Variante::DeUtf8(8, [](char *destino) {
+        std::memcpy(destino, "abc", 3);
+        return qsizetype(3);
+    });
+    EXPECT_EQ(escrito.ComoCadena(), QStringLiteral("abc"));
+    EXPECT_TRUE(Variante::DeUtf8(8, [](char *) { return qsizetype(-1); }).EsVacio());
 }
 
 TEST(JSONVariante, CopiasComparteElObjeto)

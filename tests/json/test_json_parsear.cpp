@@ -179,6 +179,81 @@ TEST(JSONParsear, DesdeBytesMuchasCadenas)
     EXPECT_EQ(deBytes.DiccionarioEn()->ItemEn(0).ComoCadena().size(), 100000);
 }
 
+// Long strings from bytes (over a megabyte, the quote at every kind of place among the pieces
+// they are copied in) read as from the decoded text, whatever their bytes: characters of several
+// bytes at their ends, bytes that are not UTF-8, byte order marks, a backslash far in, no closing
+// quote, single quotes; and what follows them is read from the right place.
+TEST(JSONParsear, DesdeBytesCadenasLargasComoDesdeElTextoDecodificado)
+{
+    const int Mega = 1 << 20, Trozo = 64 * 1024;
+    struct Caso { QByteArray inicio; int relleno; QByteArray fin; QByteArray despues; };
+    const Caso casos[] = {
+        {"\"", Mega - 1, "\"", ",7]"},
+        {"\"", Mega, "\"", ",7]"},
+        {"\"", Mega + 1, "\"", ",7]"},
+        {"\"", Mega + 3 * Trozo - 1, "\"", "]"},
+        {"\"", Mega + 3 * Trozo, "\"", "]"},
+        {"\"", Mega + 3 * Trozo + 1, "\"", "]"},
+        {"\"\xc3\xb1\xf0\x9f\x98\x80", 2 * Mega + 5, "\xe2\x82\xac\xf0\x9f\x98\x80\"", ", true]"},
+        {"\"\xef\xbb\xbf\xff", 2 * Mega, "\xed\xa0\x80\xc0\xaf\xc3\"", ",\"x\"]"},
+        {"\"", 2 * Mega, "\\n\\u00e9\\\"\"", ",1]"},
+        {"\"", Mega + 7, "\\", ""},
+        {"\"", 2 * Mega, "", ""},
+        {"\"", 2 * Mega, "\xe2\x82", ""},
+        {"'", 2 * Mega, "\"'", ",'y']"},
+        {"\"", 2 * Mega, "'\"", " , truth]"},
+    };
+    for (const Caso &c : casos) {
+        QByteArray relleno(c.relleno, 'a');
+        for (int i = 0; i < c.relleno; i += 1000)
+            relleno[i] = ' ';
+        const QByteArray bytes = "[" + c.inicio + relleno + c.fin + c.despues;
+        const QString texto = QString::fromUtf8(bytes);
+        const Variante deTexto = JSON::Parsear(texto);
+        const QString errores = JSON::ObtenerErrores();
+        const Variante deBytes = JSON::Parsear(bytes);
+        const QString rotulo = QString::fromUtf8(c.inicio + "..." + c.fin + c.despues) + QStringLiteral(" %1").arg(c.relleno);
+        EXPECT_EQ(JSON::ObtenerErrores(), errores) << qPrintable(rotulo);
+        ASSERT_TRUE(deBytes.ColeccionEn() && deTexto.ColeccionEn()) << qPrintable(rotulo);
+        ASSERT_EQ(deBytes.ColeccionEn()->Count(), deTexto.ColeccionEn()->Count()) << qPrintable(rotulo);
+        for (int i = 1; i <= deTexto.ColeccionEn()->Count(); ++i) {
+            const Variante a = deBytes.ColeccionEn()->Item(i), b = deTexto.ColeccionEn()->Item(i);
+            EXPECT_EQ(a.TypeName(), b.TypeName()) << qPrintable(rotulo) << " item " << i;
+            if (b.EsCadena())
+                EXPECT_TRUE(a.ComoCadena() == b.ComoCadena()) << qPrintable(rotulo) << " item " << i;
+            else
+                EXPECT_EQ(Describe(a), Describe(b)) << qPrintable(rotulo) << " item " << i;
+        }
+    }
+}
+
+// A long string read from bytes is decoded once, however many copies ask for it and from however
+// many threads at once, and outlives its tree.
+TEST(JSONParsear, CadenaLargaDeBytesSeDecodificaUnaVez)
+{
+    const QString esperado = QStringLiteral("\u00f1") + QString(3 << 20, QLatin1Char('x')) + QStringLiteral("\U0001F600");
+    const QByteArray bytes = "{\"texto\":\"" + esperado.toUtf8() + "\"}";
+    for (int ronda = 0; ronda < 4; ++ronda) {
+        Variante arbol = JSON::Parsear(bytes);
+        ASSERT_EQ(JSON::ObtenerErrores(), QString());
+        const Variante valor = arbol.DiccionarioEn()->ItemEn(0);
+        EXPECT_TRUE(valor.EsCadena());
+        EXPECT_EQ(valor.TypeName(), QStringLiteral("String"));
+        std::vector<QString> leidos(4);
+        std::vector<std::thread> hilos;
+        for (QString &leido : leidos)
+            hilos.emplace_back([valor, &leido] { leido = valor.ComoCadena(); });
+        for (std::thread &h : hilos)
+            h.join();
+        arbol = Variante();
+        for (const QString &leido : leidos) {
+            EXPECT_TRUE(leido == esperado);
+            EXPECT_EQ(leido.constData(), leidos[0].constData());
+        }
+        EXPECT_EQ(valor.ATexto().constData(), leidos[0].constData());
+    }
+}
+
 // Values the reader cannot read and does not consume end their container with the fault.
 TEST(JSONParsear, ValorIlegibleTerminaElContenedor)
 {
