@@ -564,6 +564,36 @@ void TipoDeCase(const Lista &l, size_t k, std::vector<Cambio> &cambios)
 } // namespace
 
 UsaTipos::UsaTipos(TiposDeColumnas *tipos) : anterior(gTipos) { gTipos = tipos; }
+
+QString TipoDeValorEscrito(const Lista &l, size_t a, size_t b)
+{
+    const Clase c = ClaseDe(l, a, b);
+    if (c.familia == Clase::Texto) return QStringLiteral("varchar");
+    if (c.familia != Clase::Numero && c.familia != Clase::Fecha) return QString();
+    const QString t = c.tipo.toLower();
+    if (!t.startsWith(QLatin1String("decimal")) && !t.startsWith(QLatin1String("numeric"))) return t;
+    // The scale of a column, a literal or a CAST is its own; an operation's is not worked out here.
+    while (b >= a + 2 && EsCollate(l[b - 2])) b -= 2;
+    const bool propia = (b == a + 1 && l[a].tipo != Grupo) || (b == a + 2 && EsSimbolo(l[a], "-"))
+        || (b == a + 3 && EsNombre(l[a]) && EsSimbolo(l[a + 1], "."))
+        || (b == a + 2 && l[a + 1].tipo == Grupo && l[a].tipo == Palabra
+            && (l[a].texto.compare(QLatin1String("SQLSRV_CONVERT"), Qt::CaseInsensitive) == 0
+                || l[a].texto.compare(QLatin1String("SQLSRV_TRY_CONVERT"), Qt::CaseInsensitive) == 0));
+    return propia ? t : QLatin1Char('?') + t;
+}
+
+bool TiposDeSelectEscrito(const Lista &l, size_t k, QStringList &tipos)
+{
+    const auto ramas = Ramas(l, k);
+    if (ramas.empty() || !MismasColumnas(ramas)) return false;
+    for (size_t c = 0; c < ramas[0].size(); ++c) {
+        QString tipo = TipoDeValorEscrito(l, ramas[0][c].desde, ramas[0][c].hasta);
+        for (size_t r = 1; r < ramas.size() && !tipo.isEmpty(); ++r)
+            if (TipoDeValorEscrito(l, ramas[r][c].desde, ramas[r][c].hasta) != tipo) tipo.clear();   // the branches differ
+        tipos << tipo;
+    }
+    return true;
+}
 UsaTipos::~UsaTipos() { gTipos = anterior; }
 
 // The comparisons of one level: column or expression op literal (and literal op ...), BETWEEN,

@@ -166,7 +166,7 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     TraductorSqlServer::ConvierteValores(p);
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 1), b = SQLSRV_VALORCALCULADO('t', 'b', SQLSRV_SUMA('x', c) "
-                                       "COLLATE SQLSRV), d = NULL WHERE k = SQLSRV_LADO('k', 2)"));
+                                       "COLLATE SQLSRV, ''), d = NULL WHERE k = SQLSRV_LADO('k', 2)"));
     EXPECT_EQ(p[1].sql, QStringLiteral("INSERT INTO u(x, \"y z\") VALUES (SQLSRV_VALOR('u', 'x', 1), SQLSRV_VALOR('u', 'y z', "
                                        "'it''s')), (SQLSRV_VALOR('u', 'x', 2), DEFAULT)"));
     ASSERT_EQ(p[2].entonces.size(), 1u);
