@@ -300,7 +300,8 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bo
         bool fueraDeRango = false;
         f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma < 2, guardada);
         if (!f.isValid()) {
-            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+            // date and datetime2 report a date that does not exist as any other unreadable text (241)
+            DevuelveError(ctx, fueraDeRango && d.forma < 2 ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
                                             : QStringLiteral("Conversion failed when converting date and/or time from character string."));
             return;

@@ -120,17 +120,6 @@ void AgregaValor(Lista &destino, Nodo *desde, Nodo *hasta, const QString &tabla,
     if (convierte) destino.push_back(NodoCierra());
 }
 
-// The INSERT of s: 0, or the one after a WITH's common table expressions; npos for no INSERT.
-size_t InicioInsert(const Lista &s)
-{
-    if (s.empty()) return std::string::npos;
-    if (EsPalabra(s[0], "INSERT")) return 0;
-    if (!EsPalabra(s[0], "WITH")) return std::string::npos;
-    for (size_t k = 1; k < s.size(); ++k)
-        if (EsPalabra(s[k], "INSERT")) return k;
-    return std::string::npos;
-}
-
 // The items of the select list of the SELECT at k (its first branch), each with the name it gives
 // its column ("" without an alias).
 struct ItemInsertado {
@@ -196,13 +185,13 @@ void ConvierteSelectInsertado(Lista &s, size_t k, const QString &tabla, const QS
 
 // INSERT INTO t [(a, b)] VALUES (x, y)[, (…)] or SELECT …: each value converted for its column
 // (by position when the INSERT names none); tipos: the values' types, in order.
-void ConvierteValoresInsert(Lista &s, size_t i, const QStringList &tipos)
+void ConvierteValoresInsert(Lista &s, const QStringList &tipos)
 {
-    if (s.size() < i + 5) return;
-    const QString tabla = NombreDe(s[i + 2]);
+    if (s.size() < 5) return;
+    const QString tabla = NombreDe(s[2]);
     if (tabla.isEmpty()) return;
     QStringList columnas;
-    size_t k = i + 3;
+    size_t k = 3;
     if (s[k].tipo == Grupo) {
         const Lista &lista = s[k].hijos;
         for (size_t m = 0; m < lista.size(); m += 2) {
@@ -563,10 +552,16 @@ private:
     // UPDATE ... SET), and their types, in the order it meets them.
     static void TiposDeValores(const Lista &s, const QString &cabeza, Instruccion &r)
     {
-        auto tipoDe = [&r](const Lista &l, size_t a, size_t b) {
-            r.tiposValores << (EsLiteralSolo(l.data() + a, l.data() + b) && !NumeroConDecimales(l.data() + a, l.data() + b)
-                                   ? QString()
-                                   : TipoDeValorEscrito(l, a, b));
+        // Kept empty while every value is a literal that needs no type (the usual statement).
+        int vistos = 0;
+        auto tipoDe = [&r, &vistos](const Lista &l, size_t a, size_t b) {
+            ++vistos;
+            if (EsLiteralSolo(l.data() + a, l.data() + b) && !NumeroConDecimales(l.data() + a, l.data() + b)) {
+                if (!r.tiposValores.isEmpty()) r.tiposValores << QString();
+                return;
+            }
+            while (r.tiposValores.size() < vistos - 1) r.tiposValores << QString();
+            r.tiposValores << TipoDeValorEscrito(l, a, b);
         };
         if (Iguales(cabeza, "UPDATE")) {
             if (!EsPalabraEn(s, 2, "SET")) return;
@@ -580,10 +575,8 @@ private:
             }
             return;
         }
-        if (!Iguales(cabeza, "INSERT") && !Iguales(cabeza, "WITH")) return;
-        const size_t i = InicioInsert(s);
-        if (i == std::string::npos) return;
-        size_t k = i + 3;
+        if (!Iguales(cabeza, "INSERT")) return;
+        size_t k = 3;
         if (k < s.size() && s[k].tipo == Grupo) ++k;
         if (EsPalabraEn(s, k, "VALUES")) {
             r.escribeValores = true;
@@ -628,11 +621,6 @@ private:
         }
         if (Iguales(cabeza, "INSERT") && !EsPalabraEn(s, 1, "INTO"))
             s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});
-        if (Iguales(cabeza, "WITH")) {
-            const size_t insert = InicioInsert(s);
-            if (insert != std::string::npos && !EsPalabraEn(s, insert + 1, "INTO"))
-                s.insert(s.begin() + static_cast<long>(insert) + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});
-        }
         if (Iguales(cabeza, "SELECT")) {
             for (size_t m = 1; m < s.size(); ++m) {
                 if (EsPalabra(s[m], "FROM")) break;
@@ -672,8 +660,7 @@ void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
         if (!ins.escribeValores) continue;
         try {
             Lista s = LeeNodos(ins.sql);
-            const size_t insert = InicioInsert(s);
-            if (insert != std::string::npos) ConvierteValoresInsert(s, insert, ins.tiposValores);
+            if (!s.empty() && EsPalabra(s[0], "INSERT")) ConvierteValoresInsert(s, ins.tiposValores);
             else ConvierteValoresUpdate(s, ins.tiposValores);
             ins.sql = Serializa(s);
         } catch (const ErrorTraduccion &) {
