@@ -678,13 +678,9 @@ bool NumeroComoTexto(sqlite3_context *ctx, sqlite3_value *v, const QString &orig
         r = QString::number(sqlite3_value_int64(v));
         return true;
     }
-    if (escala < 0) {   // a decimal whose scale the translation cannot tell
-        if (entero && origen.isEmpty()) {
-            r = QString::number(sqlite3_value_int64(v));
-            return true;
-        }
-        DevuelveError(ctx, QStringLiteral("número con decimales de escala desconocida escrito en una columna de texto: "
-                                          "conviértalo antes con CAST a un tipo decimal(p,s)"));
+    if (escala < 0) {   // a decimal whose scale the translation cannot tell, or a number of unknown type
+        DevuelveError(ctx, QStringLiteral("número de tipo o escala desconocidos escrito en una columna de texto: "
+                                          "conviértalo antes con CAST a int o a decimal(p,s)"));
         return false;
     }
     if (entero && escala == 0) {
