@@ -355,6 +355,17 @@ QString DeclaradoDe(sqlite3 *db, sqlite3_value *tabla, sqlite3_value *columna)
             r = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
     }
     sqlite3_finalize(st);
+    st = nullptr;
+    // By position, the table's INTEGER PRIMARY KEY AUTOINCREMENT is its identity column.
+    if (sqlite3_value_type(columna) == SQLITE_INTEGER && r.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0
+        && sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
+                                  "AND m.name = ?1 COLLATE NOCASE AND m.sql LIKE '%AUTOINCREMENT%' AND p.cid = ?2 AND p.pk = 1",
+                              -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_value(st, 1, tabla);
+        sqlite3_bind_value(st, 2, columna);
+        if (sqlite3_step(st) == SQLITE_ROW) r = QStringLiteral("identity");
+    }
+    sqlite3_finalize(st);
     return r;
 }
 
@@ -746,8 +757,13 @@ bool ConTipoDeOrigen(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, c
 void ValorEnColumna(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool guardada)
 {
     sqlite3_value *v = argv[2];
-    if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
     const Destino &d = DestinoDeColumna(ctx, argv[0], argv[1]);
+    if (d.clase == Destino::Libre && d.nombre == QLatin1String("identity")) {   // INSERT without a column list
+        DevuelveError(ctx, QStringLiteral("An explicit value for the identity column in table '%1' can only be specified "
+                                          "when a column list is used and IDENTITY_INSERT is ON.").arg(Texto(argv[0])));
+        return;
+    }
+    if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
     if (argc > 3 && ConTipoDeOrigen(ctx, v, d, Texto(argv[3]))) return;
     switch (d.clase) {
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;

@@ -495,6 +495,7 @@ private:
         while (g < s.size() && s[g].tipo != Grupo) ++g;
         if (g >= s.size()) return;
         ColacionDeTextos(s[g].hijos, 0);
+        Identidades(s[g].hijos, 0, true);
     }
 
     // The text types of the column definitions in columnas from desde on.
@@ -518,6 +519,39 @@ private:
             tras += 2;
             columnas.insert(columnas.begin() + static_cast<long>(tras), std::make_move_iterator(marca.begin()), std::make_move_iterator(marca.end()));
             k = tras + marca.size() - 1;
+        }
+    }
+
+    static bool EsLaPalabra(const Nodo &n, const char *w)
+    {
+        return n.tipo == Palabra && n.texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+
+    // IDENTITY in the column definitions from desde on: the engine numbers rows only in an INTEGER
+    // PRIMARY KEY AUTOINCREMENT column, which an int IDENTITY[(1,1)] primary key of CREATE TABLE
+    // becomes; any other IDENTITY is refused by name.
+    static void Identidades(Lista &columnas, size_t desde, bool creaTabla)
+    {
+        for (size_t k = desde; k < columnas.size(); ++k) {
+            if (!EsLaPalabra(columnas[k], "IDENTITY")) continue;
+            size_t ini = k, fin = k;
+            while (ini > desde && !EsSimbolo(columnas[ini - 1], ",")) --ini;
+            while (fin < columnas.size() && !EsSimbolo(columnas[fin], ",")) ++fin;
+            bool admitida = creaTabla && k == ini + 2 && (EsLaPalabra(columnas[k - 1], "INT") || EsLaPalabra(columnas[k - 1], "INTEGER"));
+            size_t tras = k + 1;
+            if (tras < fin && columnas[tras].tipo == Grupo) {
+                const Lista &g = columnas[tras].hijos;
+                admitida = admitida && g.size() == 3 && g[0].tipo == Numero && g[0].texto == QLatin1String("1") && EsSimbolo(g[1], ",")
+                           && g[2].tipo == Numero && g[2].texto == QLatin1String("1");
+                ++tras;
+            }
+            size_t clave = 0;
+            for (size_t m = tras; m + 1 < fin && !clave; ++m)
+                if (EsLaPalabra(columnas[m], "PRIMARY") && EsLaPalabra(columnas[m + 1], "KEY")) clave = m + 1;
+            if (!admitida || !clave) throw ErrorTraduccion(QStringLiteral("IDENTITY fuera de una clave primaria int IDENTITY(1,1)"));
+            columnas.insert(columnas.begin() + static_cast<long>(clave) + 1, Nodo{Palabra, QStringLiteral("AUTOINCREMENT"), {}});
+            columnas.erase(columnas.begin() + static_cast<long>(k), columnas.begin() + static_cast<long>(tras));
+            columnas[k - 1] = Nodo{Palabra, QStringLiteral("INTEGER"), {}};
         }
     }
 
@@ -628,8 +662,10 @@ private:
             }
         }
         if (Iguales(cabeza, "CREATE") && EsPalabraEn(s, 1, "TABLE")) ColacionDeColumnas(s);
-        if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0)
+        if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0) {
             ColacionDeTextos(s, 4);
+            Identidades(s, 4, false);
+        }
         RevisaConsultas(s);
         TraduceExpresiones(s, 0);
         TiposDeValores(s, cabeza, r);
