@@ -325,7 +325,8 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bo
         bool fueraDeRango = false;
         f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma < 2, guardada);
         if (!f.isValid()) {
-            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+            // date and datetime2 report a date that does not exist as any other unreadable text (241)
+            DevuelveError(ctx, fueraDeRango && d.forma < 2 ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
                                             : QStringLiteral("Conversion failed when converting date and/or time from character string."));
             return;
@@ -365,15 +366,29 @@ void ConvierteHora(sqlite3_context *ctx, sqlite3_value *v)
                            .arg(se, 2, 10, QLatin1Char('0')).arg(m.captured(4).leftJustified(7, QLatin1Char('0'))));
 }
 
+// The declared type of the column, named or (a whole number) at that position from 0.
 QString DeclaradoDe(sqlite3 *db, sqlite3_value *tabla, sqlite3_value *columna)
 {
     sqlite3_stmt *st = nullptr;
     QString r;
-    if (sqlite3_prepare_v2(db, "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE", -1, &st, nullptr) == SQLITE_OK) {
+    const char *sql = sqlite3_value_type(columna) == SQLITE_INTEGER ? "SELECT type FROM pragma_table_info(?1) WHERE cid = ?2"
+                                                                     : "SELECT type FROM pragma_table_info(?1) WHERE name = ?2 COLLATE NOCASE";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK) {
         sqlite3_bind_value(st, 1, tabla);
         sqlite3_bind_value(st, 2, columna);
         if (sqlite3_step(st) == SQLITE_ROW)
             r = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    // By position, the table's INTEGER PRIMARY KEY AUTOINCREMENT is its identity column.
+    if (sqlite3_value_type(columna) == SQLITE_INTEGER && r.compare(QLatin1String("integer"), Qt::CaseInsensitive) == 0
+        && sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' "
+                                  "AND m.name = ?1 COLLATE NOCASE AND m.sql LIKE '%AUTOINCREMENT%' AND p.cid = ?2 AND p.pk = 1",
+                              -1, &st, nullptr) == SQLITE_OK) {
+        sqlite3_bind_value(st, 1, tabla);
+        sqlite3_bind_value(st, 2, columna);
+        if (sqlite3_step(st) == SQLITE_ROW) r = QStringLiteral("identity");
     }
     sqlite3_finalize(st);
     return r;
@@ -407,6 +422,7 @@ const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqli
     auto *tipos = static_cast<TiposColumnas *>(sqlite3_user_data(ctx));
     char clave[256];
     int n = 0;
+    if (sqlite3_value_type(columna) == SQLITE_INTEGER) clave[n++] = '\x01';   // a position, not a name
     for (sqlite3_value *v : {tabla, columna}) {
         const auto *p = sqlite3_value_text(v);
         const int largo = sqlite3_value_bytes(v);
@@ -668,12 +684,112 @@ void FnComo(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 }
 
 namespace {
-// The value as the server stores it in the column; guardada as in LeeFechaServidor.
-void ValorEnColumna(sqlite3_context *ctx, sqlite3_value **argv, bool guardada)
+bool EsDeTexto(const Destino &d)
+{
+    return d.clase == Destino::Caracter
+        || (d.clase == Destino::Libre && (d.nombre.contains(QLatin1String("char")) || d.nombre.contains(QLatin1String("text"))));
+}
+
+// The text a number of that type becomes in a text column (style 0): a decimal keeps its scale,
+// money two decimals, float six digits; false with the error given when it cannot be told here.
+bool NumeroComoTexto(sqlite3_context *ctx, sqlite3_value *v, const QString &origen, QString &r)
+{
+    const bool entero = sqlite3_value_type(v) == SQLITE_INTEGER;
+    const double x = sqlite3_value_double(v);
+    int escala = -1;
+    if (origen.startsWith(QLatin1String("decimal")) || origen.startsWith(QLatin1String("numeric"))) {
+        static const QRegularExpression conEscala(QStringLiteral(",\\s*(\\d+)\\s*\\)"));
+        const auto m = conEscala.match(origen);
+        escala = m.hasMatch() ? m.captured(1).toInt() : 0;
+    } else if (origen.endsWith(QLatin1String("money"))) {
+        escala = 2;
+    } else if (origen == QLatin1String("float") || origen == QLatin1String("real")) {
+        if (x == 0 || (std::fabs(x) >= 1e-4 && std::fabs(x) < 1e6)) {
+            r = QString::number(x, 'g', 6);
+            return true;
+        }
+        DevuelveError(ctx, QStringLiteral("número de coma flotante en notación científica escrito en una columna de texto: dé formato al número en el programa"));
+        return false;
+    } else if (entero && !origen.isEmpty() && !origen.startsWith(QLatin1Char('?'))) {
+        r = QString::number(sqlite3_value_int64(v));
+        return true;
+    }
+    if (escala < 0) {   // a decimal whose scale the translation cannot tell, or a number of unknown type
+        DevuelveError(ctx, QStringLiteral("número de tipo o escala desconocidos escrito en una columna de texto: "
+                                          "conviértalo antes con CAST a int o a decimal(p,s)"));
+        return false;
+    }
+    if (entero && escala == 0) {
+        r = QString::number(sqlite3_value_int64(v));
+        return true;
+    }
+    r = QString::number(entero ? x : RedondeaDecimal(x, std::min(escala, 15)), 'f', escala);
+    if (r.startsWith(QLatin1String("-0")) && r.toDouble() == 0) r.remove(0, 1);
+    return true;
+}
+
+// The value written into the column when the translation tells its type (origen, lower case; ""
+// when not known, "?decimal..." for a decimal of unknown scale), where the engine's value alone
+// does not say what the server writes. False when the usual conversion applies.
+bool ConTipoDeOrigen(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, const QString &origen)
+{
+    const int clase = sqlite3_value_type(v);
+    if (EsDeTexto(d)) {
+        QString r;
+        if (clase == SQLITE_INTEGER || clase == SQLITE_FLOAT) {
+            if (!NumeroComoTexto(ctx, v, origen, r)) return true;
+        } else if (clase == SQLITE_TEXT) {
+            const auto *p = sqlite3_value_text(v);
+            const bool fechaHora = EsFechaGuardada(p, sqlite3_value_bytes(v));
+            if (origen == QLatin1String("datetime") || origen == QLatin1String("smalldatetime") || (origen.isEmpty() && fechaHora)) {
+                DevuelveError(ctx, QStringLiteral("fecha y hora escrita en una columna de texto sin estilo: "
+                                                  "conviértala con CONVERT y un estilo (por ejemplo 103 o 120)"));
+                return true;
+            }
+            if (origen != QLatin1String("datetime2") || !fechaHora) return false;
+            r = Texto(v) + QLatin1String("0000");   // datetime2 gives seven decimals of a second
+        } else {
+            return false;
+        }
+        if (d.clase == Destino::Caracter && r.size() < d.largo) r = r.leftJustified(d.largo, QLatin1Char(' '));
+        DevuelveTexto(ctx, r);
+        return true;
+    }
+    if (d.clase == Destino::Fecha && clase == SQLITE_TEXT) {
+        const QString t = Texto(v);
+        static const QRegularExpression anioMesDia(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        if (origen == QLatin1String("date")) {   // a date value: year, month, day whatever the login
+            const QDate f = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+            if (!f.isValid()) return false;
+            DevuelveTexto(ctx, TextoDeFecha(QDateTime(f, QTime(0, 0)), d.forma));
+            return true;
+        }
+        if (origen == QLatin1String("varchar")) {   // a text: read as the login reads it
+            ConvierteFecha(ctx, v, d, false);
+            return true;
+        }
+        if (origen.isEmpty() && d.forma < 2 && anioMesDia.match(t).hasMatch()) {
+            DevuelveError(ctx, QStringLiteral("valor de tipo desconocido 'aaaa-mm-dd' escrito en una columna datetime: "
+                                              "conviértalo antes con CAST a date o a datetime con un estilo"));
+            return true;
+        }
+    }
+    return false;
+}
+
+// The value as the server stores it in the column; guardada as in LeeFechaServidor. A fourth
+// argument is the value's type as the translation tells it (see ConTipoDeOrigen).
+void ValorEnColumna(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool guardada)
 {
     sqlite3_value *v = argv[2];
-    if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
     const Destino &d = DestinoDeColumna(ctx, argv[0], argv[1]);
+    if (d.clase == Destino::Libre && d.nombre == QLatin1String("identity")) {   // INSERT without a column list
+        DevuelveError(ctx, QStringLiteral("An explicit value for the identity column in table '%1' can only be specified "
+                                          "when a column list is used and IDENTITY_INSERT is ON.").arg(Texto(argv[0])));
+        return;
+    }
+    if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    if (argc > 3 && ConTipoDeOrigen(ctx, v, d, Texto(argv[3]))) return;
     switch (d.clase) {
     case Destino::Entero: ConvierteEntero(ctx, v, d); return;
     case Destino::Bit: ConvierteBit(ctx, v, d); return;
@@ -688,11 +804,11 @@ void ValorEnColumna(sqlite3_context *ctx, sqlite3_value **argv, bool guardada)
 
 // SQLSRV_VALOR('table', 'column', literal): the literal as the server stores it in that column
 // (converted, padded, or refused with the server's error); a text is read as the login reads it.
-void FnValor(sqlite3_context *ctx, int, sqlite3_value **argv) { ValorEnColumna(ctx, argv, false); }
+void FnValor(sqlite3_context *ctx, int argc, sqlite3_value **argv) { ValorEnColumna(ctx, argc, argv, false); }
 
 // SQLSRV_VALORCALCULADO('table', 'column', value): the same for a value computed by the statement
 // or bound to it, whose 'yyyy-MM-dd HH:mm:ss.zzz' text is a datetime as the engine keeps it.
-void FnValorCalculado(sqlite3_context *ctx, int, sqlite3_value **argv) { ValorEnColumna(ctx, argv, true); }
+void FnValorCalculado(sqlite3_context *ctx, int argc, sqlite3_value **argv) { ValorEnColumna(ctx, argc, argv, true); }
 
 // SQLSRV_LITERALFECHA(literal): a text literal CAST or CONVERTed without a style to datetime, read
 // as the dmy login reads it (y-m-d texts year, day, month) and given as the engine keeps a datetime.

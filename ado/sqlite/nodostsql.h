@@ -122,6 +122,11 @@ void ValorConTipoDeColumna(Lista &args);
 void TiposComparados(Lista &l);
 void TiposDeConjuntos(Lista &l);
 QStringList TiposDeResultado(const Lista &s);
+// The type of a value written into a column, as SQLSRV_VALOR takes it: "varchar", the type of a
+// number or date ("?" before a decimal whose scale the translation cannot tell), "" when not known.
+QString TipoDeValorEscrito(const Lista &l, size_t a, size_t b);
+// The same for each column of the SELECT at k (its UNION branches alike); false when it has a *.
+bool TiposDeSelectEscrito(const Lista &l, size_t k, QStringList &tipos);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

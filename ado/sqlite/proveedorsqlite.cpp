@@ -153,6 +153,8 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             return CreaError(adErrProvider, msg, 8116, QStringLiteral("42000"), kOrigen);
         if (msg.startsWith(QLatin1String("Adding a value to a")))
             return CreaError(adErrProvider, msg, 517, QStringLiteral("22008"), kOrigen);
+        if (msg.startsWith(QLatin1String("An explicit value for the identity column")))
+            return CreaError(adErrProvider, msg, 8101, QStringLiteral("23000"), kOrigen);
         if (msg.startsWith(QLatin1String("Error converting data type")))
             return CreaError(adErrConversion, msg, 8114, QStringLiteral("22018"), kOrigen);
         return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);

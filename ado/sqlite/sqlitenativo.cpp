@@ -173,6 +173,8 @@ void RegistraExtensiones(sqlite3 *db)
     }
     sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
     sqlite3_create_function_v2(db, "SQLSRV_VALORCALCULADO", 3, SQLITE_UTF8, tipos, FnValorCalculado, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SQLSRV_VALOR", 4, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "SQLSRV_VALORCALCULADO", 4, SQLITE_UTF8, tipos, FnValorCalculado, nullptr, nullptr, nullptr);
     Registra(db, "SQLSRV_LITERALFECHA", 1, FnLiteralFecha);
     Registra(db, "SQLSRV_TEXTOCOMO", 2, FnTextoComo);
     Registra(db, "SQLSRV_TEXTOCOMO", 3, FnTextoComo);

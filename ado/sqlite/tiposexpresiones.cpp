@@ -564,6 +564,52 @@ void TipoDeCase(const Lista &l, size_t k, std::vector<Cambio> &cambios)
 } // namespace
 
 UsaTipos::UsaTipos(TiposDeColumnas *tipos) : anterior(gTipos) { gTipos = tipos; }
+
+namespace {
+// Whether the decimal at [a, b) has the scale of its type: a column, a literal, a CAST, SUM, MIN or
+// MAX of one, or a subquery giving one; an operation's scale is not worked out here.
+bool EscalaPropia(const Lista &l, size_t a, size_t b)
+{
+    while (b >= a + 2 && EsCollate(l[b - 2])) b -= 2;
+    if (b == a + 1 && l[a].tipo == Grupo && !l[a].hijos.empty() && EsPalabra(l[a].hijos[0], "SELECT")) {   // a subquery's one column
+        const auto ramas = Ramas(l[a].hijos, 0);
+        return ramas.size() == 1 && ramas[0].size() == 1 && EscalaPropia(l[a].hijos, ramas[0][0].desde, ramas[0][0].hasta);
+    }
+    if ((b == a + 1 && l[a].tipo != Grupo) || (b == a + 2 && EsSimbolo(l[a], "-"))
+        || (b == a + 3 && EsNombre(l[a]) && EsSimbolo(l[a + 1], ".")))
+        return true;
+    if (b != a + 2 || l[a + 1].tipo != Grupo || l[a].tipo != Palabra) return false;
+    const QString f = l[a].texto.toUpper();
+    if (f == QLatin1String("SQLSRV_CONVERT") || f == QLatin1String("SQLSRV_TRY_CONVERT")) return true;
+    if (f != QLatin1String("SUM") && f != QLatin1String("MIN") && f != QLatin1String("MAX")) return false;
+    const Lista &g = l[a + 1].hijos;
+    const size_t desde = !g.empty() && EsPalabra(g[0], "DISTINCT") ? 1 : 0;
+    return g.size() > desde && EscalaPropia(g, desde, g.size());
+}
+} // namespace
+
+QString TipoDeValorEscrito(const Lista &l, size_t a, size_t b)
+{
+    const Clase c = ClaseDe(l, a, b);
+    if (c.familia == Clase::Texto) return QStringLiteral("varchar");
+    if (c.familia != Clase::Numero && c.familia != Clase::Fecha) return QString();
+    const QString t = c.tipo.toLower();
+    if (!t.startsWith(QLatin1String("decimal")) && !t.startsWith(QLatin1String("numeric"))) return t;
+    return EscalaPropia(l, a, b) ? t : QLatin1Char('?') + t;
+}
+
+bool TiposDeSelectEscrito(const Lista &l, size_t k, QStringList &tipos)
+{
+    const auto ramas = Ramas(l, k);
+    if (ramas.empty() || !MismasColumnas(ramas)) return false;
+    for (size_t c = 0; c < ramas[0].size(); ++c) {
+        QString tipo = TipoDeValorEscrito(l, ramas[0][c].desde, ramas[0][c].hasta);
+        for (size_t r = 1; r < ramas.size() && !tipo.isEmpty(); ++r)
+            if (TipoDeValorEscrito(l, ramas[r][c].desde, ramas[r][c].hasta) != tipo) tipo.clear();   // the branches differ
+        tipos << tipo;
+    }
+    return true;
+}
 UsaTipos::~UsaTipos() { gTipos = anterior; }
 
 // The comparisons of one level: column or expression op literal (and literal op ...), BETWEEN,

@@ -78,41 +78,154 @@ bool EsLiteralSolo(const Nodo *desde, const Nodo *hasta)
     return hasta - desde == 1 || (hasta - desde == 3 && EsPalabra(desde[1], "COLLATE"));
 }
 
-// Appends to destino the nodes [desde, hasta) as SQLSRV_VALOR('table', 'column', value): the value
-// converted as the server stores it in that column.
-void AgregaValor(Lista &destino, Nodo *desde, Nodo *hasta, const QString &tabla, const QString &columna)
+// A number literal the conversion needs the type of: one with decimals or an exponent.
+bool NumeroConDecimales(const Nodo *desde, const Nodo *hasta)
+{
+    if (hasta - desde == 2 && EsSimbolo(*desde, "-")) ++desde;
+    if (hasta - desde != 1 || desde->tipo != Numero) return false;
+    for (const QChar c : desde->texto)
+        if (c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E')) return true;
+    return false;
+}
+
+// The column a value is written into: its name, or its position from 0 when the INSERT names none.
+struct ColumnaEscrita {
+    QString nombre;
+    int posicion = -1;
+};
+
+// Appends to destino the nodes [desde, hasta) as SQLSRV_VALOR('table', 'column', value[, 'type']):
+// the value converted as the server stores it in that column. tipo: the value's type as the
+// translation tells it (see TipoDeValorEscrito), written for a computed value or a number with
+// decimals; null when not known to the caller.
+void AgregaValor(Lista &destino, Nodo *desde, Nodo *hasta, const QString &tabla, const ColumnaEscrita &columna,
+                 const QString *tipo = nullptr)
 {
     const bool convierte = desde != hasta && !SinConversion(desde, hasta);
-    if (convierte) destino.push_back(AbreValor(tabla, columna, EsLiteralSolo(desde, hasta)));
+    const bool literal = EsLiteralSolo(desde, hasta);
+    if (convierte) {
+        if (columna.posicion >= 0) {
+            const Nodo abre = AbreValor(tabla, QString(), literal);   // ends in "'',"
+            destino.push_back(Nodo{Simbolo, abre.texto.left(abre.texto.size() - 3) + QString::number(columna.posicion) + QLatin1Char(','), {}});
+        } else {
+            destino.push_back(AbreValor(tabla, columna.nombre, literal));
+        }
+    }
+    const bool conTipo = convierte && tipo && (!literal || NumeroConDecimales(desde, hasta));
     for (Nodo *x = desde; x != hasta; ++x) destino.push_back(std::move(*x));
+    if (conTipo) {
+        destino.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        destino.push_back(TextoLiteral(*tipo));
+    }
     if (convierte) destino.push_back(NodoCierra());
 }
 
-// INSERT INTO t (a, b) VALUES (x, y)[, (…)]: each value converted for its column.
-void ConvierteValoresInsert(Lista &s)
+// The items of the select list of the SELECT at k (its first branch), each with the name it gives
+// its column ("" without an alias).
+struct ItemInsertado {
+    size_t desde, hasta;
+    QString nombre;
+};
+std::vector<ItemInsertado> ItemsDeSelect(const Lista &s, size_t k)
 {
-    if (s.size() < 6 || s[3].tipo != Grupo || !EsPalabraEn(s, 4, "VALUES")) return;
+    static const char *const finLista[] = {"FROM", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT", "INTERSECT",
+                                           "LIMIT", "OPTION", "WINDOW"};
+    ++k;
+    if (EsPalabraEn(s, k, "DISTINCT") || EsPalabraEn(s, k, "ALL")) ++k;
+    size_t fin = k;
+    for (; fin < s.size(); ++fin) {
+        bool cierra = EsSimbolo(s[fin], ";");
+        for (const char *w : finLista) cierra = cierra || (s[fin].tipo == Palabra && s[fin].texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0);
+        if (cierra) break;
+    }
+    std::vector<ItemInsertado> r;
+    for (const auto &[a, b] : Partes(s, k, fin)) {
+        const Elemento e = LeeElemento(s, a, b);
+        ItemInsertado it{a, b, QString()};
+        if (!e.alias.isEmpty()) {
+            const Nodo &n = e.desde > a ? s[a] : s[b - 1];
+            it.nombre = n.tipo == Texto ? n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("''"), QLatin1String("'")) : NombreDe(n);
+        }
+        r.push_back(it);
+    }
+    return r;
+}
+
+// INSERT INTO t [(a, b)] SELECT …: the query becomes a derived table whose columns are converted
+// for their target columns (after its UNION, DISTINCT and TOP, as the server converts them).
+void ConvierteSelectInsertado(Lista &s, size_t k, const QString &tabla, const QStringList &columnas, const QStringList &tipos)
+{
+    std::vector<ItemInsertado> items = ItemsDeSelect(s, k);
+    if (items.empty() || (!columnas.isEmpty() && items.size() != static_cast<size_t>(columnas.size()))) return;
+    QStringList nombres;
+    for (size_t c = items.size(); c-- > 0;) {
+        ItemInsertado &it = items[c];
+        if (it.nombre.isEmpty()) {
+            it.nombre = QStringLiteral("sqlsrv_%1").arg(c + 1);
+            s.insert(s.begin() + static_cast<long>(it.hasta), Nodo{Identificador, TraductorSqlServer::CitaIdentificador(it.nombre), {}});
+            s.insert(s.begin() + static_cast<long>(it.hasta), Nodo{Palabra, QStringLiteral("AS"), {}});
+        }
+        nombres.prepend(it.nombre);
+    }
+    Lista consulta(std::make_move_iterator(s.begin() + static_cast<long>(k)), std::make_move_iterator(s.end()));
+    s.erase(s.begin() + static_cast<long>(k), s.end());
+    s.push_back(Nodo{Palabra, QStringLiteral("SELECT"), {}});
+    for (int c = 0; c < nombres.size(); ++c) {
+        if (c > 0) s.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        Nodo nombre{Identificador, TraductorSqlServer::CitaIdentificador(nombres[c]), {}};
+        ColumnaEscrita columna;
+        if (columnas.isEmpty()) columna.posicion = c;
+        else columna.nombre = columnas[c];
+        const QString tipo = c < tipos.size() ? tipos[c] : QString();
+        AgregaValor(s, &nombre, &nombre + 1, tabla, columna, &tipo);
+    }
+    s.push_back(Nodo{Palabra, QStringLiteral("FROM"), {}});
+    s.push_back(Nodo{Grupo, QString(), std::move(consulta)});
+}
+
+// INSERT INTO t [(a, b)] VALUES (x, y)[, (…)] or SELECT …: each value converted for its column
+// (by position when the INSERT names none); tipos: the values' types, in order.
+void ConvierteValoresInsert(Lista &s, const QStringList &tipos)
+{
+    if (s.size() < 5) return;
     const QString tabla = NombreDe(s[2]);
     if (tabla.isEmpty()) return;
     QStringList columnas;
-    const Lista &lista = s[3].hijos;
-    for (size_t k = 0; k < lista.size(); k += 2) {
-        if ((k + 1 < lista.size() && !EsSimbolo(lista[k + 1], ",")) || NombreDe(lista[k]).isEmpty()) return;
-        columnas << NombreDe(lista[k]);
+    size_t k = 3;
+    if (s[k].tipo == Grupo) {
+        const Lista &lista = s[k].hijos;
+        for (size_t m = 0; m < lista.size(); m += 2) {
+            if ((m + 1 < lista.size() && !EsSimbolo(lista[m + 1], ",")) || NombreDe(lista[m]).isEmpty()) return;
+            columnas << NombreDe(lista[m]);
+        }
+        if (columnas.isEmpty()) return;
+        ++k;
     }
-    for (size_t k = 5; k < s.size(); ++k) {
+    if (EsPalabraEn(s, k, "SELECT")) {
+        ConvierteSelectInsertado(s, k, tabla, columnas, tipos);
+        return;
+    }
+    if (!EsPalabraEn(s, k, "VALUES")) return;
+    int n = 0;
+    for (k = k + 1; k < s.size(); ++k) {
         if (EsSimbolo(s[k], ",")) continue;
         if (s[k].tipo != Grupo) return;
         Lista &valores = s[k].hijos;
         size_t cuantos = 1;
         for (const Nodo &x : valores) cuantos += EsSimbolo(x, ",");
-        if (cuantos != static_cast<size_t>(columnas.size()) || valores.empty()) return;
+        if ((!columnas.isEmpty() && cuantos != static_cast<size_t>(columnas.size())) || valores.empty()) return;
         Lista nuevos;
-        nuevos.reserve(valores.size() + 2 * static_cast<size_t>(columnas.size()));
+        nuevos.reserve(valores.size() + 2 * cuantos);
         size_t columna = 0, ini = 0;
         for (size_t m = 0; m <= valores.size(); ++m) {
             if (m < valores.size() && !EsSimbolo(valores[m], ",")) continue;
-            AgregaValor(nuevos, valores.data() + ini, valores.data() + m, tabla, columnas[static_cast<int>(columna++)]);
+            ColumnaEscrita destino;
+            if (columnas.isEmpty()) destino.posicion = static_cast<int>(columna);
+            else destino.nombre = columnas[static_cast<int>(columna)];
+            ++columna;
+            const QString *tipo = n < tipos.size() ? &tipos[n] : nullptr;
+            ++n;
+            AgregaValor(nuevos, valores.data() + ini, valores.data() + m, tabla, destino, tipo);
             if (m < valores.size()) nuevos.push_back(std::move(valores[m]));
             ini = m + 1;
         }
@@ -121,7 +234,7 @@ void ConvierteValoresInsert(Lista &s)
 }
 
 // UPDATE t SET a = x, b = y WHERE …: each assigned value converted for its column.
-void ConvierteValoresUpdate(Lista &s)
+void ConvierteValoresUpdate(Lista &s, const QStringList &tipos)
 {
     if (s.size() < 4 || !EsPalabraEn(s, 2, "SET")) return;
     const QString tabla = NombreDe(s[1]);
@@ -132,16 +245,20 @@ void ConvierteValoresUpdate(Lista &s)
     nuevos.reserve(s.size() + 2 * (fin - 3));
     for (size_t k = 0; k < 3; ++k) nuevos.push_back(std::move(s[k]));
     size_t ini = 3;
+    int n = 0;
     for (size_t m = 3; m <= fin; ++m) {
         if (m < fin && !EsSimbolo(s[m], ",")) continue;
         size_t igual = ini;
         while (igual < m && !EsSimbolo(s[igual], "=")) ++igual;
-        const QString columna = igual > ini && igual < m ? NombreDe(s[igual - 1]) : QString();
-        if (columna.isEmpty()) {
+        ColumnaEscrita columna;
+        columna.nombre = igual > ini && igual < m ? NombreDe(s[igual - 1]) : QString();
+        const QString *tipo = n < tipos.size() ? &tipos[n] : nullptr;
+        ++n;
+        if (columna.nombre.isEmpty()) {
             for (size_t x = ini; x < m; ++x) nuevos.push_back(std::move(s[x]));
         } else {
             for (size_t x = ini; x <= igual; ++x) nuevos.push_back(std::move(s[x]));
-            AgregaValor(nuevos, s.data() + igual + 1, s.data() + m, tabla, columna);
+            AgregaValor(nuevos, s.data() + igual + 1, s.data() + m, tabla, columna, tipo);
         }
         if (m < fin) nuevos.push_back(std::move(s[m]));
         ini = m + 1;
@@ -378,6 +495,7 @@ private:
         while (g < s.size() && s[g].tipo != Grupo) ++g;
         if (g >= s.size()) return;
         ColacionDeTextos(s[g].hijos, 0);
+        Identidades(s[g].hijos, 0, true);
     }
 
     // The text types of the column definitions in columnas from desde on.
@@ -392,11 +510,124 @@ private:
             if (!texto) continue;
             size_t tras = k + 1;
             if (tras < columnas.size() && columnas[tras].tipo == Grupo) ++tras;
-            if (EsPalabraEn(columnas, tras, "COLLATE")) continue;
-            columnas.insert(columnas.begin() + static_cast<long>(tras), Nodo{Palabra, QStringLiteral("COLLATE"), {}});
-            Renombra(columnas[tras], QStringLiteral("COLLATE"));
-            columnas.insert(columnas.begin() + static_cast<long>(tras) + 1, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
-            k = tras + 1;
+            Lista marca = LargoMaximo(columnas, k);
+            if (!EsPalabraEn(columnas, tras, "COLLATE")) {
+                columnas.insert(columnas.begin() + static_cast<long>(tras), Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+                Renombra(columnas[tras], QStringLiteral("COLLATE"));
+                columnas.insert(columnas.begin() + static_cast<long>(tras) + 1, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+            }
+            tras += 2;
+            columnas.insert(columnas.begin() + static_cast<long>(tras), std::make_move_iterator(marca.begin()), std::make_move_iterator(marca.end()));
+            k = tras + marca.size() - 1;
+        }
+    }
+
+    static bool EsLaPalabra(const Nodo &n, const char *w)
+    {
+        return n.tipo == Palabra && n.texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+    }
+
+    // IDENTITY in the column definitions from desde on: the engine numbers rows only in an INTEGER
+    // PRIMARY KEY AUTOINCREMENT column, which an int IDENTITY[(1,1)] primary key of CREATE TABLE
+    // becomes; any other IDENTITY is refused by name.
+    static void Identidades(Lista &columnas, size_t desde, bool creaTabla)
+    {
+        for (size_t k = desde; k < columnas.size(); ++k) {
+            if (!EsLaPalabra(columnas[k], "IDENTITY")) continue;
+            size_t ini = k, fin = k;
+            while (ini > desde && !EsSimbolo(columnas[ini - 1], ",")) --ini;
+            while (fin < columnas.size() && !EsSimbolo(columnas[fin], ",")) ++fin;
+            bool admitida = creaTabla && k == ini + 2 && (EsLaPalabra(columnas[k - 1], "INT") || EsLaPalabra(columnas[k - 1], "INTEGER"));
+            size_t tras = k + 1;
+            if (tras < fin && columnas[tras].tipo == Grupo) {
+                const Lista &g = columnas[tras].hijos;
+                admitida = admitida && g.size() == 3 && g[0].tipo == Numero && g[0].texto == QLatin1String("1") && EsSimbolo(g[1], ",")
+                           && g[2].tipo == Numero && g[2].texto == QLatin1String("1");
+                ++tras;
+            }
+            size_t clave = 0;
+            for (size_t m = tras; m + 1 < fin && !clave; ++m)
+                if (EsLaPalabra(columnas[m], "PRIMARY") && EsLaPalabra(columnas[m + 1], "KEY")) clave = m + 1;
+            if (!admitida || !clave) throw ErrorTraduccion(QStringLiteral("IDENTITY fuera de una clave primaria int IDENTITY(1,1)"));
+            columnas.insert(columnas.begin() + static_cast<long>(clave) + 1, Nodo{Palabra, QStringLiteral("AUTOINCREMENT"), {}});
+            columnas.erase(columnas.begin() + static_cast<long>(k), columnas.begin() + static_cast<long>(tras));
+            columnas[k - 1] = Nodo{Palabra, QStringLiteral("INTEGER"), {}};
+        }
+    }
+
+    // For the text type at k of a column definition: CONSTRAINT "trunc_column" CHECK (length(column)
+    // <= n), the width the server enforces (the provider reports its failure as a truncation);
+    // nothing for (max), text and ntext. char and varchar without a length hold one character.
+    static Lista LargoMaximo(const Lista &columnas, size_t k)
+    {
+        const Nodo &tipo = columnas[k], &nombre = columnas[k - 1];
+        if (tipo.texto.endsWith(QLatin1String("TEXT"), Qt::CaseInsensitive)) return {};
+        if (nombre.tipo != Palabra && nombre.tipo != Identificador) return {};
+        QString largo = QStringLiteral("1");
+        if (k + 1 < columnas.size() && columnas[k + 1].tipo == Grupo) {
+            const Lista &g = columnas[k + 1].hijos;
+            if (g.size() != 1 || g[0].tipo != Numero) return {};   // (max)
+            largo = g[0].texto;
+        }
+        Lista l;
+        l.push_back(Nodo{Palabra, QStringLiteral("CONSTRAINT"), {}});
+        l.push_back(Nodo{Identificador, TraductorSqlServer::CitaIdentificador(QStringLiteral("trunc_") + NombreDe(nombre)), {}});
+        l.push_back(Nodo{Palabra, QStringLiteral("CHECK"), {}});
+        Lista condicion;
+        condicion.push_back(Nodo{Palabra, QStringLiteral("length"), {}});
+        condicion.push_back(Nodo{Grupo, QString(), {nombre}});
+        condicion.push_back(Nodo{Simbolo, QStringLiteral("<="), {}});
+        condicion.push_back(Nodo{Numero, largo, {}});
+        l.push_back(Nodo{Grupo, QString(), std::move(condicion)});
+        return l;
+    }
+
+    // Whether the statement writes values ConvierteValores converts (INSERT ... VALUES or SELECT,
+    // UPDATE ... SET), and their types, in the order it meets them.
+    static void TiposDeValores(const Lista &s, const QString &cabeza, Instruccion &r)
+    {
+        // Kept empty while every value is a literal that needs no type (the usual statement).
+        int vistos = 0;
+        auto tipoDe = [&r, &vistos](const Lista &l, size_t a, size_t b) {
+            ++vistos;
+            if (EsLiteralSolo(l.data() + a, l.data() + b) && !NumeroConDecimales(l.data() + a, l.data() + b)) {
+                if (!r.tiposValores.isEmpty()) r.tiposValores << QString();
+                return;
+            }
+            while (r.tiposValores.size() < vistos - 1) r.tiposValores << QString();
+            r.tiposValores << TipoDeValorEscrito(l, a, b);
+        };
+        if (Iguales(cabeza, "UPDATE")) {
+            if (!EsPalabraEn(s, 2, "SET")) return;
+            r.escribeValores = true;
+            size_t fin = 3;
+            while (fin < s.size() && !EsPalabra(s[fin], "WHERE") && !EsPalabra(s[fin], "FROM") && !EsPalabra(s[fin], "OPTION")) ++fin;
+            for (const auto &[a, b] : Partes(s, 3, fin)) {
+                size_t igual = a;
+                while (igual < b && !EsSimbolo(s[igual], "=")) ++igual;
+                tipoDe(s, std::min(igual + 1, b), b);
+            }
+            return;
+        }
+        if (!Iguales(cabeza, "INSERT")) return;
+        size_t k = 3;
+        if (k < s.size() && s[k].tipo == Grupo) ++k;
+        if (EsPalabraEn(s, k, "VALUES")) {
+            r.escribeValores = true;
+            for (size_t m = k + 1; m < s.size(); ++m) {
+                if (s[m].tipo != Grupo) continue;
+                for (const auto &[a, b] : Partes(s[m].hijos, 0, s[m].hijos.size())) tipoDe(s[m].hijos, a, b);
+            }
+        } else if (EsPalabraEn(s, k, "SELECT")) {
+            if (!TiposDeSelectEscrito(s, k, r.tiposValores))
+                throw ErrorTraduccion(QStringLiteral("INSERT ... SELECT con * o con una consulta entre paréntesis: nombre sus columnas"));
+            QSet<QString> nombres;
+            for (const ItemInsertado &it : ItemsDeSelect(s, k)) {
+                if (it.nombre.isEmpty()) continue;
+                if (nombres.contains(it.nombre.toUpper())) throw ErrorTraduccion(QStringLiteral("INSERT ... SELECT con el nombre de columna repetido ") + it.nombre);
+                nombres.insert(it.nombre.toUpper());
+            }
+            r.escribeValores = true;
         }
     }
 
@@ -431,11 +662,13 @@ private:
             }
         }
         if (Iguales(cabeza, "CREATE") && EsPalabraEn(s, 1, "TABLE")) ColacionDeColumnas(s);
-        if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0)
+        if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0) {
             ColacionDeTextos(s, 4);
+            Identidades(s, 4, false);
+        }
         RevisaConsultas(s);
         TraduceExpresiones(s, 0);
-        r.escribeValores = (Iguales(cabeza, "INSERT") && EsPalabraEn(s, 4, "VALUES")) || (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET"));
+        TiposDeValores(s, cabeza, r);
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
             || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);
@@ -463,8 +696,8 @@ void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
         if (!ins.escribeValores) continue;
         try {
             Lista s = LeeNodos(ins.sql);
-            if (!s.empty() && EsPalabra(s[0], "INSERT")) ConvierteValoresInsert(s);
-            else ConvierteValoresUpdate(s);
+            if (!s.empty() && EsPalabra(s[0], "INSERT")) ConvierteValoresInsert(s, ins.tiposValores);
+            else ConvierteValoresUpdate(s, ins.tiposValores);
             ins.sql = Serializa(s);
         } catch (const ErrorTraduccion &) {
             // left as it is: the engine then stores the value as given

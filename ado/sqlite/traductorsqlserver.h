@@ -24,8 +24,9 @@ struct Instruccion {
     Tipo tipo = Nada;
     QString sql;                       // Sentencia: native text; Si: a SELECT giving 1 or 0
     bool esDml = false;                // Sentencia: INSERT, UPDATE or DELETE (counts rows affected)
-    bool escribeValores = false;       // Sentencia: INSERT ... VALUES or UPDATE ... SET (see ConvierteValores)
+    bool escribeValores = false;       // Sentencia: INSERT ... VALUES or SELECT, UPDATE ... SET (see ConvierteValores)
     QStringList tiposResultado;        // Sentencia: the date type of each computed column it gives, where known
+    QStringList tiposValores;          // Sentencia with escribeValores: the type of each value it writes, in order (see TipoDeValorEscrito)
     QString nombre;                    // Procedimiento: name without "dbo."
     QStringList argumentos;            // Procedimiento: unquoted values (a null QString for NULL)
     std::vector<Instruccion> entonces; // Si: then-branch; Bloque: its statements

@@ -252,7 +252,7 @@ TEST_F(RecordsetPrueba, EditaUnaFilaPorSuClave)
 // A computed text column is as long as its longest value, in characters, whatever the rows before it.
 TEST_F(RecordsetPrueba, ColumnaCalculadaTanLargaComoSuTexto)
 {
-    m_cnn.Execute(QStringLiteral("CREATE TABLE TEXTOS (K int, T varchar(20))"));
+    m_cnn.Execute(QStringLiteral("CREATE TABLE TEXTOS (K int, T varchar(30))"));
     const struct {
         std::vector<const char *> valores;   // nullptr: Null
         long largo;

@@ -166,7 +166,7 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     TraductorSqlServer::ConvierteValores(p);
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 1), b = SQLSRV_VALORCALCULADO('t', 'b', SQLSRV_SUMA('x', c) "
-                                       "COLLATE SQLSRV), d = NULL WHERE k = SQLSRV_LADO('k', 2)"));
+                                       "COLLATE SQLSRV, ''), d = NULL WHERE k = SQLSRV_LADO('k', 2)"));
     EXPECT_EQ(p[1].sql, QStringLiteral("INSERT INTO u(x, \"y z\") VALUES (SQLSRV_VALOR('u', 'x', 1), SQLSRV_VALOR('u', 'y z', "
                                        "'it''s')), (SQLSRV_VALOR('u', 'x', 2), DEFAULT)"));
     ASSERT_EQ(p[2].entonces.size(), 1u);
@@ -179,6 +179,40 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     TraductorSqlServer::ConvierteValores(forma);
     EXPECT_EQ(forma[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', ?1), b = SQLSRV_VALOR('t', 'b', ?2 COLLATE SQLSRV) "
                                            "WHERE k = SQLSRV_LADO('k', ?3)"));
+}
+
+// INSERT without a column list converts each value for the column at its position; INSERT ... SELECT
+// converts the query's columns after the query (its UNION included); a computed value carries its type.
+TEST(TraductorSqlServer, ValoresEscritosSinListaYDesdeSelect)
+{
+    struct Esquema : ADODB::TiposDeColumnas {
+        ADODB::TipoDeNombre TipoDe(const QString &c) override
+        {
+            ADODB::TipoDeNombre t;
+            if (c == QLatin1String("p")) { t.familia = ADODB::TipoDeNombre::Numero; t.declarado = QStringLiteral("decimal(10,2)"); }
+            else if (c == QLatin1String("f")) { t.familia = ADODB::TipoDeNombre::Fecha; t.declarado = QStringLiteral("date"); }
+            return t;
+        }
+    } esquema;
+    auto p = TraductorSqlServer::Traduce(QStringLiteral(
+        "INSERT INTO t VALUES (1, p, 2.50) INSERT INTO u (a, b) SELECT p, f AS x FROM w UNION ALL SELECT 1.5, f FROM z "
+        "UPDATE t SET a = p * 2"), &esquema);
+    TraductorSqlServer::ConvierteValores(p);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].sql, QStringLiteral("INSERT INTO t VALUES (SQLSRV_VALOR('t', 0, 1), SQLSRV_VALORCALCULADO('t', 1, p, 'decimal(10,2)'), "
+                                       "SQLSRV_VALOR('t', 2, 2.50, 'numeric(3,2)'))"));
+    EXPECT_EQ(p[1].sql, QStringLiteral("INSERT INTO u(a, b) SELECT SQLSRV_VALORCALCULADO('u', 'a', \"sqlsrv_1\", ''), "
+                                       "SQLSRV_VALORCALCULADO('u', 'b', \"x\", 'date') FROM (SELECT p AS \"sqlsrv_1\", f AS x FROM w "
+                                       "UNION ALL SELECT 1.5, f FROM z)"));
+    EXPECT_EQ(p[2].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALORCALCULADO('t', 'a', p * 2, '?decimal(10,2)')"));
+    for (const char *s : {"INSERT INTO t SELECT * FROM w", "INSERT INTO t (a, b) SELECT 1 AS x, 2 AS X"}) {
+        try {
+            TraductorSqlServer::Traduce(QString::fromUtf8(s), &esquema);
+            ADD_FAILURE() << "sin error: " << s;
+        } catch (const ErrorTraduccion &e) {
+            EXPECT_TRUE(e.Construccion.contains(QLatin1String("INSERT ... SELECT"))) << e.Construccion.toStdString();
+        }
+    }
 }
 
 // With the schema's column types the translation gives each side of a comparison, and each result of
