@@ -630,6 +630,7 @@ void TraduceNivel(Lista &l, int profundidad)
         }
     }
     ReescribeDivisiones(l);
+    EscalaDeCocientes(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
     AgregaColacionFunciones(l);

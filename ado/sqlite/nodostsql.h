@@ -122,6 +122,7 @@ void ValorConTipoDeColumna(Lista &args);
 void TiposComparados(Lista &l);
 void TiposDeConjuntos(Lista &l);
 QStringList TiposDeResultado(const Lista &s);
+void EscalaDeCocientes(Lista &l);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

@@ -157,6 +157,66 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
     }
 }
 
+// Computed decimals and money reach the recordset with the server's type, not as floats: the
+// result of +, -, *, /, SUM, CEILING, CAST, CASE and COALESCE, by data type precedence (decimal
+// above money above int). A decimal quotient is cut to the scale the server gives it.
+TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
+{
+    m_cnn.Execute(QStringLiteral("CREATE TABLE ART (ID int NOT NULL PRIMARY KEY, PRECIO decimal(10,2) NULL, COSTO money NULL, CANT int NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO ART (ID, PRECIO, COSTO, CANT) VALUES (1, 10.50, 1.2345, 100), (2, 7, 0.1, 50)"));
+    struct Caso { const char *sql; int tipo; QVariantList valores; };
+    const Caso casos[] = {
+        {"SELECT PRECIO * CANT AS v FROM ART WHERE ID = 1", adNumeric, {1050.0}},
+        {"SELECT SUM(PRECIO) AS v FROM ART", adNumeric, {17.5}},
+        {"SELECT SUM(COSTO) AS v FROM ART", adCurrency, {1.3345}},
+        {"SELECT COSTO * 2 AS v FROM ART WHERE ID = 1", adCurrency, {2.469}},
+        {"SELECT COSTO + CANT AS v FROM ART WHERE ID = 1", adCurrency, {101.2345}},
+        {"SELECT PRECIO - COSTO AS v FROM ART WHERE ID = 2", adNumeric, {6.9}},
+        {"SELECT 10 / 4.0 AS v", adNumeric, {2.5}},
+        {"SELECT 10 / 4 AS v", adInteger, {2}},
+        {"SELECT CAST(10.555 AS decimal(5,2)) AS v", adNumeric, {10.56}},
+        {"SELECT CAST(12.345 AS money) AS v", adCurrency, {12.345}},
+        {"SELECT CAST(CANT AS decimal(3,0)) AS v FROM ART WHERE ID = 1", adNumeric, {100.0}},
+        {"SELECT ROUND(2.5, 0) AS v", adNumeric, {3.0}},
+        {"SELECT CEILING(PRECIO) AS v FROM ART WHERE ID = 1", adNumeric, {11.0}},
+        {"SELECT 1.5 AS v", adNumeric, {1.5}},
+        {"SELECT CASE WHEN ID = 1 THEN PRECIO ELSE CANT END AS v FROM ART ORDER BY ID", adNumeric, {10.5, 50.0}},
+        {"SELECT CASE WHEN ID = 1 THEN COSTO ELSE CANT END AS v FROM ART ORDER BY ID", adCurrency, {1.2345, 50.0}},
+        {"SELECT COALESCE(PRECIO, COSTO) AS v FROM ART WHERE ID = 1", adNumeric, {10.5}},
+        {"SELECT COSTO AS v FROM ART WHERE ID = 1 UNION ALL SELECT CANT FROM ART WHERE ID = 1", adCurrency, {1.2345, 100.0}},
+        {"SELECT (SELECT SUM(COSTO) FROM ART) AS v", adCurrency, {1.3345}},
+        {"SELECT x.v FROM (SELECT PRECIO * 2 AS v FROM ART WHERE ID = 1) x", adNumeric, {21.0}},
+        // quotients: numeric(17,6), numeric(21,13), then numeric(32,24); a whole decimal is not
+        // divided as an integer
+        {"SELECT 1 / 3.0 AS v", adNumeric, {0.333333}},
+        {"SELECT 2 / 3.0 AS v", adNumeric, {0.666666}},
+        {"SELECT -2 / 3.0 AS v", adNumeric, {-0.666666}},
+        {"SELECT CAST(1 AS decimal(10,2)) / 3 AS v", adNumeric, {0.3333333333333}},
+        {"SELECT PRECIO / 2 AS v FROM ART WHERE ID = 2", adNumeric, {3.5}},
+        {"SELECT PRECIO / CANT / 3 AS v FROM ART WHERE ID = 2", adNumeric, {0.046666666666666666666666}},
+        {"SELECT 0.3 / 0.1 AS v", adNumeric, {3.0}},
+        {"SELECT CAST(1234567.88 AS decimal(10,2)) / 3 AS v", adNumeric, {411522.6266666666666}},
+        {"SELECT CAST(CANT AS float) / 3 AS v FROM ART WHERE ID = 1", adDouble, {100.0 / 3}},
+        {"SELECT CAST(100 AS money) / 339 * 10000 AS v", adCurrency, {2949.0}},
+        {"SELECT CAST(7 AS money) / 2 AS v", adCurrency, {3.5}},
+    };
+    for (const Caso &c : casos) {
+        for (int vez = 0; vez < 2; ++vez) {
+            auto rs = m_cnn.Execute(QString::fromLatin1(c.sql));
+            EXPECT_EQ(rs->Fields(0).Type(), c.tipo) << c.sql;
+            QVariantList valores;
+            for (; !rs->EOF_(); rs->MoveNext()) valores << rs->Fields(0).Value();
+            EXPECT_EQ(valores, c.valores) << c.sql;
+        }
+    }
+    // The remainder of decimals would be taken of integers: refused by name.
+    EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QStringLiteral("SELECT PRECIO % 2 AS v FROM ART")); }), 0);
+    ASSERT_GE(m_cnn.Errors().Count(), 1);
+    EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QStringLiteral("% con números con decimales")))
+        << m_cnn.Errors().Item(0).Description.toStdString();
+    EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT CANT % 7 AS v FROM ART WHERE ID = 1"))->Fields(0).Value(), QVariant(2));
+}
+
 // Cells of every kind and size read back as stored: large numbers, reals, empty and accented texts
 // short enough to sit in the cell, longer ones, and texts and blobs too long to keep their length
 // beside the cell.
