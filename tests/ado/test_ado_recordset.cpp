@@ -217,6 +217,27 @@ TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
     EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT CANT % 7 AS v FROM ART WHERE ID = 1"))->Fields(0).Value(), QVariant(2));
 }
 
+// A number literal a double cannot hold is refused by name, never rounded; one it holds exactly
+// (whatever its length: the shortest text of a double, a whole number of 64 bits) is kept.
+TEST_F(RecordsetPrueba, NumerosQueUnDoubleNoGuarda)
+{
+    for (const char *sql : {"SELECT CAST(12345678901234567.89 AS decimal(19,2)) AS v", "SELECT 0.12345678901234567 AS v",
+                            "UPDATE AUX_ERR SET Error = 1 WHERE Error = 12345678901234567.5"}) {
+        EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QString::fromLatin1(sql)); }), 0) << sql;
+        ASSERT_GE(m_cnn.Errors().Count(), 1) << sql;
+        EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QStringLiteral("número que un double no guarda sin redondeo")))
+            << sql << " " << m_cnn.Errors().Item(0).Description.toStdString();
+    }
+    struct Caso { const char *sql; QVariant valor; };
+    const Caso guardados[] = {
+        {"SELECT 0.30000000000000004 AS v", 0.30000000000000004},
+        {"SELECT 1234567890.123450000000 AS v", 1234567890.12345},
+        {"SELECT 9223372036854775807 AS v", QVariant(qlonglong(9223372036854775807LL))},
+        {"SELECT 100000000000000000000 AS v", 1e20},
+    };
+    for (const Caso &c : guardados) EXPECT_EQ(m_cnn.Execute(QString::fromLatin1(c.sql))->Fields(0).Value(), c.valor) << c.sql;
+}
+
 // Cells of every kind and size read back as stored: large numbers, reals, empty and accented texts
 // short enough to sit in the cell, longer ones, and texts and blobs too long to keep their length
 // beside the cell.
