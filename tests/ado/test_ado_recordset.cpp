@@ -217,6 +217,26 @@ TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
     EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT CANT % 7 AS v FROM ART WHERE ID = 1"))->Fields(0).Value(), QVariant(2));
 }
 
+// A date column hands out dates only: a text written there in another form (by a write that did
+// not convert it) fails by name when read, as a column or as a computed date; once written as a
+// date it reads as one.
+TEST_F(RecordsetPrueba, FechaGuardadaComoOtroTexto)
+{
+    sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error) VALUES ('p', '14/12/2026 11:00', 1);"));
+    for (const char *sql : {"SELECT Proceso, fecha FROM AUX_ERR", "SELECT MAX(fecha) AS m FROM AUX_ERR",
+                            "SELECT (SELECT MAX(fecha) FROM AUX_ERR) AS m"}) {
+        EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QString::fromLatin1(sql)); }), 0) << sql;
+        ASSERT_GE(m_cnn.Errors().Count(), 1) << sql;
+        const QString d = m_cnn.Errors().Item(0).Description;
+        EXPECT_TRUE(d.contains(QStringLiteral("no es una fecha: '14/12/2026 11:00'"))) << sql << " " << d.toStdString();
+    }
+    EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT Proceso FROM AUX_ERR"))->Fields(0).Value(), QVariant(QStringLiteral("p")));
+    m_cnn.Execute(QStringLiteral("UPDATE AUX_ERR SET fecha = '14/12/2026 11:00'"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT MAX(fecha) AS m FROM AUX_ERR"));
+    EXPECT_EQ(rs->Fields(0).Type(), adDBTimeStamp);
+    EXPECT_EQ(rs->Fields(0).Value(), QVariant(QDateTime(QDate(2026, 12, 14), QTime(11, 0))));
+}
+
 // A number literal a double cannot hold is refused by name, never rounded; one it holds exactly
 // (whatever its length: the shortest text of a double, a whole number of 64 bits) is kept.
 TEST_F(RecordsetPrueba, NumerosQueUnDoubleNoGuarda)
@@ -359,9 +379,9 @@ TEST_F(RecordsetPrueba, ColumnaCalculadaTanLargaComoSuTexto)
 TEST_F(RecordsetPrueba, ValorNumericoComoValue)
 {
     m_cnn.Execute(QStringLiteral("CREATE TABLE NUMEROS (I int, G bigint, B bit, F float, S smallint, V varchar(10), D datetime)"));
-    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (7, 9000000000, 1, 2.5, -3, '12', '13/12/2026')"));
-    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
-    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (7, 9000000000, 1, 2.5, -3, '12', '13/12/2026')"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
     Recordset rs;
     rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, I * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
     int numeros = 0;
