@@ -168,6 +168,17 @@ void FnCociente(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_double(ctx, negativo ? -v : v);
 }
 
+// SQLSRV_ESCALA(x, s): a decimal worked out in doubles, kept to the s places of its exact value.
+void FnEscala(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    const double v = sqlite3_value_double(argv[0]);
+    if (!std::isfinite(v) || std::fabs(v) >= 1e17) { sqlite3_result_double(ctx, v); return; }
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", std::clamp(sqlite3_value_int(argv[1]), 0, 38), v);
+    sqlite3_result_double(ctx, std::strtod(b, nullptr));
+}
+
 } // namespace nativo
 } // namespace sqlite
 } // namespace ADODB

@@ -317,7 +317,7 @@ Clase ClaseDeOperacion(const Lista &l, size_t a, size_t b)
         if (c.familia == Clase::Texto) return Clase();   // a text in arithmetic: its number is not known here
         termino = op ? Opera(op, termino, c) : c;
         k = static_cast<size_t>(fin);
-        if (k == b || EsSimbolo(l[k], "-")) {
+        if (k == b || EsSimbolo(l[k], "-") || EsSimbolo(l[k], "+")) {
             r = r.familia == Clase::Nula ? termino : Opera('-', r, termino);
             op = 0;
         } else if (EsOperadorMultiplicativo(l[k])) {
@@ -359,7 +359,7 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
     if (u == QLatin1String("IFNULL") || u == QLatin1String("MIN") || u == QLatin1String("MAX")
         || u == QLatin1String("SQLSRV_UNICO") || u == QLatin1String("NULLIF") || u == QLatin1String("SIGN")
         || u == QLatin1String("ABS") || u == QLatin1String("ROUND") || u == QLatin1String("SQLSRV_ROUND")
-        || u == QLatin1String("SQLSRV_RESTAFECHA") || u == QLatin1String("SQLSRV_DIVISOR"))
+        || u == QLatin1String("SQLSRV_RESTAFECHA") || u == QLatin1String("SQLSRV_DIVISOR") || u == QLatin1String("SQLSRV_ESCALA"))
         return primero();
     if (u == QLatin1String("SUM") || u == QLatin1String("AVG") || u == QLatin1String("CEILING") || u == QLatin1String("FLOOR")) {
         // SUM of a decimal(p, s) is decimal(38, s), AVG decimal(38, max(s, 6)), of a smaller
@@ -875,6 +875,41 @@ void EscalaDeCocientes(Lista &l)
         l[static_cast<size_t>(izq)] = Nodo{Palabra, QStringLiteral("SQLSRV_COCIENTE"), {}};
         l.insert(l.begin() + izq + 1, Nodo{Grupo, QString(), std::move(args)});
         k = static_cast<size_t>(izq) + 1;
+    }
+    // Sums, differences and products of decimals, and the SUM of decimals or money, kept to
+    // their scale: what the engine's doubles add beyond it is not in the server's exact value.
+    for (size_t k = 0; k < l.size(); ++k) {
+        long fin = FinPrimario(l, static_cast<long>(k));
+        if (fin < 0) continue;
+        bool operador = false, producto = false;
+        for (;;) {
+            size_t j = static_cast<size_t>(fin);
+            if (j + 1 >= l.size() || !(EsOperadorAditivo(l[j]) || EsOperadorMultiplicativo(l[j]))) break;
+            const bool por = EsOperadorMultiplicativo(l[j]);
+            ++j;
+            while (j < l.size() && EsSimbolo(l[j], "-")) ++j;
+            const long f = FinPrimario(l, static_cast<long>(j));
+            if (f < 0) break;
+            operador = true;
+            producto = producto || por;
+            fin = f;
+        }
+        const bool suma = !operador && fin == static_cast<long>(k) + 2 && EsPalabra(l[k], "SUM");
+        if (!operador && !suma) continue;   // a CASE or a call: its own results are looked at inside
+        const Clase c = ClaseDe(l, k, static_cast<size_t>(fin));
+        const bool dinero = c.familia == Clase::Numero && c.rango <= RangoDe(QStringLiteral("money")) && c.escala == 4;
+        if (EsDecimal(c) || (dinero && !producto)) {
+            Lista args;
+            for (size_t m = k; m < static_cast<size_t>(fin); ++m) args.push_back(std::move(l[m]));
+            args.push_back(Coma());
+            args.push_back(Nodo{Numero, QString::number(c.escala), {}});
+            l.erase(l.begin() + static_cast<long>(k) + 1, l.begin() + fin);
+            l[k] = Nodo{Palabra, QStringLiteral("SQLSRV_ESCALA"), {}};
+            l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), std::move(args)});
+            ++k;
+        } else {
+            k = static_cast<size_t>(fin) - 1;
+        }
     }
 }
 

@@ -198,6 +198,11 @@ TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
         {"SELECT CAST(1234567.88 AS decimal(10,2)) / 3 AS v", adNumeric, {411522.6266666666666}},
         {"SELECT CAST(CANT AS float) / 3 AS v FROM ART WHERE ID = 1", adDouble, {100.0 / 3}},
         {"SELECT CAST(100 AS money) / 339 * 10000 AS v", adCurrency, {2949.0}},
+        // exact sums and products: no more places than the scale of the result
+        {"SELECT CAST(0.1 AS decimal(10,1)) + CAST(0.2 AS decimal(10,1)) AS v", adNumeric, {0.3}},
+        {"SELECT PRECIO * 1.1 AS v FROM ART WHERE ID = 1", adNumeric, {11.55}},
+        {"SELECT ID FROM ART WHERE COSTO + 0.2 = 0.3", adInteger, {2}},
+        {"SELECT SUM(COSTO) * 3 - 0.7 AS v FROM ART", adNumeric, {3.3035}},
         {"SELECT CAST(7 AS money) / 2 AS v", adCurrency, {3.5}},
     };
     for (const Caso &c : casos) {
