@@ -846,7 +846,18 @@ void TiposDeConjuntos(Lista &l)
 // cuts the quotient to its scale (money to 4 places). a % b of decimals is refused: the engine takes the remainder of integers.
 void EscalaDeCocientes(Lista &l)
 {
-    for (size_t k = 1; k + 1 < l.size(); ++k) {
+    bool cociente = false, cuenta = false;
+    for (const Nodo &n : l) {
+        if (n.tipo == Simbolo && n.texto.size() == 1) {
+            const char16_t c = n.texto[0].unicode();
+            cociente = cociente || c == u'/' || c == u'%';
+            cuenta = cuenta || c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'%';
+        } else if (n.tipo == Palabra && n.texto.size() == 3) {
+            cuenta = cuenta || EsPalabra(n, "SUM");
+        }
+    }
+    if (!cuenta) return;
+    for (size_t k = 1; cociente && k + 1 < l.size(); ++k) {
         const bool resto = EsSimbolo(l[k], "%");
         if ((!resto && !EsSimbolo(l[k], "/")) || !TerminaPrimario(l, static_cast<long>(k) - 1)) continue;
         long izq = InicioPrimario(l, static_cast<long>(k) - 1);
