@@ -123,6 +123,7 @@ void TiposComparados(Lista &l);
 void TiposDeConjuntos(Lista &l);
 QStringList TiposDeResultado(const Lista &s);
 void EscalaDeCocientes(Lista &l);
+bool PromedioExacto(Lista &l, size_t k);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

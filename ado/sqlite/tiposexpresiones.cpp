@@ -924,6 +924,35 @@ void EscalaDeCocientes(Lista &l)
     }
 }
 
+// AVG(x) whose type is known: of a decimal or money → SQLSRV_COCIENTE(SUM(x), COUNT(x), scale)
+// (the average of a decimal(p, s) is a decimal(38, max(s, 6)), of money money, cut as a quotient
+// is), of an integer the integer average; false when the type is not known.
+bool PromedioExacto(Lista &l, size_t k)
+{
+    const Lista &args = l[k + 1].hijos;
+    const size_t desde = EsPalabraEn(args, 0, "DISTINCT") || EsPalabraEn(args, 0, "ALL") ? 1 : 0;
+    if (desde >= args.size()) return false;
+    const Clase x = ClaseDe(args, desde, args.size());
+    const bool dinero = x.familia == Clase::Numero && x.rango <= RangoDe(QStringLiteral("money")) && x.escala == 4;
+    if (x.familia == Clase::Numero && x.rango >= RangoDe(QStringLiteral("tinyint")) && x.rango <= RangoDe(QStringLiteral("bigint"))) {
+        Renombra(l[k], QStringLiteral("SQLSRV_PROMEDIO"));   // of an integer, an integer
+        return true;
+    }
+    if (x.familia == Clase::Numero && x.rango >= RangoDe(QStringLiteral("real"))) return true;   // of a float, the engine's
+    if (!EsDecimal(x) && !dinero) return false;
+    Lista nuevos;
+    nuevos.push_back(Nodo{Palabra, QStringLiteral("SUM"), {}});
+    nuevos.push_back(Nodo{Grupo, QString(), args});
+    nuevos.push_back(Coma());
+    nuevos.push_back(Nodo{Palabra, QStringLiteral("COUNT"), {}});
+    nuevos.push_back(Nodo{Grupo, QString(), args});
+    nuevos.push_back(Coma());
+    nuevos.push_back(Nodo{Numero, QString::number(dinero ? 4 : std::max(x.escala, 6)), {}});
+    l[k] = Nodo{Palabra, QStringLiteral("SQLSRV_COCIENTE"), {}};
+    l[k + 1] = Nodo{Grupo, QString(), std::move(nuevos)};
+    return true;
+}
+
 // A number the engine would hand out by its value: a decimal, money, float or bigint.
 static bool TipoPropio(const Clase &x)
 {

@@ -198,6 +198,11 @@ TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
         {"SELECT CAST(1234567.88 AS decimal(10,2)) / 3 AS v", adNumeric, {411522.6266666666666}},
         {"SELECT CAST(CANT AS float) / 3 AS v FROM ART WHERE ID = 1", adDouble, {100.0 / 3}},
         {"SELECT CAST(100 AS money) / 339 * 10000 AS v", adCurrency, {2949.0}},
+        // AVG: of a decimal(p, s) a decimal(38, max(s, 6)), of money money, both cut; of an int an int
+        {"SELECT AVG(PRECIO) AS v FROM ART", adNumeric, {8.75}},
+        {"SELECT AVG(COSTO) AS v FROM ART", adCurrency, {0.6672}},
+        {"SELECT AVG(DISTINCT CANT) AS v FROM ART", adInteger, {75}},
+        {"SELECT ID FROM ART WHERE PRECIO > (SELECT AVG(PRECIO) FROM ART)", adInteger, {1}},
         // exact sums and products: no more places than the scale of the result
         {"SELECT CAST(0.1 AS decimal(10,1)) + CAST(0.2 AS decimal(10,1)) AS v", adNumeric, {0.3}},
         {"SELECT PRECIO * 1.1 AS v FROM ART WHERE ID = 1", adNumeric, {11.55}},
