@@ -244,23 +244,10 @@ public:
         if (tipo == kNulo) return 0;
         const Conversion k = m_conversiones[static_cast<size_t>(columna)];
         if (k != CAuto && k != CTexto) return -1;
-        const char *p;
         quint32 bytes;
         char dentro[kDentro];
-        if (tipo == kTextoDentro) {
-            bytes = static_cast<quint32>((celda >> 3) & 7);
-            for (size_t b = 0; b < kDentro; ++b) dentro[b] = static_cast<char>(celda >> (8 * (b + 1)));
-            p = dentro;
-        } else if (tipo == kTexto) {
-            bytes = static_cast<quint32>(celda >> kBitLargo);
-            p = m_bytes.get() + ((celda & kMascaraLugar) >> 3);
-        } else if (tipo == kTextoLargo) {
-            p = m_bytes.get() + (celda >> 3);
-            std::memcpy(&bytes, p, sizeof bytes);
-            p += sizeof bytes;
-        } else {
-            return -1;
-        }
+        const char *p = BytesDeTexto(celda, dentro, bytes);
+        if (!p) return -1;
         for (quint32 b = 0; b < bytes; ++b)
             if (static_cast<unsigned char>(p[b]) >= 0x80) return -1;   // one character a byte only in ASCII
         largo = static_cast<long>(bytes);
@@ -345,24 +332,10 @@ public:
             const quint64 celda = Celda(i);
             const quint64 tipo = celda & 7;
             if (tipo == kNulo) continue;
-            if (tipo == kTexto || tipo == kTextoLargo || tipo == kTextoDentro) {
-                char dentro[kDentro];
-                const char *p;
-                quint32 largo;
-                if (tipo == kTextoDentro) {
-                    largo = static_cast<quint32>((celda >> 3) & 7);
-                    for (size_t b = 0; b < kDentro; ++b) dentro[b] = static_cast<char>(celda >> (8 * (b + 1)));
-                    p = dentro;
-                } else if (tipo == kTexto) {
-                    largo = static_cast<quint32>(celda >> kBitLargo);
-                    p = m_bytes.get() + ((celda & kMascaraLugar) >> 3);
-                } else {
-                    p = m_bytes.get() + (celda >> 3);
-                    std::memcpy(&largo, p, sizeof largo);
-                    p += sizeof largo;
-                }
-                if (LeeFecha(p, static_cast<int>(largo)).isValid()) continue;
-            }
+            char dentro[kDentro];
+            quint32 largo;
+            const char *p = BytesDeTexto(celda, dentro, largo);
+            if (p && LeeFecha(p, static_cast<int>(largo)).isValid()) continue;
             valor = Valor(i, c).toString();
             return fila;
         }
@@ -370,6 +343,27 @@ public:
     }
 
 private:
+    // The bytes of a text cell and their count (a short text copied to dentro); nullptr when the
+    // cell holds no text.
+    const char *BytesDeTexto(quint64 celda, char *dentro, quint32 &largo) const
+    {
+        switch (celda & 7) {
+        case kTextoDentro:
+            largo = static_cast<quint32>((celda >> 3) & 7);
+            for (size_t b = 0; b < kDentro; ++b) dentro[b] = static_cast<char>(celda >> (8 * (b + 1)));
+            return dentro;
+        case kTexto:
+            largo = static_cast<quint32>(celda >> kBitLargo);
+            return m_bytes.get() + ((celda & kMascaraLugar) >> 3);
+        case kTextoLargo: {
+            const char *p = m_bytes.get() + (celda >> 3);
+            std::memcpy(&largo, p, sizeof largo);
+            return p + sizeof largo;
+        }
+        default: return nullptr;
+        }
+    }
+
     // kTexto: its length in the top bits; kTextoLargo and kBlob: their length in 4 bytes before
     // them; kTextoDentro: up to 7 bytes in the cell, its length in bits 3..5.
     enum : quint64 { kNulo, kEntero, kEnteroGrande, kReal, kTexto, kTextoLargo, kBlob, kTextoDentro };

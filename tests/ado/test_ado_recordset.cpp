@@ -26,6 +26,20 @@ long NumeroDeError(const std::function<void()> &f)
     return 0;
 }
 
+// A statement whose first column has this type and these values; run twice: the second run takes
+// the kept statement.
+struct CasoTipado { const char *sql; int tipo; QVariantList valores; };
+void CompruebaColumna(Connection &cnn, const CasoTipado &c)
+{
+    for (int vez = 0; vez < 2; ++vez) {
+        auto rs = cnn.Execute(QString::fromLatin1(c.sql));
+        EXPECT_EQ(rs->Fields(0).Type(), c.tipo) << c.sql;
+        QVariantList valores;
+        for (; !rs->EOF_(); rs->MoveNext()) valores << rs->Fields(0).Value();
+        EXPECT_EQ(valores, c.valores) << c.sql;
+    }
+}
+
 TEST_F(RecordsetPrueba, RecorreLasFilas)
 {
     Recordset rs;
@@ -105,8 +119,7 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
     m_cnn.Execute(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error) VALUES ('p', '20240506 07:08:09.010', 5)"));
     const QDateTime fin2011(QDate(2011, 12, 31), QTime(0, 0)), dia(QDate(2024, 5, 6), QTime(0, 0)),
         fin2024(QDate(2024, 5, 31), QTime(0, 0));
-    struct Caso { const char *sql; int tipo; QVariantList valores; };
-    const Caso casos[] = {
+    const CasoTipado casos[] = {
         {"SELECT EOMONTH('2011-12-01') AS v", adDBDate, {fin2011}},
         {"SELECT DATEFROMPARTS(2011, 12, 31) AS v FROM AUX_ERR", adDBDate, {fin2011}},
         {"SELECT CAST(fecha AS date) AS v FROM AUX_ERR", adDBDate, {dia}},
@@ -128,15 +141,7 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
         {"SELECT 1 AS v EXCEPT SELECT '1'", adInteger, {}},
         {"SELECT 'Todos' AS v UNION SELECT Proceso FROM AUX_ERR", adVarChar, {QStringLiteral("p"), QStringLiteral("Todos")}},
     };
-    for (const Caso &c : casos) {
-        for (int vez = 0; vez < 2; ++vez) {
-            auto rs = m_cnn.Execute(QString::fromLatin1(c.sql));
-            EXPECT_EQ(rs->Fields(0).Type(), c.tipo) << c.sql;
-            QVariantList valores;
-            for (; !rs->EOF_(); rs->MoveNext()) valores << rs->Fields(0).Value();
-            EXPECT_EQ(valores, c.valores) << c.sql;
-        }
-    }
+    for (const CasoTipado &c : casos) CompruebaColumna(m_cnn, c);
     // The first branch's column keeps its name when its values are converted.
     EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT Error FROM AUX_ERR UNION SELECT '7'"))->Fields(0).Name(), QStringLiteral("Error"));
     // A text that is no number where the column is one: the server's 245; dates beside numbers are refused by name.
@@ -164,8 +169,7 @@ TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
 {
     m_cnn.Execute(QStringLiteral("CREATE TABLE ART (ID int NOT NULL PRIMARY KEY, PRECIO decimal(10,2) NULL, COSTO money NULL, CANT int NULL)"));
     m_cnn.Execute(QStringLiteral("INSERT INTO ART (ID, PRECIO, COSTO, CANT) VALUES (1, 10.50, 1.2345, 100), (2, 7, 0.1, 50)"));
-    struct Caso { const char *sql; int tipo; QVariantList valores; };
-    const Caso casos[] = {
+    const CasoTipado casos[] = {
         {"SELECT PRECIO * CANT AS v FROM ART WHERE ID = 1", adNumeric, {1050.0}},
         {"SELECT SUM(PRECIO) AS v FROM ART", adNumeric, {17.5}},
         {"SELECT SUM(COSTO) AS v FROM ART", adCurrency, {1.3345}},
@@ -210,15 +214,7 @@ TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
         {"SELECT SUM(COSTO) * 3 - 0.7 AS v FROM ART", adNumeric, {3.3035}},
         {"SELECT CAST(7 AS money) / 2 AS v", adCurrency, {3.5}},
     };
-    for (const Caso &c : casos) {
-        for (int vez = 0; vez < 2; ++vez) {
-            auto rs = m_cnn.Execute(QString::fromLatin1(c.sql));
-            EXPECT_EQ(rs->Fields(0).Type(), c.tipo) << c.sql;
-            QVariantList valores;
-            for (; !rs->EOF_(); rs->MoveNext()) valores << rs->Fields(0).Value();
-            EXPECT_EQ(valores, c.valores) << c.sql;
-        }
-    }
+    for (const CasoTipado &c : casos) CompruebaColumna(m_cnn, c);
     // The remainder of decimals would be taken of integers: refused by name.
     EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QStringLiteral("SELECT PRECIO % 2 AS v FROM ART")); }), 0);
     ASSERT_GE(m_cnn.Errors().Count(), 1);
