@@ -521,7 +521,10 @@ void TraduceNivel(Lista &l, int profundidad)
             throw ErrorTraduccion(QStringLiteral("función ") + n.texto.toUpper());
         if (TraduceFuncionServidor(l, k)) { --k; continue; }
         Lista &args = l[k + 1].hijos;
-        if (Iguales(w, "AVG")) PromedioConTipo(n, args);
+        if (Iguales(w, "AVG")) {
+            if (PromedioExacto(l, k)) continue;
+            PromedioConTipo(n, args);
+        }
         if (Iguales(w, "ISNULL")) {
             Renombra(n, QStringLiteral("IFNULL"));
             ValorConTipoDeColumna(args);
@@ -630,6 +633,7 @@ void TraduceNivel(Lista &l, int profundidad)
         }
     }
     ReescribeDivisiones(l);
+    EscalaDeCocientes(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
     AgregaColacionFunciones(l);

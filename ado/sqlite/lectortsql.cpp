@@ -2,6 +2,7 @@
 #include "ado/sqlite/nodostsql.h"
 
 #include <QHash>
+#include <QLocale>
 #include <QSet>
 
 #include <algorithm>
@@ -56,6 +57,34 @@ private:
     int i = 0;
     bool conMarcas = false;
     int marcas = 0;
+
+    // The significant digits of a number's text, without its point and exponent.
+    static QString Cifras(const QString &numero)
+    {
+        QString c = numero.left(numero.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive) < 0
+                                    ? numero.size() : numero.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive));
+        c.remove(QLatin1Char('.'));
+        c.remove(QLatin1Char('-'));
+        qsizetype a = 0, b = c.size();
+        while (a < b && c[a] == QLatin1Char('0')) ++a;
+        while (b > a && c[b - 1] == QLatin1Char('0')) --b;
+        return c.mid(a, b - a);
+    }
+
+    // A number literal the engine keeps as it is: a whole number of 64 bits, or a value a double
+    // holds exactly (the shortest text of the double has its digits); any other would be rounded.
+    static void SinRedondeo(const QString &numero)
+    {
+        if (numero.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return;   // a float
+        if (!numero.contains(QLatin1Char('.'))) {
+            bool entero = false;
+            numero.toLongLong(&entero);
+            if (entero) return;
+        }
+        const QString doble = QString::number(numero.toDouble(), 'g', QLocale::FloatingPointShortest);
+        if (Cifras(numero) != Cifras(doble))
+            throw ErrorTraduccion(QStringLiteral("número que un double no guarda sin redondeo: ") + numero);
+    }
 
     void LeeLista(Lista &destino, int profundidad)
     {
@@ -119,7 +148,10 @@ private:
                 if (!t.cerrado) throw ErrorTraduccion(QStringLiteral("identificador entre comillas sin cerrar"));
                 destino.emplace_back(Identificador, s.mid(t.desde, t.fin - t.desde));
                 break;
-            case lexico::Clase::Numero: destino.emplace_back(Numero, s.mid(t.desde, t.fin - t.desde)); break;
+            case lexico::Clase::Numero:
+                destino.emplace_back(Numero, s.mid(t.desde, t.fin - t.desde));
+                if (t.fin - t.desde > 15) SinRedondeo(destino.back().texto);
+                break;
             case lexico::Clase::Variable: destino.emplace_back(Variable, s.mid(t.desde, t.fin - t.desde)); break;
             case lexico::Clase::Palabra: destino.emplace_back(Palabra, s.mid(t.desde, t.fin - t.desde)); break;
             case lexico::Clase::Simbolo:

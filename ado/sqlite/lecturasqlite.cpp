@@ -244,23 +244,10 @@ public:
         if (tipo == kNulo) return 0;
         const Conversion k = m_conversiones[static_cast<size_t>(columna)];
         if (k != CAuto && k != CTexto) return -1;
-        const char *p;
         quint32 bytes;
         char dentro[kDentro];
-        if (tipo == kTextoDentro) {
-            bytes = static_cast<quint32>((celda >> 3) & 7);
-            for (size_t b = 0; b < kDentro; ++b) dentro[b] = static_cast<char>(celda >> (8 * (b + 1)));
-            p = dentro;
-        } else if (tipo == kTexto) {
-            bytes = static_cast<quint32>(celda >> kBitLargo);
-            p = m_bytes.get() + ((celda & kMascaraLugar) >> 3);
-        } else if (tipo == kTextoLargo) {
-            p = m_bytes.get() + (celda >> 3);
-            std::memcpy(&bytes, p, sizeof bytes);
-            p += sizeof bytes;
-        } else {
-            return -1;
-        }
+        const char *p = BytesDeTexto(celda, dentro, bytes);
+        if (!p) return -1;
         for (quint32 b = 0; b < bytes; ++b)
             if (static_cast<unsigned char>(p[b]) >= 0x80) return -1;   // one character a byte only in ASCII
         largo = static_cast<long>(bytes);
@@ -336,7 +323,47 @@ public:
         }
     }
 
+    // The first row from which column c (of n) would hand out a value that is not a date, with
+    // that value; -1 when every cell is NULL or a date as the engine keeps it.
+    long NoFecha(int c, int n, long filas, QString &valor) const
+    {
+        for (long fila = 0; fila < filas; ++fila) {
+            const size_t i = static_cast<size_t>(fila) * static_cast<size_t>(n) + static_cast<size_t>(c);
+            const quint64 celda = Celda(i);
+            const quint64 tipo = celda & 7;
+            if (tipo == kNulo) continue;
+            char dentro[kDentro];
+            quint32 largo;
+            const char *p = BytesDeTexto(celda, dentro, largo);
+            if (p && LeeFecha(p, static_cast<int>(largo)).isValid()) continue;
+            valor = Valor(i, c).toString();
+            return fila;
+        }
+        return -1;
+    }
+
 private:
+    // The bytes of a text cell and their count (a short text copied to dentro); nullptr when the
+    // cell holds no text.
+    const char *BytesDeTexto(quint64 celda, char *dentro, quint32 &largo) const
+    {
+        switch (celda & 7) {
+        case kTextoDentro:
+            largo = static_cast<quint32>((celda >> 3) & 7);
+            for (size_t b = 0; b < kDentro; ++b) dentro[b] = static_cast<char>(celda >> (8 * (b + 1)));
+            return dentro;
+        case kTexto:
+            largo = static_cast<quint32>(celda >> kBitLargo);
+            return m_bytes.get() + ((celda & kMascaraLugar) >> 3);
+        case kTextoLargo: {
+            const char *p = m_bytes.get() + (celda >> 3);
+            std::memcpy(&largo, p, sizeof largo);
+            return p + sizeof largo;
+        }
+        default: return nullptr;
+        }
+    }
+
     // kTexto: its length in the top bits; kTextoLargo and kBlob: their length in 4 bytes before
     // them; kTextoDentro: up to 7 bytes in the cell, its length in bits 3..5.
     enum : quint64 { kNulo, kEntero, kEnteroGrande, kReal, kTexto, kTextoLargo, kBlob, kTextoDentro };
@@ -446,11 +473,24 @@ std::shared_ptr<RecordsetData> ProveedorSqlite::LeeFilas(sqlite3_stmt *st, int &
 
     // Cells are kept as the engine gives them (numbers, and the bytes of texts and blobs in one
     // buffer) and turned into values when read: reading the rows copies bytes and nothing else.
+    std::vector<int> fechas;
+    for (int c = 0; c < n; ++c)
+        if (conv[static_cast<size_t>(c)] == CFecha) fechas.push_back(c);
     auto crudas = std::make_unique<CeldasSqlite>(std::move(conv));
     long filas = 0;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(st)) {
         for (int c = 0; c < n; ++c) crudas->Agrega(sqlite3_column_value(st, c));   // one engine call per cell
         ++filas;
+    }
+    // A date column hands out dates only: a cell written there in another form fails by name.
+    for (int c : fechas) {
+        QString valor;
+        if (crudas->NoFecha(c, n, filas, valor) < 0) continue;
+        const QString columna = QString::fromUtf8(sqlite3_column_name(st, c));
+        throw ErrorProveedor({CreaError(adErrConversion,
+                                        QStringLiteral("La columna %1 es de fecha y tiene un valor que no es una fecha: '%2'.")
+                                            .arg(columna, valor),
+                                        241, QStringLiteral("22007"), QStringLiteral("Proveedor SQLite"))});
     }
     d->crudas = std::move(crudas);
     d->filas = filas;

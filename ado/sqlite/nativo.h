@@ -74,6 +74,8 @@ void FnRound(sqlite3_context *, int, sqlite3_value **);
 // operadores.cpp
 bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero);
 void FnDivisor(sqlite3_context *, int, sqlite3_value **);
+void FnCociente(sqlite3_context *, int, sqlite3_value **);
+void FnEscala(sqlite3_context *, int, sqlite3_value **);
 void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta);
 void FnSuma(sqlite3_context *, int, sqlite3_value **);
 

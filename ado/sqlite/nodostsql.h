@@ -127,6 +127,8 @@ QStringList TiposDeResultado(const Lista &s);
 QString TipoDeValorEscrito(const Lista &l, size_t a, size_t b);
 // The same for each column of the SELECT at k (its UNION branches alike); false when it has a *.
 bool TiposDeSelectEscrito(const Lista &l, size_t k, QStringList &tipos);
+void EscalaDeCocientes(Lista &l);
+bool PromedioExacto(Lista &l, size_t k);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

@@ -98,6 +98,87 @@ void FnSuma(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     Aritmetica(ctx, argv, false);
 }
 
+namespace {
+
+// |v| as the decimal it stands for, m * 10^-e: a whole number as it is, a real by its 15
+// significant digits (all a double holds of a decimal).
+void ComoDecimal(double d, qint64 n, bool entero, __int128 &m, int &e)
+{
+    if (entero) {
+        m = n < 0 ? -static_cast<__int128>(n) : n;
+        e = 0;
+        return;
+    }
+    char b[40];
+    std::snprintf(b, sizeof b, "%.14e", std::fabs(d));   // d.dddddddddddddde[+-]xx
+    m = 0;
+    int i = 0;
+    for (; b[i] && b[i] != 'e'; ++i)
+        if (b[i] >= '0' && b[i] <= '9') m = m * 10 + (b[i] - '0');
+    e = 14 - std::atoi(b + i + 1);
+    while (m != 0 && m % 10 == 0) { m /= 10; --e; }
+}
+
+} // namespace
+
+// SQLSRV_COCIENTE(a, b, s): a / b of decimals as the server gives it, the quotient cut (not
+// rounded) to s places, worked out digit by digit from the operands' decimal forms.
+void FnCociente(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
+    double da, db;
+    qint64 na = 0, nb = 0;
+    bool ea, eb;
+    const bool buenoA = ANumero(argv[0], da, na, ea);
+    if (!buenoA || !ANumero(argv[1], db, nb, eb)) {
+        DevuelveError(ctx, QStringLiteral("Error converting data type varchar to numeric."));
+        return;
+    }
+    if (db == 0) { DevuelveError(ctx, QStringLiteral("Divide by zero error encountered.")); return; }
+    const int s = sqlite3_value_int(argv[2]);
+    __int128 ma, mb;
+    int xa, xb;
+    ComoDecimal(da, na, ea, ma, xa);
+    ComoDecimal(db, nb, eb, mb, xb);
+    const bool negativo = (da < 0) != (db < 0) && da != 0;
+    // a / b * 10^s = ma * 10^k / mb: the whole part of ma / mb, then k more digits.
+    const int k = xb - xa + s;
+    QByteArray cifras;
+    if (k < 0) {
+        __int128 d = mb;   // mb * 10^-k, or a part of it already past ma
+        int c = 0;
+        for (; c < -k && d <= ma; ++c) d *= 10;
+        cifras = QByteArray::number(c == -k ? static_cast<qint64>(ma / d) : 0);
+    } else if (k > 400) {
+        sqlite3_result_double(ctx, da / db);
+        return;
+    } else {
+        __int128 q = ma / mb, r = ma % mb;
+        QByteArray entero;
+        do { entero.prepend(static_cast<char>('0' + static_cast<int>(q % 10))); q /= 10; } while (q != 0);
+        cifras = entero;
+        for (int c = 0; c < k; ++c) {
+            r *= 10;
+            cifras.append(static_cast<char>('0' + static_cast<int>(r / mb)));
+            r %= mb;
+        }
+    }
+    cifras.append('e').append(QByteArray::number(-s));
+    const double v = std::strtod(cifras.constData(), nullptr);
+    sqlite3_result_double(ctx, negativo ? -v : v);
+}
+
+// SQLSRV_ESCALA(x, s): a decimal worked out in doubles, kept to the s places of its exact value.
+void FnEscala(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    const double v = sqlite3_value_double(argv[0]);
+    if (!std::isfinite(v) || std::fabs(v) >= 1e17) { sqlite3_result_double(ctx, v); return; }
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*f", std::clamp(sqlite3_value_int(argv[1]), 0, 38), v);
+    sqlite3_result_double(ctx, std::strtod(b, nullptr));
+}
+
 } // namespace nativo
 } // namespace sqlite
 } // namespace ADODB

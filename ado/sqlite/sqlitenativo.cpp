@@ -165,6 +165,8 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "LIKE", 3, FnLike);
     Registra(db, "SQLSRV_SUMA", 2, FnSuma);
     Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
+    Registra(db, "SQLSRV_COCIENTE", 3, FnCociente);
+    Registra(db, "SQLSRV_ESCALA", 2, FnEscala);
     auto *tipos = new TiposColumnas;
     tipos->db = db;
     {

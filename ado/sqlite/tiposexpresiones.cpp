@@ -4,6 +4,8 @@
 // highest precedence among them.
 #include "ado/sqlite/nodostsql.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace ADODB {
@@ -71,6 +73,7 @@ struct Clase {
     enum Familia { Desconocida, Nula, Texto, Numero, Fecha } familia = Desconocida;
     QString tipo;    // Numero and Fecha: the type, as CONVERT names it
     int rango = 0;   // the place of the type in the server's precedence (higher wins)
+    int precision = 0, escala = 0;   // exact numbers: their digits, and those after the point
 };
 
 int RangoDe(const QString &tipo)
@@ -85,6 +88,70 @@ int RangoDe(const QString &tipo)
     return 0;
 }
 
+bool EsDecimal(const Clase &c) { return c.rango == RangoDe(QStringLiteral("decimal")) || c.rango == RangoDe(QStringLiteral("numeric")); }
+
+// The precision and scale of an exact number type: decimal(p[, s]) as written (18, 0 when not),
+// the others as the server defines them.
+void PrecisionDe(Clase &c)
+{
+    static const QHash<QString, std::pair<int, int>> fijas = {
+        {QStringLiteral("bit"), {1, 0}}, {QStringLiteral("tinyint"), {3, 0}}, {QStringLiteral("smallint"), {5, 0}},
+        {QStringLiteral("int"), {10, 0}}, {QStringLiteral("integer"), {10, 0}}, {QStringLiteral("bigint"), {19, 0}},
+        {QStringLiteral("smallmoney"), {10, 4}}, {QStringLiteral("money"), {19, 4}}};
+    const QString t = c.tipo.toLower();
+    const qsizetype abre = t.indexOf(QLatin1Char('('));
+    const auto f = fijas.constFind(t.left(abre < 0 ? t.size() : abre).trimmed());
+    if (f != fijas.cend()) {
+        c.precision = f->first;
+        c.escala = f->second;
+    } else if (EsDecimal(c)) {
+        c.precision = 18;
+        if (abre >= 0) {
+            const QStringList ps = t.mid(abre + 1).section(QLatin1Char(')'), 0, 0).split(QLatin1Char(','));
+            c.precision = std::clamp(ps.value(0).trimmed().toInt(), 1, 38);
+            c.escala = std::clamp(ps.value(1).trimmed().toInt(), 0, c.precision);
+        }
+    }
+}
+
+Clase DeTipo(const QString &tipo);
+
+// decimal(p, s), its precision kept to 38 as the server keeps it: a sum or a join of results
+// gives up scale for the integer digits; a product or a quotient keeps 6 places at least.
+Clase Decimal(int p, int s, bool producto)
+{
+    if (p > 38) {
+        const int enteros = p - s;
+        if (!producto) s = std::max(0, std::min(s, 38 - enteros));
+        else if (enteros < 32) s = std::min(s, 38 - enteros);
+        else if (s > 6) s = 6;
+        p = 38;
+    }
+    return DeTipo(QStringLiteral("numeric(%1,%2)").arg(p).arg(s));
+}
+
+Clase Mayor(const Clase &a, const Clase &b);
+
+// The type of a op b as the server gives it ('u': the results of a CASE or a UNION column):
+// the type of highest precedence, with a decimal's precision and scale worked out from both.
+Clase Opera(char op, const Clase &a, const Clase &b)
+{
+    if (a.familia != Clase::Numero || b.familia != Clase::Numero) return Mayor(a, b);
+    const Clase &m = Mayor(a, b);
+    if (!EsDecimal(m) || a.precision == 0 || b.precision == 0) return m;
+    const int p1 = a.precision, s1 = a.escala, p2 = b.precision, s2 = b.escala;
+    switch (op) {
+    case '*': return Decimal(p1 + p2 + 1, s1 + s2, true);
+    case '/': {
+        const int s = std::max(6, s1 + p2 + 1);
+        return Decimal(p1 - s1 + s2 + s, s, true);
+    }
+    case '%': return Decimal(std::min(p1 - s1, p2 - s2) + std::max(s1, s2), std::max(s1, s2), false);
+    case 'u': return Decimal(std::max(s1, s2) + std::max(p1 - s1, p2 - s2), std::max(s1, s2), false);
+    default: return Decimal(std::max(s1, s2) + std::max(p1 - s1, p2 - s2) + 1, std::max(s1, s2), false);
+    }
+}
+
 Clase DeTipo(const QString &tipo)
 {
     Clase c;
@@ -96,6 +163,7 @@ Clase DeTipo(const QString &tipo)
     }
     c.familia = c.rango >= RangoDe(QStringLiteral("time")) ? Clase::Fecha : Clase::Numero;
     c.tipo = tipo.trimmed();
+    PrecisionDe(c);
     return c;
 }
 
@@ -221,7 +289,7 @@ TipoDeColumnaUnida Une(const Lista &l, const std::vector<std::vector<Item>> &ram
         u.texto = u.texto || x.familia == Clase::Texto;
         u.numero = u.numero || x.familia == Clase::Numero;
         u.fecha = u.fecha || x.familia == Clase::Fecha;
-        if (x.familia != Clase::Desconocida) u.mayor = Mayor(u.mayor, x);
+        if (x.familia != Clase::Desconocida) u.mayor = Opera('u', u.mayor, x);
     }
     return u;
 }
@@ -233,11 +301,13 @@ bool MismasColumnas(const std::vector<std::vector<Item>> &ramas)
     return !ramas.empty();
 }
 
-// Operands joined by arithmetic operators at [a, b): the type of highest precedence among them.
+// Operands joined by arithmetic operators at [a, b): products and quotients first, then
+// differences, each by the server's rules.
 Clase ClaseDeOperacion(const Lista &l, size_t a, size_t b)
 {
-    Clase r;
+    Clase r, termino;
     r.familia = Clase::Nula;
+    char op = 0;   // the operator before the operand at k; 0 at the start of a term
     size_t k = a;
     while (k < b) {
         while (k < b && EsSimbolo(l[k], "-")) ++k;   // unary minus
@@ -245,10 +315,17 @@ Clase ClaseDeOperacion(const Lista &l, size_t a, size_t b)
         if (fin < 0 || static_cast<size_t>(fin) > b) return Clase();
         const Clase c = ClaseDe(l, k, static_cast<size_t>(fin));
         if (c.familia == Clase::Texto) return Clase();   // a text in arithmetic: its number is not known here
-        r = Mayor(r, c);
+        termino = op ? Opera(op, termino, c) : c;
         k = static_cast<size_t>(fin);
+        if (k == b || EsSimbolo(l[k], "-") || EsSimbolo(l[k], "+")) {
+            r = r.familia == Clase::Nula ? termino : Opera('-', r, termino);
+            op = 0;
+        } else if (EsOperadorMultiplicativo(l[k])) {
+            op = l[k].texto[0].toLatin1();
+        } else {
+            return Clase();
+        }
         if (k == b) break;
-        if (!EsOperadorMultiplicativo(l[k]) && !EsSimbolo(l[k], "-")) return Clase();
         ++k;
     }
     return r;
@@ -279,16 +356,40 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
         QString tipo = args[0].texto.mid(1, args[0].texto.size() - 2);
         return DeTipo(tipo);
     }
-    if (u == QLatin1String("IFNULL") || u == QLatin1String("SUM") || u == QLatin1String("MIN") || u == QLatin1String("MAX")
-        || u == QLatin1String("SQLSRV_UNICO")
-        || u == QLatin1String("ABS") || u == QLatin1String("ROUND") || u == QLatin1String("SQLSRV_RESTAFECHA"))
+    if (u == QLatin1String("IFNULL") || u == QLatin1String("MIN") || u == QLatin1String("MAX")
+        || u == QLatin1String("SQLSRV_UNICO") || u == QLatin1String("NULLIF") || u == QLatin1String("SIGN")
+        || u == QLatin1String("ABS") || u == QLatin1String("ROUND") || u == QLatin1String("SQLSRV_ROUND")
+        || u == QLatin1String("SQLSRV_RESTAFECHA") || u == QLatin1String("SQLSRV_DIVISOR") || u == QLatin1String("SQLSRV_ESCALA"))
         return primero();
+    if (u == QLatin1String("SUM") || u == QLatin1String("AVG") || u == QLatin1String("CEILING") || u == QLatin1String("FLOOR")) {
+        // SUM of a decimal(p, s) is decimal(38, s), AVG decimal(38, max(s, 6)), of a smaller
+        // integer int, of smallmoney money; CEILING and FLOOR of a decimal(p, s) decimal(p, 0).
+        const Clase x = primero();
+        const bool agregado = u == QLatin1String("SUM") || u == QLatin1String("AVG");
+        if (EsDecimal(x))
+            return !agregado ? Decimal(x.precision, 0, false)
+                             : Decimal(38, u == QLatin1String("AVG") ? std::max(x.escala, 6) : x.escala, false);
+        if (agregado && x.familia == Clase::Numero && x.rango < RangoDe(QStringLiteral("int"))) return DeTipo(QStringLiteral("int"));
+        if (agregado && x.rango == RangoDe(QStringLiteral("smallmoney"))) return DeTipo(QStringLiteral("money"));
+        return x;
+    }
+    if (u == QLatin1String("COALESCE")) {   // the type of highest precedence among its arguments
+        Clase r;
+        r.familia = Clase::Nula;
+        for (const Lista &a : Argumentos(args)) r = Opera('u', r, ClaseDe(a, 0, a.size()));
+        return r;
+    }
     if (u == QLatin1String("SQLSRV_SUMA")) {
         const std::vector<Lista> a = Argumentos(args);
         if (a.size() != 2) return Clase();
         const Clase x = ClaseDe(a[0], 0, a[0].size()), y = ClaseDe(a[1], 0, a[1].size());
         if (x.familia == Clase::Texto && y.familia == Clase::Texto) return x;
-        return Mayor(x, y);
+        return Opera('+', x, y);
+    }
+    if (u == QLatin1String("SQLSRV_COCIENTE")) {
+        const std::vector<Lista> a = Argumentos(args);
+        if (a.size() != 3) return Clase();
+        return Opera('/', ClaseDe(a[0], 0, a[0].size()), ClaseDe(a[1], 0, a[1].size()));
     }
     return Clase();
 }
@@ -326,7 +427,7 @@ Clase ClaseDe(const Lista &l, size_t a, size_t b)
             for (const auto &[x, y] : ResultadosDeCase(l, a)) {
                 const Clase c = ClaseDe(l, x, y);
                 if (c.familia == Clase::Desconocida) return Clase();
-                r = Mayor(r, c);
+                r = Opera('u', r, c);
             }
             return r;
         }
@@ -786,8 +887,128 @@ void TiposDeConjuntos(Lista &l)
     Aplica(l, cambios);
 }
 
-// The types of the columns a SELECT gives that the engine cannot tell: a computed date, and a
-// column its UNION branches give in several types (the type of highest precedence); by position,
+// a / b whose quotient is a decimal or money → SQLSRV_COCIENTE(a, b, scale): the engine would
+// divide two whole decimals as integers, or give every place a double holds, where the server
+// cuts the quotient to its scale (money to 4 places). a % b of decimals is refused: the engine takes the remainder of integers.
+void EscalaDeCocientes(Lista &l)
+{
+    bool cociente = false, cuenta = false;
+    for (const Nodo &n : l) {
+        if (n.tipo == Simbolo && n.texto.size() == 1) {
+            const char16_t c = n.texto[0].unicode();
+            cociente = cociente || c == u'/' || c == u'%';
+            cuenta = cuenta || c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'%';
+        } else if (n.tipo == Palabra && n.texto.size() == 3) {
+            cuenta = cuenta || EsPalabra(n, "SUM");
+        }
+    }
+    if (!cuenta) return;
+    for (size_t k = 1; cociente && k + 1 < l.size(); ++k) {
+        const bool resto = EsSimbolo(l[k], "%");
+        if ((!resto && !EsSimbolo(l[k], "/")) || !TerminaPrimario(l, static_cast<long>(k) - 1)) continue;
+        long izq = InicioPrimario(l, static_cast<long>(k) - 1);
+        while (izq >= 2 && EsOperadorMultiplicativo(l[static_cast<size_t>(izq) - 1]) && TerminaPrimario(l, izq - 2))
+            izq = InicioPrimario(l, izq - 2);
+        size_t j = k + 1;
+        while (j < l.size() && EsSimbolo(l[j], "-")) ++j;
+        const long der = FinPrimario(l, static_cast<long>(j));
+        if (izq < 0 || der < 0) continue;
+        const Clase a = ClaseDe(l, static_cast<size_t>(izq), k), b = ClaseDe(l, k + 1, static_cast<size_t>(der));
+        const Clase q = Opera(resto ? '%' : '/', a, b);
+        if (resto) {
+            if (q.familia == Clase::Numero && q.escala > 0)
+                throw ErrorTraduccion(QStringLiteral("operador % con números con decimales"));
+            continue;
+        }
+        const bool dinero = q.familia == Clase::Numero && q.rango <= RangoDe(QStringLiteral("money")) && q.escala == 4;
+        if (!EsDecimal(q) && !dinero) continue;
+        Lista args;
+        for (size_t m = static_cast<size_t>(izq); m < k; ++m) args.push_back(std::move(l[m]));
+        args.push_back(Coma());
+        for (size_t m = k + 1; m < static_cast<size_t>(der); ++m) args.push_back(std::move(l[m]));
+        args.push_back(Coma());
+        args.push_back(Nodo{Numero, QString::number(q.escala), {}});
+        l.erase(l.begin() + izq + 1, l.begin() + der);
+        l[static_cast<size_t>(izq)] = Nodo{Palabra, QStringLiteral("SQLSRV_COCIENTE"), {}};
+        l.insert(l.begin() + izq + 1, Nodo{Grupo, QString(), std::move(args)});
+        k = static_cast<size_t>(izq) + 1;
+    }
+    // Sums, differences and products of decimals, and the SUM of decimals or money, kept to
+    // their scale: what the engine's doubles add beyond it is not in the server's exact value.
+    for (size_t k = 0; k < l.size(); ++k) {
+        long fin = FinPrimario(l, static_cast<long>(k));
+        if (fin < 0) continue;
+        bool operador = false, producto = false;
+        for (;;) {
+            size_t j = static_cast<size_t>(fin);
+            if (j + 1 >= l.size() || !(EsOperadorAditivo(l[j]) || EsOperadorMultiplicativo(l[j]))) break;
+            const bool por = EsOperadorMultiplicativo(l[j]);
+            ++j;
+            while (j < l.size() && EsSimbolo(l[j], "-")) ++j;
+            const long f = FinPrimario(l, static_cast<long>(j));
+            if (f < 0) break;
+            operador = true;
+            producto = producto || por;
+            fin = f;
+        }
+        const bool suma = !operador && fin == static_cast<long>(k) + 2 && EsPalabra(l[k], "SUM");
+        if (!operador && !suma) continue;   // a CASE or a call: its own results are looked at inside
+        const Clase c = ClaseDe(l, k, static_cast<size_t>(fin));
+        const bool dinero = c.familia == Clase::Numero && c.rango <= RangoDe(QStringLiteral("money")) && c.escala == 4;
+        if (EsDecimal(c) || (dinero && !producto)) {
+            Lista args;
+            for (size_t m = k; m < static_cast<size_t>(fin); ++m) args.push_back(std::move(l[m]));
+            args.push_back(Coma());
+            args.push_back(Nodo{Numero, QString::number(c.escala), {}});
+            l.erase(l.begin() + static_cast<long>(k) + 1, l.begin() + fin);
+            l[k] = Nodo{Palabra, QStringLiteral("SQLSRV_ESCALA"), {}};
+            l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), std::move(args)});
+            ++k;
+        } else {
+            k = static_cast<size_t>(fin) - 1;
+        }
+    }
+}
+
+// AVG(x) whose type is known: of a decimal or money → SQLSRV_COCIENTE(SUM(x), COUNT(x), scale)
+// (the average of a decimal(p, s) is a decimal(38, max(s, 6)), of money money, cut as a quotient
+// is), of an integer the integer average; false when the type is not known.
+bool PromedioExacto(Lista &l, size_t k)
+{
+    const Lista &args = l[k + 1].hijos;
+    const size_t desde = EsPalabraEn(args, 0, "DISTINCT") || EsPalabraEn(args, 0, "ALL") ? 1 : 0;
+    if (desde >= args.size()) return false;
+    const Clase x = ClaseDe(args, desde, args.size());
+    const bool dinero = x.familia == Clase::Numero && x.rango <= RangoDe(QStringLiteral("money")) && x.escala == 4;
+    if (x.familia == Clase::Numero && x.rango >= RangoDe(QStringLiteral("tinyint")) && x.rango <= RangoDe(QStringLiteral("bigint"))) {
+        Renombra(l[k], QStringLiteral("SQLSRV_PROMEDIO"));   // of an integer, an integer
+        return true;
+    }
+    if (x.familia == Clase::Numero && x.rango >= RangoDe(QStringLiteral("real"))) return true;   // of a float, the engine's
+    if (!EsDecimal(x) && !dinero) return false;
+    Lista nuevos;
+    nuevos.push_back(Nodo{Palabra, QStringLiteral("SUM"), {}});
+    nuevos.push_back(Nodo{Grupo, QString(), args});
+    nuevos.push_back(Coma());
+    nuevos.push_back(Nodo{Palabra, QStringLiteral("COUNT"), {}});
+    nuevos.push_back(Nodo{Grupo, QString(), args});
+    nuevos.push_back(Coma());
+    nuevos.push_back(Nodo{Numero, QString::number(dinero ? 4 : std::max(x.escala, 6)), {}});
+    l[k] = Nodo{Palabra, QStringLiteral("SQLSRV_COCIENTE"), {}};
+    l[k + 1] = Nodo{Grupo, QString(), std::move(nuevos)};
+    return true;
+}
+
+// A number the engine would hand out by its value: a decimal, money, float or bigint.
+static bool TipoPropio(const Clase &x)
+{
+    return x.familia == Clase::Numero && (EsDecimal(x) || x.rango == RangoDe(QStringLiteral("money"))
+                                          || x.rango == RangoDe(QStringLiteral("smallmoney")) || x.rango >= RangoDe(QStringLiteral("real"))
+                                          || x.rango == RangoDe(QStringLiteral("bigint")));
+}
+
+// The types of the columns a SELECT gives that the engine cannot tell: a computed date or
+// decimal, money, float or bigint, and a column its UNION branches give in several types (the type of highest precedence); by position,
 // empty where the engine's own is right, all empty when there is none.
 QStringList TiposDeResultado(const Lista &s)
 {
@@ -795,7 +1016,8 @@ QStringList TiposDeResultado(const Lista &s)
     bool calculada = false;
     for (size_t k = 0; k < s.size() && !calculada; ++k)
         calculada = s[k].tipo == Grupo || EsPalabra(s[k], "CASE") || EsPalabra(s[k], "UNION") || EsPalabra(s[k], "EXCEPT")
-                    || EsPalabra(s[k], "INTERSECT");
+                    || EsPalabra(s[k], "INTERSECT") || (s[k].tipo == Numero && s[k].texto.contains(QLatin1Char('.')))
+                    || (s[k].tipo == Simbolo && EsOperadorMultiplicativo(s[k])) || EsSimbolo(s[k], "-");
     if (!calculada) return QStringList();
     // FROM (SELECT ...) [AS] x and nothing else joined: the derived table's types, by its column names.
     size_t from = 0;
@@ -837,7 +1059,7 @@ QStringList TiposDeResultado(const Lista &s)
             if (!u.desconocida && (u.numero || u.fecha)) tipo = u.mayor.tipo;
         } else if (!it.nombre) {   // a column keeps its declared type
             const Clase x = ClaseDe(s, it.desde, it.hasta);
-            if (x.familia == Clase::Fecha) tipo = x.tipo;
+            if (x.familia == Clase::Fecha || TipoPropio(x)) tipo = x.tipo;
         } else if (!interiores.isEmpty()) {   // a column of the derived table
             const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
             if (k >= 0) tipo = interiores[k];

@@ -26,6 +26,20 @@ long NumeroDeError(const std::function<void()> &f)
     return 0;
 }
 
+// A statement whose first column has this type and these values; run twice: the second run takes
+// the kept statement.
+struct CasoTipado { const char *sql; int tipo; QVariantList valores; };
+void CompruebaColumna(Connection &cnn, const CasoTipado &c)
+{
+    for (int vez = 0; vez < 2; ++vez) {
+        auto rs = cnn.Execute(QString::fromLatin1(c.sql));
+        EXPECT_EQ(rs->Fields(0).Type(), c.tipo) << c.sql;
+        QVariantList valores;
+        for (; !rs->EOF_(); rs->MoveNext()) valores << rs->Fields(0).Value();
+        EXPECT_EQ(valores, c.valores) << c.sql;
+    }
+}
+
 TEST_F(RecordsetPrueba, RecorreLasFilas)
 {
     Recordset rs;
@@ -105,8 +119,7 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
     m_cnn.Execute(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error) VALUES ('p', '20240506 07:08:09.010', 5)"));
     const QDateTime fin2011(QDate(2011, 12, 31), QTime(0, 0)), dia(QDate(2024, 5, 6), QTime(0, 0)),
         fin2024(QDate(2024, 5, 31), QTime(0, 0));
-    struct Caso { const char *sql; int tipo; QVariantList valores; };
-    const Caso casos[] = {
+    const CasoTipado casos[] = {
         {"SELECT EOMONTH('2011-12-01') AS v", adDBDate, {fin2011}},
         {"SELECT DATEFROMPARTS(2011, 12, 31) AS v FROM AUX_ERR", adDBDate, {fin2011}},
         {"SELECT CAST(fecha AS date) AS v FROM AUX_ERR", adDBDate, {dia}},
@@ -128,15 +141,7 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
         {"SELECT 1 AS v EXCEPT SELECT '1'", adInteger, {}},
         {"SELECT 'Todos' AS v UNION SELECT Proceso FROM AUX_ERR", adVarChar, {QStringLiteral("p"), QStringLiteral("Todos")}},
     };
-    for (const Caso &c : casos) {
-        for (int vez = 0; vez < 2; ++vez) {
-            auto rs = m_cnn.Execute(QString::fromLatin1(c.sql));
-            EXPECT_EQ(rs->Fields(0).Type(), c.tipo) << c.sql;
-            QVariantList valores;
-            for (; !rs->EOF_(); rs->MoveNext()) valores << rs->Fields(0).Value();
-            EXPECT_EQ(valores, c.valores) << c.sql;
-        }
-    }
+    for (const CasoTipado &c : casos) CompruebaColumna(m_cnn, c);
     // The first branch's column keeps its name when its values are converted.
     EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT Error FROM AUX_ERR UNION SELECT '7'"))->Fields(0).Name(), QStringLiteral("Error"));
     // A text that is no number where the column is one: the server's 245; dates beside numbers are refused by name.
@@ -155,6 +160,108 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
         EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QString::fromUtf8(f.texto))) << f.sql << " "
             << m_cnn.Errors().Item(0).Description.toStdString();
     }
+}
+
+// Computed decimals and money reach the recordset with the server's type, not as floats: the
+// result of +, -, *, /, SUM, CEILING, CAST, CASE and COALESCE, by data type precedence (decimal
+// above money above int). A decimal quotient is cut to the scale the server gives it.
+TEST_F(RecordsetPrueba, TiposDeDecimalesCalculados)
+{
+    m_cnn.Execute(QStringLiteral("CREATE TABLE ART (ID int NOT NULL PRIMARY KEY, PRECIO decimal(10,2) NULL, COSTO money NULL, CANT int NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO ART (ID, PRECIO, COSTO, CANT) VALUES (1, 10.50, 1.2345, 100), (2, 7, 0.1, 50)"));
+    const CasoTipado casos[] = {
+        {"SELECT PRECIO * CANT AS v FROM ART WHERE ID = 1", adNumeric, {1050.0}},
+        {"SELECT SUM(PRECIO) AS v FROM ART", adNumeric, {17.5}},
+        {"SELECT SUM(COSTO) AS v FROM ART", adCurrency, {1.3345}},
+        {"SELECT COSTO * 2 AS v FROM ART WHERE ID = 1", adCurrency, {2.469}},
+        {"SELECT COSTO + CANT AS v FROM ART WHERE ID = 1", adCurrency, {101.2345}},
+        {"SELECT PRECIO - COSTO AS v FROM ART WHERE ID = 2", adNumeric, {6.9}},
+        {"SELECT 10 / 4.0 AS v", adNumeric, {2.5}},
+        {"SELECT 10 / 4 AS v", adInteger, {2}},
+        {"SELECT CAST(10.555 AS decimal(5,2)) AS v", adNumeric, {10.56}},
+        {"SELECT CAST(12.345 AS money) AS v", adCurrency, {12.345}},
+        {"SELECT CAST(CANT AS decimal(3,0)) AS v FROM ART WHERE ID = 1", adNumeric, {100.0}},
+        {"SELECT ROUND(2.5, 0) AS v", adNumeric, {3.0}},
+        {"SELECT CEILING(PRECIO) AS v FROM ART WHERE ID = 1", adNumeric, {11.0}},
+        {"SELECT 1.5 AS v", adNumeric, {1.5}},
+        {"SELECT CASE WHEN ID = 1 THEN PRECIO ELSE CANT END AS v FROM ART ORDER BY ID", adNumeric, {10.5, 50.0}},
+        {"SELECT CASE WHEN ID = 1 THEN COSTO ELSE CANT END AS v FROM ART ORDER BY ID", adCurrency, {1.2345, 50.0}},
+        {"SELECT COALESCE(PRECIO, COSTO) AS v FROM ART WHERE ID = 1", adNumeric, {10.5}},
+        {"SELECT COSTO AS v FROM ART WHERE ID = 1 UNION ALL SELECT CANT FROM ART WHERE ID = 1", adCurrency, {1.2345, 100.0}},
+        {"SELECT (SELECT SUM(COSTO) FROM ART) AS v", adCurrency, {1.3345}},
+        {"SELECT x.v FROM (SELECT PRECIO * 2 AS v FROM ART WHERE ID = 1) x", adNumeric, {21.0}},
+        // quotients: numeric(17,6), numeric(21,13), then numeric(32,24); a whole decimal is not
+        // divided as an integer
+        {"SELECT 1 / 3.0 AS v", adNumeric, {0.333333}},
+        {"SELECT 2 / 3.0 AS v", adNumeric, {0.666666}},
+        {"SELECT -2 / 3.0 AS v", adNumeric, {-0.666666}},
+        {"SELECT CAST(1 AS decimal(10,2)) / 3 AS v", adNumeric, {0.3333333333333}},
+        {"SELECT PRECIO / 2 AS v FROM ART WHERE ID = 2", adNumeric, {3.5}},
+        {"SELECT PRECIO / CANT / 3 AS v FROM ART WHERE ID = 2", adNumeric, {0.046666666666666666666666}},
+        {"SELECT 0.3 / 0.1 AS v", adNumeric, {3.0}},
+        {"SELECT CAST(1234567.88 AS decimal(10,2)) / 3 AS v", adNumeric, {411522.6266666666666}},
+        {"SELECT CAST(CANT AS float) / 3 AS v FROM ART WHERE ID = 1", adDouble, {100.0 / 3}},
+        {"SELECT CAST(100 AS money) / 339 * 10000 AS v", adCurrency, {2949.0}},
+        // AVG: of a decimal(p, s) a decimal(38, max(s, 6)), of money money, both cut; of an int an int
+        {"SELECT AVG(PRECIO) AS v FROM ART", adNumeric, {8.75}},
+        {"SELECT AVG(COSTO) AS v FROM ART", adCurrency, {0.6672}},
+        {"SELECT AVG(DISTINCT CANT) AS v FROM ART", adInteger, {75}},
+        {"SELECT ID FROM ART WHERE PRECIO > (SELECT AVG(PRECIO) FROM ART)", adInteger, {1}},
+        // exact sums and products: no more places than the scale of the result
+        {"SELECT CAST(0.1 AS decimal(10,1)) + CAST(0.2 AS decimal(10,1)) AS v", adNumeric, {0.3}},
+        {"SELECT PRECIO * 1.1 AS v FROM ART WHERE ID = 1", adNumeric, {11.55}},
+        {"SELECT ID FROM ART WHERE COSTO + 0.2 = 0.3", adInteger, {2}},
+        {"SELECT SUM(COSTO) * 3 - 0.7 AS v FROM ART", adNumeric, {3.3035}},
+        {"SELECT CAST(7 AS money) / 2 AS v", adCurrency, {3.5}},
+    };
+    for (const CasoTipado &c : casos) CompruebaColumna(m_cnn, c);
+    // The remainder of decimals would be taken of integers: refused by name.
+    EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QStringLiteral("SELECT PRECIO % 2 AS v FROM ART")); }), 0);
+    ASSERT_GE(m_cnn.Errors().Count(), 1);
+    EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QStringLiteral("% con números con decimales")))
+        << m_cnn.Errors().Item(0).Description.toStdString();
+    EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT CANT % 7 AS v FROM ART WHERE ID = 1"))->Fields(0).Value(), QVariant(2));
+}
+
+// A date column hands out dates only: a text written there in another form (by a write that did
+// not convert it) fails by name when read, as a column or as a computed date; once written as a
+// date it reads as one.
+TEST_F(RecordsetPrueba, FechaGuardadaComoOtroTexto)
+{
+    sqlite::EjecutaScriptNativo(m_archivo, QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error) VALUES ('p', '14/12/2026 11:00', 1);"));
+    for (const char *sql : {"SELECT Proceso, fecha FROM AUX_ERR", "SELECT MAX(fecha) AS m FROM AUX_ERR",
+                            "SELECT (SELECT MAX(fecha) FROM AUX_ERR) AS m"}) {
+        EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QString::fromLatin1(sql)); }), 0) << sql;
+        ASSERT_GE(m_cnn.Errors().Count(), 1) << sql;
+        const QString d = m_cnn.Errors().Item(0).Description;
+        EXPECT_TRUE(d.contains(QStringLiteral("no es una fecha: '14/12/2026 11:00'"))) << sql << " " << d.toStdString();
+    }
+    EXPECT_EQ(m_cnn.Execute(QStringLiteral("SELECT Proceso FROM AUX_ERR"))->Fields(0).Value(), QVariant(QStringLiteral("p")));
+    m_cnn.Execute(QStringLiteral("UPDATE AUX_ERR SET fecha = '14/12/2026 11:00'"));
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT MAX(fecha) AS m FROM AUX_ERR"));
+    EXPECT_EQ(rs->Fields(0).Type(), adDBTimeStamp);
+    EXPECT_EQ(rs->Fields(0).Value(), QVariant(QDateTime(QDate(2026, 12, 14), QTime(11, 0))));
+}
+
+// A number literal a double cannot hold is refused by name, never rounded; one it holds exactly
+// (whatever its length: the shortest text of a double, a whole number of 64 bits) is kept.
+TEST_F(RecordsetPrueba, NumerosQueUnDoubleNoGuarda)
+{
+    for (const char *sql : {"SELECT CAST(12345678901234567.89 AS decimal(19,2)) AS v", "SELECT 0.12345678901234567 AS v",
+                            "UPDATE AUX_ERR SET Error = 1 WHERE Error = 12345678901234567.5"}) {
+        EXPECT_NE(NumeroDeError([&] { m_cnn.Execute(QString::fromLatin1(sql)); }), 0) << sql;
+        ASSERT_GE(m_cnn.Errors().Count(), 1) << sql;
+        EXPECT_TRUE(m_cnn.Errors().Item(0).Description.contains(QStringLiteral("número que un double no guarda sin redondeo")))
+            << sql << " " << m_cnn.Errors().Item(0).Description.toStdString();
+    }
+    struct Caso { const char *sql; QVariant valor; };
+    const Caso guardados[] = {
+        {"SELECT 0.30000000000000004 AS v", 0.30000000000000004},
+        {"SELECT 1234567890.123450000000 AS v", 1234567890.12345},
+        {"SELECT 9223372036854775807 AS v", QVariant(qlonglong(9223372036854775807LL))},
+        {"SELECT 100000000000000000000 AS v", 1e20},
+    };
+    for (const Caso &c : guardados) EXPECT_EQ(m_cnn.Execute(QString::fromLatin1(c.sql))->Fields(0).Value(), c.valor) << c.sql;
 }
 
 // Cells of every kind and size read back as stored: large numbers, reals, empty and accented texts
@@ -278,9 +385,9 @@ TEST_F(RecordsetPrueba, ColumnaCalculadaTanLargaComoSuTexto)
 TEST_F(RecordsetPrueba, ValorNumericoComoValue)
 {
     m_cnn.Execute(QStringLiteral("CREATE TABLE NUMEROS (I int, G bigint, B bit, F float, S smallint, V varchar(10), D datetime)"));
-    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (7, 9000000000, 1, 2.5, -3, '12', '13/12/2026')"));
-    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
-    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (7, 9000000000, 1, 2.5, -3, '12', '13/12/2026')"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
     Recordset rs;
     rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, I * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
     int numeros = 0;

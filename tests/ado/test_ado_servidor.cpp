@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         Caso{"SELECT ROUND(-2.5, 0)", "-3"},
         Caso{"SELECT AVG(CAST(POSX AS int)) FROM MA_POSICIONES", "43"},
         Caso{"SELECT ROUND(AVG(CAST(POSX AS float)), 2) FROM MA_POSICIONES", "43.33"},
-        Caso{"SELECT AVG(POSX) FROM MA_POSICIONES", "error 0"},
+        Caso{"SELECT AVG(POSX) FROM MA_POSICIONES", "43"},
         Caso{"SELECT CAST(7 / 2.0 AS varchar)", "error 0"},
         Caso{"SELECT COUNT(*) FROM (SELECT 'abc' AS T UNION SELECT 'ABC ') q", "1"},
         Caso{"SELECT CASE 'a' WHEN 'A' THEN 'si' ELSE 'no' END", "si"},
