@@ -681,7 +681,9 @@ bool EscalaPropia(const Lista &l, size_t a, size_t b)
         return true;
     if (b != a + 2 || l[a + 1].tipo != Grupo || l[a].tipo != Palabra) return false;
     const QString f = l[a].texto.toUpper();
-    if (f == QLatin1String("SQLSRV_CONVERT") || f == QLatin1String("SQLSRV_TRY_CONVERT")) return true;
+    if (f == QLatin1String("SQLSRV_CONVERT") || f == QLatin1String("SQLSRV_TRY_CONVERT") || f == QLatin1String("SQLSRV_ESCALA")
+        || f == QLatin1String("SQLSRV_COCIENTE"))
+        return true;   // kept to the scale of its type
     if (f != QLatin1String("SUM") && f != QLatin1String("MIN") && f != QLatin1String("MAX")) return false;
     const Lista &g = l[a + 1].hijos;
     const size_t desde = !g.empty() && EsPalabra(g[0], "DISTINCT") ? 1 : 0;
