@@ -632,6 +632,7 @@ void TraduceNivel(Lista &l, int profundidad)
     ReescribeDivisiones(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
+    EnterosConTipo(l);
     AgregaColacionFunciones(l);
     TiposComparados(l);
     TiposDeConjuntos(l);

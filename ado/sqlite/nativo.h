@@ -76,6 +76,7 @@ bool ANumero(sqlite3_value *v, double &d, qint64 &n, bool &entero);
 void FnDivisor(sqlite3_context *, int, sqlite3_value **);
 void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta);
 void FnSuma(sqlite3_context *, int, sqlite3_value **);
+void FnEntero(sqlite3_context *, int, sqlite3_value **);
 
 // funcionesfecha.cpp
 extern const QString kFormatoFecha;

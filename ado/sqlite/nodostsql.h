@@ -122,6 +122,11 @@ void ValorConTipoDeColumna(Lista &args);
 void TiposComparados(Lista &l);
 void TiposDeConjuntos(Lista &l);
 QStringList TiposDeResultado(const Lista &s);
+// The type of [a, b) when it is a whole number (tinyint, smallint, int or bigint), else "".
+QString TipoEnteroDe(const Lista &l, size_t a, size_t b);
+
+// enteros.cpp
+void EnterosConTipo(Lista &l);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

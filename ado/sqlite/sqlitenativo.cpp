@@ -165,6 +165,7 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "LIKE", 3, FnLike);
     Registra(db, "SQLSRV_SUMA", 2, FnSuma);
     Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
+    Registra(db, "SQLSRV_ENTERO", 2, FnEntero);
     auto *tipos = new TiposColumnas;
     tipos->db = db;
     {

@@ -281,8 +281,11 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
     }
     if (u == QLatin1String("IFNULL") || u == QLatin1String("SUM") || u == QLatin1String("MIN") || u == QLatin1String("MAX")
         || u == QLatin1String("SQLSRV_UNICO")
-        || u == QLatin1String("ABS") || u == QLatin1String("ROUND") || u == QLatin1String("SQLSRV_RESTAFECHA"))
+        || u == QLatin1String("ABS") || u == QLatin1String("ROUND") || u == QLatin1String("SQLSRV_RESTAFECHA")
+        || u == QLatin1String("SQLSRV_DIVISOR"))
         return primero();
+    if (u == QLatin1String("SQLSRV_ENTERO") && !args.empty() && args.back().tipo == Texto)
+        return DeTipo(args.back().texto.mid(1, args.back().texto.size() - 2));
     if (u == QLatin1String("SQLSRV_SUMA")) {
         const std::vector<Lista> a = Argumentos(args);
         if (a.size() != 2) return Clase();
@@ -738,6 +741,19 @@ void TiposDeConjuntos(Lista &l)
             if (cb.desde >= a->first) { cb.desde += 2; cb.hasta += 2; }
     }
     Aplica(l, cambios);
+}
+
+QString TipoEnteroDe(const Lista &l, size_t a, size_t b)
+{
+    const Clase c = ClaseDe(l, a, b);
+    if (c.familia != Clase::Numero) return QString();
+    switch (c.rango) {
+    case 2: return QStringLiteral("tinyint");
+    case 3: return QStringLiteral("smallint");
+    case 4: case 5: return QStringLiteral("int");
+    case 6: return QStringLiteral("bigint");
+    default: return QString();
+    }
 }
 
 // The types of the columns a SELECT gives that the engine cannot tell: a computed date, and a

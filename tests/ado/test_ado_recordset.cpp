@@ -282,7 +282,7 @@ TEST_F(RecordsetPrueba, ValorNumericoComoValue)
     m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
     m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
     Recordset rs;
-    rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, I * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
+    rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, CAST(I AS bigint) * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
     int numeros = 0;
     for (; !rs.EOF_(); rs.MoveNext()) {
         for (int c = 0; c < rs.FieldCount(); ++c) {
