@@ -536,6 +536,10 @@ void TraduceNivel(Lista &l, int profundidad)
             if (a.size() < 2 || a.size() > 3 || a[0].empty())
                 throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
             if (a.size() == 2) LiteralComoFecha(a[0], a[1]);
+            // A text converted to a text keeps its form: the style is for dates and numbers.
+            if (a.size() == 3 && a[1].size() == 1 && a[1][0].tipo == Texto && a[0].size() >= 1
+                && a[0][0].texto.contains(QLatin1String("char"), Qt::CaseInsensitive))
+                a.pop_back();
             Lista nuevos;
             nuevos.push_back(TextoLiteral(Serializa(a[0])));
             for (size_t m = 1; m < a.size(); ++m) {

@@ -278,12 +278,29 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                         DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo));
                         return;
                     }
-                    r = FechaConEstilo(d, estilo);
+                    // A date has no time of day: the styles with one write the date alone.
+                    const bool soloFecha = r.size() == 10 && d.time() == QTime(0, 0);
+                    const QString formato = QLatin1String(FormatoEstilo(estilo));
+                    if (soloFecha && formato.startsWith(QLatin1String("yyyy-MM-dd"))) r = d.toString(QStringLiteral("yyyy-MM-dd"));
+                    else if (soloFecha && formato.startsWith(QLatin1String("HH"))) {
+                        DevuelveError(ctx, QStringLiteral("Estilo de CONVERT de una fecha sin hora no soportado: %1").arg(estilo));
+                        return;
+                    } else r = FechaConEstilo(d, estilo);
                 }
             }
         }
         const bool fijo = tipo == QLatin1String("CHAR") || tipo == QLatin1String("NCHAR");
         const int largo = LargoConversion(tipoTexto, tipo.endsWith(QLatin1String("TEXT")) ? -1 : 30);
+        if (largo >= 0 && r.size() > largo && clase != SQLITE_TEXT) {
+            // A number too long for the text: a whole number is '*' in char and varchar; anything
+            // else fails.
+            if (clase == SQLITE_INTEGER && !tipo.startsWith(QLatin1Char('N'))) {
+                r = QStringLiteral("*");
+            } else {
+                ErrorConversion(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo.toLower()));
+                return;
+            }
+        }
         if (largo >= 0 && r.size() > largo) r.truncate(largo);
         if (fijo && largo > 0 && r.size() < largo) r = r.leftJustified(largo, QLatin1Char(' '));
         DevuelveTexto(ctx, r);

@@ -743,6 +743,21 @@ void TiposDeConjuntos(Lista &l)
     Aplica(l, cambios);
 }
 
+// CONVERT or CAST to a text type at [a, b): that type, with CONVERT's default length 30 when it
+// has none (a date written by a style is a text, never a date); "" for anything else.
+static QString TipoDeConversionATexto(const Lista &l, size_t a, size_t b)
+{
+    while (b >= a + 2 && EsCollate(l[b - 2])) b -= 2;
+    if (b != a + 2 || l[a].tipo != Palabra || l[a + 1].tipo != Grupo || l[a + 1].hijos.empty()
+        || l[a + 1].hijos[0].tipo != Texto)
+        return QString();
+    if (l[a].texto != QLatin1String("SQLSRV_CONVERT") && l[a].texto != QLatin1String("SQLSRV_TRY_CONVERT")) return QString();
+    const QString &t = l[a + 1].hijos[0].texto;
+    QString tipo = t.mid(1, t.size() - 2).trimmed();
+    if (!tipo.contains(QLatin1Char('(')) && tipo.contains(QLatin1String("char"), Qt::CaseInsensitive)) tipo += QStringLiteral("(30)");
+    return tipo;
+}
+
 QString TipoEnteroDe(const Lista &l, size_t a, size_t b)
 {
     const Clase c = ClaseDe(l, a, b);
@@ -808,6 +823,7 @@ QStringList TiposDeResultado(const Lista &s)
         } else if (!it.nombre) {   // a column keeps its declared type
             const Clase x = ClaseDe(s, it.desde, it.hasta);
             if (x.familia == Clase::Fecha) tipo = x.tipo;
+            else if (x.familia == Clase::Texto) tipo = TipoDeConversionATexto(s, it.desde, it.hasta);
         } else if (!interiores.isEmpty()) {   // a column of the derived table
             const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
             if (k >= 0) tipo = interiores[k];
