@@ -569,6 +569,13 @@ void TraduceNivel(Lista &l, int profundidad)
             if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
                 throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
             args[0] = TextoLiteral(args[0].mayus);
+            // DATEADD reads a text literal as a datetime, in the login's order ('yyyy-mm-dd' is y-d-m).
+            if (Iguales(w, "DATEADD") && args.size() >= 5 && args.back().tipo == Texto && EsSimbolo(args[args.size() - 2], ",")) {
+                Lista valor(1, std::move(args.back()));
+                args.pop_back();
+                LiteralComoFecha(Lista{Nodo{Palabra, QStringLiteral("datetime"), {}}}, valor);
+                for (Nodo &x : valor) args.push_back(std::move(x));
+            }
             Renombra(n, QStringLiteral("SQLSRV_") + w);
         } else if (Iguales(w, "GETDATE") || Iguales(w, "CURRENT_TIMESTAMP")
                    || Iguales(w, "SYSDATETIME")) {

@@ -391,6 +391,13 @@ void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const qint64 n = sqlite3_value_int64(argv[1]);
     const QDateTime d = FechaArgumento(argv[2]);
     if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    // A date (a date column's 'yyyy-MM-dd') gives a date, and takes no part of a day.
+    const bool fecha = sqlite3_value_type(argv[2]) == SQLITE_TEXT && sqlite3_value_bytes(argv[2]) == 10 && d.time() == QTime(0, 0);
+    if (fecha && (p == QLatin1String("HOUR") || p == QLatin1String("MINUTE") || p == QLatin1String("SECOND")
+                  || p == QLatin1String("MILLISECOND"))) {
+        DevuelveError(ctx, QStringLiteral("The datepart %1 is not supported by date function dateadd for data type date.").arg(p.toLower()));
+        return;
+    }
     QDateTime r;
     // Past these no datetime is reached (and Qt's int arithmetic would wrap).
     const qint64 limite = p == QLatin1String("YEAR") ? 9999 : p == QLatin1String("QUARTER") ? 40000 : p == QLatin1String("MONTH") ? 120000 : 4000000;
@@ -413,7 +420,7 @@ void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         DevuelveError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
         return;
     }
-    DevuelveTexto(ctx, r.toString(kFormatoFecha));
+    DevuelveTexto(ctx, fecha ? r.toString(QStringLiteral("yyyy-MM-dd")) : r.toString(kFormatoFecha));
 }
 
 void FnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)

@@ -272,7 +272,12 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
         QStringLiteral("SQLSRV_PROMEDIO")};
     if (textos.contains(u)) { Clase c; c.familia = Clase::Texto; return c; }
     if (enteros.contains(u)) return DeTipo(QStringLiteral("int"));
-    if (u == QLatin1String("GETDATE") || u == QLatin1String("SQLSRV_DATEADD")) return DeTipo(QStringLiteral("datetime"));
+    if (u == QLatin1String("SQLSRV_DATEADD")) {   // the type of its date; a text is a datetime
+        const std::vector<Lista> a = Argumentos(args);
+        const Clase c = a.size() == 3 ? ClaseDe(a[2], 0, a[2].size()) : Clase();
+        return c.familia == Clase::Fecha ? c : DeTipo(QStringLiteral("datetime"));
+    }
+    if (u == QLatin1String("GETDATE")) return DeTipo(QStringLiteral("datetime"));
     if (u == QLatin1String("EOMONTH") || u == QLatin1String("DATEFROMPARTS")) return DeTipo(QStringLiteral("date"));
     if (u == QLatin1String("SQLSRV_CONVERT") || u == QLatin1String("SQLSRV_TRY_CONVERT") || u == QLatin1String("SQLSRV_TEXTOCOMO")) {
         if (args.empty() || args[0].tipo != Texto) return Clase();
