@@ -287,8 +287,18 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
     if (u == QLatin1String("IFNULL") || u == QLatin1String("SUM") || u == QLatin1String("MIN") || u == QLatin1String("MAX")
         || u == QLatin1String("SQLSRV_UNICO")
         || u == QLatin1String("ABS") || u == QLatin1String("ROUND") || u == QLatin1String("SQLSRV_RESTAFECHA")
-        || u == QLatin1String("SQLSRV_DIVISOR"))
+        || u == QLatin1String("SQLSRV_DIVISOR") || u == QLatin1String("NULLIF"))
         return primero();
+    if (u == QLatin1String("COALESCE")) {   // the type of highest precedence among its arguments
+        Clase r;
+        r.familia = Clase::Nula;
+        for (const Lista &a : Argumentos(args)) {
+            const Clase c = ClaseDe(a, 0, a.size());
+            if (c.familia == Clase::Desconocida || c.familia == Clase::Texto) return Clase();   // a text becomes it when read
+            r = Mayor(r, c);
+        }
+        return r;
+    }
     if (u == QLatin1String("SQLSRV_ENTERO") && !args.empty() && args.back().tipo == Texto)
         return DeTipo(args.back().texto.mid(1, args.back().texto.size() - 2));
     if (u == QLatin1String("SQLSRV_SUMA")) {
@@ -829,6 +839,7 @@ QStringList TiposDeResultado(const Lista &s)
             const Clase x = ClaseDe(s, it.desde, it.hasta);
             if (x.familia == Clase::Fecha) tipo = x.tipo;
             else if (x.familia == Clase::Texto) tipo = TipoDeConversionATexto(s, it.desde, it.hasta);
+            else if (!TipoEnteroDe(s, it.desde, it.hasta).isEmpty()) tipo = x.tipo;   // a whole number, NULL too
         } else if (!interiores.isEmpty()) {   // a column of the derived table
             const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
             if (k >= 0) tipo = interiores[k];
