@@ -640,6 +640,7 @@ void TraduceNivel(Lista &l, int profundidad)
             k += 3;   // past LIMIT m OFFSET n
         }
     }
+    const UsaDerivadas derivadas(l);
     ReescribeDivisiones(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);

@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace ADODB {
@@ -117,6 +118,15 @@ struct UsaTipos {
     UsaTipos(const UsaTipos &) = delete;
     UsaTipos &operator=(const UsaTipos &) = delete;
     TiposDeColumnas *anterior;
+};
+// The columns of the derived tables of a level, whose types the rewrites of that level ask for.
+struct UsaDerivadas {
+    explicit UsaDerivadas(const Lista &l);
+    ~UsaDerivadas();
+    UsaDerivadas(const UsaDerivadas &) = delete;
+    UsaDerivadas &operator=(const UsaDerivadas &) = delete;
+    std::shared_ptr<void> columnas;
+    const void *anterior;
 };
 void ValorConTipoDeColumna(Lista &args);
 void TiposComparados(Lista &l);

@@ -4,7 +4,10 @@
 // highest precedence among them.
 #include "ado/sqlite/nodostsql.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <memory>
 
 namespace ADODB {
 namespace tsql {
@@ -12,6 +15,8 @@ namespace tsql {
 namespace {
 
 thread_local TiposDeColumnas *gTipos = nullptr;
+struct Clase;
+thread_local const QHash<QString, Clase> *gDerivadas = nullptr;   // the columns of this level's derived tables
 
 bool EsNombre(const Nodo &n) { return (n.tipo == Palabra && !EsClave(n)) || n.tipo == Identificador; }
 
@@ -117,6 +122,10 @@ Clase DeNumero(const QString &texto)
 
 Clase DeColumna(const QString &nombre)
 {
+    if (gDerivadas) {
+        const auto d = gDerivadas->constFind(nombre.toUpper());
+        if (d != gDerivadas->constEnd()) return *d;
+    }
     if (!gTipos) return Clase();
     const TipoDeNombre t = gTipos->TipoDe(nombre);
     switch (t.familia) {
@@ -494,7 +503,9 @@ void AjustaComparacion(const Lista &l, size_t a, size_t b, const std::vector<std
         else { numeros = true; numero = Mayor(numero, DeNumero(l[y - 1].texto)); }
     }
     if (textos && numeros) throw ErrorTraduccion(QStringLiteral("comparación con textos y números a la vez"));
-    const QString columna = ColumnaSola(l, a, b);
+    QString columna = ColumnaSola(l, a, b);
+    if (!columna.isEmpty() && gDerivadas && gDerivadas->contains(columna.toUpper()))
+        columna.clear();   // a derived table's column: its type is its expression's
     if (!columna.isEmpty()) {
         if (textos) {   // the literal takes the column's type: SQLSRV_LADO('column', literal)
             for (const auto &[x, y] : literales) cambios.push_back({x, y, "SQLSRV_LADO", Antes(TextoLiteral(columna)), {}, colacion});
@@ -511,7 +522,7 @@ void AjustaComparacion(const Lista &l, size_t a, size_t b, const std::vector<std
         if (t.familia == TipoDeNombre::Texto) cambios.push_back(TextoComo(a, b, numero.tipo));
         return;   // a number column keeps its index: the number is compared as it is
     }
-    if (!EsExpresion(l, a, b)) return;
+    if (!EsExpresion(l, a, b) && ColumnaSola(l, a, b).isEmpty()) return;
     const Clase c = ClaseDe(l, a, b);
     if (numeros) {   // a text side becomes the number's type
         if (c.familia != Clase::Numero && c.familia != Clase::Fecha && c.familia != Clase::Nula)
@@ -580,6 +591,51 @@ void TipoDeCase(const Lista &l, size_t k, std::vector<Cambio> &cambios)
 }
 
 } // namespace
+
+// FROM (SELECT ...) x and JOIN (SELECT ...) x at this level: the type of each of their columns by
+// name (a name two of them give in different types is not known).
+static QHash<QString, Clase> ColumnasDerivadas(const Lista &l)
+{
+    QHash<QString, Clase> r;
+    for (size_t k = 1; k < l.size(); ++k) {
+        const Nodo &g = l[k];
+        if (g.tipo != Grupo || g.hijos.empty() || !EsPalabra(g.hijos[0], "SELECT")
+            || !(EsPalabra(l[k - 1], "FROM") || EsPalabra(l[k - 1], "JOIN") || EsSimbolo(l[k - 1], ",")))
+            continue;
+        const auto ramas = Ramas(g.hijos, 0);
+        if (ramas.empty() || !MismasColumnas(ramas)) continue;
+        for (size_t c = 0; c < ramas[0].size(); ++c) {
+            const Item &it = ramas[0][c];
+            const Elemento e = LeeElemento(g.hijos, it.a, it.b);
+            const QString nombre = (!e.alias.isEmpty() ? e.alias : it.nombre ? NombreDe(g.hijos[it.hasta - 1]) : QString()).toUpper();
+            if (nombre.isEmpty()) continue;
+            Clase x;
+            if (ramas.size() > 1) {
+                const TipoDeColumnaUnida u = Une(g.hijos, ramas, c);
+                if (!u.desconocida) x = u.mayor;
+            } else {
+                x = ClaseDe(g.hijos, it.desde, it.hasta);
+            }
+            const auto previa = r.constFind(nombre);
+            if (previa != r.constEnd() && (previa->familia != x.familia || previa->tipo != x.tipo)) x = Clase();
+            r.insert(nombre, x);
+        }
+    }
+    return r;
+}
+
+UsaDerivadas::UsaDerivadas(const Lista &l) : anterior(gDerivadas)
+{
+    bool alguna = false;
+    for (size_t k = 1; k < l.size() && !alguna; ++k)
+        alguna = l[k].tipo == Grupo && !l[k].hijos.empty() && EsPalabra(l[k].hijos[0], "SELECT")
+                 && (EsPalabra(l[k - 1], "FROM") || EsPalabra(l[k - 1], "JOIN") || EsSimbolo(l[k - 1], ","));
+    if (!alguna) return;
+    auto hash = std::make_shared<QHash<QString, Clase>>(ColumnasDerivadas(l));
+    gDerivadas = hash.get();
+    columnas = std::move(hash);
+}
+UsaDerivadas::~UsaDerivadas() { gDerivadas = static_cast<const QHash<QString, Clase> *>(anterior); }
 
 UsaTipos::UsaTipos(TiposDeColumnas *tipos) : anterior(gTipos) { gTipos = tipos; }
 UsaTipos::~UsaTipos() { gTipos = anterior; }
