@@ -300,7 +300,8 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bo
         bool fueraDeRango = false;
         f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma < 2, guardada);
         if (!f.isValid()) {
-            DevuelveError(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+            // An impossible day is out of range for datetime (242); for date and datetime2 it fails (241).
+            DevuelveError(ctx, fueraDeRango && d.forma < 2 ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
                                             : QStringLiteral("Conversion failed when converting date and/or time from character string."));
             return;

@@ -69,12 +69,15 @@ void EnterosConTipo(Lista &l)
     bool alguno = false;
     for (const Nodo &n : l)
         alguno = alguno || (n.tipo == Simbolo && (Iguales(n.texto, "*") || Iguales(n.texto, "-")))
-                 || (n.tipo == Palabra && (Iguales(n.texto, "SQLSRV_SUMA") || EsSuma(n)));
+                 || (n.tipo == Palabra && (Iguales(n.texto, "SQLSRV_SUMA") || Iguales(n.texto, "SQLSRV_RESTAFECHA") || EsSuma(n)));
     if (!alguno) return;
     for (size_t k = 0; k + 1 < l.size(); ++k) {
         if (l[k].tipo != Palabra || l[k + 1].tipo != Grupo) continue;
-        if (Iguales(l[k].texto, "SQLSRV_SUMA")) {
+        if (Iguales(l[k].texto, "SQLSRV_RESTAFECHA")) {
+            RevisaChoqueDeTipos(l[k + 1].hijos);
+        } else if (Iguales(l[k].texto, "SQLSRV_SUMA")) {
             EnterosConTipo(l[k + 1].hijos);   // its operands were not at a level of their own
+            RevisaChoqueDeTipos(l[k + 1].hijos);
             // int + int is checked by the addition itself; the other whole types here.
             const QString tipo = TipoEnteroDe(l, k, k + 2);
             if (!tipo.isEmpty() && tipo != QLatin1String("int")) { Envuelve(l, k, k + 2, tipo); ++k; }

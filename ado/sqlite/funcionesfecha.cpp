@@ -325,7 +325,8 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         else if (!EstiloConocido(estilo)) { DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo)); return; }
         else d = LeeFechaEstilo(Texto(v), estilo);
         if (!d.isValid()) {
-            ErrorConversion(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+            // An impossible day is out of range for datetime (242); for date and datetime2 it fails (241).
+            ErrorConversion(ctx, fueraDeRango && !fecha ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
                                             : QStringLiteral("Conversion failed when converting date and/or time from character string."));
             return;

@@ -135,6 +135,9 @@ QStringList TiposDeResultado(const Lista &s);
 // The type of [a, b) when it is a whole number (tinyint, smallint, int or bigint), else "".
 QString TipoEnteroDe(const Lista &l, size_t a, size_t b);
 
+// The arguments of a + b or a - b: a date, time or datetime2 with a number is refused (206).
+void RevisaChoqueDeTipos(const Lista &args);
+
 // enteros.cpp
 void EnterosConTipo(Lista &l);
 void TraduceNivel(Lista &l, int profundidad);

@@ -61,6 +61,11 @@ void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta)
     const bool buenoA = ANumero(argv[0], da, na, ea);
     if (!buenoA || !ANumero(argv[1], db, nb, eb)) {
         const QString malo = !buenoA ? Texto(argv[0]) : Texto(argv[1]);
+        // The text takes the other side's type: a number with decimals is 8114, an int 245.
+        if (sqlite3_value_type(argv[buenoA ? 0 : 1]) == SQLITE_FLOAT) {
+            DevuelveError(ctx, QStringLiteral("Error converting data type varchar to numeric."));
+            return;
+        }
         DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
                                + QStringLiteral("' to data type int."));
         return;

@@ -829,6 +829,26 @@ static QString TipoDeConversionATexto(const Lista &l, size_t a, size_t b)
     return tipo;
 }
 
+void RevisaChoqueDeTipos(const Lista &args)
+{
+    const std::vector<Lista> a = Argumentos(args);
+    if (a.size() != 2) return;
+    const Clase x = ClaseDe(a[0], 0, a[0].size()), y = ClaseDe(a[1], 0, a[1].size());
+    auto nombre = [](const Clase &c) {
+        const QString t = c.tipo.toLower();
+        const qsizetype p = t.indexOf(QLatin1Char('('));
+        return (p < 0 ? t : t.left(p)).trimmed();
+    };
+    auto sinDias = [&](const Clase &c) {   // a date type that takes no number of days
+        return c.familia == Clase::Fecha && (nombre(c) == QLatin1String("date") || nombre(c) == QLatin1String("time")
+                                             || nombre(c) == QLatin1String("datetime2"));
+    };
+    if (sinDias(x) && y.familia == Clase::Numero)
+        throw ErrorTraduccion(QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(nombre(x), nombre(y)), 206);
+    if (sinDias(y) && x.familia == Clase::Numero)
+        throw ErrorTraduccion(QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(nombre(x), nombre(y)), 206);
+}
+
 QString TipoEnteroDe(const Lista &l, size_t a, size_t b)
 {
     const Clase c = ClaseDe(l, a, b);
@@ -895,7 +915,7 @@ QStringList TiposDeResultado(const Lista &s)
             const Clase x = ClaseDe(s, it.desde, it.hasta);
             if (x.familia == Clase::Fecha) tipo = x.tipo;
             else if (x.familia == Clase::Texto) tipo = TipoDeConversionATexto(s, it.desde, it.hasta);
-            else if (!TipoEnteroDe(s, it.desde, it.hasta).isEmpty()) tipo = x.tipo;   // a whole number, NULL too
+            else if (x.familia == Clase::Numero && x.rango >= 2 && x.rango <= 6) tipo = x.tipo;   // a whole number, NULL too
         } else if (!interiores.isEmpty()) {   // a column of the derived table
             const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
             if (k >= 0) tipo = interiores[k];
