@@ -204,7 +204,9 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
             n = static_cast<qint64>(std::trunc(d));
         } else {
             bool ok = false;
-            n = Texto(v).trimmed().toLongLong(&ok);
+            const QString t = Texto(v).trimmed();
+            n = t.toLongLong(&ok);
+            if (t.isEmpty() && tipo != QLatin1String("BIT")) ok = true;   // an empty text is 0
             if (!ok) { falla(tipo.toLower()); return; }
         }
         if (tipo == QLatin1String("BIT")) n = n != 0;
@@ -321,7 +323,8 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
         bool fueraDeRango = false;
         QDateTime d;
-        if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
+        if (estilo == 0 && !fecha && Texto(v).trimmed().isEmpty()) d = QDateTime(QDate(1900, 1, 1), QTime(0, 0));   // day 0
+        else if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
         else if (!EstiloConocido(estilo)) { DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo)); return; }
         else d = LeeFechaEstilo(Texto(v), estilo);
         if (!d.isValid()) {
