@@ -84,7 +84,9 @@ void EnterosConTipo(Lista &l)
         } else if (EsSuma(l[k])) {
             // SUM of tinyint, smallint or int is an int; of bigint a bigint.
             QString tipo = TipoEnteroDe(l[k + 1].hijos, 0, l[k + 1].hijos.size());
-            if (tipo.isEmpty()) continue;
+            const bool ventana = k + 2 < l.size() && l[k + 2].tipo == Palabra
+                                 && l[k + 2].texto.compare(QLatin1String("OVER"), Qt::CaseInsensitive) == 0;
+            if (tipo.isEmpty() || ventana) continue;
             if (tipo != QLatin1String("bigint")) tipo = QStringLiteral("int");
             Envuelve(l, k, k + 2, tipo);
             ++k;
