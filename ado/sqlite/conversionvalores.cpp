@@ -324,8 +324,9 @@ void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bo
     case SQLITE_TEXT: {
         bool fueraDeRango = false;
         f = LeeFechaServidor(Texto(v), &fueraDeRango, d.forma < 2, guardada);
+        if (!f.isValid() && d.forma < 2 && Texto(v).trimmed().isEmpty()) f = QDateTime(QDate(1900, 1, 1), QTime(0, 0));   // day 0
         if (!f.isValid()) {
-            // date and datetime2 report a date that does not exist as any other unreadable text (241)
+            // An impossible day is out of range for datetime (242); for date and datetime2 it fails (241).
             DevuelveError(ctx, fueraDeRango && d.forma < 2 ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
                                             : QStringLiteral("Conversion failed when converting date and/or time from character string."));

@@ -539,6 +539,10 @@ void TraduceNivel(Lista &l, int profundidad)
             if (a.size() < 2 || a.size() > 3 || a[0].empty())
                 throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
             if (a.size() == 2) LiteralComoFecha(a[0], a[1]);
+            // A text converted to a text keeps its form: the style is for dates and numbers.
+            if (a.size() == 3 && a[1].size() == 1 && a[1][0].tipo == Texto && a[0].size() >= 1
+                && a[0][0].texto.contains(QLatin1String("char"), Qt::CaseInsensitive))
+                a.pop_back();
             Lista nuevos;
             nuevos.push_back(TextoLiteral(Serializa(a[0])));
             for (size_t m = 1; m < a.size(); ++m) {
@@ -568,6 +572,13 @@ void TraduceNivel(Lista &l, int profundidad)
             if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
                 throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
             args[0] = TextoLiteral(args[0].mayus);
+            // DATEADD reads a text literal as a datetime, in the login's order ('yyyy-mm-dd' is y-d-m).
+            if (Iguales(w, "DATEADD") && args.size() >= 5 && args.back().tipo == Texto && EsSimbolo(args[args.size() - 2], ",")) {
+                Lista valor(1, std::move(args.back()));
+                args.pop_back();
+                LiteralComoFecha(Lista{Nodo{Palabra, QStringLiteral("datetime"), {}}}, valor);
+                for (Nodo &x : valor) args.push_back(std::move(x));
+            }
             Renombra(n, QStringLiteral("SQLSRV_") + w);
         } else if (Iguales(w, "GETDATE") || Iguales(w, "CURRENT_TIMESTAMP")
                    || Iguales(w, "SYSDATETIME")) {
@@ -632,10 +643,12 @@ void TraduceNivel(Lista &l, int profundidad)
             k += 3;   // past LIMIT m OFFSET n
         }
     }
+    const UsaDerivadas derivadas(l);
     ReescribeDivisiones(l);
     EscalaDeCocientes(l);
     ReescribeRestasDeFecha(l);
     ReescribeSumas(l);
+    EnterosConTipo(l);
     AgregaColacionFunciones(l);
     TiposComparados(l);
     TiposDeConjuntos(l);

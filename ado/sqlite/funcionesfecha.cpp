@@ -289,12 +289,29 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                         DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo));
                         return;
                     }
-                    r = FechaConEstilo(d, estilo);
+                    // A date has no time of day: the styles with one write the date alone.
+                    const bool soloFecha = r.size() == 10 && d.time() == QTime(0, 0);
+                    const QString formato = QLatin1String(FormatoEstilo(estilo));
+                    if (soloFecha && formato.startsWith(QLatin1String("yyyy-MM-dd"))) r = d.toString(QStringLiteral("yyyy-MM-dd"));
+                    else if (soloFecha && formato.startsWith(QLatin1String("HH"))) {
+                        DevuelveError(ctx, QStringLiteral("Estilo de CONVERT de una fecha sin hora no soportado: %1").arg(estilo));
+                        return;
+                    } else r = FechaConEstilo(d, estilo);
                 }
             }
         }
         const bool fijo = tipo == QLatin1String("CHAR") || tipo == QLatin1String("NCHAR");
         const int largo = LargoConversion(tipoTexto, tipo.endsWith(QLatin1String("TEXT")) ? -1 : 30);
+        if (largo >= 0 && r.size() > largo && clase != SQLITE_TEXT) {
+            // A number too long for the text: a whole number is '*' in char and varchar; anything
+            // else fails.
+            if (clase == SQLITE_INTEGER && !tipo.startsWith(QLatin1Char('N'))) {
+                r = QStringLiteral("*");
+            } else {
+                ErrorConversion(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo.toLower()));
+                return;
+            }
+        }
         if (largo >= 0 && r.size() > largo) r.truncate(largo);
         if (fijo && largo > 0 && r.size() < largo) r = r.leftJustified(largo, QLatin1Char(' '));
         DevuelveTexto(ctx, r);
@@ -315,11 +332,13 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         }
         bool fueraDeRango = false;
         QDateTime d;
-        if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
+        if (estilo == 0 && !fecha && Texto(v).trimmed().isEmpty()) d = QDateTime(QDate(1900, 1, 1), QTime(0, 0));   // day 0
+        else if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
         else if (!EstiloConocido(estilo)) { DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo)); return; }
         else d = LeeFechaEstilo(Texto(v), estilo);
         if (!d.isValid()) {
-            ErrorConversion(ctx, fueraDeRango ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
+            // An impossible day is out of range for datetime (242); for date and datetime2 it fails (241).
+            ErrorConversion(ctx, fueraDeRango && !fecha ? QStringLiteral("The conversion of a varchar data type to a datetime data type "
                                                              "resulted in an out-of-range value.")
                                             : QStringLiteral("Conversion failed when converting date and/or time from character string."));
             return;
@@ -385,6 +404,13 @@ void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     const qint64 n = sqlite3_value_int64(argv[1]);
     const QDateTime d = FechaArgumento(argv[2]);
     if (!d.isValid()) { DevuelveError(ctx, QStringLiteral("Conversion failed when converting date and/or time from character string.")); return; }
+    // A date (a date column's 'yyyy-MM-dd') gives a date, and takes no part of a day.
+    const bool fecha = sqlite3_value_type(argv[2]) == SQLITE_TEXT && sqlite3_value_bytes(argv[2]) == 10 && d.time() == QTime(0, 0);
+    if (fecha && (p == QLatin1String("HOUR") || p == QLatin1String("MINUTE") || p == QLatin1String("SECOND")
+                  || p == QLatin1String("MILLISECOND"))) {
+        DevuelveError(ctx, QStringLiteral("The datepart %1 is not supported by date function dateadd for data type date.").arg(p.toLower()));
+        return;
+    }
     QDateTime r;
     // Past these no datetime is reached (and Qt's int arithmetic would wrap).
     const qint64 limite = p == QLatin1String("YEAR") ? 9999 : p == QLatin1String("QUARTER") ? 40000 : p == QLatin1String("MONTH") ? 120000 : 4000000;
@@ -407,7 +433,7 @@ void FnDateadd(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         DevuelveError(ctx, QStringLiteral("Adding a value to a 'datetime' column caused an overflow."));
         return;
     }
-    DevuelveTexto(ctx, r.toString(kFormatoFecha));
+    DevuelveTexto(ctx, fecha ? r.toString(QStringLiteral("yyyy-MM-dd")) : r.toString(kFormatoFecha));
 }
 
 void FnDatediff(sqlite3_context *ctx, int argc, sqlite3_value **argv)

@@ -78,6 +78,7 @@ void FnCociente(sqlite3_context *, int, sqlite3_value **);
 void FnEscala(sqlite3_context *, int, sqlite3_value **);
 void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta);
 void FnSuma(sqlite3_context *, int, sqlite3_value **);
+void FnEntero(sqlite3_context *, int, sqlite3_value **);
 
 // funcionesfecha.cpp
 extern const QString kFormatoFecha;

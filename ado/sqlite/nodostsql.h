@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace ADODB {
@@ -118,6 +119,15 @@ struct UsaTipos {
     UsaTipos &operator=(const UsaTipos &) = delete;
     TiposDeColumnas *anterior;
 };
+// The columns of the derived tables of a level, whose types the rewrites of that level ask for.
+struct UsaDerivadas {
+    explicit UsaDerivadas(const Lista &l);
+    ~UsaDerivadas();
+    UsaDerivadas(const UsaDerivadas &) = delete;
+    UsaDerivadas &operator=(const UsaDerivadas &) = delete;
+    std::shared_ptr<void> columnas;
+    const void *anterior;
+};
 void ValorConTipoDeColumna(Lista &args);
 void TiposComparados(Lista &l);
 void TiposDeConjuntos(Lista &l);
@@ -129,6 +139,14 @@ QString TipoDeValorEscrito(const Lista &l, size_t a, size_t b);
 bool TiposDeSelectEscrito(const Lista &l, size_t k, QStringList &tipos);
 void EscalaDeCocientes(Lista &l);
 bool PromedioExacto(Lista &l, size_t k);
+// The type of [a, b) when it is a whole number (tinyint, smallint, int or bigint), else "".
+QString TipoEnteroDe(const Lista &l, size_t a, size_t b);
+
+// The arguments of a + b or a - b: a date, time or datetime2 with a number is refused (206).
+void RevisaChoqueDeTipos(const Lista &args);
+
+// enteros.cpp
+void EnterosConTipo(Lista &l);
 void TraduceNivel(Lista &l, int profundidad);
 void TraduceExpresiones(Lista &l, int profundidad);
 

@@ -61,6 +61,11 @@ void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta)
     const bool buenoA = ANumero(argv[0], da, na, ea);
     if (!buenoA || !ANumero(argv[1], db, nb, eb)) {
         const QString malo = !buenoA ? Texto(argv[0]) : Texto(argv[1]);
+        // The text takes the other side's type: a number with decimals is 8114, an int 245.
+        if (sqlite3_value_type(argv[buenoA ? 0 : 1]) == SQLITE_FLOAT) {
+            DevuelveError(ctx, QStringLiteral("Error converting data type varchar to numeric."));
+            return;
+        }
         DevuelveError(ctx, QStringLiteral("Conversion failed when converting the varchar value '") + malo
                                + QStringLiteral("' to data type int."));
         return;
@@ -78,6 +83,27 @@ void Aritmetica(sqlite3_context *ctx, sqlite3_value **argv, bool resta)
         }
     }
     sqlite3_result_double(ctx, resta ? da - db : da + db);
+}
+
+// SQLSRV_ENTERO(value, 'type'): whole-number arithmetic of that type, stopped past its range.
+void FnEntero(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    const int t = sqlite3_value_type(argv[0]);
+    if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
+    const QString tipo = Texto(argv[1]);
+    double minimo = -9223372036854775808.0, maximo = 9223372036854775807.0;
+    if (tipo == QLatin1String("int")) { minimo = INT32_MIN; maximo = INT32_MAX; }
+    else if (tipo == QLatin1String("smallint")) { minimo = -32768; maximo = 32767; }
+    else if (tipo == QLatin1String("tinyint")) { minimo = 0; maximo = 255; }
+    // A product past 64 bits is a float in the engine: a bigint overflow.
+    const bool fuera = t == SQLITE_INTEGER
+        ? (static_cast<double>(sqlite3_value_int64(argv[0])) < minimo || static_cast<double>(sqlite3_value_int64(argv[0])) > maximo)
+        : (tipo == QLatin1String("bigint") || !(sqlite3_value_double(argv[0]) >= minimo && sqlite3_value_double(argv[0]) <= maximo));
+    if (fuera) {
+        DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo));
+        return;
+    }
+    sqlite3_result_value(ctx, argv[0]);
 }
 
 // a + b as SQL Server does it: two texts are joined, a datetime and a number give a datetime,

@@ -151,6 +151,8 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             return CreaError(adErrProvider, msg, 1014, QStringLiteral("42000"), kOrigen);
         if (msg.startsWith(QLatin1String("Argument data type")))
             return CreaError(adErrProvider, msg, 8116, QStringLiteral("42000"), kOrigen);
+        if (msg.startsWith(QLatin1String("The datepart ")))
+            return CreaError(adErrProvider, msg, 9810, QStringLiteral("22023"), kOrigen);
         if (msg.startsWith(QLatin1String("Adding a value to a")))
             return CreaError(adErrProvider, msg, 517, QStringLiteral("22008"), kOrigen);
         if (msg.startsWith(QLatin1String("An explicit value for the identity column")))

@@ -19,4 +19,5 @@ target_sources(ld_ado PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/consultas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expresiones.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tiposexpresiones.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/enteros.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troceadolotes.cpp)

@@ -167,6 +167,7 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "SQLSRV_DIVISOR", 1, FnDivisor);
     Registra(db, "SQLSRV_COCIENTE", 3, FnCociente);
     Registra(db, "SQLSRV_ESCALA", 2, FnEscala);
+    Registra(db, "SQLSRV_ENTERO", 2, FnEntero);
     auto *tipos = new TiposColumnas;
     tipos->db = db;
     {

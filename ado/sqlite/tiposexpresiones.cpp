@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
 
 namespace ADODB {
 namespace tsql {
@@ -14,6 +15,8 @@ namespace tsql {
 namespace {
 
 thread_local TiposDeColumnas *gTipos = nullptr;
+struct Clase;
+thread_local const QHash<QString, Clase> *gDerivadas = nullptr;   // the columns of this level's derived tables
 
 bool EsNombre(const Nodo &n) { return (n.tipo == Palabra && !EsClave(n)) || n.tipo == Identificador; }
 
@@ -185,6 +188,10 @@ Clase DeNumero(const QString &texto)
 
 Clase DeColumna(const QString &nombre)
 {
+    if (gDerivadas) {
+        const auto d = gDerivadas->constFind(nombre.toUpper());
+        if (d != gDerivadas->constEnd()) return *d;
+    }
     if (!gTipos) return Clase();
     const TipoDeNombre t = gTipos->TipoDe(nombre);
     switch (t.familia) {
@@ -349,7 +356,12 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
         QStringLiteral("SQLSRV_PROMEDIO")};
     if (textos.contains(u)) { Clase c; c.familia = Clase::Texto; return c; }
     if (enteros.contains(u)) return DeTipo(QStringLiteral("int"));
-    if (u == QLatin1String("GETDATE") || u == QLatin1String("SQLSRV_DATEADD")) return DeTipo(QStringLiteral("datetime"));
+    if (u == QLatin1String("SQLSRV_DATEADD")) {   // the type of its date; a text is a datetime
+        const std::vector<Lista> a = Argumentos(args);
+        const Clase c = a.size() == 3 ? ClaseDe(a[2], 0, a[2].size()) : Clase();
+        return c.familia == Clase::Fecha ? c : DeTipo(QStringLiteral("datetime"));
+    }
+    if (u == QLatin1String("GETDATE")) return DeTipo(QStringLiteral("datetime"));
     if (u == QLatin1String("EOMONTH") || u == QLatin1String("DATEFROMPARTS")) return DeTipo(QStringLiteral("date"));
     if (u == QLatin1String("SQLSRV_CONVERT") || u == QLatin1String("SQLSRV_TRY_CONVERT") || u == QLatin1String("SQLSRV_TEXTOCOMO")) {
         if (args.empty() || args[0].tipo != Texto) return Clase();
@@ -376,9 +388,15 @@ Clase ClaseDeLlamada(const Nodo &f, const Lista &args)
     if (u == QLatin1String("COALESCE")) {   // the type of highest precedence among its arguments
         Clase r;
         r.familia = Clase::Nula;
-        for (const Lista &a : Argumentos(args)) r = Opera('u', r, ClaseDe(a, 0, a.size()));
+        for (const Lista &a : Argumentos(args)) {
+            const Clase c = ClaseDe(a, 0, a.size());
+            if (c.familia == Clase::Desconocida || c.familia == Clase::Texto) return Clase();   // a text becomes it when read
+            r = Opera('u', r, c);
+        }
         return r;
     }
+    if (u == QLatin1String("SQLSRV_ENTERO") && !args.empty() && args.back().tipo == Texto)
+        return DeTipo(args.back().texto.mid(1, args.back().texto.size() - 2));
     if (u == QLatin1String("SQLSRV_SUMA")) {
         const std::vector<Lista> a = Argumentos(args);
         if (a.size() != 2) return Clase();
@@ -577,7 +595,9 @@ void AjustaComparacion(const Lista &l, size_t a, size_t b, const std::vector<std
         else { numeros = true; numero = Mayor(numero, DeNumero(l[y - 1].texto)); }
     }
     if (textos && numeros) throw ErrorTraduccion(QStringLiteral("comparación con textos y números a la vez"));
-    const QString columna = ColumnaSola(l, a, b);
+    QString columna = ColumnaSola(l, a, b);
+    if (!columna.isEmpty() && gDerivadas && gDerivadas->contains(columna.toUpper()))
+        columna.clear();   // a derived table's column: its type is its expression's
     if (!columna.isEmpty()) {
         if (textos) {   // the literal takes the column's type: SQLSRV_LADO('column', literal)
             for (const auto &[x, y] : literales) cambios.push_back({x, y, "SQLSRV_LADO", Antes(TextoLiteral(columna)), {}, colacion});
@@ -594,7 +614,7 @@ void AjustaComparacion(const Lista &l, size_t a, size_t b, const std::vector<std
         if (t.familia == TipoDeNombre::Texto) cambios.push_back(TextoComo(a, b, numero.tipo));
         return;   // a number column keeps its index: the number is compared as it is
     }
-    if (!EsExpresion(l, a, b)) return;
+    if (!EsExpresion(l, a, b) && ColumnaSola(l, a, b).isEmpty()) return;
     const Clase c = ClaseDe(l, a, b);
     if (numeros) {   // a text side becomes the number's type
         if (c.familia != Clase::Numero && c.familia != Clase::Fecha && c.familia != Clase::Nula)
@@ -663,6 +683,51 @@ void TipoDeCase(const Lista &l, size_t k, std::vector<Cambio> &cambios)
 }
 
 } // namespace
+
+// FROM (SELECT ...) x and JOIN (SELECT ...) x at this level: the type of each of their columns by
+// name (a name two of them give in different types is not known).
+static QHash<QString, Clase> ColumnasDerivadas(const Lista &l)
+{
+    QHash<QString, Clase> r;
+    for (size_t k = 1; k < l.size(); ++k) {
+        const Nodo &g = l[k];
+        if (g.tipo != Grupo || g.hijos.empty() || !EsPalabra(g.hijos[0], "SELECT")
+            || !(EsPalabra(l[k - 1], "FROM") || EsPalabra(l[k - 1], "JOIN") || EsSimbolo(l[k - 1], ",")))
+            continue;
+        const auto ramas = Ramas(g.hijos, 0);
+        if (ramas.empty() || !MismasColumnas(ramas)) continue;
+        for (size_t c = 0; c < ramas[0].size(); ++c) {
+            const Item &it = ramas[0][c];
+            const Elemento e = LeeElemento(g.hijos, it.a, it.b);
+            const QString nombre = (!e.alias.isEmpty() ? e.alias : it.nombre ? NombreDe(g.hijos[it.hasta - 1]) : QString()).toUpper();
+            if (nombre.isEmpty()) continue;
+            Clase x;
+            if (ramas.size() > 1) {
+                const TipoDeColumnaUnida u = Une(g.hijos, ramas, c);
+                if (!u.desconocida) x = u.mayor;
+            } else {
+                x = ClaseDe(g.hijos, it.desde, it.hasta);
+            }
+            const auto previa = r.constFind(nombre);
+            if (previa != r.constEnd() && (previa->familia != x.familia || previa->tipo != x.tipo)) x = Clase();
+            r.insert(nombre, x);
+        }
+    }
+    return r;
+}
+
+UsaDerivadas::UsaDerivadas(const Lista &l) : anterior(gDerivadas)
+{
+    bool alguna = false;
+    for (size_t k = 1; k < l.size() && !alguna; ++k)
+        alguna = l[k].tipo == Grupo && !l[k].hijos.empty() && EsPalabra(l[k].hijos[0], "SELECT")
+                 && (EsPalabra(l[k - 1], "FROM") || EsPalabra(l[k - 1], "JOIN") || EsSimbolo(l[k - 1], ","));
+    if (!alguna) return;
+    auto hash = std::make_shared<QHash<QString, Clase>>(ColumnasDerivadas(l));
+    gDerivadas = hash.get();
+    columnas = std::move(hash);
+}
+UsaDerivadas::~UsaDerivadas() { gDerivadas = static_cast<const QHash<QString, Clase> *>(anterior); }
 
 UsaTipos::UsaTipos(TiposDeColumnas *tipos) : anterior(gTipos) { gTipos = tipos; }
 
@@ -1009,6 +1074,54 @@ static bool TipoPropio(const Clase &x)
                                           || x.rango == RangoDe(QStringLiteral("bigint")));
 }
 
+// CONVERT or CAST to a text type at [a, b): that type, with CONVERT's default length 30 when it
+// has none (a date written by a style is a text, never a date); "" for anything else.
+static QString TipoDeConversionATexto(const Lista &l, size_t a, size_t b)
+{
+    while (b >= a + 2 && EsCollate(l[b - 2])) b -= 2;
+    if (b != a + 2 || l[a].tipo != Palabra || l[a + 1].tipo != Grupo || l[a + 1].hijos.empty()
+        || l[a + 1].hijos[0].tipo != Texto)
+        return QString();
+    if (l[a].texto != QLatin1String("SQLSRV_CONVERT") && l[a].texto != QLatin1String("SQLSRV_TRY_CONVERT")) return QString();
+    const QString &t = l[a + 1].hijos[0].texto;
+    QString tipo = t.mid(1, t.size() - 2).trimmed();
+    if (!tipo.contains(QLatin1Char('(')) && tipo.contains(QLatin1String("char"), Qt::CaseInsensitive)) tipo += QStringLiteral("(30)");
+    return tipo;
+}
+
+void RevisaChoqueDeTipos(const Lista &args)
+{
+    const std::vector<Lista> a = Argumentos(args);
+    if (a.size() != 2) return;
+    const Clase x = ClaseDe(a[0], 0, a[0].size()), y = ClaseDe(a[1], 0, a[1].size());
+    auto nombre = [](const Clase &c) {
+        const QString t = c.tipo.toLower();
+        const qsizetype p = t.indexOf(QLatin1Char('('));
+        return (p < 0 ? t : t.left(p)).trimmed();
+    };
+    auto sinDias = [&](const Clase &c) {   // a date type that takes no number of days
+        return c.familia == Clase::Fecha && (nombre(c) == QLatin1String("date") || nombre(c) == QLatin1String("time")
+                                             || nombre(c) == QLatin1String("datetime2"));
+    };
+    if (sinDias(x) && y.familia == Clase::Numero)
+        throw ErrorTraduccion(QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(nombre(x), nombre(y)), 206);
+    if (sinDias(y) && x.familia == Clase::Numero)
+        throw ErrorTraduccion(QStringLiteral("Operand type clash: %1 is incompatible with %2").arg(nombre(x), nombre(y)), 206);
+}
+
+QString TipoEnteroDe(const Lista &l, size_t a, size_t b)
+{
+    const Clase c = ClaseDe(l, a, b);
+    if (c.familia != Clase::Numero) return QString();
+    switch (c.rango) {
+    case 2: return QStringLiteral("tinyint");
+    case 3: return QStringLiteral("smallint");
+    case 4: case 5: return QStringLiteral("int");
+    case 6: return QStringLiteral("bigint");
+    default: return QString();
+    }
+}
+
 // The types of the columns a SELECT gives that the engine cannot tell: a computed date or
 // decimal, money, float or bigint, and a column its UNION branches give in several types (the type of highest precedence); by position,
 // empty where the engine's own is right, all empty when there is none.
@@ -1062,6 +1175,8 @@ QStringList TiposDeResultado(const Lista &s)
         } else if (!it.nombre) {   // a column keeps its declared type
             const Clase x = ClaseDe(s, it.desde, it.hasta);
             if (x.familia == Clase::Fecha || TipoPropio(x)) tipo = x.tipo;
+            else if (x.familia == Clase::Texto) tipo = TipoDeConversionATexto(s, it.desde, it.hasta);
+            else if (x.familia == Clase::Numero && x.rango >= 2 && x.rango <= 6) tipo = x.tipo;   // a whole number, NULL too
         } else if (!interiores.isEmpty()) {   // a column of the derived table
             const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
             if (k >= 0) tipo = interiores[k];

@@ -396,7 +396,7 @@ TEST_F(Conexion, FuncionesYComparacionesDeSqlServer)
     auto rs = m_cnn.Execute(QStringLiteral(
         "SELECT LEN('ab  ') AS l, CHARINDEX('c', 'abcabc', 4) AS ci, SUBSTRING('abcdef', 0, 3) AS s, "
         "'a' + 'b' AS t, 1 + 2 AS n, '3' + 4 AS m, ISNULL(NULL, 'x') AS i, "
-        "CONVERT(NVARCHAR, '2024-03-05 10:20:30', 103) AS f, UPPER('ñandú') AS u, "
+        "CONVERT(NVARCHAR, CAST('20240305 10:20:30' AS datetime), 103) AS f, UPPER('ñandú') AS u, "
         "CASE WHEN 'ABC  ' = 'abc' THEN 1 ELSE 0 END AS eq, CASE WHEN 'Ñu' LIKE 'ñ%' THEN 1 ELSE 0 END AS lk, "
         "GETDATE() AS ahora"));
     EXPECT_EQ(rs->Fields(QStringLiteral("l")).Value().toInt(), 2);

@@ -129,6 +129,13 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
         {"SELECT x.v FROM (SELECT EOMONTH(fecha) AS v FROM AUX_ERR) x", adDBDate, {fin2024}},
         {"SELECT * FROM (SELECT EOMONTH(fecha) v FROM AUX_ERR) AS x", adDBDate, {fin2024}},
         {"SELECT DATEADD(day, 1, fecha) AS v, Proceso FROM AUX_ERR", adDBTimeStamp, {QDateTime(QDate(2024, 5, 7), QTime(7, 8, 9, 10))}},
+        {"SELECT DATEADD(day, 1, CAST(fecha AS date)) AS v FROM AUX_ERR", adDBDate, {QDateTime(QDate(2024, 5, 7), QTime(0, 0))}},
+        {"SELECT COALESCE(CAST(NULL AS date), CAST(fecha AS date)) AS v FROM AUX_ERR", adDBDate, {dia}},
+        {"SELECT CONVERT(varchar(23), fecha, 121) AS v FROM AUX_ERR", adVarChar, {QStringLiteral("2024-05-06 07:08:09.010")}},
+        {"SELECT CAST(Error * 100 AS char(2)) AS v FROM AUX_ERR", adChar, {QStringLiteral("* ")}},
+        // a whole number is an int field also when it is NULL
+        {"SELECT NULLIF(Error, 5) AS v FROM AUX_ERR", adInteger, {QVariant()}},
+        {"SELECT CAST(NULL AS int) + 1 AS v", adInteger, {QVariant()}},
         {"SELECT '2011-12-31' AS v", adVarChar, {QStringLiteral("2011-12-31")}},
         {"SELECT CONVERT(varchar(10), fecha, 23) AS v FROM AUX_ERR", adVarChar, {QStringLiteral("2024-05-06")}},
         // UNION: the text branch is read as the login reads it, a number widens to a decimal
@@ -389,7 +396,7 @@ TEST_F(RecordsetPrueba, ValorNumericoComoValue)
     m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
     m_cnn.Execute(QStringLiteral("INSERT INTO NUMEROS (I, G, B, F, S, V, D) VALUES (-2147483648, -1, 0, 1e300, 0, 'x', NULL)"));
     Recordset rs;
-    rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, I * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
+    rs.Open(QStringLiteral("SELECT I, G, B, F, S, V, D, CAST(I AS bigint) * 2 AS E, F / 4 AS R FROM NUMEROS"), &m_cnn, adOpenDynamic, adLockOptimistic);
     int numeros = 0;
     for (; !rs.EOF_(); rs.MoveNext()) {
         for (int c = 0; c < rs.FieldCount(); ++c) {
