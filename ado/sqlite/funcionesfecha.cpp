@@ -239,7 +239,9 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         static const QRegularExpression conComas(QStringLiteral("^\\s*[+-]?[\\d,]*,[\\d,]*(?:\\.\\d*)?\\s*$"));
         if (tipo.endsWith(QLatin1String("MONEY")) && clase == SQLITE_TEXT && conComas.match(Texto(v)).hasMatch()) {
             d = Texto(v).remove(QLatin1Char(',')).trimmed().toDouble();   // money takes commas as digit group marks
-        } else if (!ANumero(v, d, n, e)) {
+        } else if (!ANumero(v, d, n, e)
+                   || (clase == SQLITE_TEXT && !tipo.startsWith(QLatin1String("FLOAT")) && tipo != QLatin1String("REAL")
+                       && Texto(v).contains(QLatin1Char('e'), Qt::CaseInsensitive))) {   // an exponent reads only as a float
             ErrorConversion(ctx, QStringLiteral("Error converting data type varchar to %1.")
                                    .arg(tipo == QLatin1String("FLOAT") || tipo == QLatin1String("REAL") ? QStringLiteral("float")
                                                                                                          : QStringLiteral("numeric")));
