@@ -150,13 +150,23 @@ Destino DestinoDe(const QString &declarado);
 // guardada: the 'yyyy-MM-dd HH:mm:ss.zzz' a datetime column holds is read year, month, day (not
 // for a literal, which the login reads as any other y-m-d text).
 QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, bool ordenLogin = true, bool guardada = true);
+bool EnteroSencillo(const unsigned char *p, int largo, qint64 &n);
+void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d);
+void ConvierteBit(sqlite3_context *ctx, sqlite3_value *v, const Destino &d);
+void ConvierteNumero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d);
+void ConvierteFecha(sqlite3_context *ctx, sqlite3_value *v, const Destino &d, bool guardada = true);
+void ConvierteCaracter(sqlite3_context *ctx, sqlite3_value *v, const Destino &d);
+void ConvierteHora(sqlite3_context *ctx, sqlite3_value *v);
+// The server's message for a text whose number overflows an integer type (248, 244, 8114).
+QString MensajeDesbordeDeTexto(const QString &texto, const QString &tipo);
+// tiposcolumnas.cpp
 std::mutex &MutexTipos();
 std::unordered_map<sqlite3 *, TiposColumnas *> &RegistroTipos();
 void BorraTipos(void *p);
+const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqlite3_value *columna);
 const TiposColumnas::Familias &FamiliasDeNombre(sqlite3_context *ctx, sqlite3_value *columna);
 TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna);
-// The server's message for a text whose number overflows an integer type (248, 244, 8114).
-QString MensajeDesbordeDeTexto(const QString &texto, const QString &tipo);
+// funcionesconversion.cpp
 void FnValor(sqlite3_context *, int, sqlite3_value **);
 void FnValorCalculado(sqlite3_context *, int, sqlite3_value **);
 void FnTextoComo(sqlite3_context *, int, sqlite3_value **);

@@ -8,6 +8,8 @@ target_sources(ld_ado PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/nativo.h
   ${CMAKE_CURRENT_LIST_DIR}/colacion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/conversionvalores.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiposcolumnas.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/funcionesconversion.cpp
   ${CMAKE_CURRENT_LIST_DIR}/funcionesfecha.cpp
   ${CMAKE_CURRENT_LIST_DIR}/funcionestexto.cpp
   ${CMAKE_CURRENT_LIST_DIR}/funcionesnumero.cpp
@@ -18,6 +20,9 @@ target_sources(ld_ado PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/lectortsql.cpp
   ${CMAKE_CURRENT_LIST_DIR}/consultas.cpp
   ${CMAKE_CURRENT_LIST_DIR}/expresiones.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tiposexpresiones.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiposclase.h ${CMAKE_CURRENT_LIST_DIR}/tiposexpresiones.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiposcomparados.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tiposconjuntos.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/escalasdecimales.cpp
   ${CMAKE_CURRENT_LIST_DIR}/enteros.cpp
   ${CMAKE_CURRENT_LIST_DIR}/troceadolotes.cpp)

@@ -1,0 +1,124 @@
+// Decimal quotients, sums and averages kept to the scale the server gives them, where the engine
+// would divide as integers or keep every place a double holds.
+#include "ado/sqlite/nodostsql.h"
+#include "ado/sqlite/tiposclase.h"
+
+#include <algorithm>
+
+namespace ADODB {
+namespace tsql {
+
+// a / b whose quotient is a decimal or money → SQLSRV_COCIENTE(a, b, scale): the engine would
+// divide two whole decimals as integers, or give every place a double holds, where the server
+// cuts the quotient to its scale (money to 4 places). a % b of decimals is refused: the engine takes the remainder of integers.
+void EscalaDeCocientes(Lista &l)
+{
+    bool cociente = false, cuenta = false;
+    for (const Nodo &n : l) {
+        if (n.tipo == Simbolo && n.texto.size() == 1) {
+            const char16_t c = n.texto[0].unicode();
+            cociente = cociente || c == u'/' || c == u'%';
+            cuenta = cuenta || c == u'+' || c == u'-' || c == u'*' || c == u'/' || c == u'%';
+        } else if (n.tipo == Palabra && n.texto.size() == 3) {
+            cuenta = cuenta || EsPalabra(n, "SUM");
+        }
+    }
+    if (!cuenta) return;
+    for (size_t k = 1; cociente && k + 1 < l.size(); ++k) {
+        const bool resto = EsSimbolo(l[k], "%");
+        if ((!resto && !EsSimbolo(l[k], "/")) || !TerminaPrimario(l, static_cast<long>(k) - 1)) continue;
+        long izq = InicioPrimario(l, static_cast<long>(k) - 1);
+        while (izq >= 2 && EsOperadorMultiplicativo(l[static_cast<size_t>(izq) - 1]) && TerminaPrimario(l, izq - 2))
+            izq = InicioPrimario(l, izq - 2);
+        size_t j = k + 1;
+        while (j < l.size() && EsSimbolo(l[j], "-")) ++j;
+        const long der = FinPrimario(l, static_cast<long>(j));
+        if (izq < 0 || der < 0) continue;
+        const Clase a = ClaseDe(l, static_cast<size_t>(izq), k), b = ClaseDe(l, k + 1, static_cast<size_t>(der));
+        const Clase q = Opera(resto ? '%' : '/', a, b);
+        if (resto) {
+            if (q.familia == Clase::Numero && q.escala > 0)
+                throw ErrorTraduccion(QStringLiteral("operador % con números con decimales"));
+            continue;
+        }
+        const bool dinero = q.familia == Clase::Numero && q.rango <= RangoDe(QStringLiteral("money")) && q.escala == 4;
+        if (!EsDecimal(q) && !dinero) continue;
+        Lista args;
+        for (size_t m = static_cast<size_t>(izq); m < k; ++m) args.push_back(std::move(l[m]));
+        args.push_back(Coma());
+        for (size_t m = k + 1; m < static_cast<size_t>(der); ++m) args.push_back(std::move(l[m]));
+        args.push_back(Coma());
+        args.push_back(Nodo{Numero, QString::number(q.escala), {}});
+        l.erase(l.begin() + izq + 1, l.begin() + der);
+        l[static_cast<size_t>(izq)] = Nodo{Palabra, QStringLiteral("SQLSRV_COCIENTE"), {}};
+        l.insert(l.begin() + izq + 1, Nodo{Grupo, QString(), std::move(args)});
+        k = static_cast<size_t>(izq) + 1;
+    }
+    // Sums, differences and products of decimals, and the SUM of decimals or money, kept to
+    // their scale: what the engine's doubles add beyond it is not in the server's exact value.
+    for (size_t k = 0; k < l.size(); ++k) {
+        long fin = FinPrimario(l, static_cast<long>(k));
+        if (fin < 0) continue;
+        bool operador = false, producto = false;
+        for (;;) {
+            size_t j = static_cast<size_t>(fin);
+            if (j + 1 >= l.size() || !(EsOperadorAditivo(l[j]) || EsOperadorMultiplicativo(l[j]))) break;
+            const bool por = EsOperadorMultiplicativo(l[j]);
+            ++j;
+            while (j < l.size() && EsSimbolo(l[j], "-")) ++j;
+            const long f = FinPrimario(l, static_cast<long>(j));
+            if (f < 0) break;
+            operador = true;
+            producto = producto || por;
+            fin = f;
+        }
+        const bool suma = !operador && fin == static_cast<long>(k) + 2 && EsPalabra(l[k], "SUM");
+        if (!operador && !suma) continue;   // a CASE or a call: its own results are looked at inside
+        const Clase c = ClaseDe(l, k, static_cast<size_t>(fin));
+        const bool dinero = c.familia == Clase::Numero && c.rango <= RangoDe(QStringLiteral("money")) && c.escala == 4;
+        if (EsDecimal(c) || (dinero && !producto)) {
+            Lista args;
+            for (size_t m = k; m < static_cast<size_t>(fin); ++m) args.push_back(std::move(l[m]));
+            args.push_back(Coma());
+            args.push_back(Nodo{Numero, QString::number(c.escala), {}});
+            l.erase(l.begin() + static_cast<long>(k) + 1, l.begin() + fin);
+            l[k] = Nodo{Palabra, QStringLiteral("SQLSRV_ESCALA"), {}};
+            l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), std::move(args)});
+            ++k;
+        } else {
+            k = static_cast<size_t>(fin) - 1;
+        }
+    }
+}
+
+// AVG(x) whose type is known: of a decimal or money → SQLSRV_COCIENTE(SUM(x), COUNT(x), scale)
+// (the average of a decimal(p, s) is a decimal(38, max(s, 6)), of money money, cut as a quotient
+// is), of an integer the integer average; false when the type is not known.
+bool PromedioExacto(Lista &l, size_t k)
+{
+    const Lista &args = l[k + 1].hijos;
+    const size_t desde = EsPalabraEn(args, 0, "DISTINCT") || EsPalabraEn(args, 0, "ALL") ? 1 : 0;
+    if (desde >= args.size()) return false;
+    const Clase x = ClaseDe(args, desde, args.size());
+    const bool dinero = x.familia == Clase::Numero && x.rango <= RangoDe(QStringLiteral("money")) && x.escala == 4;
+    if (x.familia == Clase::Numero && x.rango >= RangoDe(QStringLiteral("tinyint")) && x.rango <= RangoDe(QStringLiteral("bigint"))) {
+        Renombra(l[k], QStringLiteral("SQLSRV_PROMEDIO"));   // of an integer, an integer
+        return true;
+    }
+    if (x.familia == Clase::Numero && x.rango >= RangoDe(QStringLiteral("real"))) return true;   // of a float, the engine's
+    if (!EsDecimal(x) && !dinero) return false;
+    Lista nuevos;
+    nuevos.push_back(Nodo{Palabra, QStringLiteral("SUM"), {}});
+    nuevos.push_back(Nodo{Grupo, QString(), args});
+    nuevos.push_back(Coma());
+    nuevos.push_back(Nodo{Palabra, QStringLiteral("COUNT"), {}});
+    nuevos.push_back(Nodo{Grupo, QString(), args});
+    nuevos.push_back(Coma());
+    nuevos.push_back(Nodo{Numero, QString::number(dinero ? 4 : std::max(x.escala, 6)), {}});
+    l[k] = Nodo{Palabra, QStringLiteral("SQLSRV_COCIENTE"), {}};
+    l[k + 1] = Nodo{Grupo, QString(), std::move(nuevos)};
+    return true;
+}
+
+} // namespace tsql
+} // namespace ADODB

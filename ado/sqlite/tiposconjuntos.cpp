@@ -1,0 +1,250 @@
+// The select lists of the branches UNION, EXCEPT and INTERSECT join and the type each column takes,
+// and the types of the columns a SELECT gives that the engine cannot tell.
+#include "ado/sqlite/nodostsql.h"
+#include "ado/sqlite/tiposclase.h"
+
+#include <algorithm>
+
+namespace ADODB {
+namespace tsql {
+
+// The select lists of the SELECT at l[k] and of the branches UNION, EXCEPT or INTERSECT join to it;
+// empty when a list holds * or a branch is not a plain SELECT.
+std::vector<std::vector<Item>> Ramas(const Lista &l, size_t k)
+{
+    static const char *const finLista[] = {"FROM", "INTO", "WHERE", "GROUP", "HAVING", "ORDER", "UNION", "EXCEPT",
+                                           "INTERSECT", "LIMIT", "OPTION", "WINDOW"};
+    auto cierraLista = [](const Nodo &n) {
+        if (EsSimbolo(n, ";")) return true;
+        if (n.tipo != Palabra) return false;
+        for (const char *w : finLista)
+            if (n.texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) return true;
+        return false;
+    };
+    std::vector<std::vector<Item>> ramas;
+    while (k < l.size()) {
+        if (!EsPalabra(l[k], "SELECT")) return {};
+        ++k;
+        if (EsPalabraEn(l, k, "DISTINCT") || EsPalabraEn(l, k, "ALL")) ++k;
+        const size_t inicio = k;
+        while (k < l.size() && !cierraLista(l[k])) ++k;
+        std::vector<Item> rama;
+        for (const auto &[x, y] : Partes(l, inicio, k)) {
+            const Elemento e = LeeElemento(l, x, y);
+            if (e.hasta <= e.desde || EsSimbolo(l[e.hasta - 1], "*")) return {};
+            Item it{x, y, e.desde, e.hasta, false};
+            it.nombre = EsNombre(l[it.desde]) && (it.hasta == it.desde + 1 || (it.hasta == it.desde + 3 && EsSimbolo(l[it.desde + 1], ".")));
+            rama.push_back(it);
+        }
+        ramas.push_back(std::move(rama));
+        while (k < l.size() && !EsPalabra(l[k], "UNION") && !EsPalabra(l[k], "EXCEPT") && !EsPalabra(l[k], "INTERSECT")) ++k;
+        if (k == l.size()) break;
+        ++k;
+        if (EsPalabraEn(l, k, "ALL")) ++k;
+    }
+    return ramas;
+}
+
+TipoDeColumnaUnida Une(const Lista &l, const std::vector<std::vector<Item>> &ramas, size_t c)
+{
+    TipoDeColumnaUnida u;
+    u.mayor.familia = Clase::Nula;
+    for (const auto &rama : ramas) {
+        u.clases.push_back(ClaseDe(l, rama[c].desde, rama[c].hasta));
+        const Clase &x = u.clases.back();
+        u.desconocida = u.desconocida || x.familia == Clase::Desconocida;
+        u.texto = u.texto || x.familia == Clase::Texto;
+        u.numero = u.numero || x.familia == Clase::Numero;
+        u.fecha = u.fecha || x.familia == Clase::Fecha;
+        if (x.familia != Clase::Desconocida) u.mayor = Opera('u', u.mayor, x);
+    }
+    return u;
+}
+
+bool MismasColumnas(const std::vector<std::vector<Item>> &ramas)
+{
+    for (const auto &r : ramas)
+        if (r.size() != ramas[0].size()) return false;
+    return !ramas.empty();
+}
+
+namespace {
+// Whether the decimal at [a, b) has the scale of its type: a column, a literal, a CAST, SUM, MIN or
+// MAX of one, or a subquery giving one; an operation's scale is not worked out here.
+bool EscalaPropia(const Lista &l, size_t a, size_t b)
+{
+    while (b >= a + 2 && EsCollate(l[b - 2])) b -= 2;
+    if (b == a + 1 && l[a].tipo == Grupo && !l[a].hijos.empty() && EsPalabra(l[a].hijos[0], "SELECT")) {   // a subquery's one column
+        const auto ramas = Ramas(l[a].hijos, 0);
+        return ramas.size() == 1 && ramas[0].size() == 1 && EscalaPropia(l[a].hijos, ramas[0][0].desde, ramas[0][0].hasta);
+    }
+    if ((b == a + 1 && l[a].tipo != Grupo) || (b == a + 2 && EsSimbolo(l[a], "-"))
+        || (b == a + 3 && EsNombre(l[a]) && EsSimbolo(l[a + 1], ".")))
+        return true;
+    if (b != a + 2 || l[a + 1].tipo != Grupo || l[a].tipo != Palabra) return false;
+    const QString f = l[a].texto.toUpper();
+    if (f == QLatin1String("SQLSRV_CONVERT") || f == QLatin1String("SQLSRV_TRY_CONVERT") || f == QLatin1String("SQLSRV_ESCALA")
+        || f == QLatin1String("SQLSRV_COCIENTE"))
+        return true;   // kept to the scale of its type
+    if (f != QLatin1String("SUM") && f != QLatin1String("MIN") && f != QLatin1String("MAX")) return false;
+    const Lista &g = l[a + 1].hijos;
+    const size_t desde = !g.empty() && EsPalabra(g[0], "DISTINCT") ? 1 : 0;
+    return g.size() > desde && EscalaPropia(g, desde, g.size());
+}
+} // namespace
+
+QString TipoDeValorEscrito(const Lista &l, size_t a, size_t b)
+{
+    const Clase c = ClaseDe(l, a, b);
+    if (c.familia == Clase::Texto) return QStringLiteral("varchar");
+    if (c.familia != Clase::Numero && c.familia != Clase::Fecha) return QString();
+    const QString t = c.tipo.toLower();
+    if (!t.startsWith(QLatin1String("decimal")) && !t.startsWith(QLatin1String("numeric"))) return t;
+    return EscalaPropia(l, a, b) ? t : QLatin1Char('?') + t;
+}
+
+bool TiposDeSelectEscrito(const Lista &l, size_t k, QStringList &tipos)
+{
+    const auto ramas = Ramas(l, k);
+    if (ramas.empty() || !MismasColumnas(ramas)) return false;
+    for (size_t c = 0; c < ramas[0].size(); ++c) {
+        QString tipo = TipoDeValorEscrito(l, ramas[0][c].desde, ramas[0][c].hasta);
+        for (size_t r = 1; r < ramas.size() && !tipo.isEmpty(); ++r)
+            if (TipoDeValorEscrito(l, ramas[r][c].desde, ramas[r][c].hasta) != tipo) tipo.clear();   // the branches differ
+        tipos << tipo;
+    }
+    return true;
+}
+
+// UNION, EXCEPT and INTERSECT at this level: a column takes the type of highest precedence among
+// its branches; texts become it (a text that is no number is 245, as the server's conversion).
+void TiposDeConjuntos(Lista &l)
+{
+    size_t k = 0;
+    bool conjunto = false;
+    for (const Nodo &n : l) conjunto = conjunto || EsPalabra(n, "UNION") || EsPalabra(n, "EXCEPT") || EsPalabra(n, "INTERSECT");
+    if (!conjunto) return;
+    while (k < l.size() && !EsPalabra(l[k], "SELECT")) ++k;
+    const auto ramas = Ramas(l, k);
+    if (ramas.size() < 2 || !MismasColumnas(ramas)) return;   // the engine names a count that differs
+    std::vector<Cambio> cambios;
+    for (size_t c = 0; c < ramas[0].size(); ++c) {
+        const TipoDeColumnaUnida u = Une(l, ramas, c);
+        if (u.numero && u.fecha) throw ErrorTraduccion(QStringLiteral("UNION con columnas de fecha y de número"));
+        if (!u.numero && !u.fecha) {
+            if (u.texto && u.desconocida && gTipos)
+                throw ErrorTraduccion(QStringLiteral("UNION con columnas de texto y de un tipo que no se conoce"));
+            continue;
+        }
+        for (size_t r = 0; r < ramas.size(); ++r) {
+            const Clase &x = u.clases[r];
+            if (x.familia != Clase::Texto && x.familia != Clase::Desconocida) continue;
+            const Item &it = ramas[r][c];
+            cambios.push_back(TextoComo(it.desde, it.hasta, u.mayor.tipo, x.familia == Clase::Desconocida));
+        }
+    }
+    // A bare column of the first branch wrapped in a conversion keeps its name as an alias.
+    std::vector<std::pair<size_t, QString>> alias;
+    for (const Cambio &cb : cambios)
+        for (const Item &it : ramas[0])
+            if (it.desde == cb.desde && it.nombre && it.hasta == it.b) alias.emplace_back(it.b, NombreDe(l[it.hasta - 1]));
+    std::sort(alias.begin(), alias.end());
+    for (auto a = alias.rbegin(); a != alias.rend(); ++a) {
+        l.insert(l.begin() + static_cast<long>(a->first), Nodo{Identificador, TraductorSqlServer::CitaIdentificador(a->second), {}});
+        l.insert(l.begin() + static_cast<long>(a->first), Nodo{Palabra, QStringLiteral("AS"), {}});
+        for (Cambio &cb : cambios)
+            if (cb.desde >= a->first) { cb.desde += 2; cb.hasta += 2; }
+    }
+    Aplica(l, cambios);
+}
+
+// A number the engine would hand out by its value: a decimal, money, float or bigint.
+static bool TipoPropio(const Clase &x)
+{
+    return x.familia == Clase::Numero && (EsDecimal(x) || x.rango == RangoDe(QStringLiteral("money"))
+                                          || x.rango == RangoDe(QStringLiteral("smallmoney")) || x.rango >= RangoDe(QStringLiteral("real"))
+                                          || x.rango == RangoDe(QStringLiteral("bigint")));
+}
+
+// CONVERT or CAST to a text type at [a, b): that type, with CONVERT's default length 30 when it
+// has none (a date written by a style is a text, never a date); "" for anything else.
+static QString TipoDeConversionATexto(const Lista &l, size_t a, size_t b)
+{
+    while (b >= a + 2 && EsCollate(l[b - 2])) b -= 2;
+    if (b != a + 2 || l[a].tipo != Palabra || l[a + 1].tipo != Grupo || l[a + 1].hijos.empty()
+        || l[a + 1].hijos[0].tipo != Texto)
+        return QString();
+    if (l[a].texto != QLatin1String("SQLSRV_CONVERT") && l[a].texto != QLatin1String("SQLSRV_TRY_CONVERT")) return QString();
+    const QString &t = l[a + 1].hijos[0].texto;
+    QString tipo = t.mid(1, t.size() - 2).trimmed();
+    if (!tipo.contains(QLatin1Char('(')) && tipo.contains(QLatin1String("char"), Qt::CaseInsensitive)) tipo += QStringLiteral("(30)");
+    return tipo;
+}
+
+// The types of the columns a SELECT gives that the engine cannot tell: a computed date or
+// decimal, money, float or bigint, and a column its UNION branches give in several types (the type of highest precedence); by position,
+// empty where the engine's own is right, all empty when there is none.
+QStringList TiposDeResultado(const Lista &s)
+{
+    // Only a call, a subquery, a CASE or a set operator gives a type the engine does not tell.
+    bool calculada = false;
+    for (size_t k = 0; k < s.size() && !calculada; ++k)
+        calculada = s[k].tipo == Grupo || EsPalabra(s[k], "CASE") || EsPalabra(s[k], "UNION") || EsPalabra(s[k], "EXCEPT")
+                    || EsPalabra(s[k], "INTERSECT") || (s[k].tipo == Numero && s[k].texto.contains(QLatin1Char('.')))
+                    || (s[k].tipo == Simbolo && EsOperadorMultiplicativo(s[k])) || EsSimbolo(s[k], "-");
+    if (!calculada) return QStringList();
+    // FROM (SELECT ...) [AS] x and nothing else joined: the derived table's types, by its column names.
+    size_t from = 0;
+    while (from < s.size() && !EsPalabra(s[from], "FROM")) ++from;
+    const Lista *derivada = nullptr;
+    if (from + 1 < s.size() && s[from + 1].tipo == Grupo && !s[from + 1].hijos.empty() && EsPalabra(s[from + 1].hijos[0], "SELECT")) {
+        size_t tras = from + 2;
+        if (EsPalabraEn(s, tras, "AS")) ++tras;
+        if (tras < s.size() && EsNombre(s[tras])) ++tras;
+        if (tras == s.size() || (s[tras].tipo == Palabra && EsClave(s[tras]) && !EsPalabra(s[tras], "JOIN")
+                                 && !EsPalabra(s[tras], "INNER") && !EsPalabra(s[tras], "LEFT") && !EsPalabra(s[tras], "CROSS")
+                                 && !EsPalabra(s[tras], "RIGHT") && !EsPalabra(s[tras], "FULL")))
+            derivada = &s[from + 1].hijos;
+    }
+    if (derivada && s.size() > 2 && EsSimbolo(s[1], "*") && EsPalabra(s[2], "FROM")) return TiposDeResultado(*derivada);
+    const auto ramas = Ramas(s, 0);
+    if (ramas.empty() || !MismasColumnas(ramas)) return QStringList();
+    QStringList interiores, nombres;
+    if (derivada && ramas.size() == 1) {
+        interiores = TiposDeResultado(*derivada);
+        const auto dentro = Ramas(*derivada, 0);
+        if (!interiores.isEmpty() && !dentro.empty() && static_cast<qsizetype>(dentro[0].size()) == interiores.size()) {
+            for (const Item &it : dentro[0]) {
+                const Elemento e = LeeElemento(*derivada, it.a, it.b);
+                nombres.push_back(!e.alias.isEmpty() ? e.alias
+                                  : it.nombre ? NombreDe((*derivada)[it.hasta - 1]).toUpper() : QString());
+            }
+        } else {
+            interiores.clear();
+        }
+    }
+    QStringList tipos;
+    bool alguno = false;
+    for (size_t c = 0; c < ramas[0].size(); ++c) {
+        QString tipo;
+        const Item &it = ramas[0][c];
+        if (ramas.size() > 1) {
+            const TipoDeColumnaUnida u = Une(s, ramas, c);
+            if (!u.desconocida && (u.numero || u.fecha)) tipo = u.mayor.tipo;
+        } else if (!it.nombre) {   // a column keeps its declared type
+            const Clase x = ClaseDe(s, it.desde, it.hasta);
+            if (x.familia == Clase::Fecha || TipoPropio(x)) tipo = x.tipo;
+            else if (x.familia == Clase::Texto) tipo = TipoDeConversionATexto(s, it.desde, it.hasta);
+            else if (x.familia == Clase::Numero && x.rango >= 2 && x.rango <= 6) tipo = x.tipo;   // a whole number, NULL too
+        } else if (!interiores.isEmpty()) {   // a column of the derived table
+            const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
+            if (k >= 0) tipo = interiores[k];
+        }
+        alguno = alguno || !tipo.isEmpty();
+        tipos.push_back(tipo);
+    }
+    return alguno ? tipos : QStringList();
+}
+
+} // namespace tsql
+} // namespace ADODB
