@@ -31,17 +31,22 @@ Nodo Coma() { return Nodo{Simbolo, QStringLiteral(","), {}}; }
 
 int RangoDe(const QString &tipo)
 {
-    const QString t = tipo.trimmed().toLower();
-    const QString nombre = t.left(t.indexOf(QLatin1Char('(')) < 0 ? t.size() : t.indexOf(QLatin1Char('('))).trimmed();
+    QStringView nombre = QStringView(tipo).trimmed();   // asked for often: read in place
+    const qsizetype abre = nombre.indexOf(QLatin1Char('('));
+    if (abre >= 0) nombre = nombre.left(abre).trimmed();
     static const char *const orden[] = {"bit", "tinyint", "smallint", "int", "integer", "bigint", "smallmoney", "money",
                                         "decimal", "numeric", "real", "float", "time", "date", "smalldatetime", "datetime",
                                         "datetime2"};
     for (size_t k = 0; k < std::size(orden); ++k)
-        if (nombre == QLatin1String(orden[k])) return static_cast<int>(k) + 1;
+        if (nombre.compare(QLatin1String(orden[k]), Qt::CaseInsensitive) == 0) return static_cast<int>(k) + 1;
     return 0;
 }
 
-bool EsDecimal(const Clase &c) { return c.rango == RangoDe(QStringLiteral("decimal")) || c.rango == RangoDe(QStringLiteral("numeric")); }
+bool EsDecimal(const Clase &c)
+{
+    static const int decimal = RangoDe(QStringLiteral("decimal")), numeric = RangoDe(QStringLiteral("numeric"));
+    return c.rango == decimal || c.rango == numeric;
+}
 
 namespace {
 
@@ -129,7 +134,8 @@ Clase DeTipo(const QString &tipo)
 // The type of a number literal: int, numeric(p,s) beyond int or with decimals, float with an exponent.
 Clase DeNumero(const QString &texto)
 {
-    if (texto.startsWith(QLatin1Char('?'))) return DeTipo(QStringLiteral("int"));   // lifted numbers are whole
+    static const Clase entero = DeTipo(QStringLiteral("int"));
+    if (texto.startsWith(QLatin1Char('?'))) return entero;   // lifted numbers are whole
     if (texto.contains(QLatin1Char('e'), Qt::CaseInsensitive)) return DeTipo(QStringLiteral("float"));
     const qsizetype punto = texto.indexOf(QLatin1Char('.'));
     QString digitos = texto;
@@ -137,7 +143,7 @@ Clase DeNumero(const QString &texto)
     while (digitos.size() > 1 && digitos.startsWith(QLatin1Char('0'))) digitos.remove(0, 1);
     const int escala = punto < 0 ? 0 : static_cast<int>(texto.size() - punto - 1);
     if (escala == 0 && (digitos.size() < 10 || (digitos.size() == 10 && digitos <= QLatin1String("2147483647"))))
-        return DeTipo(QStringLiteral("int"));
+        return entero;
     const int precision = std::max(static_cast<int>(digitos.size()), escala);
     return DeTipo(QStringLiteral("numeric(%1,%2)").arg(std::min(precision, 38)).arg(escala));
 }
