@@ -672,7 +672,10 @@ private:
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
             || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);
-        if (Iguales(cabeza, "SELECT")) r.tiposResultado = TiposDeResultado(s);
+        if (Iguales(cabeza, "SELECT")) {
+            const UsaDerivadas derivadas(s);   // a derived table's columns have their own types
+            r.tiposResultado = TiposDeResultado(s);
+        }
         return r;
     }
 };
