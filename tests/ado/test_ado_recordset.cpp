@@ -144,6 +144,7 @@ TEST_F(RecordsetPrueba, TiposDeColumnasCalculadas)
          {QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9, 10)), fin2011}},
         {"SELECT 1 AS v UNION ALL SELECT 2.5", adNumeric, {1.0, 2.5}},
         {"SELECT v FROM (SELECT Error AS v FROM AUX_ERR UNION ALL SELECT 2.5) x", adNumeric, {5.0, 2.5}},
+        {"SELECT SUM(v) AS v FROM (SELECT Saldo AS v FROM AUX_ERR UNION ALL SELECT 2.5) x", adNumeric, {2.5}},
         {"SELECT Error AS v FROM AUX_ERR UNION ALL SELECT '7' ORDER BY Error", adInteger, {5, 7}},
         {"SELECT 1 AS v EXCEPT SELECT '1'", adInteger, {}},
         {"SELECT 'Todos' AS v UNION SELECT Proceso FROM AUX_ERR", adVarChar, {QStringLiteral("p"), QStringLiteral("Todos")}},
