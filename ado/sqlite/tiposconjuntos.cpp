@@ -209,20 +209,6 @@ QStringList TiposDeResultado(const Lista &s)
     if (derivada && s.size() > 2 && EsSimbolo(s[1], "*") && EsPalabra(s[2], "FROM")) return TiposDeResultado(*derivada);
     const auto ramas = Ramas(s, 0);
     if (ramas.empty() || !MismasColumnas(ramas)) return QStringList();
-    QStringList interiores, nombres;
-    if (derivada && ramas.size() == 1) {
-        interiores = TiposDeResultado(*derivada);
-        const auto dentro = Ramas(*derivada, 0);
-        if (!interiores.isEmpty() && !dentro.empty() && static_cast<qsizetype>(dentro[0].size()) == interiores.size()) {
-            for (const Item &it : dentro[0]) {
-                const Elemento e = LeeElemento(*derivada, it.a, it.b);
-                nombres.push_back(!e.alias.isEmpty() ? e.alias
-                                  : it.nombre ? NombreDe((*derivada)[it.hasta - 1]).toUpper() : QString());
-            }
-        } else {
-            interiores.clear();
-        }
-    }
     QStringList tipos;
     bool alguno = false;
     for (size_t c = 0; c < ramas[0].size(); ++c) {
@@ -231,14 +217,11 @@ QStringList TiposDeResultado(const Lista &s)
         if (ramas.size() > 1) {
             const TipoDeColumnaUnida u = Une(s, ramas, c);
             if (!u.desconocida && (u.numero || u.fecha)) tipo = u.mayor.tipo;
-        } else if (!it.nombre) {   // a column keeps its declared type
-            const Clase x = ClaseDe(s, it.desde, it.hasta);
+        } else if (!it.nombre || (derivada && gDerivadas)) {   // a table's column keeps its declared type
+            const Clase x = ClaseDe(s, it.desde, it.hasta);        // a derived table's has its expression's
             if (x.familia == Clase::Fecha || TipoPropio(x)) tipo = x.tipo;
-            else if (x.familia == Clase::Texto) tipo = TipoDeConversionATexto(s, it.desde, it.hasta);
+            else if (x.familia == Clase::Texto && !it.nombre) tipo = TipoDeConversionATexto(s, it.desde, it.hasta);
             else if (x.familia == Clase::Numero && x.rango >= 2 && x.rango <= 6) tipo = x.tipo;   // a whole number, NULL too
-        } else if (!interiores.isEmpty()) {   // a column of the derived table
-            const qsizetype k = nombres.indexOf(NombreDe(s[it.hasta - 1]).toUpper());
-            if (k >= 0) tipo = interiores[k];
         }
         alguno = alguno || !tipo.isEmpty();
         tipos.push_back(tipo);
