@@ -652,6 +652,7 @@ void TraduceNivel(Lista &l, int profundidad)
     AgregaColacionFunciones(l);
     TiposComparados(l);
     TiposDeConjuntos(l);
+    ConversionesDeFechas(l);
     ReescribePrefijos(l);
     AgregaColacion(l);
 }

@@ -336,6 +336,7 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
         QDateTime d;
         if (estilo == 0 && !fecha && Texto(v).trimmed().isEmpty()) d = QDateTime(QDate(1900, 1, 1), QTime(0, 0));   // day 0
         else if (estilo == 0) d = LeeFechaServidor(Texto(v), &fueraDeRango, !fecha);
+        else if (estilo == kDeUnaFecha) d = LeeFechaServidor(Texto(v), &fueraDeRango, false);   // a date's own y-m-d
         else if (!EstiloConocido(estilo)) { DevuelveError(ctx, QStringLiteral("Estilo de CONVERT no soportado: %1").arg(estilo)); return; }
         else d = LeeFechaEstilo(Texto(v), estilo);
         if (!d.isValid()) {

@@ -150,6 +150,8 @@ Destino DestinoDe(const QString &declarado);
 // guardada: the 'yyyy-MM-dd HH:mm:ss.zzz' a datetime column holds is read year, month, day (not
 // for a literal, which the login reads as any other y-m-d text).
 QDateTime LeeFechaServidor(const QString &texto, bool *fueraDeRango = nullptr, bool ordenLogin = true, bool guardada = true);
+// SQLSRV_CONVERT's style for a value that is a date already (a date or datetime2 kept as y-m-d text).
+constexpr int kDeUnaFecha = -1;
 bool EnteroSencillo(const unsigned char *p, int largo, qint64 &n);
 void ConvierteEntero(sqlite3_context *ctx, sqlite3_value *v, const Destino &d);
 void ConvierteBit(sqlite3_context *ctx, sqlite3_value *v, const Destino &d);

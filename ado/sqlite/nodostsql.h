@@ -132,6 +132,7 @@ void ValorConTipoDeColumna(Lista &args);
 void TiposComparados(Lista &l);
 void TiposDeConjuntos(Lista &l);
 QStringList TiposDeResultado(const Lista &s);
+void ConversionesDeFechas(Lista &l);
 // The type of a value written into a column, as SQLSRV_VALOR takes it: "varchar", the type of a
 // number or date ("?" before a decimal whose scale the translation cannot tell), "" when not known.
 QString TipoDeValorEscrito(const Lista &l, size_t a, size_t b);

@@ -229,5 +229,31 @@ QStringList TiposDeResultado(const Lista &s)
     return alguno ? tipos : QStringList();
 }
 
+// SQLSRV_CONVERT('date type', value) of a value that is a date already (a date or datetime2, kept as
+// y-m-d text): its text is that date, not a literal the login reads → style -1 (kDeUnaFecha).
+void ConversionesDeFechas(Lista &l)
+{
+    for (size_t k = 0; k + 1 < l.size(); ++k) {
+        if (l[k].tipo != Palabra || l[k + 1].tipo != Grupo) continue;
+        if (!Iguales(l[k].texto, "SQLSRV_CONVERT") && !Iguales(l[k].texto, "SQLSRV_TRY_CONVERT")) continue;
+        Lista &args = l[k + 1].hijos;
+        if (args.size() < 3 || args[0].tipo != Texto || !EsSimbolo(args[1], ",")) continue;
+        const QString destino = args[0].texto.toLower();
+        if (!destino.contains(QLatin1String("date")) && !destino.contains(QLatin1String("time"))) continue;
+        for (size_t m = 2; m < args.size(); ++m)
+            if (EsSimbolo(args[m], ",")) goto siguiente;   // a style of its own
+        {
+            const Clase c = ClaseDe(args, 2, args.size());
+            const QString origen = c.tipo.toLower();
+            if (c.familia != Clase::Fecha || origen.startsWith(QLatin1String("datetime(")) || origen == QLatin1String("datetime")
+                || origen.startsWith(QLatin1String("smalldatetime")) || origen.startsWith(QLatin1String("time")))
+                continue;
+            args.push_back(Coma());
+            args.push_back(Nodo{Numero, QStringLiteral("-1"), {}});
+        }
+    siguiente:;
+    }
+}
+
 } // namespace tsql
 } // namespace ADODB
