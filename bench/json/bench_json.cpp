@@ -393,20 +393,56 @@ template <typename F> double Pico(F leer)
 
 // One input in the form each reader takes: UTF-8 bytes (RapidJSON, nlohmann), padded bytes
 // (simdjson), and the text our reader is given.
+// Whether a string of the value has at least this many UTF-8 bytes.
+bool TieneCadenaDe(const rapidjson::Value &v, rapidjson::SizeType bytes)
+{
+    if (v.IsString())
+        return v.GetStringLength() >= bytes;
+    if (v.IsObject())
+        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
+            if (TieneCadenaDe(m->value, bytes))
+                return true;
+    if (v.IsArray())
+        for (const auto &x : v.GetArray())
+            if (TieneCadenaDe(x, bytes))
+                return true;
+    return false;
+}
+
 struct Entrada {
     std::string bytes;
     QString texto;
 #ifdef LD_CON_SIMDJSON
     simdjson::padded_string relleno;
 #endif
+    // Our reader keeps a string of 1 MiB or more as its bytes until asked for it.
+    bool cadenasLargas = false;
     explicit Entrada(std::string b)
         : bytes(std::move(b)), texto(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())))
 #ifdef LD_CON_SIMDJSON
         , relleno(bytes)
 #endif
     {
+        rapidjson::Document d;
+        d.Parse(bytes.data(), bytes.size());
+        cadenasLargas = !d.HasParseError() && TieneCadenaDe(d, 1u << 20);
     }
 };
+
+// Asks for every string of the tree, decoding those kept as bytes.
+void Decodifica(const JSON::Variante &v)
+{
+    if (v.EsCadena()) {
+        static volatile qsizetype sumidero;
+        sumidero = sumidero + v.ComoCadena().size();
+    } else if (auto d = v.DiccionarioEn()) {
+        for (const JSON::Variante &x : d->Items())
+            Decodifica(x);
+    } else if (auto c = v.ColeccionEn()) {
+        for (const JSON::Variante &x : *c)
+            Decodifica(x);
+    }
+}
 
 void LeeRapid(const Entrada &e)
 {
@@ -456,10 +492,13 @@ void RecorreTexto(const Entrada &e)
     sumidero = sumidero ^ suma;
 }
 
-// Ours from the same UTF-8 bytes: the decoding of its strings is part of the work.
+// Ours from the same UTF-8 bytes: the decoding of its strings is part of the work, those it
+// keeps as bytes included (a walk over the tree that only inputs holding one pay for).
 void LeeNuestroDesdeBytes(const Entrada &e)
 {
     JSON::Variante v = JSON::Parsear(QByteArrayView(e.bytes.data(), qsizetype(e.bytes.size())));
+    if (e.cadenasLargas)
+        Decodifica(v);
 }
 
 struct Medida {
@@ -595,8 +634,7 @@ int main(int argc, char **argv)
                 "Inputs generated here with a fixed seed: a GeoJSON FeatureCollection, a product catalogue, a\n"
                 "social feed, synthetic ones, and a 50 MB document mixing them all. No malloc settings.\n"
                 "Every reader starts from the same UTF-8 bytes: 'ours+dec' reads them, decoding its strings\n"
-                "(not a string of 1 MiB or more, kept as bytes until asked for: the '10 MB string' and mixed\n"
-                "rows leave that decoding out, so they are not the same work as before);\n"
+                "(a string of 1 MiB or more, kept as bytes until asked for, is asked for inside the timer);\n"
                 "RapidJSON (SSE4.2 path) reads them in place; simdjson reuses one parser. Speed = RapidJSON's\n"
                 "time / ours+dec (target >= 0.5). 'ours' alone on the text decoded beforehand, and 'w/o dec'\n"
                 "(RapidJSON's time over it), for information. Memory: peak growth over the bytes, its decoding\n"
