@@ -1,36 +1,24 @@
 // Start-up time: from launching the real program to the first paint of its start-up window, with a
 // real demo database and a real login (user and password on the command line), its one password
 // hash (at the count the program stores, timed here alone) taken off, against a process that shows
-// a bare Qt window (this executable). Each started afresh each round; medians of rounds. Also
-// printed: the whole program against the bare window plus one hash. BENCH_CORTO=1: three rounds.
+// a bare Qt window (a program of its own that links Qt Widgets alone). Each started afresh each
+// round; medians of rounds. Also printed: the whole program against the bare window plus one hash.
+// BENCH_CORTO=1: three rounds.
 #include "ado/sqlite/sqlitenativo.h"
 #include "platform/utilidades.h"
 #include "schema/basedemo.h"
 
-#include <QApplication>
+#include <QByteArray>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWidget>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Ends the process at the first paint of the watched window: that is when the user sees it.
-class PrimeraPintura : public QObject {
-public:
-    bool eventFilter(QObject *objeto, QEvent *evento) override
-    {
-        if (evento->type() == QEvent::Paint)
-            QMetaObject::invokeMethod(qApp, [] { std::fflush(stdout); _exit(0); }, Qt::QueuedConnection);
-        return QObject::eventFilter(objeto, evento);
-    }
-};
 
 // The iteration count of the user's stored credential ("PBKDF2$sha256$<count>$...").
 int IteracionesGuardadas(const QString &base, const char *usuario)
@@ -49,18 +37,6 @@ int IteracionesGuardadas(const QString &base, const char *usuario)
     }
     sqlite3_close_v2(db);
     return cuenta;
-}
-
-// The baseline: a bare window.
-int Minimo(int argc, char **argv)
-{
-    QApplication aplicacion(argc, argv);
-    QWidget ventana;
-    PrimeraPintura pintura;
-    ventana.installEventFilter(&pintura);
-    ventana.resize(640, 480);
-    ventana.show();
-    return aplicacion.exec();
 }
 
 double Mediana(std::vector<double> v)
@@ -88,9 +64,6 @@ double Lanza(const QString &programa, const QStringList &argumentos, const QProc
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && QByteArray(argv[1]) == "--minimo")
-        return Minimo(1, argv);
-
     const bool corto = qEnvironmentVariableIntValue("BENCH_CORTO") != 0;
     const int rondas = corto ? 3 : argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 15;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
@@ -112,7 +85,7 @@ int main(int argc, char **argv)
         return 1;
     std::vector<double> minimo, programa, hash;
     for (int k = 0; k < rondas; ++k) {
-        const double m = Lanza(QStringLiteral("/proc/self/exe"), {QStringLiteral("--minimo")}, entorno);
+        const double m = Lanza(QStringLiteral(LD_VENTANA_MINIMA), {}, entorno);
         const double p = Lanza(QStringLiteral(LD_PROGRAMA_REAL), {parametros}, entornoPrograma);
         if (m < 0 || p < 0)
             return 1;
