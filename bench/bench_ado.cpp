@@ -284,16 +284,28 @@ lote:
     const std::vector<int> tamanios = Corto ? std::vector<int>{1000, 2000} : std::vector<int>{1000, 4000, 16000, 64000, 200000};
     for (const int cajas : tamanios) {
         std::vector<double> preparado, ado, corte, razones;
+        double primero = 0; // the untimed round's batch, its pieces compiled afresh
         const int vueltas = Corto ? 2 : std::clamp(400000 / cajas, 5, soloLote ? 40 : 21);
-        for (int k = 0; k < vueltas; ++k) {
-            preparado.push_back(LotePreparado(db, cajas, 2 * k));
+        // Round -1 is not timed: the table holds fewer rows than the larger sizes, and whichever side
+        // ran first would insert them while the other only updated.
+        for (int k = -1; k < vueltas; ++k) {
+            const double p = LotePreparado(db, cajas, 2 * k + 2);
             QElapsedTimer t;
             t.start();
-            const QString texto = LoteDeCajas(cajas, 2 * k + 1);
-            cnn.Execute(texto);
+            {
+                const QString texto = LoteDeCajas(cajas, 2 * k + 3);
+                cnn.Execute(texto);
+            }
             cnn.Execute(QStringLiteral("COMMIT TRANSACTION"));
-            ado.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
-            razones.push_back(ado.back() / preparado.back());
+            const double a = static_cast<double>(t.nsecsElapsed()) / 1e6;
+            if (k < 0) {
+                primero = a;
+                continue;
+            }
+            preparado.push_back(p);
+            ado.push_back(a);
+            razones.push_back(a / p);
+            const QString texto = LoteDeCajas(cajas, 2 * k + 3);
             ADODB::LoteTroceado lote;
             t.restart();
             ADODB::TraductorSqlServer::Trocea(texto, lote);
@@ -302,9 +314,9 @@ lote:
         const double razon = Mediana(razones);
         const bool ok = razon <= 1.5;
         bienLote = bienLote && ok;
-        std::printf("  %6d boxes: batch %9.2f ms (first %.2f ms, cut into pieces %.2f ms); prepared %9.2f ms; ratio %.2f "
+        std::printf("  %6d boxes: batch %9.2f ms (untimed first round %.2f ms, cut into pieces %.2f ms); prepared %9.2f ms; ratio %.2f "
                     "(target <= 1.5) %s\n",
-                    cajas, Mediana(ado), ado.front(), Mediana(corte), Mediana(preparado), razon, ok ? "PASS" : "FAIL");
+                    cajas, Mediana(ado), primero, Mediana(corte), Mediana(preparado), razon, ok ? "PASS" : "FAIL");
     }
     sqlite3_close_v2(db);
     todo &= bienLote;
