@@ -129,6 +129,14 @@ int main(int argc, char **argv)
     long filasLista = 0;
     const QStringList buscados = {"articulo 099999", "ARTICULO 05", "articulo 100000 de prueba", "zz", "Articulo 07777",
                                   "articulo 1", "x"};
+    {   // the column the scan reads, read once outside any timer
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(db, nativa.toUtf8().constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW)
+            columna.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)),
+                                                sqlite3_column_bytes(st, 1)));
+        sqlite3_finalize(st);
+    }
     for (int r = 0; r < rondas; ++r) {
         // Run, copy every cell to text, and let the copy go.
         crudo.push_back(Mide([&] {
@@ -142,11 +150,6 @@ int main(int argc, char **argv)
                     celdas.push_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
                                                        sqlite3_column_bytes(st, i)));
             sqlite3_finalize(st);
-            if (r == 0) {   // the column the scan reads, kept once (a little more work for this side)
-                columna.clear();
-                for (size_t i = 1; i < celdas.size(); i += 6)
-                    columna.push_back(celdas[i]);
-            }
         }));
 
         // Built, loaded and shown; then, after the typing, hidden, unloaded and destroyed: the two
