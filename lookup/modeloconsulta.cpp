@@ -79,6 +79,7 @@ void ModeloConsulta::Limpia()
     mMarcas.clear();
     mColores.clear();
     mOrden.clear();
+    mColumnaBuscada = -1;
 }
 
 std::optional<long> ModeloConsulta::ColorStock(double pp, double s) const
@@ -191,6 +192,7 @@ void ModeloConsulta::EstableceCelda(int fila, int columna, const QString &texto)
     if (columna < 1 || columna > CantidadColumnas() || fila < 0 || size_t(fila) >= mMarcas.size())
         return;
     mCeldas[size_t(fila) * mColumnas.size() + size_t(columna - 1)] = texto;
+    mColumnaBuscada = -1;
 }
 
 std::optional<long> ModeloConsulta::Color(int fila) const
@@ -217,10 +219,26 @@ int ModeloConsulta::Busqueda(int selector, const QString &texto) const
     if (size_t(columna) >= ancho)
         return 0;
     const QStringView buscado = SinBlancos(texto);
-    const QString *celdas = mCeldas.data() + columna;
-    for (size_t p = 0; p < mOrden.size(); ++p) {
-        const QString &celda = celdas[size_t(mOrden[p]) * ancho];
-        if (SinBlancos(celda).startsWith(buscado, Qt::CaseInsensitive))
+    if (mColumnaBuscada != columna) {
+        const QString *celdas = mCeldas.data() + columna;
+        qsizetype total = 0;
+        for (const int fila : mOrden)
+            total += SinBlancos(celdas[size_t(fila) * ancho]).size();
+        mTextoBuscado.clear();
+        mTextoBuscado.reserve(total);
+        mTramosBuscados.clear();
+        mTramosBuscados.reserve(mOrden.size());
+        for (const int fila : mOrden) {
+            const QStringView celda = SinBlancos(celdas[size_t(fila) * ancho]);
+            mTramosBuscados.emplace_back(mTextoBuscado.size(), celda.size());
+            mTextoBuscado.append(celda);
+        }
+        mColumnaBuscada = columna;
+    }
+    const QStringView todo(mTextoBuscado);
+    for (size_t p = 0; p < mTramosBuscados.size(); ++p) {
+        const auto [desde, largo] = mTramosBuscados[p];
+        if (largo >= buscado.size() && todo.mid(desde, largo).startsWith(buscado, Qt::CaseInsensitive))
             return int(p) + 1;
     }
     return 0;
@@ -250,6 +268,7 @@ void ModeloConsulta::Ordena()
     for (size_t fila = 0; fila < claves.size(); ++fila)
         claves[fila] = mCeldas[fila * ancho + size_t(mClave)].toUtf8();
     const bool desc = mDescendente;
+    mColumnaBuscada = -1;
     std::stable_sort(mOrden.begin(), mOrden.end(), [&](int a, int b) {
         const int c = ADODB::sqlite::ComparaSqlsrv(claves[size_t(a)], claves[size_t(b)]);
         return desc ? c > 0 : c < 0;

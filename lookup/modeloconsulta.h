@@ -104,6 +104,12 @@ private:
     bool mOrdenada = false;
     int mClave = 0;
     bool mDescendente = false;
+    // The searched column's cells, blanks cut, one after another in display order: typing scans
+    // them in one pass over one block. Made by the first search of a column; any change of the
+    // cells or of their order drops it.
+    mutable int mColumnaBuscada = -1;
+    mutable QString mTextoBuscado;
+    mutable std::vector<std::pair<qsizetype, qsizetype>> mTramosBuscados; // start and length
 };
 
 // Numbers of the quantity cells: read and written with "." whatever the locale.

@@ -317,6 +317,11 @@ TEST(ModeloConsulta, BusquedaOrdenEIndice)
     m.OrdenaPorColumna(0);   // the alternation goes on across columns
     EXPECT_EQ(m.Celda(m.FilaEn(0), 1), "Bebidas");
     EXPECT_EQ(m.Busqueda(0, "ab"), 2);         // the search follows the shown order
+    m.OrdenaPorColumna(0);                     // ascending now: ABC, Abaco, Bebidas
+    EXPECT_EQ(m.Busqueda(0, "beb"), 3);        // a new order is searched, not the one before
+    m.EstableceCelda(0, 1, "Zeta");            // Bebidas changed in place
+    EXPECT_EQ(m.Busqueda(0, "beb"), 0);
+    EXPECT_EQ(m.Busqueda(0, "zet"), 3);
 }
 
 TEST(ModeloConsulta, ReglasDeAceptar)
