@@ -3,10 +3,12 @@
 // the same values (one prepared statement on a no-mutex handle, one QVariant per cell into storage
 // allocated beforehand, finalize), fresh and again after other allocation-heavy work; the batch of
 // N "update or insert" statements (its text built in the timing) against the same rows written
-// with prepared statements in one transaction, N = 1,000 to 200,000; translating one statement.
+// with prepared statements in one transaction, N = 1,000 to 200,000; translating a new statement
+// (the schema's types, the translation and the conversion of the written values).
 // Each target prints PASS or FAIL. BENCH_CORTO=1 in the environment: small sizes, few rounds, for
 // CI (verdicts printed, not enforced).
 #include "ado/adodb.h"
+#include "ado/sqlite/pasossqlite.h"
 #include "ado/sqlite/sqlitenativo.h"
 #include "ado/sqlite/traductorsqlserver.h"
 
@@ -351,29 +353,46 @@ traduccion:
         "if exists (select idposicion from ma_posiciones where idposicion='A01' and iddeposito='D1')\r\n"
         "UPDATE ma_POSICIONES SET POSX=10,POSy=20,Width=40,height=20,Imagen='',color='255' where idposicion='A01' and iddeposito='D1'\r\n"
         " else INSERT INTO ma_POSICIONES (IDDEPOSITO,IDPOSICION,POSX,POSY,WIDTH,HEIGHT,COLOR,IMAGEN) VALUES('D1','A01','10','20','40','20','255','')");
-    std::vector<double> traduccion;
-    for (int k = 0; k < (soloTraduccion ? 200000 : Corto ? 2000 : 20000); ++k) {
+    // What the program does for a statement it has not seen: the schema's column types asked through
+    // the provider's object on a real handle, the translation with them, the written values converted.
+    // The engine's prepare and step are not timed (they are the engine's, not the translation's).
+    sqlite3 *dbTipos = nullptr;
+    sqlite3_open_v2(archivo.toUtf8().constData(), &dbTipos, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    ADODB::sqlite::RegistraExtensiones(dbTipos);
+    const int vueltasTrad = soloTraduccion ? 200000 : Corto ? 2000 : 20000;
+    std::vector<double> entera, traduccion, conTipos, conversion;
+    for (int k = 0; k < vueltasTrad; ++k) {
+        QElapsedTimer t;
+        t.start();
+        ADODB::sqlitepaso::TiposDelEsquema tipos(dbTipos);
+        auto p = ADODB::TraductorSqlServer::Traduce(sentencia, &tipos);
+        ADODB::TraductorSqlServer::ConvierteValores(p);
+        entera.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
+        if (p.empty()) return 1;
+    }
+    // The parts, for information: the translation alone, with the types, and the conversion.
+    for (int k = 0; k < vueltasTrad; ++k) {
         QElapsedTimer t;
         t.start();
         const auto p = ADODB::TraductorSqlServer::Traduce(sentencia);
         traduccion.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
         if (p.empty()) return 1;
-    }
-    const double mTrad = Mediana(traduccion);
-    const bool bienTraduccion = mTrad <= 20.0;
-    todo &= bienTraduccion;
-    std::printf("\nTraduccion de una sentencia: mediana %.2f us (objetivo <= 20 us); razon %.2f %s\n", mTrad, mTrad / 20.0,
-                bienTraduccion ? "PASS" : "FAIL");
-    // The conversion of the written values, done once per kept piece on top of the translation.
-    std::vector<double> conversion;
-    for (int k = 0; k < (soloTraduccion ? 200000 : Corto ? 2000 : 20000); ++k) {
-        auto p = ADODB::TraductorSqlServer::Traduce(sentencia);
-        QElapsedTimer t;
-        t.start();
-        ADODB::TraductorSqlServer::ConvierteValores(p);
+        ADODB::sqlitepaso::TiposDelEsquema tipos(dbTipos);
+        t.restart();
+        auto q = ADODB::TraductorSqlServer::Traduce(sentencia, &tipos);
+        conTipos.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
+        t.restart();
+        ADODB::TraductorSqlServer::ConvierteValores(q);
         conversion.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
     }
-    std::printf("Conversion de los valores escritos (una vez por pieza guardada): mediana %.2f us\n", Mediana(conversion));
+    sqlite3_close_v2(dbTipos);
+    const double mEntera = Mediana(entera);
+    const bool bienTraduccion = mEntera <= 20.0;
+    todo &= bienTraduccion;
+    std::printf("\nTraduccion de una sentencia nueva (tipos del esquema + Traduce + ConvierteValores): mediana %.2f us "
+                "(objetivo <= 20 us); razon %.2f %s\n", mEntera, mEntera / 20.0, bienTraduccion ? "PASS" : "FAIL");
+    std::printf("  partes: Traduce sin tipos %.2f us; Traduce con tipos %.2f us; ConvierteValores %.2f us\n",
+                Mediana(traduccion), Mediana(conTipos), Mediana(conversion));
     if (!soloTraduccion)
         std::printf("\n%s%s\n", todo ? "PASS: todas las metas" : "FAIL: alguna meta no se cumple", Corto ? " (modo corto: sin exigir)" : "");
     return 0;

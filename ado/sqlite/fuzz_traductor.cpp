@@ -1,7 +1,8 @@
 // libFuzzer entry: arbitrary text down the road the SQLite provider takes with a batch must
 // neither crash nor hang: cut into pieces with their literals lifted (with and without matching
 // a piece against the one before, which must give the same cut), each piece's form translated,
-// and the whole batch translated when it cannot be cut. A broken invariant traps.
+// and the whole batch translated when it cannot be cut; the written values converted on the nodes
+// the translation kept give what reading its text again gives. A broken invariant traps.
 #include "ado/sqlite/traductorsqlserver.h"
 
 #include <cstddef>
@@ -46,6 +47,33 @@ void CompruebaCorte(const ADODB::LoteTroceado &lote)
             Exige(l.desde >= 0 && l.largo >= 0 && l.desde + l.largo <= lote.bytes.size());
 }
 
+void OlvidaNodos(std::vector<ADODB::Instruccion> &programa)
+{
+    for (auto &i : programa) {
+        i.nodosValores.reset();
+        OlvidaNodos(i.entonces);
+        OlvidaNodos(i.sino);
+    }
+}
+
+bool MismosTextos(const std::vector<ADODB::Instruccion> &a, const std::vector<ADODB::Instruccion> &b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (a[k].sql != b[k].sql || !MismosTextos(a[k].entonces, b[k].entonces) || !MismosTextos(a[k].sino, b[k].sino))
+            return false;
+    return true;
+}
+
+void CompruebaConversion(std::vector<ADODB::Instruccion> programa)
+{
+    std::vector<ADODB::Instruccion> leido = programa;
+    OlvidaNodos(leido);
+    ADODB::TraductorSqlServer::ConvierteValores(programa);
+    ADODB::TraductorSqlServer::ConvierteValores(leido);
+    Exige(MismosTextos(programa, leido));
+}
+
 template <typename F> void SinErrorDeTraduccion(F &&f)
 {
     try {
@@ -70,10 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             if (previa && *previa == t.forma)
                 continue;
             previa = &t.forma;
-            SinErrorDeTraduccion([&] { ADODB::TraductorSqlServer::TraduceForma(t.forma); });
+            SinErrorDeTraduccion([&] { CompruebaConversion(ADODB::TraductorSqlServer::TraduceForma(t.forma)); });
         }
     } else {
-        SinErrorDeTraduccion([&] { ADODB::TraductorSqlServer::Traduce(texto); });
+        SinErrorDeTraduccion([&] { CompruebaConversion(ADODB::TraductorSqlServer::Traduce(texto)); });
     }
     SinErrorDeTraduccion([&] { ADODB::TraductorSqlServer::TablaBase(texto); });
     return 0;

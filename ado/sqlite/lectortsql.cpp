@@ -231,30 +231,57 @@ bool EsGrupoDeSugerencias(const Nodo &g)
     return true;
 }
 
-QString Serializa(const Lista &l);
+namespace {
 
-void SerializaEn(const Lista &l, QString &out)
+// Whether node k is written against the one before it, with no blank between.
+bool Pegado(const Lista &l, size_t k)
+{
+    const Nodo &n = l[k];
+    return EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",") || EsSimbolo(n, ")")
+        || (n.tipo == Grupo && l[k - 1].tipo == Palabra && !EsClave(l[k - 1]));
+}
+
+qsizetype LargoSerializado(const Lista &l)
+{
+    qsizetype largo = 0;
+    for (size_t k = 0; k < l.size(); ++k) {
+        const Nodo &n = l[k];
+        if (k > 0 && !Pegado(l, k)) ++largo;
+        largo += n.tipo == Grupo ? 2 + LargoSerializado(n.hijos) : n.texto.size();
+    }
+    return largo;
+}
+
+// Writes the nodes at d, sized by LargoSerializado; returns the end.
+QChar *Escribe(const Lista &l, QChar *d)
 {
     for (size_t k = 0; k < l.size(); ++k) {
         const Nodo &n = l[k];
-        const bool pegado = k > 0 && (EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",") || EsSimbolo(n, ")")
-                                      || (n.tipo == Grupo && l[k - 1].tipo == Palabra && !EsClave(l[k - 1])));
-        if (k > 0 && !pegado) out += QLatin1Char(' ');
+        if (k > 0 && !Pegado(l, k)) *d++ = QLatin1Char(' ');
         if (n.tipo == Grupo) {
-            out += QLatin1Char('(');
-            SerializaEn(n.hijos, out);
-            out += QLatin1Char(')');
+            *d++ = QLatin1Char('(');
+            d = Escribe(n.hijos, d);
+            *d++ = QLatin1Char(')');
         } else {
-            out += n.texto;
+            d = std::copy(n.texto.cbegin(), n.texto.cend(), d);
         }
     }
+    return d;
+}
+
+} // namespace
+
+void SerializaEn(const Lista &l, QString &out)
+{
+    const qsizetype antes = out.size();
+    out.resize(antes + LargoSerializado(l));
+    Escribe(l, out.data() + antes);
 }
 
 QString Serializa(const Lista &l)
 {
-    QString out;
-    out.reserve(1024);
-    SerializaEn(l, out);
+    QString out(LargoSerializado(l), Qt::Uninitialized);
+    Escribe(l, out.data());
     return out;
 }
 

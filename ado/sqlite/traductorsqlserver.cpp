@@ -13,6 +13,27 @@ namespace ADODB {
 
 using namespace tsql;
 
+struct NodosDeValores {
+    QString sql;   // shares its data with the Instruccion's sql while that is unchanged
+    Lista nodos;
+};
+
+namespace {
+// Whether reading the text the nodes serialise to gives the same nodes back: not so when the
+// reader dropped a character it has no token for (its node has no text), nor when a point is
+// written against a number ("s.1" reads as s and .1).
+bool Releibles(const Lista &l)
+{
+    for (size_t k = 0; k < l.size(); ++k) {
+        const Nodo &n = l[k];
+        if (n.tipo == Grupo ? !Releibles(n.hijos) : n.texto.isEmpty()) return false;
+        if (EsSimbolo(n, ".") && ((k > 0 && l[k - 1].tipo == Numero) || (k + 1 < l.size() && l[k + 1].tipo == Numero)))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 namespace {
 
 // ---- values written into columns ------------------------------------------------------------
@@ -672,6 +693,11 @@ private:
         r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
             || Iguales(cabeza, "TRUNCATE");
         r.sql = Serializa(s);
+        if (r.escribeValores && Releibles(s)) {
+            r.nodosValores = std::make_shared<NodosDeValores>();
+            r.nodosValores->sql = r.sql;
+            r.nodosValores->nodos = std::move(s);
+        }
         if (Iguales(cabeza, "SELECT")) {
             const UsaDerivadas derivadas(s);   // a derived table's columns have their own types
             r.tiposResultado = TiposDeResultado(s);
@@ -697,8 +723,13 @@ void TraductorSqlServer::ConvierteValores(std::vector<Instruccion> &programa)
         ConvierteValores(ins.entonces);
         ConvierteValores(ins.sino);
         if (!ins.escribeValores) continue;
+        std::shared_ptr<NodosDeValores> guardados = std::move(ins.nodosValores);
         try {
-            Lista s = LeeNodos(ins.sql);
+            Lista s;
+            const bool mismoTexto = guardados && guardados->sql.constData() == ins.sql.constData() && guardados->sql.size() == ins.sql.size();
+            if (!mismoTexto) s = LeeNodos(ins.sql);
+            else if (guardados.use_count() == 1) s = std::move(guardados->nodos);
+            else s = guardados->nodos;   // shared with a copy of the statement
             if (!s.empty() && EsPalabra(s[0], "INSERT")) ConvierteValoresInsert(s, ins.tiposValores);
             else ConvierteValoresUpdate(s, ins.tiposValores);
             ins.sql = Serializa(s);

@@ -6,10 +6,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
 namespace ADODB {
+
+struct NodosDeValores;
 
 class ErrorTraduccion : public std::runtime_error {
 public:
@@ -31,6 +34,9 @@ struct Instruccion {
     QStringList argumentos;            // Procedimiento: unquoted values (a null QString for NULL)
     std::vector<Instruccion> entonces; // Si: then-branch; Bloque: its statements
     std::vector<Instruccion> sino;     // Si: else-branch
+    // Sentencia with escribeValores: the nodes sql was written from, so that ConvierteValores need
+    // not read sql again (used only while sql is the very text they gave).
+    std::shared_ptr<NodosDeValores> nodosValores;
 };
 
 // A batch cut into pieces at statement starts, each with its literals lifted out.

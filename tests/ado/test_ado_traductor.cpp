@@ -173,6 +173,12 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     EXPECT_EQ(p[2].entonces[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 3)"));
     EXPECT_EQ(p[2].sino[0].sql, QStringLiteral("INSERT INTO t(a) VALUES (SQLSRV_VALOR('t', 'a', 'w'))"));
 
+    // A statement whose text was changed after its translation is converted from that text.
+    auto cambiada = TraductorSqlServer::Traduce(QStringLiteral("UPDATE t SET a = 1"));
+    cambiada[0].sql = QStringLiteral("UPDATE u SET b = 2");
+    TraductorSqlServer::ConvierteValores(cambiada);
+    EXPECT_EQ(cambiada[0].sql, QStringLiteral("UPDATE u SET b = SQLSRV_VALOR('u', 'b', 2)"));
+
     ADODB::LoteTroceado lote;
     ASSERT_TRUE(TraductorSqlServer::Trocea(QStringLiteral("UPDATE t SET a = 1, b = 'x' WHERE k = 2"), lote));
     auto forma = TraductorSqlServer::TraduceForma(lote.trozos[0].forma);
@@ -324,6 +330,37 @@ QString Describe(const std::vector<Instruccion> &programa)
     return r;
 }
 
+// Drops the nodes the translation kept, so that the conversion reads the statements' text again.
+void OlvidaNodos(std::vector<Instruccion> &programa)
+{
+    for (Instruccion &i : programa) {
+        i.nodosValores.reset();
+        OlvidaNodos(i.entonces);
+        OlvidaNodos(i.sino);
+    }
+}
+
+int ConNodos(const std::vector<Instruccion> &programa)
+{
+    int n = 0;
+    for (const Instruccion &i : programa) n += (i.nodosValores != nullptr) + ConNodos(i.entonces) + ConNodos(i.sino);
+    return n;
+}
+
+// Converting the written values on the nodes the translation kept gives what reading its text
+// again gives; returns how many statements kept their nodes.
+int MismaConversion(std::vector<Instruccion> programa)
+{
+    const int conNodos = ConNodos(programa);
+    std::vector<Instruccion> leido = programa;
+    OlvidaNodos(leido);
+    TraductorSqlServer::ConvierteValores(programa);
+    TraductorSqlServer::ConvierteValores(leido);
+    EXPECT_EQ(Describe(programa).toStdString(), Describe(leido).toStdString());
+    EXPECT_EQ(ConNodos(programa), 0);
+    return conNodos;
+}
+
 // Puts each literal back in place of its parameter ?n.
 void Sustituye(std::vector<Instruccion> &programa, const ADODB::LoteTroceado &lote, const ADODB::TrozoLote &trozo)
 {
@@ -384,8 +421,13 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         "UPDATE t SET g = TRY_CAST('7' AS int), h = DATALENGTH(i) SELECT TOP (1 + 2) a FROM t ORDER BY a",
         "UPDATE t SET a = 'abcdefgh', b = 'abc''defg''', c = N'Depósito central', d = 'abcdefgñ', e = '''''''''' WHERE f = 'abcdefghi'",
     };
+    int convertidas = 0;
     // True when the batch was cut into pieces that all translate.
-    auto compara = [](const QString &texto) {
+    auto compara = [&convertidas](const QString &texto) {
+        try {
+            convertidas += MismaConversion(TraductorSqlServer::Traduce(texto));
+        } catch (const ErrorTraduccion &) {
+        }
         ADODB::LoteTroceado lote, leido;
         const bool troceado = TraductorSqlServer::Trocea(texto, lote);
         // Matching a piece against the one before cuts exactly as reading it token by token.
@@ -407,6 +449,7 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         for (const ADODB::TrozoLote &t : lote.trozos) {
             try {
                 std::vector<Instruccion> p = TraductorSqlServer::TraduceForma(t.forma);
+                convertidas += MismaConversion(p);
                 Sustituye(p, lote, t);
                 for (Instruccion &i : p) porPiezas.push_back(std::move(i));
             } catch (const ErrorTraduccion &) {
@@ -454,4 +497,21 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
         enPiezas += compara(s);
     }
     EXPECT_GE(enPiezas, 1000);
+    EXPECT_GE(convertidas, 3000);
+}
+
+// Texts that do not read back as the nodes they were written from (a control character the reader
+// has no token for is dropped; "s. 1" is written "s.1", read as s and .1): the values are converted
+// alike with the kept nodes and from the text.
+TEST(TraductorSqlServer, ConversionDeTextosQueNoSeRelee)
+{
+    for (const char *s : {"INSERT INTO t (a\x01, b) VALUES ('x', 'y')", "INSERT INTO t (a) VALUES (1\x17)",
+                          "UPDATE t SET a = 'x'\x02, b = 2 WHERE c = 1", "INSERT INTO t (a) SELECT s. 1c0(a)",
+                          "UPDATE t SET a = 1 . b"}) {
+        SCOPED_TRACE(s);
+        MismaConversion(TraductorSqlServer::Traduce(QString::fromUtf8(s)));
+    }
+    auto p = TraductorSqlServer::Traduce(QString::fromUtf8("INSERT INTO t (a) VALUES (1\x17)"));
+    TraductorSqlServer::ConvierteValores(p);
+    EXPECT_EQ(p[0].sql, QStringLiteral("INSERT INTO t(a) VALUES (SQLSRV_VALOR('t', 'a', 1))"));
 }
