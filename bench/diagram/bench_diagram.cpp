@@ -156,6 +156,11 @@ QPoint LugarApilado(int c)
 const int IndiceDobleClic = 205;
 const int PosicionesDobleClic = 3000;
 
+QByteArray DepositoDobleClic()
+{
+    return QStringLiteral("D%1").arg(TamaniosInteraccion.back() / 500, 3, 10, QLatin1Char('0')).toLatin1();
+}
+
 QString CalleDobleClic()
 {
     return QStringLiteral("01%1").arg(IndiceDobleClic + 1, 6, 10, QLatin1Char('0'));
@@ -211,11 +216,19 @@ void Genera(sqlite3 *db)
     Exec(db, QStringLiteral("INSERT INTO AC_SALDOSLAYOUT (IDDEPOSITO, IDPOSICION, IDARTICULO, SALDOPOSICION) "
                             "SELECT IDDEPOSITO, IDPOSICION, 'ART1', length(IDPOSICION) FROM MA_POSICIONES WHERE IDDEPOSITO='%1'")
              .arg(QLatin1String(grande)));
-    // The double-clicked aisle of that depot holds positions (codes of three letters or digits).
+    // For the double-click, a copy of that hall whose aisle double-clicked holds positions (codes
+    // of three letters or digits), in a depot of its own: the other measures read the same rows.
+    const int n = TamaniosInteraccion.back();
+    const QByteArray doble = DepositoDobleClic();
+    depositos.push_back(doble);
+    Exec(db, QStringLiteral("INSERT INTO TA_DEPOSITO (IDDEPOSITO, DESCRIPCION) VALUES ('%1', 'Doble clic')").arg(QLatin1String(doble)));
+    inserta(doble, "01", 10, 10);
+    for (int c = 1; c <= n; ++c)
+        inserta(doble, QStringLiteral("01%1").arg(c, 6, 10, QLatin1Char('0')), 10 + (c % 200) * 70, 10 + (c / 200) * 50);
     const QString calle = CalleDobleClic();
     const char *const digitos = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     for (int p = 0; p < PosicionesDobleClic; ++p)
-        inserta(grande, calle + QLatin1Char(digitos[p / 1296]) + QLatin1Char(digitos[(p / 36) % 36]) + QLatin1Char(digitos[p % 36]),
+        inserta(doble, calle + QLatin1Char(digitos[p / 1296]) + QLatin1Char(digitos[(p / 36) % 36]) + QLatin1Char(digitos[p % 36]),
                 10 + (p % 50) * 70, 10 + (p / 50) * 50);
     Exec(db, "COMMIT");
     Exec(db, "BEGIN");
@@ -386,20 +399,16 @@ private:
     unsigned mVuelta = 0;
 };
 
-// The plain widget: a copy of the boxes it was given, painted in the font of the program's boxes;
-// a paint draws the boxes met, in their order. Opening a view it visits them all and draws each
-// label once. For the interaction (Prepara) it keeps a grid of the boxes and each label laid out
+// The plain widget: a copy of the boxes it was given; a paint draws the boxes met, in their order.
+// Opening a view it visits them all and draws each label once. For the interaction (Prepara) it
+// paints in the font of the program's boxes, keeps a grid of the boxes and each label laid out
 // once, and does what the program's hall does with the pointer: the left button drags a box, or
 // resizes it from the band along its edges; a move without it shows the box's balance beside the
 // pointer, looked up when a box is entered from the background, and hides it on the background.
 // A change repaints the old and new rectangles of what changed.
 class VentanaCruda : public QWidget {
 public:
-    explicit VentanaCruda(std::vector<CajaCruda> cajas) : mCajas(std::move(cajas))
-    {
-        setFont(Layout_Diagrama::FuenteElemento());
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
+    explicit VentanaCruda(std::vector<CajaCruda> cajas) : mCajas(std::move(cajas)) {}
     ~VentanaCruda() override { sqlite3_finalize(mSaldo); }
     int pintados = 0;
     const std::vector<CajaCruda> &Cajas() const { return mCajas; }
@@ -407,6 +416,8 @@ public:
     void Prepara(sqlite3 *db, const QByteArray &deposito)
     {
         setMouseTracking(true);
+        setFont(Layout_Diagrama::FuenteElemento());
+        setAttribute(Qt::WA_OpaquePaintEvent);
         mRejilla.Construye(mCajas, rect());
         mRotulos.resize(mCajas.size());
         for (size_t k = 0; k < mCajas.size(); ++k) {
@@ -963,7 +974,7 @@ int main(int argc, char **argv)
         // same child view opened directly (its own load).
         {
             const int tam = TamaniosInteraccion.back();
-            const QByteArray dep = DepositoDeTamanio(tam);
+            const QByteArray dep = DepositoDobleClic();
             auto v = AbreNave(dep);
             LienzoDiagrama *l = v->Lienzo();
             const int indice = std::min(tam - 1, IndiceDobleClic);
