@@ -349,22 +349,39 @@ void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, co
 {
     const QColor fondo = ColorQt(a.color);
     const bool conTexto = !a.texto->isEmpty();
+    const bool conImagen = !a.imagen->isNull();
     const double ancho = !conTexto ? 0 : rotulo ? rotulo->ancho : m.horizontalAdvance(*a.texto);
     const double alto = m.height();
     const QPointF origen = QPointF(r.topLeft()) + Layout_Diagrama::OrigenTextoCentrado(r.width(), r.height(), ancho, alto);
     const QRectF zonaTexto(origen, QSizeF(ancho, alto));
     // Cut at the box only when something would reach past it.
-    const bool recorta = (!a.imagen->isNull() && !r.contains(QRect(r.topLeft(), a.imagen->size()))) ||
+    const bool recorta = (conImagen && !r.contains(QRect(r.topLeft(), a.imagen->size()))) ||
                          (conTexto && !QRectF(r).contains(zonaTexto));
+    // The frame goes over the image and the text; when neither reaches it (no image, the text a
+    // pixel clear of it) it can go first, the same box composed once and copied.
+    const bool conMarco = a.marcoGrueso || a.bordeEstatico;
+    const int margen = !conMarco ? 0 : 1 + (a.marcoGrueso ? qMin(BandaMarco, qMin(r.width(), r.height()) / 2) : 1);
+    const bool marcoPrimero = conMarco && !conImagen && (!conTexto || QRectF(r.adjusted(margen, margen, -margen, -margen)).contains(zonaTexto));
     if (recorta) {
         p.save();
         p.setClipRect(r, Qt::IntersectClip);
     }
-    p.fillRect(r, fondo);
-    if (!a.imagen->isNull())
+    if (marcoPrimero) {
+        const QPixmap *compuesta = CajaCompuesta(p, r.size(), fondo, a.marcoGrueso, a.bordeEstatico);
+        if (compuesta) {
+            p.drawPixmap(r.topLeft(), *compuesta);
+        } else {
+            p.fillRect(r, fondo);
+            PintaMarco(p, r, fondo, a.marcoGrueso, a.bordeEstatico);
+        }
+    } else {
+        p.fillRect(r, fondo);
+    }
+    if (conImagen)
         p.drawImage(r.topLeft(), *a.imagen);   // at its own size, from the corner
     if (conTexto) {
-        p.fillRect(zonaTexto, fondo);   // plain patch behind the text
+        if (conImagen)
+            p.fillRect(zonaTexto, fondo);   // plain patch behind the text
         p.setPen(Qt::black);
         if (rotulo && rotulo->estatico) {
             if (p.font() != fuente)
@@ -375,25 +392,54 @@ void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, co
             p.drawText(QPointF(origen.x(), origen.y() + m.ascent()), *a.texto);
         }
     }
-    if (a.marcoGrueso) {   // the sizing band, as four filled strips
-        const QColor marco = fondo.darker(130);
+    if (conMarco && !marcoPrimero)
+        PintaMarco(p, r, fondo, a.marcoGrueso, a.bordeEstatico);
+    if (recorta)
+        p.restore();
+}
+
+void LienzoDiagrama::PintaMarco(QPainter &p, const QRect &r, const QColor &fondo, bool marcoGrueso, bool bordeEstatico) const
+{
+    if (marcoGrueso) {   // the sizing band, as four filled strips
+        if (fondo != mFondoMarco.first)
+            mFondoMarco = {fondo, fondo.darker(130)};
+        const QColor &marco = mFondoMarco.second;
         const int b = qMin(BandaMarco, qMin(r.width(), r.height()) / 2);
         p.fillRect(QRect(r.left(), r.top(), r.width(), b), marco);
         p.fillRect(QRect(r.left(), r.bottom() - b + 1, r.width(), b), marco);
         p.fillRect(QRect(r.left(), r.top() + b, b, r.height() - 2 * b), marco);
         p.fillRect(QRect(r.right() - b + 1, r.top() + b, b, r.height() - 2 * b), marco);
     }
-    if (a.bordeEstatico || a.marcoGrueso) {
+    if ((bordeEstatico || marcoGrueso) && !r.isEmpty()) {
+        // Lines of one pixel: dark above and left, white right and below (drawn last).
         const int x1 = r.left(), y1 = r.top(), x2 = r.right(), y2 = r.bottom();
-        p.setPen(QPen(Qt::darkGray, 1));
-        p.drawLine(x1, y1, x2, y1);
-        p.drawLine(x1, y1, x1, y2);
-        p.setPen(QPen(Qt::white, 1));
-        p.drawLine(x2, y1, x2, y2);
-        p.drawLine(x1, y2, x2, y2);
+        p.fillRect(QRect(x1, y1, r.width(), 1), Qt::darkGray);
+        p.fillRect(QRect(x1, y1, 1, r.height()), Qt::darkGray);
+        p.fillRect(QRect(x2, y1, 1, r.height()), Qt::white);
+        p.fillRect(QRect(x1, y2, r.width(), 1), Qt::white);
     }
-    if (recorta)
-        p.restore();
+}
+
+const QPixmap *LienzoDiagrama::CajaCompuesta(QPainter &p, const QSize &tamanio, const QColor &fondo, bool marcoGrueso,
+                                             bool bordeEstatico) const
+{
+    // Kept for boxes of a usual size painted at one device pixel a pixel.
+    if (tamanio.isEmpty() || tamanio.width() > 1024 || tamanio.height() > 1024 || p.device()->devicePixelRatio() != 1)
+        return nullptr;
+    const quint64 clave = quint64(tamanio.width()) | quint64(tamanio.height()) << 11 | quint64(fondo.rgb() & 0xFFFFFF) << 22 |
+                          quint64(marcoGrueso) << 46 | quint64(bordeEstatico) << 47;
+    auto it = mCompuestas.find(clave);
+    if (it != mCompuestas.end())
+        return &it->second;
+    if (mCompuestas.size() >= 256)
+        mCompuestas.clear();
+    QPixmap caja(tamanio);
+    caja.fill(fondo);
+    {
+        QPainter pc(&caja);
+        PintaMarco(pc, QRect(QPoint(0, 0), tamanio), fondo, marcoGrueso, bordeEstatico);
+    }
+    return &mCompuestas.emplace(clave, std::move(caja)).first->second;
 }
 
 void LienzoDiagrama::paintEvent(QPaintEvent *evento)

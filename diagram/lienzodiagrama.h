@@ -11,9 +11,12 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPixmap>
 #include <QStaticText>
 #include <QWidget>
 #include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // A box of the drawing: an element, a note or the outline; indice -1 is the background.
@@ -107,6 +110,9 @@ private:
     Aspecto AspectoDe(const CajaEnLienzo &caja) const;
     void PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, const QFont &fuente, const QFontMetricsF &m,
                    const Rotulo *rotulo) const;
+    void PintaMarco(QPainter &p, const QRect &r, const QColor &fondo, bool marcoGrueso, bool bordeEstatico) const;
+    // A box of one colour with its frame, painted once; none where it is not kept.
+    const QPixmap *CajaCompuesta(QPainter &p, const QSize &tamanio, const QColor &fondo, bool marcoGrueso, bool bordeEstatico) const;
     int BordeEn(const CajaEnLienzo &caja, const QPoint &enCaja) const;
     void ActualizaCursor(int bordes);
     void Sobre(const CajaEnLienzo &caja);
@@ -126,6 +132,9 @@ private:
     mutable bool mIndiceSucio = true;
     mutable std::vector<Rotulo> mRotulosElementos, mRotulosNotas;
     mutable std::vector<int> mCandidatosElementos, mCandidatosNotas;
+
+    mutable std::pair<QColor, QColor> mFondoMarco;   // the last colour's sizing band
+    mutable std::unordered_map<quint64, QPixmap> mCompuestas;
 
     QRect mStock;
     QString mTextoStock;

@@ -8,8 +8,10 @@
 //   UPDATE, INSERT when nothing was updated, one transaction);
 // - interaction, per pointer move from the event to the finished paint (95th percentile): drag,
 //   resize and hover in hall views of boxes spread out and of boxes stacked, against a plain widget
-//   that repaints the old and new rectangles of the box it moves; the double-click into a child
-//   view; the prefix lookup of the hover box against the index range of the same rows.
+//   given the same events (a grid of its boxes, each label laid out once, the old and new rectangles
+//   of what changed repainted, the hover's balance looked up by the index range); the double-click
+//   into a child view of 3,000 positions, its destruction included, against that view opened and
+//   destroyed alone; the prefix lookup of the hover box against the index range of the same rows.
 // Medians over rounds (a save's ratio: the median of its rounds' own ratios); each target
 // prints PASS or FAIL. The first argument sets the rounds; a second one runs only that part
 // ("memoria", "deposito", "vistas", "apiladas", "guardado", "interaccion" or "prefijo"), for a profiler.
@@ -22,6 +24,7 @@
 #include "diagram/frmlayoutcalle_detallado.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
+#include "diagram/layout_diagrama.h"
 #include "platform/carpetaprograma.h"
 #include "platform/dialogosfalsos.h"
 #include "schema/basedemo.h"
@@ -33,6 +36,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStaticText>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
@@ -148,6 +152,20 @@ QPoint LugarApilado(int c)
     return QPoint(10 + (c % 20) * 4, 10 + ((c / 20) % 20) * 4);
 }
 
+// The box double-clicked in the largest spread hall, and the positions of its aisle.
+const int IndiceDobleClic = 205;
+const int PosicionesDobleClic = 3000;
+
+QByteArray DepositoDobleClic()
+{
+    return QStringLiteral("D%1").arg(TamaniosInteraccion.back() / 500, 3, 10, QLatin1Char('0')).toLatin1();
+}
+
+QString CalleDobleClic()
+{
+    return QStringLiteral("01%1").arg(IndiceDobleClic + 1, 6, 10, QLatin1Char('0'));
+}
+
 void Genera(sqlite3 *db)
 {
     Exec(db, "BEGIN");
@@ -198,6 +216,20 @@ void Genera(sqlite3 *db)
     Exec(db, QStringLiteral("INSERT INTO AC_SALDOSLAYOUT (IDDEPOSITO, IDPOSICION, IDARTICULO, SALDOPOSICION) "
                             "SELECT IDDEPOSITO, IDPOSICION, 'ART1', length(IDPOSICION) FROM MA_POSICIONES WHERE IDDEPOSITO='%1'")
              .arg(QLatin1String(grande)));
+    // For the double-click, a copy of that hall whose aisle double-clicked holds positions (codes
+    // of three letters or digits), in a depot of its own: the other measures read the same rows.
+    const int n = TamaniosInteraccion.back();
+    const QByteArray doble = DepositoDobleClic();
+    depositos.push_back(doble);
+    Exec(db, QStringLiteral("INSERT INTO TA_DEPOSITO (IDDEPOSITO, DESCRIPCION) VALUES ('%1', 'Doble clic')").arg(QLatin1String(doble)));
+    inserta(doble, "01", 10, 10);
+    for (int c = 1; c <= n; ++c)
+        inserta(doble, QStringLiteral("01%1").arg(c, 6, 10, QLatin1Char('0')), 10 + (c % 200) * 70, 10 + (c / 200) * 50);
+    const QString calle = CalleDobleClic();
+    const char *const digitos = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    for (int p = 0; p < PosicionesDobleClic; ++p)
+        inserta(doble, calle + QLatin1Char(digitos[p / 1296]) + QLatin1Char(digitos[(p / 36) % 36]) + QLatin1Char(digitos[p % 36]),
+                10 + (p % 50) * 70, 10 + (p / 50) * 50);
     Exec(db, "COMMIT");
     Exec(db, "BEGIN");
     for (const QByteArray &d : depositos)
@@ -274,9 +306,10 @@ struct CajaCruda {
     QRect r;
     QColor color;
     QString texto;
+    QByteArray codigo;   // kept only for the interaction (its balance lookup)
 };
 
-void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCruda> &cajas)
+void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCruda> &cajas, bool conCodigo = false)
 {
     const QByteArray sql = QStringLiteral(
         "SELECT idposicion,descripcion,ifnull(width,0),ifnull(height,0),ifnull(posx,0),ifnull(posy,0),ifnull(color,0),ifnull(Imagen,'') "
@@ -288,7 +321,9 @@ void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCru
         const int c = sqlite3_column_int(st, 6);
         cajas.push_back({QRect(sqlite3_column_int(st, 4), sqlite3_column_int(st, 5), sqlite3_column_int(st, 2), sqlite3_column_int(st, 3)),
                          QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF),
-                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1))});
+                         QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 1)), sqlite3_column_bytes(st, 1)),
+                         conCodigo ? QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0))
+                                   : QByteArray()});
     }
     sqlite3_finalize(st);
     Lee(db, QStringLiteral("SELECT Nota,ifnull(width,0),ifnull(height,0),ifnull(posx,0),ifnull(posy,0),ifnull(color,0) "
@@ -296,19 +331,105 @@ void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCru
                 .arg(QLatin1String(deposito)), 1);
 }
 
-// The plain widget: a copy of the boxes it was given; each paint visits them and draws those met.
-// In the interaction one box moves per pointer move, its old and new rectangles repainted.
+// A plain grid of the boxes: each cell lists the boxes that meet it.
+class RejillaCruda {
+public:
+    static constexpr int Celda = 64;
+
+    void Construye(const std::vector<CajaCruda> &cajas, const QRect &area)
+    {
+        QRect todo = area;
+        for (const CajaCruda &c : cajas)
+            todo |= c.r;
+        mOrigen = todo.topLeft();
+        mColumnas = todo.width() / Celda + 1;
+        mFilas = todo.height() / Celda + 1;
+        mCeldas.assign(size_t(mColumnas) * size_t(mFilas), {});
+        mMarca.assign(cajas.size(), 0);
+        for (size_t k = 0; k < cajas.size(); ++k)
+            Agrega(int(k), cajas[k].r);
+    }
+    void Agrega(int k, const QRect &r)
+    {
+        Recorre(r, [&](std::vector<int> &celda) { celda.push_back(k); });
+    }
+    void Quita(int k, const QRect &r)
+    {
+        Recorre(r, [&](std::vector<int> &celda) {
+            auto it = std::find(celda.begin(), celda.end(), k);
+            if (it != celda.end()) {
+                *it = celda.back();
+                celda.pop_back();
+            }
+        });
+    }
+    // The boxes whose cells meet the rectangle, each once, in no order.
+    void En(const QRect &r, std::vector<int> &salida)
+    {
+        if (++mVuelta == 0) {
+            std::fill(mMarca.begin(), mMarca.end(), 0);
+            mVuelta = 1;
+        }
+        Recorre(r, [&](std::vector<int> &celda) {
+            for (int k : celda)
+                if (mMarca[size_t(k)] != mVuelta) {
+                    mMarca[size_t(k)] = mVuelta;
+                    salida.push_back(k);
+                }
+        });
+    }
+
+private:
+    template <class F>
+    void Recorre(const QRect &r, F f)
+    {
+        if (r.isEmpty() || mCeldas.empty())
+            return;
+        auto columna = [this](int x) { return std::clamp((x - mOrigen.x()) / Celda, 0, mColumnas - 1); };
+        auto fila = [this](int y) { return std::clamp((y - mOrigen.y()) / Celda, 0, mFilas - 1); };
+        for (int y = fila(r.top()), y2 = fila(r.bottom()); y <= y2; ++y)
+            for (int x = columna(r.left()), x2 = columna(r.right()); x <= x2; ++x)
+                f(mCeldas[size_t(y) * size_t(mColumnas) + size_t(x)]);
+    }
+
+    QPoint mOrigen;
+    int mColumnas = 0, mFilas = 0;
+    std::vector<std::vector<int>> mCeldas;
+    std::vector<unsigned> mMarca;
+    unsigned mVuelta = 0;
+};
+
+// The plain widget: a copy of the boxes it was given; a paint draws the boxes met, in their order.
+// Opening a view it visits them all and draws each label once. For the interaction (Prepara) it
+// paints in the font of the program's boxes, keeps a grid of the boxes and each label laid out
+// once, and does what the program's hall does with the pointer: the left button drags a box, or
+// resizes it from the band along its edges; a move without it shows the box's balance beside the
+// pointer, looked up when a box is entered from the background, and hides it on the background.
+// A change repaints the old and new rectangles of what changed.
 class VentanaCruda : public QWidget {
 public:
     explicit VentanaCruda(std::vector<CajaCruda> cajas) : mCajas(std::move(cajas)) {}
+    ~VentanaCruda() override { sqlite3_finalize(mSaldo); }
     int pintados = 0;
-    void Mueve(size_t k, const QPoint &d)
-    {
-        update(mCajas[k].r);
-        mCajas[k].r.translate(d);
-        update(mCajas[k].r);
-    }
     const std::vector<CajaCruda> &Cajas() const { return mCajas; }
+
+    void Prepara(sqlite3 *db, const QByteArray &deposito)
+    {
+        setMouseTracking(true);
+        setFont(Layout_Diagrama::FuenteElemento());
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        mRejilla.Construye(mCajas, rect());
+        mRotulos.resize(mCajas.size());
+        for (size_t k = 0; k < mCajas.size(); ++k) {
+            mRotulos[k].setText(mCajas[k].texto);
+            mRotulos[k].setTextFormat(Qt::PlainText);
+            mRotulos[k].prepare(QTransform(), font());
+        }
+        mDeposito = deposito;
+        sqlite3_prepare_v2(db, "SELECT SUM(SALDOPOSICION) FROM AC_SALDOSLAYOUT WHERE IDDEPOSITO=? AND IDPOSICION>=? AND IDPOSICION<=?",
+                           -1, &mSaldo, nullptr);
+    }
+    int Consultas() const { return mConsultas; }
 
 protected:
     void paintEvent(QPaintEvent *e) override
@@ -317,17 +438,141 @@ protected:
         const QRect expuesto = e->rect();
         p.fillRect(expuesto, palette().window());
         p.setPen(Qt::black);
-        for (const CajaCruda &c : mCajas) {
-            if (!c.r.intersects(expuesto))
-                continue;
-            p.fillRect(c.r, c.color);
-            p.drawText(c.r, Qt::AlignCenter, c.texto);
+        if (mRotulos.empty()) {
+            for (const CajaCruda &c : mCajas) {
+                if (!c.r.intersects(expuesto))
+                    continue;
+                p.fillRect(c.r, c.color);
+                p.drawText(c.r, Qt::AlignCenter, c.texto);
+            }
+        } else {
+            mMet.clear();
+            for (const QRect &r : e->region())
+                mRejilla.En(r, mMet);
+            std::sort(mMet.begin(), mMet.end());
+            for (int k : mMet) {
+                const CajaCruda &c = mCajas[size_t(k)];
+                if (!e->region().intersects(c.r))
+                    continue;
+                p.fillRect(c.r, c.color);
+                const QSize s = mRotulos[size_t(k)].size().toSize();
+                p.drawStaticText(QPoint(c.r.x() + (c.r.width() - s.width()) / 2, c.r.y() + (c.r.height() - s.height()) / 2),
+                                 mRotulos[size_t(k)]);
+            }
+        }
+        if (mStockVisible && mStock.intersects(expuesto)) {
+            p.fillRect(mStock, QColor(0xFF, 0xFF, 0xC0));
+            p.drawStaticText(mStock.topLeft() + QPoint(4, 2), mTextoStock);
         }
         ++pintados;
     }
+    void mousePressEvent(QMouseEvent *e) override
+    {
+        const QPoint p = e->position().toPoint();
+        mArrastrada = CajaEn(p);
+        if (mArrastrada < 0)
+            return;
+        const QRect r = mCajas[size_t(mArrastrada)].r;
+        const QPoint enCaja = p - r.topLeft();
+        mBordes = (enCaja.x() < 4 ? 1 : enCaja.x() >= r.width() - 4 ? 2 : 0) |
+                  (enCaja.y() < 4 ? 4 : enCaja.y() >= r.height() - 4 ? 8 : 0);
+        mInicio = p;
+        mInicial = r;
+    }
+    void mouseReleaseEvent(QMouseEvent *) override { mArrastrada = -1; }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        const QPoint p = e->position().toPoint();
+        if (mArrastrada >= 0 && (e->buttons() & Qt::LeftButton)) {
+            const QPoint d = p - mInicio;
+            QRect g = mInicial;
+            if (mBordes == 0)
+                g.translate(d);
+            if (mBordes & 1)
+                g.setLeft(std::min(g.left() + d.x(), g.right()));
+            if (mBordes & 2)
+                g.setRight(std::max(g.right() + d.x(), g.left()));
+            if (mBordes & 4)
+                g.setTop(std::min(g.top() + d.y(), g.bottom()));
+            if (mBordes & 8)
+                g.setBottom(std::max(g.bottom() + d.y(), g.top()));
+            CajaCruda &c = mCajas[size_t(mArrastrada)];
+            if (g == c.r)
+                return;
+            update(c.r);
+            mRejilla.Quita(mArrastrada, c.r);
+            c.r = g;
+            mRejilla.Agrega(mArrastrada, c.r);
+            update(c.r);
+            return;
+        }
+        const int k = CajaEn(p);
+        if (k < 0) {
+            mStockMostrado = false;
+            if (mStockVisible) {
+                mStockVisible = false;
+                update(mStock);
+            }
+            return;
+        }
+        const QPoint lugar = p + QPoint(4, 4);
+        if (mStockMostrado) {
+            if (mStockVisible)
+                MuestraStock(QRect(lugar, mStock.size()));
+            return;
+        }
+        mStockMostrado = true;
+        const QByteArray &desde = mCajas[size_t(k)].codigo;
+        const QByteArray hasta = desde + "\xEF\xBF\xBF";
+        sqlite3_bind_text(mSaldo, 1, mDeposito.constData(), mDeposito.size(), SQLITE_STATIC);
+        sqlite3_bind_text(mSaldo, 2, desde.constData(), desde.size(), SQLITE_STATIC);
+        sqlite3_bind_text(mSaldo, 3, hasta.constData(), hasta.size(), SQLITE_STATIC);
+        const double saldo = sqlite3_step(mSaldo) == SQLITE_ROW ? sqlite3_column_double(mSaldo, 0) : 0;
+        sqlite3_reset(mSaldo);
+        ++mConsultas;
+        const QString texto = QStringLiteral("Saldo: ") + QString::number(saldo);
+        const QFont fuente = Layout_Diagrama::FuenteStock();
+        mTextoStock.setText(texto);
+        mTextoStock.prepare(QTransform(), fuente);
+        const QFontMetrics m(fuente);
+        MuestraStock(QRect(lugar, QSize(m.horizontalAdvance(texto) + 8, m.height() + 4)));
+    }
 
+public:
+    // The box on top at a point, or -1.
+    int CajaEn(const QPoint &p)
+    {
+        mMet.clear();
+        mRejilla.En(QRect(p, QSize(1, 1)), mMet);
+        int arriba = -1;
+        for (int k : mMet)
+            if (k > arriba && mCajas[size_t(k)].r.contains(p))
+                arriba = k;
+        return arriba;
+    }
 private:
+    void MuestraStock(const QRect &r)
+    {
+        if (mStockVisible)
+            update(mStock);
+        mStock = r;
+        mStockVisible = true;
+        update(mStock);
+    }
+
     std::vector<CajaCruda> mCajas;
+    std::vector<QStaticText> mRotulos;
+    RejillaCruda mRejilla;
+    std::vector<int> mMet;
+    int mArrastrada = -1, mBordes = 0;
+    QPoint mInicio;
+    QRect mInicial;
+    QByteArray mDeposito;
+    sqlite3_stmt *mSaldo = nullptr;
+    int mConsultas = 0;
+    bool mStockMostrado = false, mStockVisible = false;
+    QRect mStock;
+    QStaticText mTextoStock;
 };
 
 // The baseline of a view: the raw read of its rows, then a plain top-level widget of the view's size
@@ -663,47 +908,58 @@ int main(int argc, char **argv)
                 evento(l, QEvent::MouseButtonRelease, banda, Qt::LeftButton, Qt::NoButton);
                 // Hover: across boxes and the gaps between them (each box entered from the background
                 // queries its balance).
-                std::vector<double> sobre;
                 const QPoint inicio = apilada ? QPoint(5, 60) : l->Rectangulo(CajaEnLienzo::Elemento(std::min(tam - 1, 201))).topLeft();
-                for (int k = 0; k < movimientos; ++k)
-                    sobre.push_back(mide(l, QEvent::MouseMove, inicio + QPoint((k * 7) % 700, 20 + (k / 100) * 50), Qt::NoButton,
-                                         Qt::NoButton));
+                auto recorrido = [&](QWidget *w) {
+                    std::vector<double> ms;
+                    for (int k = 0; k < movimientos; ++k)
+                        ms.push_back(mide(w, QEvent::MouseMove, inicio + QPoint((k * 7) % 700, 20 + (k / 100) * 50), Qt::NoButton,
+                                          Qt::NoButton));
+                    return ms;
+                };
+                const int consultasAntes = v->ConsultasSaldo();
+                const std::vector<double> sobre = recorrido(l);
+                const int consultas = v->ConsultasSaldo() - consultasAntes;
                 l->removeEventFilter(&pintados);
                 if (pintadosArrastre < movimientos / 2) {
                     std::fprintf(stderr, "el arrastre no se pinto (%d)\n", pintadosArrastre);
                     return 1;
                 }
                 const double pa = Percentil95(arrastre), pr = Percentil95(redimension), ps = Percentil95(sobre);
-                // The plain widget moving the same box by the same moves.
+                // The plain widget, given the same pointer events.
                 std::vector<CajaCruda> cajas;
-                LeeNaveEnCajas(db, dep, cajas);
+                LeeNaveEnCajas(db, dep, cajas, true);
                 VentanaCruda cruda(std::move(cajas));
-                cruda.resize(v->Lienzo()->size());
+                cruda.resize(l->size());
+                cruda.Prepara(db, dep);
                 cruda.show();
                 while (!cruda.windowHandle() || !cruda.windowHandle()->isExposed())
                     QCoreApplication::processEvents();
                 cruda.repaint();
-                size_t kCruda = 0;
-                for (size_t k = 0; k < cruda.Cajas().size(); ++k)
-                    if (cruda.Cajas()[k].r == caja)
-                        kCruda = k;
-                std::vector<double> crudo;
-                for (int k = 1; k <= movimientos; ++k) {
-                    QElapsedTimer reloj;
-                    reloj.start();
-                    cruda.Mueve(kCruda, k <= movimientos / 2 ? QPoint(1, k % 2) : QPoint(-1, -(k % 2)));
-                    QCoreApplication::sendPostedEvents();
-                    crudo.push_back(Ms(reloj));
+                const int arribaCruda = cruda.CajaEn(centro);
+                if (arribaCruda < 0 || cruda.Cajas()[size_t(arribaCruda)].r != arribaR) {
+                    std::fprintf(stderr, "el widget simple no tiene arriba la misma caja\n");
+                    return 1;
                 }
-                const double pc = Percentil95(crudo);
+                evento(&cruda, QEvent::MouseButtonPress, centro, Qt::LeftButton, Qt::LeftButton);
+                const std::vector<double> arrastreCrudo = gesto(&cruda, centro, Qt::LeftButton);
+                evento(&cruda, QEvent::MouseButtonRelease, centro, Qt::LeftButton, Qt::NoButton);
+                evento(&cruda, QEvent::MouseButtonPress, banda, Qt::LeftButton, Qt::LeftButton);
+                const std::vector<double> redimensionCruda = gesto(&cruda, banda, Qt::LeftButton);
+                evento(&cruda, QEvent::MouseButtonRelease, banda, Qt::LeftButton, Qt::NoButton);
+                const std::vector<double> sobreCrudo = recorrido(&cruda);
+                if (cruda.Consultas() != consultas) {
+                    std::fprintf(stderr, "saldos consultados: el programa %d, el widget simple %d\n", consultas, cruda.Consultas());
+                    return 1;
+                }
+                const double ca = Percentil95(arrastreCrudo), cr = Percentil95(redimensionCruda), cs = Percentil95(sobreCrudo);
                 v.reset();
-                std::printf("    %6d cajas: arrastre %6.2f ms, redimension %6.2f ms, puntero encima %6.2f ms; widget simple %6.2f ms, "
-                            "razon del arrastre %.2f",
-                            tam, pa, pr, ps, pc, pa / pc);
+                std::printf("    %6d cajas: arrastre %6.2f ms, redimension %6.2f ms, puntero encima %6.2f ms (%d saldos); "
+                            "widget simple %6.2f / %6.2f / %6.2f ms; razones %.2f / %.2f / %.2f",
+                            tam, pa, pr, ps, consultas, ca, cr, cs, pa / ca, pr / cr, ps / cs);
                 if (apilada) {
-                    const bool bien = pa <= 2 * pc;
+                    const bool bien = pa <= 2 * ca && pr <= 2 * cr && ps <= 2 * cs;
                     todo &= bien;
-                    std::printf(" (meta <= 2) %s\n", Veredicto(bien));
+                    std::printf(" (meta <= 2 cada una) %s\n", Veredicto(bien));
                 } else {
                     const bool bien = std::max({pa, pr, ps}) <= 16;
                     if (tam == TamaniosInteraccion.back())
@@ -718,11 +974,12 @@ int main(int argc, char **argv)
         // same child view opened directly (its own load).
         {
             const int tam = TamaniosInteraccion.back();
-            const QByteArray dep = DepositoDeTamanio(tam);
+            const QByteArray dep = DepositoDobleClic();
             auto v = AbreNave(dep);
             LienzoDiagrama *l = v->Lienzo();
-            const int indice = std::min(tam - 1, 205);
+            const int indice = std::min(tam - 1, IndiceDobleClic);
             const QPoint centro = l->Rectangulo(CajaEnLienzo::Elemento(indice)).center();
+            const int posiciones = PosicionesDobleClic;
             ContextoDiagrama contextoHijo;
             std::unique_ptr<frmLayoutCalle_Detallado> hija;
             AbridoresDiagrama::EstableceVista(QStringLiteral("frmLayoutCalle_Detallado"), [&](const ContextoDiagrama &c) {
@@ -735,23 +992,31 @@ int main(int argc, char **argv)
             for (int ronda = 0; ronda < (Corto ? 1 : 4 * Rondas); ++ronda) {
                 evento(l, QEvent::MouseButtonPress, centro, Qt::LeftButton, Qt::LeftButton);
                 evento(l, QEvent::MouseButtonRelease, centro, Qt::LeftButton, Qt::NoButton);
-                doble.push_back(mide(l, QEvent::MouseButtonDblClick, centro, Qt::LeftButton, Qt::LeftButton));
-                evento(l, QEvent::MouseButtonRelease, centro, Qt::LeftButton, Qt::NoButton);
+                double ms = mide(l, QEvent::MouseButtonDblClick, centro, Qt::LeftButton, Qt::LeftButton);
+                if (!hija || hija->Documento().Elementos.UBound() != posiciones) {
+                    std::fprintf(stderr, "la vista hija tiene %d cajas, no %d\n", hija ? hija->Documento().Elementos.UBound() : -1,
+                                 posiciones);
+                    return 1;
+                }
+                t.start();
                 hija.reset();
+                doble.push_back(ms + Ms(t));
+                evento(l, QEvent::MouseButtonRelease, centro, Qt::LeftButton, Qt::NoButton);
                 t.start();
                 {
                     frmLayoutCalle_Detallado directo(contextoHijo, NivelesSerie());
                     directo.Form_Load();
                     MuestraYPinta(directo);
-                    directa.push_back(Ms(t));
                 }
+                directa.push_back(Ms(t));
             }
             AbridoresDiagrama::EstableceVista(QStringLiteral("frmLayoutCalle_Detallado"), nullptr);
             const double md = Mediana(doble), mh = Mediana(directa);
             const bool bien = md <= 16 + mh;
             todo &= bien;
-            std::printf("  doble clic a la vista hija (%d cajas): %.2f ms; la vista hija sola %.2f ms; exceso %.2f ms (meta <= 16) %s\n",
-                        tam, md, mh, md - mh, Veredicto(bien));
+            std::printf("  doble clic a la vista hija (%d cajas; la hija %d), hasta la hija pintada, y su destruccion: %.2f ms; "
+                        "la vista hija sola (carga + pintado + destruccion) %.2f ms; exceso %.2f ms (meta <= 16) %s\n",
+                        tam, posiciones, md, mh, md - mh, Veredicto(bien));
         }
 
     }

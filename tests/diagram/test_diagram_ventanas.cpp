@@ -7,11 +7,14 @@
 #include "diagram/abridoresdiagrama.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
+#include "diagram/layout_diagrama.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QHelpEvent>
 #include <QToolTip>
 
@@ -397,4 +400,66 @@ TEST_F(Ventanas, CincuentaMilCajasSeAbrenArrastranYGuardan)
               QStringList{"95|35"});
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION LIKE 'Z_____'").toInt(), 50000);
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
+}
+
+// A box's frame over its colour and label, the same whichever way it is drawn: two boxes of one
+// size and colour, then of two colours, then one too narrow for its label (the band covers the text).
+TEST_F(Ventanas, CadaCajaSePintaConSuMarcoYSuColor)
+{
+    auto v = AbreNave();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(v.get()));
+    DocumentoDiagrama &d = v->Documento();
+    ASSERT_EQ(d.Elementos.UBound(), 2);
+    for (int i = 0; i < d.Notas.UBound(); ++i)
+        d.OcultaNota(i);
+    struct Caso {
+        QRect lugar[2];
+        long color[2];   // 0x00BBGGRR
+    };
+    const Caso casos[] = {
+        {{QRect(20, 20, 80, 40), QRect(120, 20, 80, 40)}, {0x80FF80, 0x80FF80}},
+        {{QRect(20, 20, 80, 40), QRect(120, 20, 80, 40)}, {0x80FF80, 0xFF8000}},
+        {{QRect(20, 20, 6, 40), QRect(120, 20, 80, 40)}, {0x80FF80, 0xFF8000}},
+    };
+    for (const Caso &caso : casos) {
+        SCOPED_TRACE(&caso - casos);
+        for (int i = 0; i < 2; ++i) {
+            d.CambiaGeometria(DocumentoDiagrama::Arreglo::Elementos, i, caso.lugar[i]);
+            d.CambiaColor(DocumentoDiagrama::Arreglo::Elementos, i, caso.color[i]);
+            ASSERT_FALSE(d.Elementos[i].Texto.isEmpty());
+            ASSERT_TRUE(d.Elementos[i].MarcoGrueso);
+        }
+        ASSERT_GT(QFontMetrics(Layout_Diagrama::FuenteElemento()).horizontalAdvance(d.Elementos[0].Texto), 6);
+        for (int vez = 0; vez < 2; ++vez) {   // painted once, and again
+            v->Lienzo()->repaint();
+            const QImage img = v->Lienzo()->grab().toImage();
+            for (int i = 0; i < 2; ++i) {
+                SCOPED_TRACE(i);
+                const QRect r = v->Lienzo()->Rectangulo(CajaEnLienzo::Elemento(i));
+                ASSERT_EQ(r.size(), caso.lugar[i].size());
+                const QRgb fondo = LienzoDiagrama::ColorQt(caso.color[i]).rgb(), marco = QColor(fondo).darker(130).rgb();
+                const QRgb oscuro = QColor(Qt::darkGray).rgb(), blanco = QColor(Qt::white).rgb();
+                EXPECT_EQ(img.pixel(r.topLeft()), oscuro);
+                EXPECT_EQ(img.pixel(QPoint(r.left(), r.bottom() - 1)), oscuro);
+                EXPECT_EQ(img.pixel(QPoint(r.right(), r.top() + 1)), blanco);
+                EXPECT_EQ(img.pixel(r.bottomRight()), blanco);
+                EXPECT_EQ(img.pixel(r.topLeft() + QPoint(2, 2)), marco);
+                // The side bands are the band's colour all along, the label under them.
+                int fuera = 0;
+                for (int y = r.top() + LienzoDiagrama::BandaMarco; y < r.bottom() - LienzoDiagrama::BandaMarco; ++y)
+                    for (int x = 1; x < LienzoDiagrama::BandaMarco; ++x)
+                        fuera += (img.pixel(QPoint(r.left() + x, y)) != marco) + (img.pixel(QPoint(r.right() - x, y)) != marco);
+                EXPECT_EQ(fuera, 0);
+                if (r.width() > 40) {
+                    EXPECT_EQ(img.pixel(r.topLeft() + QPoint(LienzoDiagrama::BandaMarco + 1, LienzoDiagrama::BandaMarco + 1)),
+                              fondo);
+                    int tinta = 0;   // the label's dark pixels
+                    for (int y = r.top(); y <= r.bottom(); ++y)
+                        for (int x = r.left(); x <= r.right(); ++x)
+                            tinta += qGray(img.pixel(x, y)) < 60;
+                    EXPECT_GT(tinta, 10);
+                }
+            }
+        }
+    }
 }
