@@ -728,6 +728,8 @@ template <typename U> void EmpiezaLectura(const Fuente<U> &t)
     tValoresLeidos.clear();
 }
 
+template <typename U> bool ArregloDeNumeros(const Fuente<U> &t, int &posicion, Pila &elementos, Variante &arreglo);
+
 class Miembros {
 public:
     Miembros() : m_claves(tClavesLeidas), m_valores(tValoresLeidos), m_base(m_claves.size()) {}
@@ -817,7 +819,9 @@ template <typename U> void LeeMiembros(const Fuente<U> &t, int &posicion, Miembr
             inicio = posicion;
             if (DemasiadoProfundo(t, posicion))
                 return;
-            Variante valor = Valor(t, posicion);
+            Variante valor;
+            if (CaracterEn(t, posicion) != u'[' || !ArregloDeNumeros(t, posicion, tElementos, valor))
+                valor = Valor(t, posicion);
             if (tCortado) {
                 miembros.Agrega(clave, std::move(valor));
                 return;
@@ -855,6 +859,39 @@ template <typename U> Variante Objeto(const Fuente<U> &t, int &posicion)
     return miembros.Toma();
 }
 
+// An array of usual numbers only, "[1.5,-2]" with nothing between them but commas, read at once
+// from its "[" (at the position) into a collection: the general reading would read the same. False,
+// with nothing read, for any other array.
+template <typename U> bool ArregloDeNumeros(const Fuente<U> &t, int &posicion, Pila &elementos, Variante &arreglo)
+{
+    if (tProfundidad >= ProfundidadMaxima)
+        return false;
+    const U *p = t.p;
+    const int n = t.n;
+    const size_t base = elementos.size();
+    int i = posicion; // 0-based, after the "["
+    for (;;) {
+        if (i >= n || !(EsCifra(p[i]) || p[i] == U('-')))
+            break;
+        Decimal numero;
+        if (!NumeroEnSuLugar(p, n, i, numero) || i >= n)
+            break;
+        elementos.emplace_back(numero);
+        if (p[i] == U(',')) {
+            ++i;
+            continue;
+        }
+        if (p[i] != U(']'))
+            break;
+        arreglo = Variante(Coleccion::CreaConItems(elementos.data() + base, elementos.data() + elementos.size()));
+        elementos.Olvida(base);
+        posicion = i + 2;
+        return true;
+    }
+    elementos.Olvida(base); // numbers need no destructor
+    return false;
+}
+
 // The elements of an array from its "[" on, left at the end of the stack of elements; see
 // ParsearArreglo for the faults.
 template <typename U> void LeeElementos(const Fuente<U> &t, int &posicion, Pila &elementos)
@@ -885,6 +922,12 @@ template <typename U> void LeeElementos(const Fuente<U> &t, int &posicion, Pila 
             if (NumeroEnSuLugar(t.p, t.n, i, numero) && i < t.n) {
                 posicion = i + 1;
                 elementos.emplace_back(numero);
+                continue;
+            }
+        } else if (u == u'[') {
+            Variante arreglo;
+            if (ArregloDeNumeros(t, posicion, elementos, arreglo)) {
+                elementos.push_back(std::move(arreglo));
                 continue;
             }
         }

@@ -401,6 +401,52 @@ TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
     }
 }
 
+// Arrays of numbers inside others (coordinates) are read as the general reading reads them,
+// also when they turn out not to be plain numbers after all.
+TEST(JSONParsear, ArreglosDeNumerosAnidados)
+{
+    const Caso casos[] = {
+        {"[[0,-0,007,1.,1.50,0.000,-3.141592,40.000100]]", "[[0,0,7,1,1.5,0,-3.141592,40.0001]]", {}},
+        {"[[123456789012345678,9999999999999999999,18446744073709551615,00000000000000000001]]",
+         "[[123456789012345678,9999999999999999999,18446744073709551615,1]]", {}},
+        {"[[12345678901234567890123,0.1234567890123456789,-0.12345678,98765432.10987654]]",
+         "[[12345678901234567890123,0.1234567890123456789,-0.12345678,98765432.10987654]]", {}},
+        {"[[1e5,1E+5,1.5e-3,-2.50e2,12e-30,1e28,1e19,9e18,0.001e3,5e0,7E-0,123456789.e2]]",
+         "[[100000,100000,0.0015,-250,0,10000000000000000000000000000,10000000000000000000,9000000000000000000,1,5,7,12345678900]]", {}},
+        {"[[1,+7],[-.5],[.5,1]]", "[[1,7],[-0.5],[0.5,1]]", {}},
+        {"[[1e29]]", "[[]]", Linea("Desbordamiento: ]]")},
+        {"[[1e9999,2]]", "[[],2]", Linea("Desbordamiento: ,2]]")},
+        {"[[-]]", "[[]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1,]]", "[[1]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1,,2]]", "[[1],2]", Linea("No coinciden los tipos: ,2]]")},
+        {"[[1 ,2]]", "[[1,2]]", {}},
+        {"[[1, 2],[3 ]]", "[[1,2],[3]]", {}},
+        {"[[1,2", "[[1,empty]]", Linea("Missing ']': [[1,2") + Linea("Missing ']': [[1,2")},
+        {"[[1,2,", "[[1,2,empty]]", Linea("Missing ']': [[1,2,") + Linea("Missing ']': [[1,2,")},
+        {"[[1", "[[empty]]", Linea("Missing ']': [[1") + Linea("Missing ']': [[1")},
+        {"[[1]", "[[1]]", Linea("Missing ']': [[1]")},
+        {"[[1]x]", "[[1]]", Linea("No coinciden los tipos: x]")},
+        {"[[1x]]", "[[1]]", Linea("No coinciden los tipos: x]]")},
+        {"[[1.2.3]]", "[[]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1e]]", "[[]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1,2]3]", "[[1,2],3]", {}},
+        {"{\"a\":[1,2],\"b\":[-3.5],\"c\":[]}", "{a:[1,2],b:[-3.5],c:[]}", {}},
+        {"{a:[1,2] , b:[1e400], c:[7,'x']}", "{a:[1,2],b:[],],c:[7,'x']}", Linea("Desbordamiento: ], c:[7,'x']}")},
+        {"[[],[1],[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20],[[1,2],[3,4]]]",
+         "[[],[1],[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20],[[1,2],[3,4]]]", {}},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+    for (int niveles : {JSON::ProfundidadMaxima, JSON::ProfundidadMaxima + 1}) {
+        const QString texto = QString(niveles - 1, QLatin1Char('[')) + QStringLiteral("[1,2]")
+            + QString(niveles - 1, QLatin1Char(']'));
+        const Variante v = JSON::Parsear(texto);
+        EXPECT_EQ(Describe(v).contains(QStringLiteral("[1,2]")), niveles <= JSON::ProfundidadMaxima) << niveles;
+        EXPECT_EQ(JSON::ObtenerErrores(),
+                  niveles <= JSON::ProfundidadMaxima ? QString() : Linea("Nesting level exceeded at position 1001"));
+    }
+}
+
 TEST(JSONParsear, AnidamientoProfundo)
 {
     for (int niveles : {JSON::ProfundidadMaxima, 20000}) {
