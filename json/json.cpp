@@ -455,25 +455,38 @@ char16_t *Decodifica(const char *a, const char *b, char16_t *out)
     const auto u = [](const char *p) { return static_cast<unsigned char>(*p); };
     const auto sigue = [&](const char *p) { return (u(p) & 0xC0) == 0x80; };
     while (a < b) {
+        // The ASCII bytes from a on, up to the first other one: 16 or 8 widened at a time (all of
+        // them written, as there is room for them; only the ASCII ones are kept).
 #ifdef __SSE2__
+        const __m128i cero = _mm_setzero_si128();
         if (b - a >= 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
-            if (!_mm_movemask_epi8(x)) {
-                const __m128i cero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(x, cero));
-                a += 16;
-                out += 16;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(x, cero));
+            const unsigned otros = unsigned(_mm_movemask_epi8(x));
+            const int k = otros ? __builtin_ctz(otros) : 16;
+            a += k;
+            out += k;
+            if (k == 16)
                 continue;
-            }
-        }
+        } else if (b - a >= 8) {
+            const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
+            const unsigned otros = unsigned(_mm_movemask_epi8(x)) & 0xFFu;
+            const int k = otros ? __builtin_ctz(otros) : 8;
+            a += k;
+            out += k;
+            if (k == 8)
+                continue;
+        } else
 #endif
-        const unsigned c = u(a);
-        if (c < 0x80) {
-            *out++ = char16_t(c);
-            ++a;
-            continue;
+        {
+            while (a < b && u(a) < 0x80)
+                *out++ = char16_t(u(a++));
+            if (a == b)
+                break;
         }
+        const unsigned c = u(a);
         if (c >= 0xC2 && c <= 0xDF && b - a >= 2 && sigue(a + 1)) {
             *out++ = char16_t((c & 0x1F) << 6 | (u(a + 1) & 0x3F));
             a += 2;

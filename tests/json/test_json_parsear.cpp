@@ -163,6 +163,23 @@ TEST(JSONParsear, DesdeBytesComoDesdeElTextoDecodificado)
         Comprueba(c);
 }
 
+// A character of several bytes, or a byte that is not UTF-8, at every place of strings of every
+// length around the runs of plain bytes decoded at a time.
+TEST(JSONParsear, DesdeBytesCaracterEnCadaLugar)
+{
+    const QByteArray piezas[] = {"\xc3\xb1", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xff", "\xe2\x82", "\xc3\xb1\xc3\xb1"};
+    for (int largo = 1; largo <= 40; ++largo)
+        for (int lugar = 0; lugar < largo; ++lugar)
+            for (const QByteArray &pieza : piezas) {
+                const QByteArray cadena = QByteArray(lugar, 'a') + pieza + QByteArray(largo - lugar - 1, 'b');
+                const Variante v = JSON::Parsear("[\"" + cadena + "\",\"" + cadena + "\\n\"]");
+                ASSERT_TRUE(v.ColeccionEn() && v.ColeccionEn()->Count() == 2) << cadena.toHex().constData();
+                EXPECT_EQ(v.ColeccionEn()->Item(1).ComoCadena(), QString::fromUtf8(cadena)) << cadena.toHex().constData();
+                EXPECT_EQ(v.ColeccionEn()->Item(2).ComoCadena(), QString::fromUtf8(cadena) + QLatin1Char('\n'))
+                    << cadena.toHex().constData();
+            }
+}
+
 // Many strings, long and short, plain and escaped, fill several of the blocks strings are decoded
 // into: the tree read from the bytes is the one read from the text.
 TEST(JSONParsear, DesdeBytesMuchasCadenas)
