@@ -376,6 +376,34 @@ template <typename U> void Saltar(const Fuente<U> &t, int &posicion);
 // here; it runs for the rest only when the next character could start something it skips.
 constexpr quint64 Blancos_ = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32);
 
+// How many blanks (" ") there are from index i (0-based) on, up to 16 bytes or 8 units looked at
+// together; 0 when the text has not that many left.
+inline int Espacios(const char *p, int n, int i)
+{
+#ifdef __SSE2__
+    if (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned otros = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')))) & 0xFFFFu;
+        return otros ? __builtin_ctz(otros) : 16;
+    }
+#endif
+    (void)p, (void)n, (void)i;
+    return 0;
+}
+
+inline int Espacios(const char16_t *p, int n, int i)
+{
+#ifdef __SSE2__
+    if (i + 8 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned otros = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16(' ')))) & 0xFFFFu;
+        return otros ? __builtin_ctz(otros) / 2 : 8;
+    }
+#endif
+    (void)p, (void)n, (void)i;
+    return 0;
+}
+
 template <typename U> inline void Blancos(const Fuente<U> &t, int &posicion)
 {
     if (posicion < 1)
@@ -388,7 +416,9 @@ template <typename U> inline void Blancos(const Fuente<U> &t, int &posicion)
             Saltar(t, posicion);
             return;
         }
-        ++posicion;
+        // A run of blanks (indentation) is passed at once.
+        const int espacios = u == u' ' ? Espacios(t.p, t.n, posicion - 1) : 0;
+        posicion += espacios ? espacios : 1;
     }
 }
 
@@ -1299,11 +1329,12 @@ template <typename U> bool ClaveSencilla(const Fuente<U> &t, int &posicion, QStr
     const int n = t.n;
     const U *p = t.p;
     int fin = posicion + 1; // 1-based, first unit after the opening quote
-    for (; fin <= n; ++fin) {
-        const char16_t u = Unidad(p[fin - 1]);
-        if (u == '"' || u == '\'' || u == '\r' || u == '\n' || u == '\t' || u == ' ')
+    const auto termina = [](char16_t u) {
+        return u == '"' || u == '\'' || u == '\r' || u == '\n' || u == '\t' || u == ' ';
+    };
+    for (; fin <= n; ++fin)
+        if (termina(Unidad(p[fin - 1])))
             break;
-    }
     if (fin > n || Unidad(p[fin - 1]) != comilla)
         return false;
     int despues = fin + 1;
