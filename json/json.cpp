@@ -376,6 +376,34 @@ template <typename U> void Saltar(const Fuente<U> &t, int &posicion);
 // here; it runs for the rest only when the next character could start something it skips.
 constexpr quint64 Blancos_ = (1ULL << 9) | (1ULL << 10) | (1ULL << 13) | (1ULL << 32);
 
+// How many blanks (" ") there are from index i (0-based) on, up to 16 bytes or 8 units looked at
+// together; 0 when the text has not that many left.
+inline int Espacios(const char *p, int n, int i)
+{
+#ifdef __SSE2__
+    if (i + 16 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned otros = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')))) & 0xFFFFu;
+        return otros ? __builtin_ctz(otros) : 16;
+    }
+#endif
+    (void)p, (void)n, (void)i;
+    return 0;
+}
+
+inline int Espacios(const char16_t *p, int n, int i)
+{
+#ifdef __SSE2__
+    if (i + 8 <= n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const unsigned otros = ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(x, _mm_set1_epi16(' ')))) & 0xFFFFu;
+        return otros ? __builtin_ctz(otros) / 2 : 8;
+    }
+#endif
+    (void)p, (void)n, (void)i;
+    return 0;
+}
+
 template <typename U> inline void Blancos(const Fuente<U> &t, int &posicion)
 {
     if (posicion < 1)
@@ -388,7 +416,9 @@ template <typename U> inline void Blancos(const Fuente<U> &t, int &posicion)
             Saltar(t, posicion);
             return;
         }
-        ++posicion;
+        // A run of blanks (indentation) is passed at once.
+        const int espacios = u == u' ' ? Espacios(t.p, t.n, posicion - 1) : 0;
+        posicion += espacios ? espacios : 1;
     }
 }
 
@@ -455,25 +485,38 @@ char16_t *Decodifica(const char *a, const char *b, char16_t *out)
     const auto u = [](const char *p) { return static_cast<unsigned char>(*p); };
     const auto sigue = [&](const char *p) { return (u(p) & 0xC0) == 0x80; };
     while (a < b) {
+        // The ASCII bytes from a on, up to the first other one: 16 or 8 widened at a time (all of
+        // them written, as there is room for them; only the ASCII ones are kept).
 #ifdef __SSE2__
+        const __m128i cero = _mm_setzero_si128();
         if (b - a >= 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a));
-            if (!_mm_movemask_epi8(x)) {
-                const __m128i cero = _mm_setzero_si128();
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(x, cero));
-                a += 16;
-                out += 16;
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(x, cero));
+            const unsigned otros = unsigned(_mm_movemask_epi8(x));
+            const int k = otros ? __builtin_ctz(otros) : 16;
+            a += k;
+            out += k;
+            if (k == 16)
                 continue;
-            }
-        }
+        } else if (b - a >= 8) {
+            const __m128i x = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(x, cero));
+            const unsigned otros = unsigned(_mm_movemask_epi8(x)) & 0xFFu;
+            const int k = otros ? __builtin_ctz(otros) : 8;
+            a += k;
+            out += k;
+            if (k == 8)
+                continue;
+        } else
 #endif
-        const unsigned c = u(a);
-        if (c < 0x80) {
-            *out++ = char16_t(c);
-            ++a;
-            continue;
+        {
+            while (a < b && u(a) < 0x80)
+                *out++ = char16_t(u(a++));
+            if (a == b)
+                break;
         }
+        const unsigned c = u(a);
         if (c >= 0xC2 && c <= 0xDF && b - a >= 2 && sigue(a + 1)) {
             *out++ = char16_t((c & 0x1F) << 6 | (u(a + 1) & 0x3F));
             a += 2;
@@ -728,6 +771,8 @@ template <typename U> void EmpiezaLectura(const Fuente<U> &t)
     tValoresLeidos.clear();
 }
 
+template <typename U> bool ArregloDeNumeros(const Fuente<U> &t, int &posicion, Pila &elementos, Variante &arreglo);
+
 class Miembros {
 public:
     Miembros() : m_claves(tClavesLeidas), m_valores(tValoresLeidos), m_base(m_claves.size()) {}
@@ -817,7 +862,9 @@ template <typename U> void LeeMiembros(const Fuente<U> &t, int &posicion, Miembr
             inicio = posicion;
             if (DemasiadoProfundo(t, posicion))
                 return;
-            Variante valor = Valor(t, posicion);
+            Variante valor;
+            if (CaracterEn(t, posicion) != u'[' || !ArregloDeNumeros(t, posicion, tElementos, valor))
+                valor = Valor(t, posicion);
             if (tCortado) {
                 miembros.Agrega(clave, std::move(valor));
                 return;
@@ -855,6 +902,39 @@ template <typename U> Variante Objeto(const Fuente<U> &t, int &posicion)
     return miembros.Toma();
 }
 
+// An array of usual numbers only, "[1.5,-2]" with nothing between them but commas, read at once
+// from its "[" (at the position) into a collection: the general reading would read the same. False,
+// with nothing read, for any other array.
+template <typename U> bool ArregloDeNumeros(const Fuente<U> &t, int &posicion, Pila &elementos, Variante &arreglo)
+{
+    if (tProfundidad >= ProfundidadMaxima)
+        return false;
+    const U *p = t.p;
+    const int n = t.n;
+    const size_t base = elementos.size();
+    int i = posicion; // 0-based, after the "["
+    for (;;) {
+        if (i >= n || !(EsCifra(p[i]) || p[i] == U('-')))
+            break;
+        Decimal numero;
+        if (!NumeroEnSuLugar(p, n, i, numero) || i >= n)
+            break;
+        elementos.emplace_back(numero);
+        if (p[i] == U(',')) {
+            ++i;
+            continue;
+        }
+        if (p[i] != U(']'))
+            break;
+        arreglo = Variante(Coleccion::CreaConItems(elementos.data() + base, elementos.data() + elementos.size()));
+        elementos.Olvida(base);
+        posicion = i + 2;
+        return true;
+    }
+    elementos.Olvida(base); // numbers need no destructor
+    return false;
+}
+
 // The elements of an array from its "[" on, left at the end of the stack of elements; see
 // ParsearArreglo for the faults.
 template <typename U> void LeeElementos(const Fuente<U> &t, int &posicion, Pila &elementos)
@@ -885,6 +965,12 @@ template <typename U> void LeeElementos(const Fuente<U> &t, int &posicion, Pila 
             if (NumeroEnSuLugar(t.p, t.n, i, numero) && i < t.n) {
                 posicion = i + 1;
                 elementos.emplace_back(numero);
+                continue;
+            }
+        } else if (u == u'[') {
+            Variante arreglo;
+            if (ArregloDeNumeros(t, posicion, elementos, arreglo)) {
+                elementos.push_back(std::move(arreglo));
                 continue;
             }
         }
@@ -1243,11 +1329,12 @@ template <typename U> bool ClaveSencilla(const Fuente<U> &t, int &posicion, QStr
     const int n = t.n;
     const U *p = t.p;
     int fin = posicion + 1; // 1-based, first unit after the opening quote
-    for (; fin <= n; ++fin) {
-        const char16_t u = Unidad(p[fin - 1]);
-        if (u == '"' || u == '\'' || u == '\r' || u == '\n' || u == '\t' || u == ' ')
+    const auto termina = [](char16_t u) {
+        return u == '"' || u == '\'' || u == '\r' || u == '\n' || u == '\t' || u == ' ';
+    };
+    for (; fin <= n; ++fin)
+        if (termina(Unidad(p[fin - 1])))
             break;
-    }
     if (fin > n || Unidad(p[fin - 1]) != comilla)
         return false;
     int despues = fin + 1;

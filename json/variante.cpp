@@ -42,11 +42,51 @@ TextoUtf8 *TextoDe(quint64 palabra)
     return reinterpret_cast<TextoUtf8 *>(palabra);
 }
 
+#ifdef __GLIBC__
+// The last large text's block freed (see SueltaGrande), its count at 0.
+std::atomic<QArrayData *> gTextoGuardado{nullptr};
+
+// A text's block whose count reached zero.
+void SueltaTexto(QArrayData *bloque)
+{
+    if (std::size_t(bloque->allocatedCapacity()) * sizeof(char16_t) < BloqueGrande) {
+        DatosTexto::deallocate(bloque);
+        return;
+    }
+    PaginasSinUso(bloque);
+    if (QArrayData *anterior = gTextoGuardado.exchange(bloque, std::memory_order_acq_rel))
+        DatosTexto::deallocate(anterior);
+}
+
+#else
+void SueltaTexto(QArrayData *bloque)
+{
+    DatosTexto::deallocate(bloque);
+}
+#endif
+
 // The bytes decoded, in a block of its own that starts with them and fits them closely.
 QString Decodificado(const TextoUtf8 &t)
 {
-    QString texto(t.largo, Qt::Uninitialized);
-    PidePaginasGrandes(texto.data(), sizeof(char16_t) * std::size_t(t.largo));
+    QString texto;
+#ifdef __GLIBC__
+    if (std::size_t(t.largo) * sizeof(char16_t) >= BloqueGrande) {
+        // The block kept, when it holds the text and would not be squeezed below.
+        if (QArrayData *guardado = gTextoGuardado.exchange(nullptr, std::memory_order_acq_rel)) {
+            if (guardado->allocatedCapacity() >= t.largo && t.largo >= guardado->allocatedCapacity() / 4 * 3) {
+                guardado->ref_.storeRelaxed(1);
+                guardado->flags = {};
+                texto = QString(QStringPrivate(static_cast<DatosTexto *>(guardado), Caracteres(guardado), t.largo));
+            } else {
+                DatosTexto::deallocate(guardado);
+            }
+        }
+    }
+#endif
+    if (texto.isNull()) {
+        texto = QString(t.largo, Qt::Uninitialized);
+        PidePaginasGrandes(texto.data(), sizeof(char16_t) * std::size_t(t.largo));
+    }
     QStringDecoder decodificador(QStringConverter::Utf8,
                                  QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QChar *fin = decodificador.appendToBuffer(texto.data(), QByteArrayView(t.Bytes(), t.largo));
@@ -158,19 +198,15 @@ Variante Variante::DeUtf8(QByteArrayView bytes)
 
 char *Variante::ReservaUtf8(qsizetype maximo)
 {
-    const std::size_t tam = sizeof(TextoUtf8) + std::size_t(maximo);
-    void *p = std::malloc(tam);
-    if (!p)
-        return nullptr;
-    PidePaginasGrandes(p, tam); // the block is written whole, once
-    return static_cast<char *>(p) + sizeof(TextoUtf8);
+    void *p = PideGrande(sizeof(TextoUtf8) + std::size_t(maximo));
+    return p ? static_cast<char *>(p) + sizeof(TextoUtf8) : nullptr;
 }
 
 Variante Variante::CierraUtf8(char *bytes, qsizetype largo)
 {
     void *p = bytes - sizeof(TextoUtf8);
     if (largo <= 0) {
-        std::free(p);
+        SueltaGrande(p);
         return largo < 0 ? Variante() : Variante(QString());
     }
     // Shrinking gives back the room not written; the C library does it in place.
@@ -251,7 +287,7 @@ void Variante::LiberaReferencia() noexcept
     switch (Indice()) {
     case iCadena:
         if (m_a && !reinterpret_cast<QArrayData *>(m_a)->deref())
-            DatosTexto::deallocate(reinterpret_cast<QArrayData *>(m_a));
+            SueltaTexto(reinterpret_cast<QArrayData *>(m_a));
         break;
     case iDiccionario:
         if (m_a)
@@ -263,9 +299,9 @@ void Variante::LiberaReferencia() noexcept
         if (texto->referencias.fetch_sub(1, std::memory_order_acq_rel) != 1)
             break;
         if (QArrayData *d = texto->decodificado.load(std::memory_order_acquire); d && !d->deref())
-            DatosTexto::deallocate(d);
+            SueltaTexto(d);
         texto->~TextoUtf8();
-        std::free(texto);
+        SueltaGrande(texto);
         break;
     }
     default: break;

@@ -1,3 +1,4 @@
+#include "json/coleccion.h"
 #include "json/diccionario.h"
 #include "json/json.h"
 
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #endif
 #include <QStringList>
+#include <iterator>
 #include <thread>
 #include <vector>
 #include "imprimeqstring.h"
@@ -163,6 +165,23 @@ TEST(JSONParsear, DesdeBytesComoDesdeElTextoDecodificado)
         Comprueba(c);
 }
 
+// A character of several bytes, or a byte that is not UTF-8, at every place of strings of every
+// length around the runs of plain bytes decoded at a time.
+TEST(JSONParsear, DesdeBytesCaracterEnCadaLugar)
+{
+    const QByteArray piezas[] = {"\xc3\xb1", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xff", "\xe2\x82", "\xc3\xb1\xc3\xb1"};
+    for (int largo = 1; largo <= 40; ++largo)
+        for (int lugar = 0; lugar < largo; ++lugar)
+            for (const QByteArray &pieza : piezas) {
+                const QByteArray cadena = QByteArray(lugar, 'a') + pieza + QByteArray(largo - lugar - 1, 'b');
+                const Variante v = JSON::Parsear("[\"" + cadena + "\",\"" + cadena + "\\n\"]");
+                ASSERT_TRUE(v.ColeccionEn() && v.ColeccionEn()->Count() == 2) << cadena.toHex().constData();
+                EXPECT_EQ(v.ColeccionEn()->Item(1).ComoCadena(), QString::fromUtf8(cadena)) << cadena.toHex().constData();
+                EXPECT_EQ(v.ColeccionEn()->Item(2).ComoCadena(), QString::fromUtf8(cadena) + QLatin1Char('\n'))
+                    << cadena.toHex().constData();
+            }
+}
+
 // Many strings, long and short, plain and escaped, fill several of the blocks strings are decoded
 // into: the tree read from the bytes is the one read from the text.
 TEST(JSONParsear, DesdeBytesMuchasCadenas)
@@ -252,6 +271,68 @@ TEST(JSONParsear, CadenaLargaDeBytesSeDecodificaUnaVez)
         }
         EXPECT_EQ(valor.ATexto().constData(), leidos[0].constData());
     }
+}
+
+// Texts of tens of megabytes read one after another, some kept by the caller past their tree,
+// some dropped with it: each reads as its own bytes, whatever the earlier ones left behind, and a
+// text kept is not touched by the readings after it.
+TEST(JSONParsear, CadenasMuyLargasUnaTrasOtra)
+{
+    const int Mega = 1 << 20;
+    const auto texto = [](int largo, char relleno, const QByteArray &centro) {
+        QByteArray t(largo, relleno);
+        t.replace(largo / 2, centro.size(), centro);
+        return t;
+    };
+    // Sizes about the same, a little larger and smaller, one whose characters take fewer units
+    // than its bytes, and one much smaller.
+    const QByteArray textos[] = {texto(34 * Mega, 'a', "\xc3\xb1"), texto(36 * Mega, 'b', "\xe2\x82\xac"),
+                                 texto(34 * Mega, 'c', "x"), texto(33 * Mega, 'd', QByteArray(9 * Mega, 'e').replace("eee", "\xc3\xb1")),
+                                 texto(34 * Mega, 'f', "\xf0\x9f\x98\x80"), texto(2 * Mega, 'g', "h")};
+    QString guardado;
+    QString esperadoGuardado;
+    for (int i = 0; i < int(std::size(textos)); ++i) {
+        const QString esperado = QString::fromUtf8(textos[i]);
+        {
+            const Variante arbol = JSON::Parsear("[\"" + textos[i] + "\"]");
+            ASSERT_EQ(JSON::ObtenerErrores(), QString()) << i;
+            const QString leido = arbol.ColeccionEn()->Item(1).ComoCadena();
+            EXPECT_TRUE(leido == esperado) << i;
+            if (i == 1) {
+                guardado = leido;
+                esperadoGuardado = esperado;
+            }
+        }
+        if (!guardado.isNull()) {
+            EXPECT_TRUE(guardado == esperadoGuardado) << i;
+        }
+    }
+}
+
+// Collections of millions of items read one after another, one kept past its tree: each holds
+// its own items.
+TEST(JSONParsear, ColeccionesMuyGrandesUnaTrasOtra)
+{
+    const auto numeros = [](int cuantos, int primero) {
+        QByteArray t = "[";
+        for (int i = 0; i < cuantos; ++i)
+            t += (i ? "," : "") + QByteArray::number(primero + i);
+        return t + "]";
+    };
+    std::shared_ptr<JSON::Coleccion> guardada;
+    const int cuantos[] = {2300000, 2500000, 2200000, 2400000};
+    for (int k = 0; k < int(std::size(cuantos)); ++k) {
+        const Variante v = JSON::Parsear(numeros(cuantos[k], 1000 * k));
+        const auto c = v.ComoColeccion();
+        ASSERT_TRUE(c) << k;
+        ASSERT_EQ(c->Count(), cuantos[k]);
+        for (int i : {1, cuantos[k] / 2, cuantos[k]})
+            EXPECT_EQ(c->Item(i).ComoDecimal().ATexto(), QString::number(1000 * k + i - 1)) << k;
+        if (k == 1)
+            guardada = c;
+    }
+    ASSERT_EQ(guardada->Count(), cuantos[1]);
+    EXPECT_EQ(guardada->Item(cuantos[1]).ComoDecimal().ATexto(), QString::number(1000 + cuantos[1] - 1));
 }
 
 // Values the reader cannot read and does not consume end their container with the fault.
@@ -398,6 +479,52 @@ TEST(JSONParsear, NumerosLeidosEnSuLugarComoLaConversionGeneral)
                 : QStringLiteral("error ") + JSON::ObtenerErrores().section(QLatin1Char(':'), 0, 0);
             EXPECT_EQ(leidoDeBytes, esperado) << bytes.constData();
         }
+    }
+}
+
+// Arrays of numbers inside others (coordinates) are read as the general reading reads them,
+// also when they turn out not to be plain numbers after all.
+TEST(JSONParsear, ArreglosDeNumerosAnidados)
+{
+    const Caso casos[] = {
+        {"[[0,-0,007,1.,1.50,0.000,-3.141592,40.000100]]", "[[0,0,7,1,1.5,0,-3.141592,40.0001]]", {}},
+        {"[[123456789012345678,9999999999999999999,18446744073709551615,00000000000000000001]]",
+         "[[123456789012345678,9999999999999999999,18446744073709551615,1]]", {}},
+        {"[[12345678901234567890123,0.1234567890123456789,-0.12345678,98765432.10987654]]",
+         "[[12345678901234567890123,0.1234567890123456789,-0.12345678,98765432.10987654]]", {}},
+        {"[[1e5,1E+5,1.5e-3,-2.50e2,12e-30,1e28,1e19,9e18,0.001e3,5e0,7E-0,123456789.e2]]",
+         "[[100000,100000,0.0015,-250,0,10000000000000000000000000000,10000000000000000000,9000000000000000000,1,5,7,12345678900]]", {}},
+        {"[[1,+7],[-.5],[.5,1]]", "[[1,7],[-0.5],[0.5,1]]", {}},
+        {"[[1e29]]", "[[]]", Linea("Desbordamiento: ]]")},
+        {"[[1e9999,2]]", "[[],2]", Linea("Desbordamiento: ,2]]")},
+        {"[[-]]", "[[]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1,]]", "[[1]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1,,2]]", "[[1],2]", Linea("No coinciden los tipos: ,2]]")},
+        {"[[1 ,2]]", "[[1,2]]", {}},
+        {"[[1, 2],[3 ]]", "[[1,2],[3]]", {}},
+        {"[[1,2", "[[1,empty]]", Linea("Missing ']': [[1,2") + Linea("Missing ']': [[1,2")},
+        {"[[1,2,", "[[1,2,empty]]", Linea("Missing ']': [[1,2,") + Linea("Missing ']': [[1,2,")},
+        {"[[1", "[[empty]]", Linea("Missing ']': [[1") + Linea("Missing ']': [[1")},
+        {"[[1]", "[[1]]", Linea("Missing ']': [[1]")},
+        {"[[1]x]", "[[1]]", Linea("No coinciden los tipos: x]")},
+        {"[[1x]]", "[[1]]", Linea("No coinciden los tipos: x]]")},
+        {"[[1.2.3]]", "[[]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1e]]", "[[]]", Linea("No coinciden los tipos: ]]")},
+        {"[[1,2]3]", "[[1,2],3]", {}},
+        {"{\"a\":[1,2],\"b\":[-3.5],\"c\":[]}", "{a:[1,2],b:[-3.5],c:[]}", {}},
+        {"{a:[1,2] , b:[1e400], c:[7,'x']}", "{a:[1,2],b:[],],c:[7,'x']}", Linea("Desbordamiento: ], c:[7,'x']}")},
+        {"[[],[1],[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20],[[1,2],[3,4]]]",
+         "[[],[1],[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20],[[1,2],[3,4]]]", {}},
+    };
+    for (const Caso &c : casos)
+        Comprueba(c);
+    for (int niveles : {JSON::ProfundidadMaxima, JSON::ProfundidadMaxima + 1}) {
+        const QString texto = QString(niveles - 1, QLatin1Char('[')) + QStringLiteral("[1,2]")
+            + QString(niveles - 1, QLatin1Char(']'));
+        const Variante v = JSON::Parsear(texto);
+        EXPECT_EQ(Describe(v).contains(QStringLiteral("[1,2]")), niveles <= JSON::ProfundidadMaxima) << niveles;
+        EXPECT_EQ(JSON::ObtenerErrores(),
+                  niveles <= JSON::ProfundidadMaxima ? QString() : Linea("Nesting level exceeded at position 1001"));
     }
 }
 
