@@ -393,20 +393,26 @@ template <typename F> double Pico(F leer)
 
 // One input in the form each reader takes: UTF-8 bytes (RapidJSON, nlohmann), padded bytes
 // (simdjson), and the text our reader is given.
-// Whether a string of the value has at least this many UTF-8 bytes.
-bool TieneCadenaDe(const rapidjson::Value &v, rapidjson::SizeType bytes)
+// The paths (member or element positions from the root) of the strings of at least this many
+// UTF-8 bytes.
+void RutasDeCadenasDe(const rapidjson::Value &v, rapidjson::SizeType bytes, std::vector<int> &ruta,
+                      std::vector<std::vector<int>> &rutas)
 {
-    if (v.IsString())
-        return v.GetStringLength() >= bytes;
+    if (v.IsString() && v.GetStringLength() >= bytes)
+        rutas.push_back(ruta);
+    int i = 0;
     if (v.IsObject())
-        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m)
-            if (TieneCadenaDe(m->value, bytes))
-                return true;
-    if (v.IsArray())
-        for (const auto &x : v.GetArray())
-            if (TieneCadenaDe(x, bytes))
-                return true;
-    return false;
+        for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m, ++i) {
+            ruta.push_back(i);
+            RutasDeCadenasDe(m->value, bytes, ruta, rutas);
+            ruta.pop_back();
+        }
+    else if (v.IsArray())
+        for (const auto &x : v.GetArray()) {
+            ruta.push_back(i++);
+            RutasDeCadenasDe(x, bytes, ruta, rutas);
+            ruta.pop_back();
+        }
 }
 
 struct Entrada {
@@ -415,8 +421,8 @@ struct Entrada {
 #ifdef LD_CON_SIMDJSON
     simdjson::padded_string relleno;
 #endif
-    // Our reader keeps a string of 1 MiB or more as its bytes until asked for it.
-    bool cadenasLargas = false;
+    // Where its strings of 1 MiB or more are: our reader keeps them as bytes until asked for.
+    std::vector<std::vector<int>> cadenasLargas;
     explicit Entrada(std::string b)
         : bytes(std::move(b)), texto(QString::fromUtf8(bytes.data(), qsizetype(bytes.size())))
 #ifdef LD_CON_SIMDJSON
@@ -425,23 +431,25 @@ struct Entrada {
     {
         rapidjson::Document d;
         d.Parse(bytes.data(), bytes.size());
-        cadenasLargas = !d.HasParseError() && TieneCadenaDe(d, 1u << 20);
+        std::vector<int> ruta;
+        if (!d.HasParseError())
+            RutasDeCadenasDe(d, 1u << 20, ruta, cadenasLargas);
     }
 };
 
-// Asks for every string of the tree, decoding those kept as bytes.
-void Decodifica(const JSON::Variante &v)
+// Asks for the string at the path, which decodes it when it was kept as bytes; its length.
+qsizetype Decodifica(const JSON::Variante &raiz, const std::vector<int> &ruta)
 {
-    if (v.EsCadena()) {
-        static volatile qsizetype sumidero;
-        sumidero = sumidero + v.ComoCadena().size();
-    } else if (auto d = v.DiccionarioEn()) {
-        for (const JSON::Variante &x : d->Items())
-            Decodifica(x);
-    } else if (auto c = v.ColeccionEn()) {
-        for (const JSON::Variante &x : *c)
-            Decodifica(x);
+    const JSON::Variante *v = &raiz;
+    for (const int i : ruta) {
+        if (auto d = v->DiccionarioEn())
+            v = &d->ItemEn(i);
+        else if (auto c = v->ColeccionEn())
+            v = c->begin() + i;
+        else
+            return -1;
     }
+    return v->EsCadena() ? v->ComoCadena().size() : -1;
 }
 
 void LeeRapid(const Entrada &e)
@@ -493,12 +501,13 @@ void RecorreTexto(const Entrada &e)
 }
 
 // Ours from the same UTF-8 bytes: the decoding of its strings is part of the work, those it
-// keeps as bytes included (a walk over the tree that only inputs holding one pay for).
+// keeps as bytes included (each asked for by its path).
 void LeeNuestroDesdeBytes(const Entrada &e)
 {
     JSON::Variante v = JSON::Parsear(QByteArrayView(e.bytes.data(), qsizetype(e.bytes.size())));
-    if (e.cadenasLargas)
-        Decodifica(v);
+    static volatile qsizetype sumidero;
+    for (const std::vector<int> &ruta : e.cadenasLargas)
+        sumidero = sumidero + Decodifica(v, ruta);
 }
 
 struct Medida {
@@ -525,12 +534,15 @@ bool MismoArbol(const Entrada &e)
     simdjson::dom::element raiz;
     nodosSimd = p.parse(e.relleno).get(raiz) ? -1 : Nodos(raiz);
 #endif
+    bool largas = true; // every long string found by its path (ASCII here: as many characters as bytes)
+    for (const std::vector<int> &ruta : e.cadenasLargas)
+        largas = largas && Decodifica(deBytes, ruta) >= (1 << 20);
     if (errores.isEmpty() && mismosErrores && nodos == nodosBytes && nodos == nodosRapid && nodos == nodosNl
-        && nodos == nodosSimd)
+        && nodos == nodosSimd && largas)
         return true;
-    std::printf("  reading differs: ours %ld nodes%s%s, from bytes %ld, RapidJSON %ld, simdjson %ld, nlohmann %ld\n",
+    std::printf("  reading differs: ours %ld nodes%s%s, from bytes %ld, RapidJSON %ld, simdjson %ld, nlohmann %ld%s\n",
                 nodos, errores.isEmpty() ? "" : ", faults: ", qPrintable(errores.left(200)), nodosBytes, nodosRapid,
-                nodosSimd, nodosNl);
+                nodosSimd, nodosNl, largas ? "" : ", a long string not found by its path");
     return false;
 }
 
