@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -356,6 +357,27 @@ template <typename F> double Mediana(F leer)
     return tiempos[tiempos.size() / 2];
 }
 
+// The medians of two readers' times, their runs alternating: a slow spell of the machine falls
+// on both alike.
+template <typename F, typename G> std::pair<double, double> MedianasAlternas(F uno, G otro)
+{
+    std::vector<double> a, b;
+    double total = 0;
+    const auto mide = [](auto &leer) {
+        const auto t0 = Reloj::now();
+        leer();
+        return std::chrono::duration<double, std::milli>(Reloj::now() - t0).count();
+    };
+    for (int i = 0; i < (Corto ? 1 : 31) && (Corto || i < 7 || total < 2000); ++i) {
+        a.push_back(mide(uno));
+        b.push_back(mide(otro));
+        total += a.back() + b.back();
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
 long Kb(const char *campo)
 {
     std::ifstream f("/proc/self/status");
@@ -391,8 +413,6 @@ template <typename F> double Pico(F leer)
     return mb;
 }
 
-// One input in the form each reader takes: UTF-8 bytes (RapidJSON, nlohmann), padded bytes
-// (simdjson), and the text our reader is given.
 // The paths (member or element positions from the root) of the strings of at least this many
 // UTF-8 bytes.
 void RutasDeCadenasDe(const rapidjson::Value &v, rapidjson::SizeType bytes, std::vector<int> &ruta,
@@ -415,6 +435,8 @@ void RutasDeCadenasDe(const rapidjson::Value &v, rapidjson::SizeType bytes, std:
         }
 }
 
+// One input in the form each reader takes: UTF-8 bytes (RapidJSON, nlohmann), padded bytes
+// (simdjson), and the text our reader is given.
 struct Entrada {
     std::string bytes;
     QString texto;
@@ -546,8 +568,8 @@ bool MismoArbol(const Entrada &e)
     return false;
 }
 
-// Each reader's runs back to back, each reader starting from a heap whose free memory was given
-// back (what the reader before left behind does not fall on it).
+// RapidJSON's runs and ours from the bytes (the speed target's two sides) alternate; each other
+// reader's runs come back to back. Each series starts from a heap whose free memory was given back.
 Medida Medir(const Entrada &e)
 {
     Medida m;
@@ -556,13 +578,13 @@ Medida Medir(const Entrada &e)
         malloc_trim(0);
         return Mediana(leer);
     };
-    m.rapid = mide([&] { LeeRapid(e); });
+    malloc_trim(0);
+    std::tie(m.rapid, m.nuestroBytes) = MedianasAlternas([&] { LeeRapid(e); }, [&] { LeeNuestroDesdeBytes(e); });
 #ifdef LD_CON_SIMDJSON
     m.simd = mide([&] { LeeSimd(e); });
 #endif
     m.nlohmann = mide([&] { LeeNlohmann(e); });
     m.nuestro = mide([&] { LeeNuestro(e); });
-    m.nuestroBytes = mide([&] { LeeNuestroDesdeBytes(e); });
     m.picoRapid = Pico([&] { LeeRapid(e); });
     m.picoNuestroBytes = Pico([&] { LeeNuestroDesdeBytes(e); });
     return m;
@@ -642,7 +664,8 @@ int main(int argc, char **argv)
     }
 
     Corto = std::getenv("BENCH_CORTO") && std::atoi(std::getenv("BENCH_CORTO")) != 0;
-    std::printf("JSON reading: median of at least 7 runs, milliseconds; each run reads and destroys its tree.\n"
+    std::printf("JSON reading: median of at least 7 runs, milliseconds; each run reads and destroys its tree;\n"
+                "RapidJSON's runs and ours+dec alternate.\n"
                 "Inputs generated here with a fixed seed: a GeoJSON FeatureCollection, a product catalogue, a\n"
                 "social feed, synthetic ones, and a 50 MB document mixing them all. No malloc settings.\n"
                 "Every reader starts from the same UTF-8 bytes: 'ours+dec' reads them, decoding its strings\n"
