@@ -637,7 +637,7 @@ int main(int argc, char **argv)
     };
     const int cuantos = int(sizeof generadores / sizeof generadores[0]);
 
-    // "bench_json NAME [TIMES]": only our reader on the named input (for a profiler).
+    // "bench_json NAME [TIMES]": only our reader, from the bytes, on the named input (for a profiler).
     if (argc > 1) {
         for (const Generador &g : generadores)
             if (std::string(g.nombre).rfind(argv[1], 0) == 0) {
@@ -646,7 +646,8 @@ int main(int argc, char **argv)
                 double leer = 0, destruir = 0;
                 for (int k = 0, veces = argc > 2 ? std::atoi(argv[2]) : 1; k < veces; ++k) {
                     const auto t0 = Reloj::now();
-                    auto v = std::make_unique<JSON::Variante>(JSON::Parsear(e.texto));
+                    auto v = std::make_unique<JSON::Variante>(
+                        JSON::Parsear(QByteArrayView(e.bytes.data(), qsizetype(e.bytes.size()))));
                     const auto t1 = Reloj::now();
                     nodos = Nodos(*v);
                     const auto t2 = Reloj::now();
