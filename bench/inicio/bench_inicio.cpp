@@ -45,8 +45,9 @@ double Mediana(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// Milliseconds from starting the process to its end; negative when it failed.
-double Lanza(const QString &programa, const QStringList &argumentos, const QProcessEnvironment &entorno)
+// Milliseconds from starting the process to its end; negative when it failed. Its output in salida.
+double Lanza(const QString &programa, const QStringList &argumentos, const QProcessEnvironment &entorno,
+             QByteArray *salida = nullptr)
 {
     QProcess p;
     p.setProcessEnvironment(entorno);
@@ -57,7 +58,10 @@ double Lanza(const QString &programa, const QStringList &argumentos, const QProc
         std::fprintf(stderr, "%s: exit %d %s\n", qPrintable(programa), p.exitCode(), p.readAllStandardError().constData());
         return -1;
     }
-    return double(t.nsecsElapsed()) / 1e6;
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    if (salida)
+        *salida = p.readAllStandardOutput();
+    return ms;
 }
 
 } // namespace
@@ -83,14 +87,22 @@ int main(int argc, char **argv)
     const int iteraciones = IteracionesGuardadas(base, "DEMO");
     if (iteraciones <= 0)
         return 1;
-    std::vector<double> minimo, programa, hash;
+    std::vector<double> minimo, programa, hash, resto;
     for (int k = 0; k < rondas; ++k) {
         const double m = Lanza(QStringLiteral(LD_VENTANA_MINIMA), {}, entorno);
-        const double p = Lanza(QStringLiteral(LD_PROGRAMA_REAL), {parametros}, entornoPrograma);
-        if (m < 0 || p < 0)
+        QByteArray salida;
+        const double p = Lanza(QStringLiteral(LD_PROGRAMA_REAL), {parametros}, entornoPrograma, &salida);
+        // The program's own hash, timed inside it by the module in front of OpenSSL's PBKDF2.
+        const qsizetype marca = salida.lastIndexOf("hash_ms ");
+        bool leido = false;
+        const double propio = marca < 0 ? 0 : salida.mid(marca + 8).trimmed().toDouble(&leido);
+        if (m < 0 || p < 0 || !leido || propio <= 0) {
+            std::fprintf(stderr, "the program's run gave no time of its hash\n");
             return 1;
+        }
         minimo.push_back(m);
         programa.push_back(p);
+        resto.push_back(p - propio);
         QElapsedTimer t;
         t.start();
         const QByteArray clave = plataforma::DerivaClavePbkdf2("demo", "0123456789abcdef", iteraciones, 32);
@@ -99,15 +111,16 @@ int main(int argc, char **argv)
             return 1;
     }
     const double mMinimo = Mediana(minimo), mPrograma = Mediana(programa), mHash = Mediana(hash);
-    const double resto = mPrograma - mHash;
-    const bool ok = resto <= 2 * mMinimo;
+    const double mResto = Mediana(resto);
+    const bool ok = mResto <= 2 * mMinimo;
     std::printf("Start-up of the real program to the first paint of its start-up window (login DEMO on the demo database),\n"
                 "median of %d:\n"
-                "  program %.1f ms, of which its password hash (%d iterations) %.1f ms; bare Qt window %.1f ms\n"
-                "  program without its hash / bare window: ratio %.2f (target <= 2.00) %s\n"
+                "  program %.1f ms; bare Qt window %.1f ms; password hash (%d iterations) timed here alone %.1f ms\n"
+                "  program without its hash, timed inside each run / bare window: %.1f ms, ratio %.2f (target <= 2.00) %s\n"
+                "  (program - the hash timed here alone) / bare window: ratio %.2f (no target: two timings of different runs)\n"
                 "  whole program / (bare window + one hash): ratio %.2f (no target)\n",
-                rondas, mPrograma, iteraciones, mHash, mMinimo, resto / mMinimo, ok ? "PASS" : "FAIL",
-                mPrograma / (mMinimo + mHash));
+                rondas, mPrograma, mMinimo, iteraciones, mHash, mResto, mResto / mMinimo, ok ? "PASS" : "FAIL",
+                (mPrograma - mHash) / mMinimo, mPrograma / (mMinimo + mHash));
     if (corto)
         std::printf("(short mode: not enforced)\n");
     return 0;
