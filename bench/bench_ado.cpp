@@ -364,11 +364,15 @@ traduccion:
     for (int k = 0; k < vueltasTrad; ++k) {
         QElapsedTimer t;
         t.start();
-        ADODB::sqlitepaso::TiposDelEsquema tipos(dbTipos);
-        auto p = ADODB::TraductorSqlServer::Traduce(sentencia, &tipos);
-        ADODB::TraductorSqlServer::ConvierteValores(p);
+        bool vacio = false;
+        {   // the program and the types object are destroyed inside the timer
+            ADODB::sqlitepaso::TiposDelEsquema tipos(dbTipos);
+            auto p = ADODB::TraductorSqlServer::Traduce(sentencia, &tipos);
+            ADODB::TraductorSqlServer::ConvierteValores(p);
+            vacio = p.empty();
+        }
         entera.push_back(static_cast<double>(t.nsecsElapsed()) / 1e3);
-        if (p.empty()) return 1;
+        if (vacio) return 1;
     }
     // The parts, for information: the translation alone, with the types, and the conversion.
     for (int k = 0; k < vueltasTrad; ++k) {
