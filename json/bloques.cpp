@@ -6,9 +6,6 @@
 #include <mutex>
 #include <new>
 #include <vector>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
@@ -202,11 +199,6 @@ thread_local PedidoDeCola tPedidoDeCola;
 void *PideBloque(std::size_t bytes)
 {
     const std::size_t tam = Redondeado(bytes);
-    if (bytes >= BloqueGrande) {
-        if (void *p = PideGrande(bytes))
-            return p;
-        throw std::bad_alloc();
-    }
     if (bytes == 0 || tam > MaximoEnLosa)
         return ::operator new(bytes);
     if (std::size_t(tFin - tLibre) >= tam) {
@@ -220,10 +212,6 @@ void *PideBloque(std::size_t bytes)
 
 void DevuelveBloque(void *bloque, std::size_t bytes)
 {
-    if (bytes >= BloqueGrande) {
-        SueltaGrande(bloque);
-        return;
-    }
     if (bytes == 0 || Redondeado(bytes) > MaximoEnLosa) {
         ::operator delete(bloque, bytes);
         return;
@@ -273,70 +261,6 @@ void DevuelvePartesSueltas()
     parciales.losas.clear();
     parciales.cuantas.store(0, std::memory_order_relaxed);
 }
-
-#ifdef __GLIBC__
-namespace {
-std::atomic<void *> gGrandeGuardado{nullptr};
-} // namespace
-
-void PaginasSinUso(void *bloque)
-{
-#if defined(__linux__) && defined(MADV_FREE)
-    const std::uintptr_t pagina = 4096;
-    const std::uintptr_t desde = (reinterpret_cast<std::uintptr_t>(bloque) + 2 * pagina - 1) & ~(pagina - 1);
-    const std::uintptr_t hasta = (reinterpret_cast<std::uintptr_t>(bloque) + malloc_usable_size(bloque)) & ~(pagina - 1);
-    if (hasta > desde)
-        madvise(reinterpret_cast<void *>(desde), hasta - desde, MADV_FREE);
-#else
-    (void)bloque;
-#endif
-}
-
-void SueltaGrande(void *bloque)
-{
-    if (!bloque || malloc_usable_size(bloque) < BloqueGrande) {
-        std::free(bloque);
-        return;
-    }
-    PaginasSinUso(bloque);
-    std::free(gGrandeGuardado.exchange(bloque, std::memory_order_acq_rel));
-}
-
-void *PideGrande(std::size_t bytes)
-{
-    if (bytes >= BloqueGrande) {
-        if (void *guardado = gGrandeGuardado.exchange(nullptr, std::memory_order_acq_rel)) {
-            const std::size_t tiene = malloc_usable_size(guardado);
-            if (tiene <= 2 * bytes) {
-                if (tiene >= bytes)
-                    return guardado;
-                if (void *mayor = std::realloc(guardado, bytes))
-                    return mayor;
-            }
-            std::free(guardado);
-        }
-    }
-    void *p = std::malloc(bytes);
-    if (p)
-        PidePaginasGrandes(p, bytes); // a large block is written whole, once
-    return p;
-}
-#else
-void PaginasSinUso(void *) {}
-
-void SueltaGrande(void *bloque)
-{
-    std::free(bloque);
-}
-
-void *PideGrande(std::size_t bytes)
-{
-    void *p = std::malloc(bytes);
-    if (p)
-        PidePaginasGrandes(p, bytes);
-    return p;
-}
-#endif
 
 void PidePaginasGrandes(void *p, std::size_t bytes)
 {

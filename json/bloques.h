@@ -22,18 +22,6 @@ void DevuelvePartesSueltas();
 // page. Only a hint; the memory reads the same either way.
 void PidePaginasGrandes(void *p, std::size_t bytes);
 
-// Blocks of this size or more the C library maps afresh each time, pages the system must clear
-// before they are written. The last such block given back to SueltaGrande is kept for the next
-// PideGrande that it holds without being more than twice as large, its pages left for the system
-// to take back whenever it needs memory.
-constexpr std::size_t BloqueGrande = std::size_t(32) << 20;
-// A block of the C library (free()), or null when there is no memory.
-void *PideGrande(std::size_t bytes);
-void SueltaGrande(void *bloque);
-// The pages of a block of the C library, but its first, left for the system to take back: what
-// they hold may be lost. Linux with the GNU C library only; elsewhere nothing.
-void PaginasSinUso(void *bloque);
-
 // An allocator for std::allocate_shared that takes its block from there.
 template <typename T> struct AsignadorDeBloques {
     static_assert(alignof(T) <= PasoDeBloques, "the blocks' alignment suffices");

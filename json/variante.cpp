@@ -8,6 +8,12 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace JSON {
 
@@ -43,8 +49,59 @@ TextoUtf8 *TextoDe(quint64 palabra)
 }
 
 #ifdef __GLIBC__
-// The last large text's block freed (see SueltaGrande), its count at 0.
-std::atomic<QArrayData *> gTextoGuardado{nullptr};
+// Blocks of this size or more are mapped afresh by the C library each time, pages the system must
+// clear before they are written. The last such block of each kind that the values free (bytes,
+// decoded text) is kept for the next large text, its pages left for the system to take back
+// whenever it needs memory.
+constexpr std::size_t BloqueGrande = std::size_t(32) << 20;
+std::atomic<void *> gBytesGuardados{nullptr};       // a TextoUtf8's block
+std::atomic<QArrayData *> gTextoGuardado{nullptr};  // a text's block, its count at 0
+
+// Its pages, but the first (the C library's and the block's headers), may be taken back.
+void PaginasLibres(void *bloque)
+{
+#if defined(__linux__) && defined(MADV_FREE)
+    const std::uintptr_t pagina = 4096;
+    const std::uintptr_t desde = (reinterpret_cast<std::uintptr_t>(bloque) + 2 * pagina - 1) & ~(pagina - 1);
+    const std::uintptr_t hasta = (reinterpret_cast<std::uintptr_t>(bloque) + malloc_usable_size(bloque)) & ~(pagina - 1);
+    if (hasta > desde)
+        madvise(reinterpret_cast<void *>(desde), hasta - desde, MADV_FREE);
+#else
+    (void)bloque;
+#endif
+}
+
+// A block of bytes (from malloc) no longer used.
+void SueltaBytes(void *bloque)
+{
+    if (malloc_usable_size(bloque) < BloqueGrande) {
+        std::free(bloque);
+        return;
+    }
+    PaginasLibres(bloque);
+    std::free(gBytesGuardados.exchange(bloque, std::memory_order_acq_rel));
+}
+
+// A block of `tam` bytes: the one kept if it holds them without being more than twice as large.
+void *PideBytes(std::size_t tam)
+{
+    if (tam >= BloqueGrande) {
+        if (void *guardado = gBytesGuardados.exchange(nullptr, std::memory_order_acq_rel)) {
+            const std::size_t tiene = malloc_usable_size(guardado);
+            if (tiene <= 2 * tam) {
+                if (tiene >= tam)
+                    return guardado;
+                if (void *mayor = std::realloc(guardado, tam))
+                    return mayor;
+            }
+            std::free(guardado);
+        }
+    }
+    void *p = std::malloc(tam);
+    if (p)
+        PidePaginasGrandes(p, tam); // the block is written whole, once
+    return p;
+}
 
 // A text's block whose count reached zero.
 void SueltaTexto(QArrayData *bloque)
@@ -53,12 +110,25 @@ void SueltaTexto(QArrayData *bloque)
         DatosTexto::deallocate(bloque);
         return;
     }
-    PaginasSinUso(bloque);
+    PaginasLibres(bloque);
     if (QArrayData *anterior = gTextoGuardado.exchange(bloque, std::memory_order_acq_rel))
         DatosTexto::deallocate(anterior);
 }
 
 #else
+void SueltaBytes(void *bloque)
+{
+    std::free(bloque);
+}
+
+void *PideBytes(std::size_t tam)
+{
+    void *p = std::malloc(tam);
+    if (p)
+        PidePaginasGrandes(p, tam); // the block is written whole, once
+    return p;
+}
+
 void SueltaTexto(QArrayData *bloque)
 {
     DatosTexto::deallocate(bloque);
@@ -198,7 +268,7 @@ Variante Variante::DeUtf8(QByteArrayView bytes)
 
 char *Variante::ReservaUtf8(qsizetype maximo)
 {
-    void *p = PideGrande(sizeof(TextoUtf8) + std::size_t(maximo));
+    void *p = PideBytes(sizeof(TextoUtf8) + std::size_t(maximo));
     return p ? static_cast<char *>(p) + sizeof(TextoUtf8) : nullptr;
 }
 
@@ -206,7 +276,7 @@ Variante Variante::CierraUtf8(char *bytes, qsizetype largo)
 {
     void *p = bytes - sizeof(TextoUtf8);
     if (largo <= 0) {
-        SueltaGrande(p);
+        SueltaBytes(p);
         return largo < 0 ? Variante() : Variante(QString());
     }
     // Shrinking gives back the room not written; the C library does it in place.
@@ -301,7 +371,7 @@ void Variante::LiberaReferencia() noexcept
         if (QArrayData *d = texto->decodificado.load(std::memory_order_acquire); d && !d->deref())
             SueltaTexto(d);
         texto->~TextoUtf8();
-        SueltaGrande(texto);
+        SueltaBytes(texto);
         break;
     }
     default: break;

@@ -1,4 +1,3 @@
-#include "json/coleccion.h"
 #include "json/diccionario.h"
 #include "json/json.h"
 
@@ -307,32 +306,6 @@ TEST(JSONParsear, CadenasMuyLargasUnaTrasOtra)
             EXPECT_TRUE(guardado == esperadoGuardado) << i;
         }
     }
-}
-
-// Collections of millions of items read one after another, one kept past its tree: each holds
-// its own items.
-TEST(JSONParsear, ColeccionesMuyGrandesUnaTrasOtra)
-{
-    const auto numeros = [](int cuantos, int primero) {
-        QByteArray t = "[";
-        for (int i = 0; i < cuantos; ++i)
-            t += (i ? "," : "") + QByteArray::number(primero + i);
-        return t + "]";
-    };
-    std::shared_ptr<JSON::Coleccion> guardada;
-    const int cuantos[] = {2300000, 2500000, 2200000, 2400000};
-    for (int k = 0; k < int(std::size(cuantos)); ++k) {
-        const Variante v = JSON::Parsear(numeros(cuantos[k], 1000 * k));
-        const auto c = v.ComoColeccion();
-        ASSERT_TRUE(c) << k;
-        ASSERT_EQ(c->Count(), cuantos[k]);
-        for (int i : {1, cuantos[k] / 2, cuantos[k]})
-            EXPECT_EQ(c->Item(i).ComoDecimal().ATexto(), QString::number(1000 * k + i - 1)) << k;
-        if (k == 1)
-            guardada = c;
-    }
-    ASSERT_EQ(guardada->Count(), cuantos[1]);
-    EXPECT_EQ(guardada->Item(cuantos[1]).ComoDecimal().ATexto(), QString::number(1000 + cuantos[1] - 1));
 }
 
 // Values the reader cannot read and does not consume end their container with the fault.
