@@ -8,12 +8,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace JSON {
 
@@ -48,115 +42,11 @@ TextoUtf8 *TextoDe(quint64 palabra)
     return reinterpret_cast<TextoUtf8 *>(palabra);
 }
 
-#ifdef __GLIBC__
-// Blocks of this size or more are mapped afresh by the C library each time, pages the system must
-// clear before they are written. The last such block of each kind that the values free (bytes,
-// decoded text) is kept for the next large text, its pages left for the system to take back
-// whenever it needs memory.
-constexpr std::size_t BloqueGrande = std::size_t(32) << 20;
-std::atomic<void *> gBytesGuardados{nullptr};       // a TextoUtf8's block
-std::atomic<QArrayData *> gTextoGuardado{nullptr};  // a text's block, its count at 0
-
-// Its pages, but the first (the C library's and the block's headers), may be taken back.
-void PaginasLibres(void *bloque)
-{
-#if defined(__linux__) && defined(MADV_FREE)
-    const std::uintptr_t pagina = 4096;
-    const std::uintptr_t desde = (reinterpret_cast<std::uintptr_t>(bloque) + 2 * pagina - 1) & ~(pagina - 1);
-    const std::uintptr_t hasta = (reinterpret_cast<std::uintptr_t>(bloque) + malloc_usable_size(bloque)) & ~(pagina - 1);
-    if (hasta > desde)
-        madvise(reinterpret_cast<void *>(desde), hasta - desde, MADV_FREE);
-#else
-    (void)bloque;
-#endif
-}
-
-// A block of bytes (from malloc) no longer used.
-void SueltaBytes(void *bloque)
-{
-    if (malloc_usable_size(bloque) < BloqueGrande) {
-        std::free(bloque);
-        return;
-    }
-    PaginasLibres(bloque);
-    std::free(gBytesGuardados.exchange(bloque, std::memory_order_acq_rel));
-}
-
-// A block of `tam` bytes: the one kept if it holds them without being more than twice as large.
-void *PideBytes(std::size_t tam)
-{
-    if (tam >= BloqueGrande) {
-        if (void *guardado = gBytesGuardados.exchange(nullptr, std::memory_order_acq_rel)) {
-            const std::size_t tiene = malloc_usable_size(guardado);
-            if (tiene <= 2 * tam) {
-                if (tiene >= tam)
-                    return guardado;
-                if (void *mayor = std::realloc(guardado, tam))
-                    return mayor;
-            }
-            std::free(guardado);
-        }
-    }
-    void *p = std::malloc(tam);
-    if (p)
-        PidePaginasGrandes(p, tam); // the block is written whole, once
-    return p;
-}
-
-// A text's block whose count reached zero.
-void SueltaTexto(QArrayData *bloque)
-{
-    if (std::size_t(bloque->allocatedCapacity()) * sizeof(char16_t) < BloqueGrande) {
-        DatosTexto::deallocate(bloque);
-        return;
-    }
-    PaginasLibres(bloque);
-    if (QArrayData *anterior = gTextoGuardado.exchange(bloque, std::memory_order_acq_rel))
-        DatosTexto::deallocate(anterior);
-}
-
-#else
-void SueltaBytes(void *bloque)
-{
-    std::free(bloque);
-}
-
-void *PideBytes(std::size_t tam)
-{
-    void *p = std::malloc(tam);
-    if (p)
-        PidePaginasGrandes(p, tam); // the block is written whole, once
-    return p;
-}
-
-void SueltaTexto(QArrayData *bloque)
-{
-    DatosTexto::deallocate(bloque);
-}
-#endif
-
 // The bytes decoded, in a block of its own that starts with them and fits them closely.
 QString Decodificado(const TextoUtf8 &t)
 {
-    QString texto;
-#ifdef __GLIBC__
-    if (std::size_t(t.largo) * sizeof(char16_t) >= BloqueGrande) {
-        // The block kept, when it holds the text and would not be squeezed below.
-        if (QArrayData *guardado = gTextoGuardado.exchange(nullptr, std::memory_order_acq_rel)) {
-            if (guardado->allocatedCapacity() >= t.largo && t.largo >= guardado->allocatedCapacity() / 4 * 3) {
-                guardado->ref_.storeRelaxed(1);
-                guardado->flags = {};
-                texto = QString(QStringPrivate(static_cast<DatosTexto *>(guardado), Caracteres(guardado), t.largo));
-            } else {
-                DatosTexto::deallocate(guardado);
-            }
-        }
-    }
-#endif
-    if (texto.isNull()) {
-        texto = QString(t.largo, Qt::Uninitialized);
-        PidePaginasGrandes(texto.data(), sizeof(char16_t) * std::size_t(t.largo));
-    }
+    QString texto(t.largo, Qt::Uninitialized);
+    PidePaginasGrandes(texto.data(), sizeof(char16_t) * std::size_t(t.largo));
     QStringDecoder decodificador(QStringConverter::Utf8,
                                  QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     const QChar *fin = decodificador.appendToBuffer(texto.data(), QByteArrayView(t.Bytes(), t.largo));
@@ -268,15 +158,19 @@ Variante Variante::DeUtf8(QByteArrayView bytes)
 
 char *Variante::ReservaUtf8(qsizetype maximo)
 {
-    void *p = PideBytes(sizeof(TextoUtf8) + std::size_t(maximo));
-    return p ? static_cast<char *>(p) + sizeof(TextoUtf8) : nullptr;
+    const std::size_t tam = sizeof(TextoUtf8) + std::size_t(maximo);
+    void *p = std::malloc(tam);
+    if (!p)
+        return nullptr;
+    PidePaginasGrandes(p, tam); // the block is written whole, once
+    return static_cast<char *>(p) + sizeof(TextoUtf8);
 }
 
 Variante Variante::CierraUtf8(char *bytes, qsizetype largo)
 {
     void *p = bytes - sizeof(TextoUtf8);
     if (largo <= 0) {
-        SueltaBytes(p);
+        std::free(p);
         return largo < 0 ? Variante() : Variante(QString());
     }
     // Shrinking gives back the room not written; the C library does it in place.
@@ -357,7 +251,7 @@ void Variante::LiberaReferencia() noexcept
     switch (Indice()) {
     case iCadena:
         if (m_a && !reinterpret_cast<QArrayData *>(m_a)->deref())
-            SueltaTexto(reinterpret_cast<QArrayData *>(m_a));
+            DatosTexto::deallocate(reinterpret_cast<QArrayData *>(m_a));
         break;
     case iDiccionario:
         if (m_a)
@@ -369,9 +263,9 @@ void Variante::LiberaReferencia() noexcept
         if (texto->referencias.fetch_sub(1, std::memory_order_acq_rel) != 1)
             break;
         if (QArrayData *d = texto->decodificado.load(std::memory_order_acquire); d && !d->deref())
-            SueltaTexto(d);
+            DatosTexto::deallocate(d);
         texto->~TextoUtf8();
-        SueltaBytes(texto);
+        std::free(texto);
         break;
     }
     default: break;

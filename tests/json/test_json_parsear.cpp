@@ -8,7 +8,6 @@
 #include <unistd.h>
 #endif
 #include <QStringList>
-#include <iterator>
 #include <thread>
 #include <vector>
 #include "imprimeqstring.h"
@@ -269,42 +268,6 @@ TEST(JSONParsear, CadenaLargaDeBytesSeDecodificaUnaVez)
             EXPECT_EQ(leido.constData(), leidos[0].constData());
         }
         EXPECT_EQ(valor.ATexto().constData(), leidos[0].constData());
-    }
-}
-
-// Texts of tens of megabytes read one after another, some kept by the caller past their tree,
-// some dropped with it: each reads as its own bytes, whatever the earlier ones left behind, and a
-// text kept is not touched by the readings after it.
-TEST(JSONParsear, CadenasMuyLargasUnaTrasOtra)
-{
-    const int Mega = 1 << 20;
-    const auto texto = [](int largo, char relleno, const QByteArray &centro) {
-        QByteArray t(largo, relleno);
-        t.replace(largo / 2, centro.size(), centro);
-        return t;
-    };
-    // Sizes about the same, a little larger and smaller, one whose characters take fewer units
-    // than its bytes, and one much smaller.
-    const QByteArray textos[] = {texto(34 * Mega, 'a', "\xc3\xb1"), texto(36 * Mega, 'b', "\xe2\x82\xac"),
-                                 texto(34 * Mega, 'c', "x"), texto(33 * Mega, 'd', QByteArray(9 * Mega, 'e').replace("eee", "\xc3\xb1")),
-                                 texto(34 * Mega, 'f', "\xf0\x9f\x98\x80"), texto(2 * Mega, 'g', "h")};
-    QString guardado;
-    QString esperadoGuardado;
-    for (int i = 0; i < int(std::size(textos)); ++i) {
-        const QString esperado = QString::fromUtf8(textos[i]);
-        {
-            const Variante arbol = JSON::Parsear("[\"" + textos[i] + "\"]");
-            ASSERT_EQ(JSON::ObtenerErrores(), QString()) << i;
-            const QString leido = arbol.ColeccionEn()->Item(1).ComoCadena();
-            EXPECT_TRUE(leido == esperado) << i;
-            if (i == 1) {
-                guardado = leido;
-                esperadoGuardado = esperado;
-            }
-        }
-        if (!guardado.isNull()) {
-            EXPECT_TRUE(guardado == esperadoGuardado) << i;
-        }
     }
 }
 
