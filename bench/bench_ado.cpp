@@ -366,6 +366,7 @@ traduccion:
         t.start();
         bool vacio = false;
         {   // the program and the types object are destroyed inside the timer
+            ADODB::sqlite::OlvidaTipos(dbTipos); // as the provider does before each batch
             ADODB::sqlitepaso::TiposDelEsquema tipos(dbTipos);
             auto p = ADODB::TraductorSqlServer::Traduce(sentencia, &tipos);
             ADODB::TraductorSqlServer::ConvierteValores(p);

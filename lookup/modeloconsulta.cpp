@@ -192,7 +192,8 @@ void ModeloConsulta::EstableceCelda(int fila, int columna, const QString &texto)
     if (columna < 1 || columna > CantidadColumnas() || fila < 0 || size_t(fila) >= mMarcas.size())
         return;
     mCeldas[size_t(fila) * mColumnas.size() + size_t(columna - 1)] = texto;
-    mColumnaBuscada = -1;
+    if (columna - 1 == mColumnaBuscada)
+        mColumnaBuscada = -1;
 }
 
 std::optional<long> ModeloConsulta::Color(int fila) const
