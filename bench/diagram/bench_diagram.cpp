@@ -24,6 +24,7 @@
 #include "diagram/frmlayoutcalle_detallado.h"
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
+#include "diagram/indicecajas.h"
 #include "diagram/layout_diagrama.h"
 #include "platform/carpetaprograma.h"
 #include "platform/dialogosfalsos.h"
@@ -331,74 +332,6 @@ void LeeNaveEnCajas(sqlite3 *db, const QByteArray &deposito, std::vector<CajaCru
                 .arg(QLatin1String(deposito)), 1);
 }
 
-// A plain grid of the boxes: each cell lists the boxes that meet it.
-class RejillaCruda {
-public:
-    static constexpr int Celda = 64;
-
-    void Construye(const std::vector<CajaCruda> &cajas, const QRect &area)
-    {
-        QRect todo = area;
-        for (const CajaCruda &c : cajas)
-            todo |= c.r;
-        mOrigen = todo.topLeft();
-        mColumnas = todo.width() / Celda + 1;
-        mFilas = todo.height() / Celda + 1;
-        mCeldas.assign(size_t(mColumnas) * size_t(mFilas), {});
-        mMarca.assign(cajas.size(), 0);
-        for (size_t k = 0; k < cajas.size(); ++k)
-            Agrega(int(k), cajas[k].r);
-    }
-    void Agrega(int k, const QRect &r)
-    {
-        Recorre(r, [&](std::vector<int> &celda) { celda.push_back(k); });
-    }
-    void Quita(int k, const QRect &r)
-    {
-        Recorre(r, [&](std::vector<int> &celda) {
-            auto it = std::find(celda.begin(), celda.end(), k);
-            if (it != celda.end()) {
-                *it = celda.back();
-                celda.pop_back();
-            }
-        });
-    }
-    // The boxes whose cells meet the rectangle, each once, in no order.
-    void En(const QRect &r, std::vector<int> &salida)
-    {
-        if (++mVuelta == 0) {
-            std::fill(mMarca.begin(), mMarca.end(), 0);
-            mVuelta = 1;
-        }
-        Recorre(r, [&](std::vector<int> &celda) {
-            for (int k : celda)
-                if (mMarca[size_t(k)] != mVuelta) {
-                    mMarca[size_t(k)] = mVuelta;
-                    salida.push_back(k);
-                }
-        });
-    }
-
-private:
-    template <class F>
-    void Recorre(const QRect &r, F f)
-    {
-        if (r.isEmpty() || mCeldas.empty())
-            return;
-        auto columna = [this](int x) { return std::clamp((x - mOrigen.x()) / Celda, 0, mColumnas - 1); };
-        auto fila = [this](int y) { return std::clamp((y - mOrigen.y()) / Celda, 0, mFilas - 1); };
-        for (int y = fila(r.top()), y2 = fila(r.bottom()); y <= y2; ++y)
-            for (int x = columna(r.left()), x2 = columna(r.right()); x <= x2; ++x)
-                f(mCeldas[size_t(y) * size_t(mColumnas) + size_t(x)]);
-    }
-
-    QPoint mOrigen;
-    int mColumnas = 0, mFilas = 0;
-    std::vector<std::vector<int>> mCeldas;
-    std::vector<unsigned> mMarca;
-    unsigned mVuelta = 0;
-};
-
 // The plain widget: a copy of the boxes it was given; a paint draws the boxes met, in their order.
 // Opening a view it visits them all and draws each label once. For the interaction (Prepara) it
 // paints in the font of the program's boxes, keeps a grid of the boxes and each label laid out
@@ -418,7 +351,11 @@ public:
         setMouseTracking(true);
         setFont(Layout_Diagrama::FuenteElemento());
         setAttribute(Qt::WA_OpaquePaintEvent);
-        mRejilla.Construye(mCajas, rect());
+        std::vector<QRect> rects;
+        rects.reserve(mCajas.size());
+        for (const CajaCruda &c : mCajas)
+            rects.push_back(c.r);
+        mRejilla.Construye(std::move(rects));
         mRotulos.resize(mCajas.size());
         for (size_t k = 0; k < mCajas.size(); ++k) {
             mRotulos[k].setText(mCajas[k].texto);
@@ -447,13 +384,10 @@ protected:
             }
         } else {
             mMet.clear();
-            for (const QRect &r : e->region())
-                mRejilla.En(r, mMet);
+            mRejilla.EnRegion(e->region(), [this](int k) { mMet.push_back(k); });
             std::sort(mMet.begin(), mMet.end());
             for (int k : mMet) {
                 const CajaCruda &c = mCajas[size_t(k)];
-                if (!e->region().intersects(c.r))
-                    continue;
                 p.fillRect(c.r, c.color);
                 const QSize s = mRotulos[size_t(k)].size().toSize();
                 p.drawStaticText(QPoint(c.r.x() + (c.r.width() - s.width()) / 2, c.r.y() + (c.r.height() - s.height()) / 2),
@@ -500,9 +434,8 @@ protected:
             if (g == c.r)
                 return;
             update(c.r);
-            mRejilla.Quita(mArrastrada, c.r);
             c.r = g;
-            mRejilla.Agrega(mArrastrada, c.r);
+            mRejilla.Cambia(mArrastrada, c.r);
             update(c.r);
             return;
         }
@@ -542,12 +475,8 @@ public:
     // The box on top at a point, or -1.
     int CajaEn(const QPoint &p)
     {
-        mMet.clear();
-        mRejilla.En(QRect(p, QSize(1, 1)), mMet);
         int arriba = -1;
-        for (int k : mMet)
-            if (k > arriba && mCajas[size_t(k)].r.contains(p))
-                arriba = k;
+        mRejilla.EnPunto(p, [&arriba](int k) { arriba = std::max(arriba, k); });
         return arriba;
     }
 private:
@@ -562,7 +491,7 @@ private:
 
     std::vector<CajaCruda> mCajas;
     std::vector<QStaticText> mRotulos;
-    RejillaCruda mRejilla;
+    IndiceCajas mRejilla;
     std::vector<int> mMet;
     int mArrastrada = -1, mBordes = 0;
     QPoint mInicio;
