@@ -401,9 +401,7 @@ void LienzoDiagrama::PintaCaja(QPainter &p, const QRect &r, const Aspecto &a, co
 void LienzoDiagrama::PintaMarco(QPainter &p, const QRect &r, const QColor &fondo, bool marcoGrueso, bool bordeEstatico) const
 {
     if (marcoGrueso) {   // the sizing band, as four filled strips
-        if (fondo != mFondoMarco.first)
-            mFondoMarco = {fondo, fondo.darker(130)};
-        const QColor &marco = mFondoMarco.second;
+        const QColor marco = fondo.darker(130);
         const int b = qMin(BandaMarco, qMin(r.width(), r.height()) / 2);
         p.fillRect(QRect(r.left(), r.top(), r.width(), b), marco);
         p.fillRect(QRect(r.left(), r.bottom() - b + 1, r.width(), b), marco);

@@ -133,7 +133,6 @@ private:
     mutable std::vector<Rotulo> mRotulosElementos, mRotulosNotas;
     mutable std::vector<int> mCandidatosElementos, mCandidatosNotas;
 
-    mutable std::pair<QColor, QColor> mFondoMarco;   // the last colour's sizing band
     mutable std::unordered_map<quint64, QPixmap> mCompuestas;
 
     QRect mStock;
