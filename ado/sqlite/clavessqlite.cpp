@@ -241,6 +241,7 @@ void ProveedorSqlite::EmpiezaInstruccion(const Instruccion &ins)
     m_enCurso = &ins;
     switch (ins.tipo) {
     case Instruccion::Sentencia:
+        if (!ins.previa.isEmpty()) RevisaPrevia(ins.previa);
         if (!ins.tablaEscrita.isEmpty()) CompruebaIdentidad(ins);
         break;
     case Instruccion::Nada: case Instruccion::IniciaTransaccion: case Instruccion::ConfirmaTransaccion:
@@ -256,6 +257,31 @@ void ProveedorSqlite::FinDeSentencia(long filas)
     m_filas = filas;
     if (!m_insertadas.empty()) AnotaIdentidad();
     if (m_enCurso && m_enCurso->trunca) ReiniciaIdentidad(m_enCurso->tablaEscrita);
+}
+
+void ProveedorSqlite::RevisaPrevia(const QString &sql)
+{
+    const QByteArray b = sql.toUtf8();
+    Sentencia s;
+    int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
+    if (rc != SQLITE_OK) Falla(rc);
+    while ((rc = sqlite3_step(s.st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) Falla(rc);
+}
+
+// ---- failures a check of the translation raised ------------------------------------------------
+
+Error ProveedorSqlite::ErrorConContexto(const QString &msg)
+{
+    long numero = 0;
+    QString texto;
+    if (sqlite::FallaDelServidor(msg, numero, texto)) {
+        if (numero == 0) return ErrorDeTraduccion(ErrorTraduccion(texto), kOrigen);
+        texto.replace(QLatin1String("{base}"), m_baseDatos);
+        if (numero == nativeConstraint) return CreaError(adErrConstraint, texto, numero, QStringLiteral("23000"), kOrigen);
+        return CreaError(adErrSyntax, texto, numero, QStringLiteral("42000"), kOrigen);
+    }
+    return Error();
 }
 
 // ---- duplicate keys -----------------------------------------------------------------------------

@@ -429,6 +429,7 @@ void ProveedorSqlite::Falla(int rc, const QString &)
 Error ProveedorSqlite::ErrorDe(int rc, const QString &msg)
 {
     if (m_db && (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)) return ErrorDeClave(rc, msg);
+    if (Error e = ErrorConContexto(msg); !e.Description.isEmpty()) return e;
     // INSERT without a column list into a table with identity, all its other columns given: the
     // server numbers the row; here the values would have to be named.
     if (m_db && msg.startsWith(QLatin1String("table ")) && msg.contains(QLatin1String(" values were supplied"))) {
@@ -627,6 +628,9 @@ void ProveedorSqlite::AnotaOFalla(int rc, ResultadoLote &r)
 
 // The batch is compiled whole before anything runs, as the server does: an unknown column or a
 // syntax error fails it at once. A table missing at this point may be created by the batch itself.
+// Of the native statements written for one of the server's only the first is compiled (the others
+// work on what it makes); one that does not compile runs its previa first, which may find what
+// the server reports of it.
 void ProveedorSqlite::CompruebaCompilacion(const std::vector<Instruccion> &lista)
 {
     for (const Instruccion &ins : lista) {
@@ -634,17 +638,14 @@ void ProveedorSqlite::CompruebaCompilacion(const std::vector<Instruccion> &lista
         CompruebaCompilacion(ins.sino);
         if (ins.tipo != Instruccion::Sentencia && ins.tipo != Instruccion::Si) continue;
         const QByteArray b = ins.sql.toUtf8();
-        const char *p = b.constData();
-        const char *fin = p + b.size();
-        while (p < fin) {
-            Sentencia s;
-            const char *cola = nullptr;
-            const int rc = sqlite3_prepare_v2(m_db, p, static_cast<int>(fin - p), &s.st, &cola);
-            if (rc != SQLITE_OK) {
-                if (std::strncmp(sqlite3_errmsg(m_db), "no such table", 13) == 0) break;
-                Falla(rc);
+        Sentencia s;
+        const int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
+        if (rc != SQLITE_OK && std::strncmp(sqlite3_errmsg(m_db), "no such table", 13) != 0) {
+            if (!ins.previa.isEmpty()) {
+                m_enCurso = &ins;
+                RevisaPrevia(ins.previa);
             }
-            p = cola;
+            Falla(rc);
         }
     }
 }

@@ -91,6 +91,11 @@ private:
     void CompruebaIdentidad(const Instruccion &ins);
     void RegistraSesion();
     Error ErrorDeClave(int rc, const QString &msg);
+    // A failure SQLSRV_FALLA raised, as the server words it (the database named where its words
+    // have "{base}"); an empty description when the failure is none of them.
+    Error ErrorConContexto(const QString &msg);
+    // Runs an instruction's previa: its failure is the statement's.
+    void RevisaPrevia(const QString &sql);
     // The engine's failure (extended code, message) as the server reports it.
     Error ErrorDe(int rc, const QString &msg);
     long ActualizaClaves(sqlite3_stmt *st, ResultadoLote &r);

@@ -35,4 +35,5 @@ target_sources(ld_ado PRIVATE
   ${_s}/motor/funcionestexto.cpp
   ${_s}/motor/funcionesnumero.cpp
   ${_s}/motor/operadores.cpp
-  ${_s}/motor/identidades.cpp)
+  ${_s}/motor/identidades.cpp
+  ${_s}/motor/esquema.cpp)

@@ -226,6 +226,7 @@ void RegistraExtensiones(sqlite3 *db)
     Registra(db, "SQLSRV_ESCALA", 2, FnEscala);
     Registra(db, "SQLSRV_ENTERO", 2, FnEntero);
     RegistraIdentidades(db);
+    RegistraEsquema(db);
     sqlite3_create_function_v2(db, "SQLSRV_VALOR", 3, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, &BorraTipos);
     sqlite3_create_function_v2(db, "SQLSRV_VALORCALCULADO", 3, SQLITE_UTF8, tipos, FnValorCalculado, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "SQLSRV_VALOR", 4, SQLITE_UTF8, tipos, FnValor, nullptr, nullptr, nullptr);

@@ -36,6 +36,15 @@ QString ColumnaDeIdentidad(sqlite3 *db, const QString &tabla);
 // IDENT_CURRENT, IDENT_SEED, IDENT_INCR, and @@IDENTITY, SCOPE_IDENTITY() and @@ROWCOUNT as the
 // engine keeps them (a provider's session gives them as the server does).
 void RegistraIdentidades(sqlite3 *db);
+// SQLSRV_FALLA(number, text), which raises the server's error number with its words where a check
+// the translation wrote finds what the server refuses (0: a construct refused by name), and
+// SQLSRV_REFERENCIA(key, table, columns), which fails a foreign key whose referred columns are no
+// key of their table (1767, 1770, 1774, 1776).
+void RegistraEsquema(sqlite3 *db);
+// The number and words of a failure SQLSRV_FALLA raised, from the engine's message; false when the
+// message is none of them. "{base}" in the words stands for the database's name.
+bool FallaDelServidor(const QString &mensaje, long &numero, QString &texto);
+
 // Whether a LIKE pattern (UTF-8) is served by an index range: ASCII letters and digits not ending
 // in N, then % (see SQLSRV_PREFIJO).
 bool PatronConPrefijo(const char *p, int n);

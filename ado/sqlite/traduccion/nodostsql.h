@@ -202,8 +202,11 @@ void RevisaAjenas(const Lista &s);
 void AsignacionesCompuestas(Lista &s);
 
 // claves.cpp: keys of CREATE TABLE, CREATE INDEX, DROP INDEX and ALTER TABLE ... CONSTRAINT as the
-// server keeps them; gives the statements to run after s ("; CREATE UNIQUE INDEX ..."), or "".
-QString ClavesDeEsquema(Lista &s);
+// server keeps them; gives the statements to run after s ("; CREATE UNIQUE INDEX ..."), or "", and
+// sets previa to the check of what the server refuses for the schema or the rows the statement
+// meets (see Instruccion::previa). RevisionDeTruncado: that of TRUNCATE TABLE t (4712).
+QString ClavesDeEsquema(Lista &s, QString &previa);
+QString RevisionDeTruncado(const Lista &s);
 
 // consultas.cpp: refuses what the server refuses in the queries of a statement (ErrorTraduccion
 // with its number) and makes scalar subqueries stop on a second row. condicion: s is the

@@ -835,6 +835,7 @@ private:
         r.tipo = Instruccion::Sentencia;
         if (Iguales(cabeza, "TRUNCATE")) {
             if (!EsPalabraEn(s, 1, "TABLE")) throw ErrorTraduccion(QStringLiteral("TRUNCATE"));
+            r.previa = RevisionDeTruncado(s);
             Renombra(s[0], QStringLiteral("DELETE"));
             Renombra(s[1], QStringLiteral("FROM"));
         }
@@ -869,7 +870,7 @@ private:
             if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "VIEW")) throw ErrorTraduccion(QStringLiteral("ALTER VIEW"));
             if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && EsPalabraEn(s, 3, "ALTER"))
                 throw ErrorTraduccion(QStringLiteral("ALTER TABLE ... ALTER COLUMN"));
-            despues = ClavesDeEsquema(s);
+            despues = ClavesDeEsquema(s, r.previa);
         }
         if (Iguales(cabeza, "INSERT") && !EsPalabraEn(s, 1, "INTO"))
             s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});

@@ -42,6 +42,10 @@ struct Instruccion {
     // it names: TraductorSqlServer::ColumnasEscritas).
     QString tablaEscrita;
     bool trunca = false;               // TRUNCATE TABLE: the identity starts again at its seed
+    // Sentencia: a native query run before it, whose failure is the statement's: what the server
+    // refuses for the schema or the rows it meets (a key referred to, rows a new CHECK breaks);
+    // "" for none.
+    QString previa;
 };
 
 // A batch cut into pieces at statement starts, each with its literals lifted out.
