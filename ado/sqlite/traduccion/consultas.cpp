@@ -249,7 +249,47 @@ bool TieneSubconsulta(const Lista &l, size_t a, size_t b)
 // The statement has a WITH: a name in it may be a column of a common table expression.
 thread_local bool tConExpresionesComunes = false;
 
-// The FROM clause [a, b) of a SELECT: NATURAL JOIN and JOIN ... USING are no Transact-SQL (102).
+// One source of a FROM clause: the name it exposes (its alias, else the table's last part) and
+// whether an alias gives it.
+struct Fuente {
+    QString expuesto;
+    bool alias;
+};
+
+// The sources the FROM clause [a, b) reads (after FROM, JOIN or a comma), as far as they are read.
+std::vector<Fuente> FuentesDelFrom(const Lista &l, size_t a, size_t b)
+{
+    std::vector<Fuente> r;
+    for (size_t k = a; k < b; ++k) {
+        if (!(EsPalabra(l[k], "FROM") || EsPalabra(l[k], "JOIN") || EsSimbolo(l[k], ","))) continue;
+        size_t m = k + 1;
+        if (m >= b) break;
+        Fuente f{QString(), false};
+        if (l[m].tipo == Grupo) {
+            ++m;
+        } else if (EsNombre(l[m])) {
+            while (m + 2 < b && EsSimbolo(l[m + 1], ".") && EsNombre(l[m + 2])) m += 2;
+            f.expuesto = Clave(l, m, m + 1);
+            ++m;
+            if (m < b && l[m].tipo == Grupo) {
+                if (!EsGrupoDeSugerencias(l[m])) continue;   // a function that gives rows
+                ++m;
+            }
+        } else {
+            continue;
+        }
+        if (EsPalabraEn(l, m, "AS")) ++m;
+        if (m < b && EsNombre(l[m]) && !EsPalabra(l[m], "WITH") && !(l[m].tipo == Palabra && (l[m].banderas & kClave))) {
+            f.expuesto = Clave(l, m, m + 1);
+            f.alias = true;
+        }
+        if (!f.expuesto.isEmpty()) r.push_back(f);
+    }
+    return r;
+}
+
+// The FROM clause [a, b) of a SELECT: NATURAL JOIN and JOIN ... USING are no Transact-SQL (102);
+// two sources may not expose one name (1011 for two aliases, else 1013).
 void RevisaFrom(const Lista &l, size_t a, size_t b)
 {
     for (size_t k = a; k < b; ++k) {
@@ -259,6 +299,45 @@ void RevisaFrom(const Lista &l, size_t a, size_t b)
                                                || EsPalabra(l[k + 1], "RIGHT") || EsPalabra(l[k + 1], "FULL") || EsPalabra(l[k + 1], "CROSS")))
             Rechaza(QStringLiteral("NATURAL"), 102);
         if (Es(n, "USING") && k + 1 < b && l[k + 1].tipo == Grupo) Rechaza(QStringLiteral("USING"), 102);
+    }
+    const std::vector<Fuente> fuentes = FuentesDelFrom(l, a, b);
+    for (size_t i = 1; i < fuentes.size(); ++i)
+        for (size_t j = 0; j < i; ++j) {
+            if (fuentes[i].expuesto != fuentes[j].expuesto) continue;
+            if (fuentes[i].alias && fuentes[j].alias)
+                Rechaza(QStringLiteral("The correlation name '%1' is specified multiple times in a FROM clause.").arg(fuentes[i].expuesto), 1011);
+            Rechaza(QStringLiteral("The objects \"%1\" and \"%1\" in the FROM clause have the same exposed names. Use correlation names "
+                                   "to distinguish them.").arg(fuentes[i].expuesto),
+                    1013);
+        }
+}
+
+// A condition [a, b) (WHERE, HAVING): each operand of AND, OR and NOT is a predicate; a constant
+// or a lone column is no condition (4145).
+void RevisaCondicion(const Lista &l, size_t a, size_t b)
+{
+    size_t ini = a;
+    bool entre = false;   // BETWEEN ... AND: that AND is the predicate's
+    int casos = 0;
+    for (size_t k = a; k <= b; ++k) {
+        if (k < b) {
+            if (EsPalabra(l[k], "CASE")) ++casos;
+            else if (EsPalabra(l[k], "END") && casos > 0) --casos;
+            else if (EsPalabra(l[k], "BETWEEN")) entre = true;
+            if (casos > 0 || !(EsPalabra(l[k], "AND") || EsPalabra(l[k], "OR"))) continue;
+            if (EsPalabra(l[k], "AND") && entre) { entre = false; continue; }
+        }
+        size_t x = ini;
+        while (x < k && EsPalabra(l[x], "NOT")) ++x;
+        if (x + 1 == k) {
+            const Nodo &n = l[x];
+            if (n.tipo == Grupo && !EsConsulta(n) && !n.hijos.empty()) RevisaCondicion(n.hijos, 0, n.hijos.size());
+            else if (n.tipo == Numero || n.tipo == Texto || n.tipo == Variable || EsPalabra(n, "NULL") || (EsNombre(n) && n.mayus.isEmpty()))
+                Rechaza(QStringLiteral("An expression of non-boolean type specified in a context where a condition is expected, near '%1'.")
+                            .arg(k < b ? l[k].texto : NombreDeNodo(n)),
+                        4145);
+        }
+        ini = k + 1;
     }
 }
 
@@ -356,6 +435,15 @@ void CompruebaBloque(const Lista &l, const Bloque &q, bool subconsulta, bool uni
 {
     std::vector<Elemento> lista;
     for (const auto &p : Partes(l, q.lista, FinClausula(q, q.lista))) lista.push_back(LeeElemento(l, p.first, p.second));
+    const bool offset = q.tras < q.fin && Es(l[q.tras], "OFFSET");
+    for (size_t k = q.seleccion + 1; q.top && k + 1 < q.lista; ++k)
+        if (EsPalabra(l[k], "WITH") && Es(l[k + 1], "TIES") && q.order >= q.fin)
+            Rechaza(QStringLiteral("The TOP N WITH TIES clause is not allowed without a corresponding ORDER BY clause."), 1062);
+    if (q.top && offset) Rechaza(QStringLiteral("A TOP can not be used in the same query or sub-query as a OFFSET."), 10741);
+    if (offset && EsSimboloEn(l, q.tras + 1, "-"))
+        Rechaza(QStringLiteral("The offset specified in a OFFSET clause may not be negative."), 10742);
+    for (size_t c : {q.where, q.having})
+        if (c < q.fin) RevisaCondicion(l, c + 1, FinClausula(q, c));
     for (size_t c : {q.where, q.group, q.having})
         if (c < q.fin) AliasFueraDeLaLista(l, q, c, FinClausula(q, c), lista);
     if (q.order < q.fin) {
@@ -709,6 +797,41 @@ void RevisaLista(Lista &l, bool subconsulta, bool valorAlInicio)
     }
 }
 
+// Whether [a, b) names the table nombre where a query reads its rows, at any depth.
+bool LeeLaTabla(const Lista &l, size_t a, size_t b, const QString &nombre)
+{
+    for (size_t k = a; k < b; ++k) {
+        const Nodo &n = l[k];
+        if (n.tipo == Grupo) {
+            if (LeeLaTabla(n.hijos, 0, n.hijos.size(), nombre)) return true;
+            continue;
+        }
+        if (k > a && (EsPalabra(l[k - 1], "FROM") || EsPalabra(l[k - 1], "JOIN") || EsSimbolo(l[k - 1], ",")) && EsNombre(n)
+            && !EsSimboloEn(l, k + 1, ".") && NombreDeNodo(n).compare(nombre, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The query h of the common table expression nombre: when a member reads nombre, the operator
+// before the first that does is UNION ALL (252).
+void UnionDeRecursiva(const Lista &h, const QString &nombre)
+{
+    size_t ini = 0;
+    for (size_t k = 0; k <= h.size(); ++k) {
+        const bool corte = k < h.size() && (EsPalabra(h[k], "UNION") || EsPalabra(h[k], "EXCEPT") || EsPalabra(h[k], "INTERSECT"));
+        if (k < h.size() && !corte) continue;
+        if (LeeLaTabla(h, ini, k, nombre)) {
+            if (ini == 0) Rechaza(QStringLiteral("No anchor member was found in recursive query \"%1\".").arg(nombre), 246);
+            if (!(EsPalabra(h[ini - 1], "ALL") && ini >= 2 && EsPalabra(h[ini - 2], "UNION")))
+                Rechaza(QStringLiteral("Recursive common table expression '%1' does not contain a top-level UNION ALL operator.").arg(nombre),
+                        252);
+            return;
+        }
+        ini = k + 1 + (EsPalabraEn(h, k + 1, "ALL") ? 1 : 0);
+    }
+}
+
 } // namespace
 
 // Splits [a, b) at its commas.
@@ -744,10 +867,16 @@ void RevisaConsultas(Lista &s, bool condicion)
     const bool vista = !s.empty() && EsPalabra(s[0], "CREATE") && s.size() > 1 && Es(s[1], "VIEW");
     tConExpresionesComunes = !s.empty() && EsPalabra(s[0], "WITH");
     if (tConExpresionesComunes) {
-        // WITH name [(columns)] AS (query), ...: without a list the query names every column.
+        // WITH name [(columns)] AS (query), ...: without a list the query names every column; with
+        // one, as many as it has (8158, 8159). Each name once (239); a query that reads its own
+        // name joins its first such member to those before with UNION ALL (252).
+        QStringList nombres;
         for (size_t k = 1; k + 3 < s.size(); ++k) {
             if (!EsNombre(s[k]) || (k > 1 && !EsSimbolo(s[k - 1], ","))) break;
             const QString nombre = NombreDeNodo(s[k]);
+            if (nombres.contains(nombre, Qt::CaseInsensitive))
+                Rechaza(QStringLiteral("Duplicate common table expression name '%1' was specified.").arg(nombre), 239);
+            nombres << nombre;
             size_t a = k + 1;
             const bool lista = s[a].tipo == Grupo;
             if (lista) ++a;
@@ -756,6 +885,16 @@ void RevisaConsultas(Lista &s, bool condicion)
                 ExigeNombres(s[a + 1].hijos,
                              [&](int c) { Rechaza(QStringLiteral("No column name was specified for column %1 of '%2'.").arg(c).arg(nombre), 8155); },
                              [&](const QString &n) { Rechaza(QStringLiteral("The column '%1' was specified multiple times for '%2'.").arg(n, nombre), 8156); });
+            std::vector<ColumnaDeConsulta> columnas;
+            const int declaradas = lista ? static_cast<int>(ListaDeNombres(s[k + 1]).size()) : 0;
+            if (declaradas > 0 && ColumnasDeConsulta(s[a + 1].hijos, columnas)
+                && std::none_of(columnas.begin(), columnas.end(), [](const ColumnaDeConsulta &c) { return c.estrella; })) {
+                if (static_cast<int>(columnas.size()) > declaradas)
+                    Rechaza(QStringLiteral("'%1' has more columns than were specified in the column list.").arg(nombre), 8158);
+                if (static_cast<int>(columnas.size()) < declaradas)
+                    Rechaza(QStringLiteral("'%1' has fewer columns than were specified in the column list.").arg(nombre), 8159);
+            }
+            UnionDeRecursiva(s[a + 1].hijos, nombre);
             k = a + 2;
             if (!EsSimboloEn(s, k, ",")) break;
         }
