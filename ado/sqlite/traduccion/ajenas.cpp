@@ -2,8 +2,9 @@
 // other reading of the statement could answer it with another error (a syntax error, an unknown
 // object, a column called WITHIN). What the server keeps out of a clause is refused with its
 // number: an aggregate in WHERE (147), in ON (1015) or in an UPDATE's SET (157), a window
-// function outside SELECT and ORDER BY (4108), an aggregate of an aggregate or of a subquery
-// (130), the old outer join operators *= and =* (4147).
+// function outside SELECT and ORDER BY (4108) or inside another or an aggregate (4109), an
+// aggregate of an aggregate or of a subquery (130), the old outer join operators *= and =*
+// (4147), and what the server refuses of an OVER clause, of GROUPING, NULLIF and SUBSTRING.
 #include "ado/sqlite/traduccion/nodostsql.h"
 
 namespace ADODB {
@@ -108,6 +109,12 @@ struct Revision {
     {
         if (profundidad > kProfundidadMaxima) throw ErrorTraduccion(QStringLiteral("anidamiento de paréntesis excesivo"));
         Clausula c = heredada;
+        const Lista *exterior = m_consulta;
+        if (heredada == Clausula::Otra) m_consulta = &l;
+        struct Restaura {
+            const Lista *&destino, *valor;
+            ~Restaura() { destino = valor; }
+        } restaura{m_consulta, exterior};
         for (size_t k = 0; k < l.size(); ++k) {
             const Nodo &n = l[k];
             switch (n.tipo) {
@@ -129,6 +136,7 @@ struct Revision {
             if (n.banderas & kAjena) PalabraAjena(l, k);
             if (k > 0 && l[k - 1].tipo == Grupo && Es(n, "OVER")) {
                 Ventana(c);
+                if (k >= 2 && GrupoEn(l, k + 1)) Marco(l[k - 2], l[k - 1].hijos, l[k + 1].hijos);
                 continue;
             }
             if (n.banderas & kClave) {
@@ -150,6 +158,13 @@ struct Revision {
                 && FuncionDeFilas(n))
                 Ajena(n.texto.toUpper());
             CuentaArgumentos(n, l[k + 1].hijos);
+            Argumentos(n, l[k + 1].hijos);
+            if ((EsAgregado(n) || EsEn(l, k + 2, "OVER")) && TieneVentana(l[k + 1].hijos))
+                throw ErrorTraduccion(QStringLiteral("Windowed functions cannot be used in the context of another windowed function or aggregate."),
+                                      4109);
+            if ((Es(n, "GROUPING") || Es(n, "GROUPING_ID")) && !AgrupaLaConsulta())
+                throw ErrorTraduccion(QStringLiteral("A GROUPING or GROUPING_ID function can only be specified when there is a GROUP BY clause."),
+                                      8160);
             if (!EsAgregado(n) || EsEn(l, k + 2, "OVER")) continue;
             if (AgregadoOSubconsulta(l[k + 1].hijos))
                 throw ErrorTraduccion(QStringLiteral("Cannot perform an aggregate function on an expression containing an aggregate or a subquery."), 130);
@@ -182,6 +197,76 @@ struct Revision {
                 throw ErrorTraduccion(QStringLiteral("The %1 function requires %2 argument(s).").arg(nombre).arg(f.minimo), 174);
             throw ErrorTraduccion(QStringLiteral("The %1 function requires %2 to %3 arguments.").arg(nombre).arg(f.minimo).arg(f.maximo), 189);
         }
+    }
+
+    // The query level being read: its nodes.
+    const Lista *m_consulta = nullptr;
+
+    // Whether the query level being read has a GROUP BY.
+    bool AgrupaLaConsulta() const
+    {
+        if (!m_consulta) return false;
+        for (size_t k = 0; k + 1 < m_consulta->size(); ++k)
+            if (EsPalabra((*m_consulta)[k], "GROUP") && EsPalabra((*m_consulta)[k + 1], "BY")) return true;
+        return false;
+    }
+
+    // Whether [the arguments of] a call hold a windowed function, outside subqueries.
+    static bool TieneVentana(const Lista &l)
+    {
+        for (size_t k = 0; k < l.size(); ++k) {
+            if (l[k].tipo == Grupo) {
+                if (!EsConsulta(l[k]) && TieneVentana(l[k].hijos)) return true;
+                continue;
+            }
+            if (k > 0 && l[k - 1].tipo == Grupo && Es(l[k], "OVER")) return true;
+        }
+        return false;
+    }
+
+    // What the server refuses in the arguments of a call: NULLIF of the NULL constant (4151), and
+    // SUBSTRING of a number (8116).
+    static void Argumentos(const Nodo &funcion, const Lista &args)
+    {
+        if (Es(funcion, "NULLIF") && !args.empty() && EsPalabra(args[0], "NULL") && EsSimboloEn(args, 1, ","))
+            throw ErrorTraduccion(QStringLiteral("The type of the first argument to NULLIF cannot be the NULL constant because the type of "
+                                                 "the first argument has to be known."),
+                                  4151);
+        if (Es(funcion, "SUBSTRING") && !args.empty()) {
+            const size_t k = EsSimbolo(args[0], "-") ? 1 : 0;
+            if (k < args.size() && args[k].tipo == Numero && EsSimboloEn(args, k + 1, ",")) {
+                const QString &t = args[k].texto;
+                const QString tipo = t.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? QStringLiteral("float")
+                                   : t.contains(QLatin1Char('.')) || t.size() > 18 ? QStringLiteral("numeric")
+                                   : t.toLongLong() > 2147483647LL ? QStringLiteral("bigint") : QStringLiteral("int");
+                throw ErrorTraduccion(QStringLiteral("Argument data type %1 is invalid for argument 1 of substring function.").arg(tipo), 8116);
+            }
+        }
+    }
+
+    // The OVER clause over of the function f(args): DISTINCT is no argument of a windowed
+    // aggregate (10759); a frame (ROWS, RANGE) needs an ORDER BY (10756), is not taken by the
+    // ranking and offset functions (10752), and RANGE takes only UNBOUNDED and CURRENT ROW (4194).
+    static void Marco(const Nodo &f, const Lista &args, const Lista &over)
+    {
+        if (!args.empty() && EsPalabra(args[0], "DISTINCT"))
+            throw ErrorTraduccion(QStringLiteral("Use of DISTINCT is not allowed with the OVER clause."), 10759);
+        size_t marco = 0;
+        bool orden = false;
+        for (; marco < over.size(); ++marco) {
+            if (EsPalabra(over[marco], "ORDER") && EsPalabraEn(over, marco + 1, "BY")) orden = true;
+            if (Es(over[marco], "ROWS") || Es(over[marco], "RANGE")) break;
+        }
+        if (marco >= over.size()) return;
+        static const char *const sinMarco[] = {"ROW_NUMBER", "RANK", "DENSE_RANK", "NTILE", "LAG", "LEAD", "PERCENT_RANK", "CUME_DIST"};
+        for (const char *w : sinMarco)
+            if (Es(f, w))
+                throw ErrorTraduccion(QStringLiteral("The function '%1' may not have a window frame.").arg(f.texto), 10752);
+        if (!orden) throw ErrorTraduccion(QStringLiteral("Window frame with ROWS or RANGE must have an ORDER BY clause."), 10756);
+        if (Es(over[marco], "RANGE"))
+            for (size_t k = marco + 1; k + 1 < over.size(); ++k)
+                if (over[k].tipo == Numero && (Es(over[k + 1], "PRECEDING") || Es(over[k + 1], "FOLLOWING")))
+                    throw ErrorTraduccion(QStringLiteral("RANGE is only supported with UNBOUNDED and CURRENT ROW window frame delimiters."), 4194);
     }
 
     static void Ventana(Clausula c)

@@ -370,11 +370,11 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
             c[QString::fromLatin1(w)] |= kFuncionTexto;
         for (const char *w : {"APPLY", "ANY", "SOME", "ALL", "OUTPUT", "PIVOT", "UNPIVOT", "ROLLUP", "CUBE", "SETS", "WITHIN",
                               "TABLESAMPLE", "CONTAINS", "FREETEXT", "XML", "JSON", "BROWSE", "OPTION", "NEXT", "AVG", "SUBSTRING",
-                              "ROUND", "CHAR"})
+                              "ROUND", "CHAR", "NULLIF"})
             c[QString::fromLatin1(w)] |= kAjena;
         for (const char *w : {"ISNULL", "SCOPE_IDENTITY", "IDENT_CURRENT", "CONVERT", "TRY_CONVERT", "CAST", "DATEADD",
                               "DATEDIFF", "DATEPART", "DATENAME", "GETDATE", "CURRENT_TIMESTAMP", "SYSDATETIME", "DBO",
-                              "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT"})
+                              "TRAN", "TRANSACTION", "WORK", "TRY", "CATCH", "NULL", "TIES", "ROWCOUNT", "XACT_STATE"})
             c[QString::fromLatin1(w)] |= 0;
         for (const char *w : {"AVG", "NULLIF", "TRY_CAST", "IIF", "CHOOSE", "POWER", "DATALENGTH", "ROUND"})
             c[QString::fromLatin1(w)] |= 0;
@@ -383,7 +383,7 @@ void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
         // known word passes for a built-in the engine carries out).
         QSet<QString> sinForma;
         for (const char *w : {"SUM", "MIN", "MAX", "COUNT", "COUNT_BIG", "OVER", "OPENXML", "OPENJSON", "OPENQUERY", "OPENROWSET",
-                              "STRING_SPLIT", "CONTAINSTABLE", "FREETEXTTABLE", "OPENDATASOURCE", "GENERATE_SERIES"}) {
+                              "STRING_SPLIT", "CONTAINSTABLE", "FREETEXTTABLE", "OPENDATASOURCE", "GENERATE_SERIES", "GROUPING", "GROUPING_ID"}) {
             c[QString::fromLatin1(w)] |= kAjena;
             sinForma.insert(QString::fromLatin1(w));
         }
