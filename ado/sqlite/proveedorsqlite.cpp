@@ -6,6 +6,8 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -145,6 +147,30 @@ Error ErrorDeConsulta(const QString &msg)
     return Error();
 }
 
+// Whether the word is one of the server's reserved keywords, which its syntax errors name as such
+// (156) where SQLite also reads them.
+bool EsReservada(const QString &palabra)
+{
+    static const QSet<QString> reservadas = {
+        QStringLiteral("ADD"), QStringLiteral("ALL"), QStringLiteral("ALTER"), QStringLiteral("AND"), QStringLiteral("ANY"),
+        QStringLiteral("AS"), QStringLiteral("ASC"), QStringLiteral("BEGIN"), QStringLiteral("BETWEEN"), QStringLiteral("BY"),
+        QStringLiteral("CASE"), QStringLiteral("CHECK"), QStringLiteral("COLLATE"), QStringLiteral("COLUMN"), QStringLiteral("COMMIT"),
+        QStringLiteral("CONSTRAINT"), QStringLiteral("CREATE"), QStringLiteral("CROSS"), QStringLiteral("CURRENT_DATE"),
+        QStringLiteral("CURRENT_TIME"), QStringLiteral("CURRENT_TIMESTAMP"), QStringLiteral("DEFAULT"), QStringLiteral("DELETE"),
+        QStringLiteral("DESC"), QStringLiteral("DISTINCT"), QStringLiteral("DROP"), QStringLiteral("ELSE"), QStringLiteral("END"),
+        QStringLiteral("ESCAPE"), QStringLiteral("EXCEPT"), QStringLiteral("EXISTS"), QStringLiteral("FOREIGN"), QStringLiteral("FROM"),
+        QStringLiteral("FULL"), QStringLiteral("GROUP"), QStringLiteral("HAVING"), QStringLiteral("IN"), QStringLiteral("INDEX"),
+        QStringLiteral("INNER"), QStringLiteral("INSERT"), QStringLiteral("INTERSECT"), QStringLiteral("INTO"), QStringLiteral("IS"),
+        QStringLiteral("JOIN"), QStringLiteral("KEY"), QStringLiteral("LEFT"), QStringLiteral("LIKE"), QStringLiteral("NOT"),
+        QStringLiteral("NULL"), QStringLiteral("ON"), QStringLiteral("OR"), QStringLiteral("ORDER"), QStringLiteral("OUTER"),
+        QStringLiteral("PRIMARY"), QStringLiteral("REFERENCES"), QStringLiteral("RIGHT"), QStringLiteral("ROLLBACK"),
+        QStringLiteral("SELECT"), QStringLiteral("SET"), QStringLiteral("TABLE"), QStringLiteral("THEN"), QStringLiteral("TO"),
+        QStringLiteral("TRANSACTION"), QStringLiteral("UNION"), QStringLiteral("UNIQUE"), QStringLiteral("UPDATE"), QStringLiteral("VALUES"),
+        QStringLiteral("VIEW"), QStringLiteral("WHEN"), QStringLiteral("WHERE"), QStringLiteral("WITH"),
+    };
+    return reservadas.contains(palabra.toUpper());
+}
+
 // An engine failure as SQL Server reports the same fault.
 Error ErrorDeSqlite(int rc, const QString &msg)
 {
@@ -184,8 +210,8 @@ Error ErrorDeSqlite(int rc, const QString &msg)
         if (msg.startsWith(QLatin1String("no such table: ")))
             return CreaError(adErrNoObject, QStringLiteral("Invalid object name '%1'.").arg(msg.mid(15)), 208,
                              QStringLiteral("42S02"), kOrigen);
-        if (msg.startsWith(QLatin1String("no such column: ")))
-            return CreaError(adErrSyntax, QStringLiteral("Invalid column name '%1'.").arg(msg.mid(16)), 207,
+        if (msg.startsWith(QLatin1String("no such column: ")))   // the server names the column alone
+            return CreaError(adErrSyntax, QStringLiteral("Invalid column name '%1'.").arg(msg.mid(16).section(QLatin1Char('.'), -1)), 207,
                              QStringLiteral("42S22"), kOrigen);
         if (msg.startsWith(QLatin1String("ambiguous column name: ")))
             return CreaError(adErrSyntax, QStringLiteral("Ambiguous column name '%1'.").arg(msg.mid(23)), 209,
@@ -205,6 +231,9 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             QString cerca = Entre(msg, QStringLiteral("near \"")).section(QLatin1Char('"'), 0, 0);
             if (cerca.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0)   // INSERT ... VALUES (..., DEFAULT)
                 return ErrorDeTraduccion(ErrorTraduccion(QStringLiteral("DEFAULT en VALUES")), kOrigen);
+            if (EsReservada(cerca))
+                return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near the keyword '%1'.").arg(cerca), 156,
+                                 QStringLiteral("42000"), kOrigen);
             return CreaError(adErrSyntax, QStringLiteral("Incorrect syntax near '%1'.").arg(cerca), 102,
                              QStringLiteral("42000"), kOrigen);
         }
@@ -350,6 +379,12 @@ void ProveedorSqlite::Abrir(const ConexionParametros &parametros, int segundosEs
                                    sqlite3_result_int(ctx, static_cast<ProveedorSqlite *>(sqlite3_user_data(ctx))->NivelTransaccion());
                                },
                                nullptr, nullptr, nullptr);
+    // XACT_STATE(): 1 inside a transaction, 0 outside.
+    sqlite3_create_function_v2(db, "SQLSRV_XACT_STATE", 0, SQLITE_UTF8, this,
+                               [](sqlite3_context *ctx, int, sqlite3_value **) {
+                                   sqlite3_result_int(ctx, static_cast<ProveedorSqlite *>(sqlite3_user_data(ctx))->NivelTransaccion() > 0 ? 1 : 0);
+                               },
+                               nullptr, nullptr, nullptr);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     m_limiteEsperaMs = static_cast<qint64>(std::max(1, segundosEspera)) * 1000;
     sqlite3_busy_handler(db, &ProveedorSqlite::Ocupado, this);
@@ -430,6 +465,16 @@ Error ProveedorSqlite::ErrorDe(int rc, const QString &msg)
 {
     if (m_db && (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)) return ErrorDeClave(rc, msg);
     if (Error e = ErrorConContexto(msg); !e.Description.isEmpty()) return e;
+    // t.c where t is no table or alias the statement names (only a prefix of columns): 4104.
+    if (m_enCurso && msg.startsWith(QLatin1String("no such column: ")) && msg.indexOf(QLatin1Char('.'), 16) > 16) {
+        const QString nombre = msg.mid(16);
+        const QString prefijo = nombre.left(nombre.lastIndexOf(QLatin1Char('.')));
+        const QRegularExpression uso(QStringLiteral("(?<![\\w.\"])\"?%1\"?(?!\\w)(?!\"?\\s*\\.)").arg(QRegularExpression::escape(prefijo)),
+                                     QRegularExpression::CaseInsensitiveOption);
+        if (!uso.match(m_enCurso->sql).hasMatch())
+            return CreaError(adErrSyntax, QStringLiteral("The multi-part identifier \"%1\" could not be bound.").arg(nombre), 4104,
+                             QStringLiteral("42000"), kOrigen);
+    }
     // INSERT without a column list into a table with identity, all its other columns given: the
     // server numbers the row; here the values would have to be named.
     if (m_db && msg.startsWith(QLatin1String("table ")) && msg.contains(QLatin1String(" values were supplied"))) {
@@ -641,10 +686,8 @@ void ProveedorSqlite::CompruebaCompilacion(const std::vector<Instruccion> &lista
         Sentencia s;
         const int rc = sqlite3_prepare_v2(m_db, b.constData(), b.size(), &s.st, nullptr);
         if (rc != SQLITE_OK && std::strncmp(sqlite3_errmsg(m_db), "no such table", 13) != 0) {
-            if (!ins.previa.isEmpty()) {
-                m_enCurso = &ins;
-                RevisaPrevia(ins.previa);
-            }
+            m_enCurso = &ins;
+            if (!ins.previa.isEmpty()) RevisaPrevia(ins.previa);
             Falla(rc);
         }
     }

@@ -1,5 +1,5 @@
 // Calls of the server's built-ins written for the native functions that carry them out:
-// IIF, CHOOSE, POWER, ROUND, CONCAT, DATALENGTH.
+// IIF, CHOOSE, XACT_STATE, POWER, ROUND, CONCAT, DATALENGTH.
 #include "ado/sqlite/traduccion/nodostsql.h"
 
 #include <algorithm>
@@ -106,7 +106,11 @@ bool TraduceFuncionServidor(Lista &l, size_t k)
         return true;
     }
     Lista &args = l[k + 1].hijos;
-    if (Iguales(w, "POWER")) {
+    if (Iguales(w, "XACT_STATE")) {
+        // 1 inside a transaction, 0 outside (a transaction is never left uncommittable here).
+        if (!args.empty()) throw ErrorTraduccion(QStringLiteral("The xact_state function requires 0 argument(s)."), 174);
+        Renombra(n, QStringLiteral("SQLSRV_XACT_STATE"));
+    } else if (Iguales(w, "POWER")) {
         std::vector<Lista> a = Argumentos(args);
         if (a.size() != 2) throw ErrorTraduccion(QStringLiteral("The power function requires 2 argument(s)."), 174);
         const int escala = EscalaDe(a[0]);

@@ -431,6 +431,8 @@ private:
             for (const char *a : ajenas)
                 if (n.texto.compare(QLatin1String(a), Qt::CaseInsensitive) == 0) {
                     QString nombre = n.texto.toUpper();
+                    if (Iguales(nombre, "MERGE") && std::none_of(t.begin() + static_cast<long>(i), t.end(), [](const Nodo &x) { return EsSimbolo(x, ";"); }))
+                        throw ErrorTraduccion(QStringLiteral("A MERGE statement must be terminated by a semi-colon (;)."), 10713);
                     if (i + 1 < t.size() && t[i + 1].tipo == Palabra && (Iguales(nombre, "DBCC") || Iguales(nombre, "BULK")))
                         nombre += QLatin1Char(' ') + t[i + 1].texto.toUpper();
                     throw ErrorTraduccion(nombre);
