@@ -157,7 +157,7 @@ TEST(TraductorSqlServer, LoIntraducibleSeNombra)
 }
 
 // Values written by INSERT ... VALUES and UPDATE ... SET go through the column's conversion, in
-// whole texts and in kept pieces alike; NULL and DEFAULT stay as they are.
+// whole texts and in kept pieces alike (NULL too, which an identity column refuses); DEFAULT stays.
 TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
 {
     auto p = TraductorSqlServer::Traduce(QStringLiteral(
@@ -166,7 +166,7 @@ TEST(TraductorSqlServer, ValoresEscritosSeConvierten)
     TraductorSqlServer::ConvierteValores(p);
     ASSERT_EQ(p.size(), 3u);
     EXPECT_EQ(p[0].sql, QStringLiteral("UPDATE t SET a = SQLSRV_VALOR('t', 'a', 1), b = SQLSRV_VALORCALCULADO('t', 'b', SQLSRV_SUMA('x', c) "
-                                       "COLLATE SQLSRV, ''), d = NULL WHERE k = SQLSRV_LADO('k', 2)"));
+                                       "COLLATE SQLSRV, ''), d = SQLSRV_VALOR('t', 'd', NULL) WHERE k = SQLSRV_LADO('k', 2)"));
     EXPECT_EQ(p[1].sql, QStringLiteral("INSERT INTO u(x, \"y z\") VALUES (SQLSRV_VALOR('u', 'x', 1), SQLSRV_VALOR('u', 'y z', "
                                        "'it''s')), (SQLSRV_VALOR('u', 'x', 2), DEFAULT)"));
     ASSERT_EQ(p[2].entonces.size(), 1u);

@@ -19,10 +19,7 @@ using nativo::Texto;
 // The start of the text SQLSRV_FALLA raises: "[servidor 547] words".
 const QLatin1String kMarca("[servidor ");
 
-void Falla(sqlite3_context *ctx, long numero, const QString &texto)
-{
-    DevuelveError(ctx, kMarca + QString::number(numero) + QLatin1String("] ") + texto);
-}
+void Falla(sqlite3_context *ctx, long numero, const QString &texto) { DevuelveError(ctx, TextoDeFalla(numero, texto)); }
 
 // SQLSRV_FALLA(number, text): fails with the server's error.
 void FnFalla(sqlite3_context *ctx, int, sqlite3_value **argv)
@@ -104,6 +101,8 @@ void FnReferencia(sqlite3_context *ctx, int, sqlite3_value **argv)
 }
 
 } // namespace
+
+QString TextoDeFalla(long numero, const QString &texto) { return kMarca + QString::number(numero) + QLatin1String("] ") + texto; }
 
 bool FallaDelServidor(const QString &mensaje, long &numero, QString &texto)
 {

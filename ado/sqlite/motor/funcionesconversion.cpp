@@ -1,6 +1,7 @@
 // The SQL functions that give a value the type the server gives it: a literal compared with a
 // column, the second argument of ISNULL, a value written into a column and a text converted.
 #include "ado/sqlite/motor/nativo.h"
+#include "ado/sqlite/motor/sqlitenativo.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -245,7 +246,15 @@ void ValorEnColumna(sqlite3_context *ctx, int argc, sqlite3_value **argv, bool g
                                           "when a column list is used and IDENTITY_INSERT is ON.").arg(Texto(argv[0])));
         return;
     }
-    if (sqlite3_value_type(v) == SQLITE_NULL) { sqlite3_result_null(ctx); return; }
+    if (sqlite3_value_type(v) == SQLITE_NULL) {
+        // The identity column is named only under IDENTITY_INSERT ON, which takes no NULL.
+        if (d.identidad) {
+            DevuelveError(ctx, TextoDeFalla(339, QStringLiteral("DEFAULT or NULL are not allowed as explicit identity values.")));
+            return;
+        }
+        sqlite3_result_null(ctx);
+        return;
+    }
     if (d.nombre == QLatin1String("datetimeoffset")) {   // kept with its offset, compared on its UTC time
         DevuelveError(ctx, QStringLiteral("valor escrito en la columna datetimeoffset %1 no soportado").arg(Texto(argv[1])));
         return;

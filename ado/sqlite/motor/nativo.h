@@ -139,6 +139,7 @@ struct Destino {
     int decimales = 7;               // Fecha datetime2: digits of a second it keeps
     int largo = 0;                   // Caracter: n of char(n); Libre: n of varchar(n) (-1 for max)
     QString nombre;                  // as the server names it in messages
+    bool identidad = false;          // the table's identity column, named
 };
 
 // The types of the columns values are written into, per connection, by "table\0column" in lower

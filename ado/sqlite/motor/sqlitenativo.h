@@ -44,6 +44,8 @@ void RegistraEsquema(sqlite3 *db);
 // The number and words of a failure SQLSRV_FALLA raised, from the engine's message; false when the
 // message is none of them. "{base}" in the words stands for the database's name.
 bool FallaDelServidor(const QString &mensaje, long &numero, QString &texto);
+// The engine's message for the server's failure, which FallaDelServidor reads back.
+QString TextoDeFalla(long numero, const QString &texto);
 
 // Whether a LIKE pattern (UTF-8) is served by an index range: ASCII letters and digits not ending
 // in N, then % (see SQLSRV_PREFIJO).

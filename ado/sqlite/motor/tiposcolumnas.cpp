@@ -1,6 +1,7 @@
 // The declared types of the columns values are written into and of the columns of a name, read
 // from the schema and kept per connection.
 #include "ado/sqlite/motor/nativo.h"
+#include "ado/sqlite/motor/sqlitenativo.h"
 
 #include <QHash>
 #include <sqlite3.h>
@@ -79,7 +80,12 @@ const Destino &DestinoDeColumna(sqlite3_context *ctx, sqlite3_value *tabla, sqli
     const QByteArray buscada = QByteArray::fromRawData(clave, n);
     const auto it = tipos->destinos.constFind(buscada);
     if (it != tipos->destinos.cend()) return it.value();
-    return tipos->destinos.insert(QByteArray(clave, n), DestinoDe(DeclaradoDe(sqlite3_context_db_handle(ctx), tabla, columna))).value();
+    sqlite3 *db = sqlite3_context_db_handle(ctx);
+    Destino d = DestinoDe(DeclaradoDe(db, tabla, columna));
+    d.identidad = d.clase == Destino::Entero && sqlite3_value_type(columna) == SQLITE_TEXT
+        && ColumnaDeIdentidad(db, QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(tabla))))
+                   .compare(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(columna))), Qt::CaseInsensitive) == 0;
+    return tipos->destinos.insert(QByteArray(clave, n), d).value();
 }
 
 namespace {

@@ -87,16 +87,17 @@ Nodo AbreValor(const QString &tabla, const QString &columna, bool literal)
     return Nodo{Simbolo, t, {}};
 }
 
+// DEFAULT is written as it is; NULL is converted too, which an identity column does not take.
 bool SinConversion(const Nodo *desde, const Nodo *hasta)
 {
-    if (hasta - desde != 1) return false;
-    return EsPalabra(*desde, "NULL")
-        || (desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0);
+    return hasta - desde == 1 && desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0;
 }
 
-// A literal standing alone: a text or number, perhaps with the collation the translation gave it.
+// A literal standing alone: a text or number, perhaps with the collation the translation gave it,
+// or NULL.
 bool EsLiteralSolo(const Nodo *desde, const Nodo *hasta)
 {
+    if (hasta - desde == 1 && EsPalabra(*desde, "NULL")) return true;
     if (desde == hasta || (desde->tipo != Texto && desde->tipo != Numero)) return false;
     return hasta - desde == 1 || (hasta - desde == 3 && EsPalabra(desde[1], "COLLATE"));
 }
