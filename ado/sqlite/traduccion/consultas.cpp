@@ -832,6 +832,97 @@ void UnionDeRecursiva(const Lista &h, const QString &nombre)
     }
 }
 
+// The members of the query h joined by UNION, EXCEPT or INTERSECT: [start, end) of each.
+std::vector<std::pair<size_t, size_t>> Miembros(const Lista &h)
+{
+    std::vector<std::pair<size_t, size_t>> r;
+    size_t ini = 0;
+    for (size_t k = 0; k <= h.size(); ++k) {
+        if (k < h.size() && !(EsPalabra(h[k], "UNION") || EsPalabra(h[k], "EXCEPT") || EsPalabra(h[k], "INTERSECT"))) continue;
+        r.emplace_back(ini, k);
+        ini = k + 1 + (EsPalabraEn(h, k + 1, "ALL") ? 1 : 0);
+    }
+    return r;
+}
+
+// Where the member [a, b) reads the table nombre in its own FROM clause: the name's position, or b.
+size_t LecturaPropia(const Lista &h, size_t a, size_t b, const QString &nombre)
+{
+    size_t r = b;
+    for (size_t k = a + 1; k < b; ++k)
+        if ((EsPalabra(h[k - 1], "FROM") || EsPalabra(h[k - 1], "JOIN") || EsSimbolo(h[k - 1], ",")) && EsNombre(h[k])
+            && !EsSimboloEn(h, k + 1, ".") && NombreDeNodo(h[k]).compare(nombre, Qt::CaseInsensitive) == 0) {
+            if (r != b) return b;   // read twice: left as it is
+            r = k;
+        }
+    return r;
+}
+
+// The recursive common table expression at k of the WITH statement s (its query at q, its column
+// list at k + 1 when lista) stops, as the server's does by default, past 100 levels of recursion
+// (530): it becomes a hidden one that carries each row's level in one more column, and nombre
+// the same rows without it. Left as it is when its members are not read here.
+void LimitaRecursion(Lista &s, size_t k, size_t q, bool lista, const QString &nombre)
+{
+    Lista &h = s[q].hijos;
+    const auto miembros = Miembros(h);
+    size_t primero = miembros.size();
+    for (size_t m = 0; m < miembros.size() && primero == miembros.size(); ++m)
+        if (LeeLaTabla(h, miembros[m].first, miembros[m].second, nombre)) primero = m;
+    if (primero == 0 || primero == miembros.size()) return;
+    std::vector<ColumnaDeConsulta> columnas;
+    if (!ColumnasDeConsulta(h, columnas)) return;
+    QStringList nombres = lista ? ListaDeNombres(s[k + 1]) : QStringList();
+    for (const ColumnaDeConsulta &c : columnas) {
+        if (c.estrella) return;
+        if (!lista) nombres << c.nombre;
+    }
+    std::vector<size_t> lecturas;
+    for (size_t m = primero; m < miembros.size(); ++m) {
+        lecturas.push_back(LecturaPropia(h, miembros[m].first, miembros[m].second, nombre));
+        if (lecturas.back() == miembros[m].second || !EsPalabra(h[miembros[m].first], "SELECT")) return;
+    }
+    const QString oculta = TraductorSqlServer::CitaIdentificador(nombre + QStringLiteral("$recursiva"));
+    for (size_t m = miembros.size(); m-- > 0;) {
+        const Bloque b = LeeBloque(h, miembros[m].first, miembros[m].second);
+        QString nivel = QStringLiteral("0");
+        if (m >= primero) {
+            // FROM nombre [AS] x: the hidden table, under the name the member reads it by.
+            const size_t at = lecturas[m - primero];
+            size_t alias = at + 1;
+            if (EsPalabraEn(h, alias, "AS")) ++alias;
+            const bool conAlias = alias < h.size() && alias < miembros[m].second && EsNombre(h[alias]) && !EsClave(h[alias])
+                && !EsPalabra(h[alias], "WITH");
+            const QString x = conAlias ? TraductorSqlServer::CitaIdentificador(NombreDeNodo(h[alias]))
+                                       : TraductorSqlServer::CitaIdentificador(nombre);
+            nivel = QStringLiteral("CASE WHEN %1.sqlsrv_nivel >= 100 THEN SQLSRV_FALLA(530, 'The statement terminated. The maximum "
+                                   "recursion 100 has been exhausted before statement completion.') ELSE %1.sqlsrv_nivel + 1 END").arg(x);
+            // The FROM clause first: it stands after the select list.
+            if (!conAlias) {
+                Lista como = LeeNodos(QStringLiteral("AS ") + x);
+                h.insert(h.begin() + static_cast<long>(at) + 1, como.begin(), como.end());
+            }
+            h[at] = Nodo{Identificador, oculta, {}};
+            Lista agregado = LeeNodos(QStringLiteral(", ") + nivel + QStringLiteral(" AS sqlsrv_nivel"));
+            h.insert(h.begin() + static_cast<long>(FinClausula(b, b.lista)), agregado.begin(), agregado.end());
+            continue;
+        }
+        Lista agregado = LeeNodos(QStringLiteral(", 0 AS sqlsrv_nivel"));
+        h.insert(h.begin() + static_cast<long>(FinClausula(b, b.lista)), agregado.begin(), agregado.end());
+    }
+    QStringList citados;
+    for (const QString &c : nombres) citados << TraductorSqlServer::CitaIdentificador(c);
+    if (lista) {
+        Lista &l = s[k + 1].hijos;
+        Lista mas = LeeNodos(QStringLiteral(", sqlsrv_nivel"));
+        l.insert(l.end(), mas.begin(), mas.end());
+    }
+    s[k] = Nodo{Identificador, oculta, {}};
+    Lista visible = LeeNodos(QStringLiteral(", %1 (%2) AS (SELECT %2 FROM %3)")
+                                 .arg(TraductorSqlServer::CitaIdentificador(nombre), citados.join(QStringLiteral(", ")), oculta));
+    s.insert(s.begin() + static_cast<long>(q) + 1, visible.begin(), visible.end());
+}
+
 } // namespace
 
 // Splits [a, b) at its commas.
@@ -895,7 +986,9 @@ void RevisaConsultas(Lista &s, bool condicion)
                     Rechaza(QStringLiteral("'%1' has fewer columns than were specified in the column list.").arg(nombre), 8159);
             }
             UnionDeRecursiva(s[a + 1].hijos, nombre);
-            k = a + 2;
+            const size_t antes = s.size();
+            LimitaRecursion(s, k, a + 1, lista, nombre);
+            k = a + 2 + (s.size() - antes);
             if (!EsSimboloEn(s, k, ",")) break;
         }
     }
