@@ -257,7 +257,8 @@ TEST_F(Ajenas, NingunTextoDelMotorLlegaAlLlamador)
         "misuse of", "no such", "syntax error", "sub-select", "values for", "values were supplied", "unrecognized token",
         "constraint failed", "has no column named", "wrong number of arguments", "do not have the same number",
         "must have the same number", "row value", "SQL logic error", "not allowed in the GROUP BY", "incomplete input",
-        "near \"", "datatype mismatch", "already exists", "cannot modify",
+        "near \"", "datatype mismatch", "already exists", "cannot modify", "duplicate column name", "more than one primary key",
+        "Cannot add a NOT NULL column", "duplicate WITH table name", "is not supported for window functions", "foreign key mismatch",
     };
     const char *const sentencias[] = {
         "SELECT COUNT(*) FROM MA_POSICIONES WHERE SUM(POSX) > 0",
@@ -299,6 +300,12 @@ TEST_F(Ajenas, NingunTextoDelMotorLlegaAlLlamador)
         "SELECT IDDEPOSITO FROM TA_DEPOSITO GROUP BY COUNT(*)",
         "SELECT d.IDDEPOSITO FROM TA_DEPOSITO d, MA_POSICIONES p WHERE d.IDDEPOSITO *= p.IDDEPOSITO",
         "SELECT COUNT(*) FROM TA_DEPOSITO d JOIN MA_POSICIONES p ON COUNT(*) > 0",
+        "CREATE TABLE AUX_DOS (A int NULL, A int NULL)",
+        "CREATE TABLE AUX_DOS (A int NOT NULL PRIMARY KEY, B int NOT NULL PRIMARY KEY)",
+        "ALTER TABLE TA_DEPOSITO ADD NUEVA int NOT NULL",
+        "WITH C AS (SELECT 1 AS n), C AS (SELECT 2 AS n) SELECT n FROM C",
+        "SELECT COUNT(DISTINCT IDDEPOSITO) OVER () FROM TA_DEPOSITO",
+        "CREATE TABLE AUX_REF (ID int NOT NULL PRIMARY KEY, D varchar(10) NULL REFERENCES TA_DEPOSITO (DESCRIPCION))",
     };
     Abre();
     for (const char *sql : sentencias) {
