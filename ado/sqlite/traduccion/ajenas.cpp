@@ -4,7 +4,7 @@
 // number: an aggregate in WHERE (147), in ON (1015) or in an UPDATE's SET (157), a window
 // function outside SELECT and ORDER BY (4108) or inside another or an aggregate (4109), an
 // aggregate of an aggregate or of a subquery (130), the old outer join operators *= and =*
-// (4147), and what the server refuses of an OVER clause, of GROUPING, NULLIF and SUBSTRING.
+// (4147), and what the server refuses of an OVER clause, of GROUPING and of NULLIF.
 #include "ado/sqlite/traduccion/nodostsql.h"
 
 namespace ADODB {
@@ -224,24 +224,13 @@ struct Revision {
         return false;
     }
 
-    // What the server refuses in the arguments of a call: NULLIF of the NULL constant (4151), and
-    // SUBSTRING of a number (8116).
+    // What the server refuses in the arguments of a call: NULLIF of the NULL constant (4151).
     static void Argumentos(const Nodo &funcion, const Lista &args)
     {
         if (Es(funcion, "NULLIF") && !args.empty() && EsPalabra(args[0], "NULL") && EsSimboloEn(args, 1, ","))
             throw ErrorTraduccion(QStringLiteral("The type of the first argument to NULLIF cannot be the NULL constant because the type of "
                                                  "the first argument has to be known."),
                                   4151);
-        if (Es(funcion, "SUBSTRING") && !args.empty()) {
-            const size_t k = EsSimbolo(args[0], "-") ? 1 : 0;
-            if (k < args.size() && args[k].tipo == Numero && EsSimboloEn(args, k + 1, ",")) {
-                const QString &t = args[k].texto;
-                const QString tipo = t.contains(QLatin1Char('e'), Qt::CaseInsensitive) ? QStringLiteral("float")
-                                   : t.contains(QLatin1Char('.')) || t.size() > 18 ? QStringLiteral("numeric")
-                                   : t.toLongLong() > 2147483647LL ? QStringLiteral("bigint") : QStringLiteral("int");
-                throw ErrorTraduccion(QStringLiteral("Argument data type %1 is invalid for argument 1 of substring function.").arg(tipo), 8116);
-            }
-        }
     }
 
     // The OVER clause over of the function f(args): DISTINCT is no argument of a windowed

@@ -157,7 +157,8 @@ void RevisaChoqueDeTipos(const Lista &args);
 // level (8117; a text beside a number takes its type); RevisaPromedio: those of AVG.
 void TiposDeOperandos(Lista &l);
 void RevisaPromedio(const Lista &args);
-// SIGN, ABS, CEILING, FLOOR and ROUND at f: their first argument is no bit (8117).
+// SIGN, ABS, CEILING, FLOOR and ROUND at f: their first argument is no bit (8117); SUBSTRING's is
+// no number or date (8116).
 void RevisaArgumentoNumerico(const Nodo &f, const Lista &args);
 // A concatenation of two texts, REPLICATE and REPLACE get the length past which the server cuts
 // their result (-1: none, for varchar(max)) as a last argument, when the types tell it; CONCAT

@@ -1,7 +1,8 @@
 // The types the server takes as operands of the arithmetic operators and of the aggregates: a
 // text beside a number becomes that number's type ('1.5' + 1 is 245, as the text is no int), two
 // texts are no operands of -, *, / or % and no aggregate sums or averages a text, a date or a bit
-// (8117), nor do SIGN, ABS, CEILING, FLOOR and ROUND take a bit; % takes no float or real (402).
+// (8117), nor do SIGN, ABS, CEILING, FLOOR and ROUND take a bit; % takes no float or real (402);
+// SUBSTRING takes no number or date (8116).
 #include "ado/sqlite/traduccion/nodostsql.h"
 #include "ado/sqlite/traduccion/tiposclase.h"
 
@@ -66,6 +67,16 @@ void RevisaArgumentoNumerico(const Nodo &f, const Lista &args)
 {
     const QString &w = f.texto;
     const qsizetype n = w.size();
+    if (n == 9 && w.compare(QLatin1String("substring"), Qt::CaseInsensitive) == 0) {
+        // SUBSTRING takes a text (or binary), not a number or a date (8116).
+        const auto partes = Partes(args, 0, args.size());
+        if (partes.empty()) return;
+        const Clase x = ClaseDe(args, partes[0].first, partes[0].second);
+        if (x.familia == Clase::Numero || x.familia == Clase::Fecha)
+            throw ErrorTraduccion(QStringLiteral("Argument data type %1 is invalid for argument 1 of substring function.").arg(NombreDeTipo(x)),
+                                  8116);
+        return;
+    }
     if (n < 3 || n > 7) return;
     const char *nombre = nullptr;
     for (const char *c : {"sign", "abs", "ceiling", "floor", "round"})
