@@ -15,6 +15,229 @@ using namespace tsql;
 
 namespace {
 
+// ---- column definitions of CREATE TABLE and ALTER TABLE ... ADD ----------------------------
+
+// A column type the engine does not keep as the server does: datetimeoffset (its values compare
+// on their UTC time, kept with their offset).
+void TiposNoSoportados(const Lista &columnas, size_t desde)
+{
+    for (size_t k = desde; k < columnas.size(); ++k)
+        if (columnas[k].tipo == Palabra && columnas[k].texto.compare(QLatin1String("DATETIMEOFFSET"), Qt::CaseInsensitive) == 0)
+            throw ErrorTraduccion(QStringLiteral("columna de tipo datetimeoffset"));
+}
+
+// For the text type at k of a column definition: CONSTRAINT "trunc_column" CHECK (length(column)
+// <= n), the width the server enforces (the provider reports its failure as a truncation);
+// nothing for (max), text and ntext. char and varchar without a length hold one character.
+Lista LargoMaximo(const Lista &columnas, size_t k)
+{
+    const Nodo &tipo = columnas[k], &nombre = columnas[k - 1];
+    if (tipo.texto.endsWith(QLatin1String("TEXT"), Qt::CaseInsensitive)) return {};
+    if (nombre.tipo != Palabra && nombre.tipo != Identificador) return {};
+    QString largo = QStringLiteral("1");
+    if (k + 1 < columnas.size() && columnas[k + 1].tipo == Grupo) {
+        const Lista &g = columnas[k + 1].hijos;
+        if (g.size() != 1 || g[0].tipo != Numero || g[0].texto.size() > 4) return {};   // (max)
+        largo = g[0].texto;
+    }
+    Lista l;
+    l.push_back(Nodo{Palabra, QStringLiteral("CONSTRAINT"), {}});
+    l.push_back(Nodo{Identificador, TraductorSqlServer::CitaIdentificador(QStringLiteral("trunc_") + NombreSinCitar(nombre)), {}});
+    l.push_back(Nodo{Palabra, QStringLiteral("CHECK"), {}});
+    Lista condicion;
+    condicion.push_back(Nodo{Palabra, QStringLiteral("length"), {}});
+    condicion.push_back(Nodo{Grupo, QString(), {nombre}});
+    condicion.push_back(Nodo{Simbolo, QStringLiteral("<="), {}});
+    condicion.push_back(Nodo{Numero, largo, {}});
+    l.push_back(Nodo{Grupo, QString(), std::move(condicion)});
+    return l;
+}
+
+// The text types of the column definitions in columnas from desde on.
+void ColacionDeTextos(Lista &columnas, size_t desde)
+{
+    for (size_t k = desde; k < columnas.size(); ++k) {
+        const Nodo &n = columnas[k];
+        if (n.tipo != Palabra || k == desde || EsSimbolo(columnas[k - 1], ",")) continue;   // a column's name, not its type
+        static const char *const textos[] = {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "TEXT", "NTEXT"};
+        bool texto = false;
+        for (const char *t : textos) texto = texto || n.texto.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
+        if (!texto) continue;
+        size_t tras = k + 1;
+        if (tras < columnas.size() && columnas[tras].tipo == Grupo) {
+            // (max): the engine takes only a number there; the largest one stands for it
+            Lista &largo = columnas[tras].hijos;
+            if (largo.size() == 1 && largo[0].tipo == Palabra && largo[0].texto.compare(QLatin1String("max"), Qt::CaseInsensitive) == 0)
+                largo[0] = Nodo{Numero, QStringLiteral("2147483647"), {}};
+            ++tras;
+        }
+        Lista marca = LargoMaximo(columnas, k);
+        if (!EsPalabraEn(columnas, tras, "COLLATE")) {
+            columnas.insert(columnas.begin() + static_cast<long>(tras), Nodo{Palabra, QStringLiteral("COLLATE"), {}});
+            Renombra(columnas[tras], QStringLiteral("COLLATE"));
+            columnas.insert(columnas.begin() + static_cast<long>(tras) + 1, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        }
+        tras += 2;
+        columnas.insert(columnas.begin() + static_cast<long>(tras), std::make_move_iterator(marca.begin()), std::make_move_iterator(marca.end()));
+        k = tras + marca.size() - 1;
+    }
+}
+
+bool EsLaPalabra(const Nodo &n, const char *w)
+{
+    return n.tipo == Palabra && n.texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+}
+
+// IDENTITY in the column definitions from desde on: the engine numbers rows only in an INTEGER
+// PRIMARY KEY AUTOINCREMENT column, which an int IDENTITY[(1,1)] primary key of CREATE TABLE
+// becomes; any other IDENTITY is refused by name.
+void Identidades(Lista &columnas, size_t desde, bool creaTabla)
+{
+    for (size_t k = desde; k < columnas.size(); ++k) {
+        if (!EsLaPalabra(columnas[k], "IDENTITY")) continue;
+        size_t ini = k, fin = k;
+        while (ini > desde && !EsSimbolo(columnas[ini - 1], ",")) --ini;
+        while (fin < columnas.size() && !EsSimbolo(columnas[fin], ",")) ++fin;
+        bool admitida = creaTabla && k == ini + 2 && (EsLaPalabra(columnas[k - 1], "INT") || EsLaPalabra(columnas[k - 1], "INTEGER"));
+        size_t tras = k + 1;
+        if (tras < fin && columnas[tras].tipo == Grupo) {
+            const Lista &g = columnas[tras].hijos;
+            admitida = admitida && g.size() == 3 && g[0].tipo == Numero && g[0].texto == QLatin1String("1") && EsSimbolo(g[1], ",")
+                       && g[2].tipo == Numero && g[2].texto == QLatin1String("1");
+            ++tras;
+        }
+        size_t clave = 0;
+        for (size_t m = tras; m + 1 < fin && !clave; ++m)
+            if (EsLaPalabra(columnas[m], "PRIMARY") && EsLaPalabra(columnas[m + 1], "KEY")) clave = m + 1;
+        if (!admitida || !clave) throw ErrorTraduccion(QStringLiteral("IDENTITY fuera de una clave primaria int IDENTITY(1,1)"));
+        columnas.insert(columnas.begin() + static_cast<long>(clave) + 1, Nodo{Palabra, QStringLiteral("AUTOINCREMENT"), {}});
+        columnas.erase(columnas.begin() + static_cast<long>(k), columnas.begin() + static_cast<long>(tras));
+        columnas[k - 1] = Nodo{Palabra, QStringLiteral("INTEGER"), {}};
+    }
+}
+
+// CREATE TABLE: a text column without a collation of its own takes the database's, as on
+// the server (its texts then group, sort and compare as the server's do).
+void ColacionDeColumnas(Lista &s)
+{
+    size_t g = 2;
+    while (g < s.size() && s[g].tipo != Grupo) ++g;
+    if (g >= s.size()) return;
+    TiposNoSoportados(s[g].hijos, 0);
+    ColacionDeTextos(s[g].hijos, 0);
+    Identidades(s[g].hijos, 0, true);
+}
+
+// ---- the steps of an ordinary statement ---------------------------------------------------
+
+// TRUNCATE TABLE t → DELETE FROM t (Instruccion::trunca: the identity starts again).
+void TruncateComoDelete(Lista &s)
+{
+    if (!EsPalabraEn(s, 1, "TABLE")) throw ErrorTraduccion(QStringLiteral("TRUNCATE"));
+    Renombra(s[0], QStringLiteral("DELETE"));
+    Renombra(s[1], QStringLiteral("FROM"));
+}
+
+// DELETE t WHERE ... → DELETE FROM t WHERE ...; DELETE TOP and DELETE [FROM] t FROM t JOIN ... have
+// no SQLite form.
+void PreparaDelete(Lista &s)
+{
+    if (EsPalabraEn(s, 1, "TOP"))
+        throw ErrorTraduccion(QStringLiteral("DELETE TOP ") + (s.size() > 2 ? Serializa(Lista(s.begin() + 2, s.begin() + 3)) : QString()));
+    for (size_t m = 2; m < s.size(); ++m)
+        if (EsPalabra(s[m], "FROM")) throw ErrorTraduccion(QStringLiteral("DELETE con FROM y JOIN"));
+    if (!EsPalabraEn(s, 1, "FROM")) s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("FROM"), {}});
+}
+
+// UPDATE: its compound assignments (a += e) written out; UPDATE t SET ... FROM t JOIN ... is
+// refused, SQLite reads its FROM otherwise (the table named again is another).
+void PreparaUpdate(Lista &s, bool ajenas)
+{
+    if (ajenas) AsignacionesCompuestas(s);
+    for (size_t m = 2; m < s.size(); ++m) {
+        if (s[m].tipo != Palabra || !(s[m].banderas & kClave)) continue;
+        if (EsPalabra(s[m], "WHERE")) break;
+        if (EsPalabra(s[m], "FROM")) throw ErrorTraduccion(QStringLiteral("UPDATE con FROM"));
+    }
+}
+
+// CREATE, ALTER or DROP: objects the engine does not keep and the changes of a table it cannot
+// make are refused by name; gives the statements the keys of a table or index add after it.
+QString PreparaEsquema(Lista &s, const QString &cabeza)
+{
+    static const char *const objetos[] = {"PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "SCHEMA", "SEQUENCE", "TYPE",
+                                          "SYNONYM", "DATABASE", "LOGIN", "USER", "ROLE", "STATISTICS", "FULLTEXT",
+                                          "ASSEMBLY", "AGGREGATE", "RULE", "DEFAULT", "PARTITION", "XML", "SPATIAL",
+                                          "COLUMNSTORE"};
+    if (EsPalabraEn(s, 1, "OR")) throw ErrorTraduccion(QStringLiteral("CREATE OR ALTER"));
+    for (const char *o : objetos)
+        if (s[1].tipo == Palabra && s[1].texto.compare(QLatin1String(o), Qt::CaseInsensitive) == 0)
+            throw ErrorTraduccion(Mayus(s[0]) + QLatin1Char(' ') + s[1].texto.toUpper());
+    if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "VIEW")) throw ErrorTraduccion(QStringLiteral("ALTER VIEW"));
+    if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && EsPalabraEn(s, 3, "ALTER"))
+        throw ErrorTraduccion(QStringLiteral("ALTER TABLE ... ALTER COLUMN"));
+    return ClavesDeEsquema(s);
+}
+
+// SELECT ... INTO makes a table, which the engine does not do.
+void RevisaSelectInto(const Lista &s)
+{
+    for (size_t m = 1; m < s.size(); ++m) {
+        if (EsPalabra(s[m], "FROM")) break;
+        if (EsPalabra(s[m], "INTO")) throw ErrorTraduccion(QStringLiteral("SELECT INTO"));
+    }
+}
+
+// The column definitions of CREATE TABLE and ALTER TABLE ... ADD.
+void DefinicionesDeColumnas(Lista &s, const QString &cabeza)
+{
+    if (Iguales(cabeza, "CREATE") && EsPalabraEn(s, 1, "TABLE")) ColacionDeColumnas(s);
+    if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0) {
+        TiposNoSoportados(s, 4);
+        ColacionDeTextos(s, 4);
+        Identidades(s, 4, false);
+    }
+}
+
+// What the statement s, which starts with cabeza, needs before its expressions are translated:
+// the form SQLite has for it, or a refusal by name. Gives the statements the keys of a table or
+// index add after it ("" when none).
+QString PreparaSentencia(Lista &s, const QString &cabeza, bool ajenas)
+{
+    if (Iguales(cabeza, "TRUNCATE")) TruncateComoDelete(s);
+    if (Iguales(cabeza, "DELETE")) PreparaDelete(s);
+    if (Iguales(cabeza, "UPDATE")) PreparaUpdate(s, ajenas);
+    QString despues;
+    if ((Iguales(cabeza, "CREATE") || Iguales(cabeza, "ALTER") || Iguales(cabeza, "DROP")) && s.size() > 1)
+        despues = PreparaEsquema(s, cabeza);
+    if (Iguales(cabeza, "INSERT") && !EsPalabraEn(s, 1, "INTO"))
+        s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});
+    if (Iguales(cabeza, "SELECT")) RevisaSelectInto(s);
+    DefinicionesDeColumnas(s, cabeza);
+    return despues;
+}
+
+// What the program needs to know of the translated statement s besides its text: the values it
+// writes, the table it writes, whether it counts rows, the types of the columns it gives.
+void DescribeSentencia(const Lista &s, const QString &cabeza, Instruccion &r)
+{
+    TiposDeValores(s, cabeza, r);
+    if (Iguales(cabeza, "INSERT") && s.size() > 3) r.tablaEscrita = NombreSinCitar(s[2]);
+    else if (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET")) r.tablaEscrita = NombreSinCitar(s[1]);
+    if (Iguales(cabeza, "TRUNCATE") && s.size() > 2) {
+        r.tablaEscrita = NombreSinCitar(s[2]);
+        r.trunca = true;
+    }
+    r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
+        || Iguales(cabeza, "TRUNCATE");
+    if (!s.empty() && EsPalabra(s[0], "SELECT")) {   // a query in parentheses starts with SELECT now
+        const UsaDerivadas derivadas(s);   // a derived table's columns have their own types
+        r.tiposResultado = TiposDeResultado(s);
+    }
+}
+
+// ---- statements in order, with IF, BEGIN ... END and the statements of their own ----------
+
 class Analizador {
 public:
     // ajenas: whether the text has a token RevisaAjenas looks for (see LeeNodos).
@@ -192,13 +415,6 @@ private:
         return r;
     }
 
-    // The table an INSERT or UPDATE writes (see Instruccion::tablaEscrita).
-    static void Escritura(const Lista &s, const QString &cabeza, Instruccion &r)
-    {
-        if (Iguales(cabeza, "INSERT") && s.size() > 3) r.tablaEscrita = NombreSinCitar(s[2]);
-        else if (Iguales(cabeza, "UPDATE") && EsPalabraEn(s, 2, "SET")) r.tablaEscrita = NombreSinCitar(s[1]);
-    }
-
     // SET DATEFORMAT, DATEFIRST or LANGUAGE: the session's setting for the rest of the connection,
     // with the values the engine carries out; any other is refused by name.
     Instruccion AjusteDeSesion()
@@ -338,118 +554,6 @@ private:
         return r;
     }
 
-    // A column type the engine does not keep as the server does: datetimeoffset (its values compare
-    // on their UTC time, kept with their offset).
-    static void TiposNoSoportados(const Lista &columnas, size_t desde)
-    {
-        for (size_t k = desde; k < columnas.size(); ++k)
-            if (columnas[k].tipo == Palabra && columnas[k].texto.compare(QLatin1String("DATETIMEOFFSET"), Qt::CaseInsensitive) == 0)
-                throw ErrorTraduccion(QStringLiteral("columna de tipo datetimeoffset"));
-    }
-
-    // CREATE TABLE: a text column without a collation of its own takes the database's, as on
-    // the server (its texts then group, sort and compare as the server's do).
-    static void ColacionDeColumnas(Lista &s)
-    {
-        size_t g = 2;
-        while (g < s.size() && s[g].tipo != Grupo) ++g;
-        if (g >= s.size()) return;
-        TiposNoSoportados(s[g].hijos, 0);
-        ColacionDeTextos(s[g].hijos, 0);
-        Identidades(s[g].hijos, 0, true);
-    }
-
-    // The text types of the column definitions in columnas from desde on.
-    static void ColacionDeTextos(Lista &columnas, size_t desde)
-    {
-        for (size_t k = desde; k < columnas.size(); ++k) {
-            const Nodo &n = columnas[k];
-            if (n.tipo != Palabra || k == desde || EsSimbolo(columnas[k - 1], ",")) continue;   // a column's name, not its type
-            static const char *const textos[] = {"CHAR", "VARCHAR", "NCHAR", "NVARCHAR", "TEXT", "NTEXT"};
-            bool texto = false;
-            for (const char *t : textos) texto = texto || n.texto.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
-            if (!texto) continue;
-            size_t tras = k + 1;
-            if (tras < columnas.size() && columnas[tras].tipo == Grupo) {
-                // (max): the engine takes only a number there; the largest one stands for it
-                Lista &largo = columnas[tras].hijos;
-                if (largo.size() == 1 && largo[0].tipo == Palabra && largo[0].texto.compare(QLatin1String("max"), Qt::CaseInsensitive) == 0)
-                    largo[0] = Nodo{Numero, QStringLiteral("2147483647"), {}};
-                ++tras;
-            }
-            Lista marca = LargoMaximo(columnas, k);
-            if (!EsPalabraEn(columnas, tras, "COLLATE")) {
-                columnas.insert(columnas.begin() + static_cast<long>(tras), Nodo{Palabra, QStringLiteral("COLLATE"), {}});
-                Renombra(columnas[tras], QStringLiteral("COLLATE"));
-                columnas.insert(columnas.begin() + static_cast<long>(tras) + 1, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
-            }
-            tras += 2;
-            columnas.insert(columnas.begin() + static_cast<long>(tras), std::make_move_iterator(marca.begin()), std::make_move_iterator(marca.end()));
-            k = tras + marca.size() - 1;
-        }
-    }
-
-    static bool EsLaPalabra(const Nodo &n, const char *w)
-    {
-        return n.tipo == Palabra && n.texto.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
-    }
-
-    // IDENTITY in the column definitions from desde on: the engine numbers rows only in an INTEGER
-    // PRIMARY KEY AUTOINCREMENT column, which an int IDENTITY[(1,1)] primary key of CREATE TABLE
-    // becomes; any other IDENTITY is refused by name.
-    static void Identidades(Lista &columnas, size_t desde, bool creaTabla)
-    {
-        for (size_t k = desde; k < columnas.size(); ++k) {
-            if (!EsLaPalabra(columnas[k], "IDENTITY")) continue;
-            size_t ini = k, fin = k;
-            while (ini > desde && !EsSimbolo(columnas[ini - 1], ",")) --ini;
-            while (fin < columnas.size() && !EsSimbolo(columnas[fin], ",")) ++fin;
-            bool admitida = creaTabla && k == ini + 2 && (EsLaPalabra(columnas[k - 1], "INT") || EsLaPalabra(columnas[k - 1], "INTEGER"));
-            size_t tras = k + 1;
-            if (tras < fin && columnas[tras].tipo == Grupo) {
-                const Lista &g = columnas[tras].hijos;
-                admitida = admitida && g.size() == 3 && g[0].tipo == Numero && g[0].texto == QLatin1String("1") && EsSimbolo(g[1], ",")
-                           && g[2].tipo == Numero && g[2].texto == QLatin1String("1");
-                ++tras;
-            }
-            size_t clave = 0;
-            for (size_t m = tras; m + 1 < fin && !clave; ++m)
-                if (EsLaPalabra(columnas[m], "PRIMARY") && EsLaPalabra(columnas[m + 1], "KEY")) clave = m + 1;
-            if (!admitida || !clave) throw ErrorTraduccion(QStringLiteral("IDENTITY fuera de una clave primaria int IDENTITY(1,1)"));
-            columnas.insert(columnas.begin() + static_cast<long>(clave) + 1, Nodo{Palabra, QStringLiteral("AUTOINCREMENT"), {}});
-            columnas.erase(columnas.begin() + static_cast<long>(k), columnas.begin() + static_cast<long>(tras));
-            columnas[k - 1] = Nodo{Palabra, QStringLiteral("INTEGER"), {}};
-        }
-    }
-
-    // For the text type at k of a column definition: CONSTRAINT "trunc_column" CHECK (length(column)
-    // <= n), the width the server enforces (the provider reports its failure as a truncation);
-    // nothing for (max), text and ntext. char and varchar without a length hold one character.
-    static Lista LargoMaximo(const Lista &columnas, size_t k)
-    {
-        const Nodo &tipo = columnas[k], &nombre = columnas[k - 1];
-        if (tipo.texto.endsWith(QLatin1String("TEXT"), Qt::CaseInsensitive)) return {};
-        if (nombre.tipo != Palabra && nombre.tipo != Identificador) return {};
-        QString largo = QStringLiteral("1");
-        if (k + 1 < columnas.size() && columnas[k + 1].tipo == Grupo) {
-            const Lista &g = columnas[k + 1].hijos;
-            if (g.size() != 1 || g[0].tipo != Numero || g[0].texto.size() > 4) return {};   // (max)
-            largo = g[0].texto;
-        }
-        Lista l;
-        l.push_back(Nodo{Palabra, QStringLiteral("CONSTRAINT"), {}});
-        l.push_back(Nodo{Identificador, TraductorSqlServer::CitaIdentificador(QStringLiteral("trunc_") + NombreSinCitar(nombre)), {}});
-        l.push_back(Nodo{Palabra, QStringLiteral("CHECK"), {}});
-        Lista condicion;
-        condicion.push_back(Nodo{Palabra, QStringLiteral("length"), {}});
-        condicion.push_back(Nodo{Grupo, QString(), {nombre}});
-        condicion.push_back(Nodo{Simbolo, QStringLiteral("<="), {}});
-        condicion.push_back(Nodo{Numero, largo, {}});
-        l.push_back(Nodo{Grupo, QString(), std::move(condicion)});
-        return l;
-    }
-
-
     Instruccion Ordinaria()
     {
         const size_t ini = i;
@@ -459,74 +563,12 @@ private:
         Lista s(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(fin)));
         Instruccion r;
         r.tipo = Instruccion::Sentencia;
-        if (Iguales(cabeza, "TRUNCATE")) {
-            if (!EsPalabraEn(s, 1, "TABLE")) throw ErrorTraduccion(QStringLiteral("TRUNCATE"));
-            Renombra(s[0], QStringLiteral("DELETE"));
-            Renombra(s[1], QStringLiteral("FROM"));
-        }
-        if (Iguales(cabeza, "DELETE") && EsPalabraEn(s, 1, "TOP"))
-            throw ErrorTraduccion(QStringLiteral("DELETE TOP ") + (s.size() > 2 ? Serializa(Lista(s.begin() + 2, s.begin() + 3)) : QString()));
-        if (Iguales(cabeza, "DELETE")) {
-            // DELETE t WHERE ... ; DELETE [FROM] t FROM t JOIN ... has no SQLite form.
-            for (size_t m = 2; m < s.size(); ++m)
-                if (EsPalabra(s[m], "FROM")) throw ErrorTraduccion(QStringLiteral("DELETE con FROM y JOIN"));
-            if (!EsPalabraEn(s, 1, "FROM")) s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("FROM"), {}});
-        }
-        if (Iguales(cabeza, "UPDATE")) {
-            if (ajenas) AsignacionesCompuestas(s);
-            // UPDATE t SET ... FROM t JOIN ...: SQLite reads its FROM otherwise (the table named again is another).
-            for (size_t m = 2; m < s.size(); ++m) {
-                if (s[m].tipo != Palabra || !(s[m].banderas & kClave)) continue;
-                if (EsPalabra(s[m], "WHERE")) break;
-                if (EsPalabra(s[m], "FROM")) throw ErrorTraduccion(QStringLiteral("UPDATE con FROM"));
-            }
-        }
-        QString despues;   // statements the keys of a table or index add after it
-        if ((Iguales(cabeza, "CREATE") || Iguales(cabeza, "ALTER") || Iguales(cabeza, "DROP")) && s.size() > 1) {
-            // Objects the engine does not keep, and the changes of a table it cannot make.
-            static const char *const objetos[] = {"PROCEDURE", "PROC", "FUNCTION", "TRIGGER", "SCHEMA", "SEQUENCE", "TYPE",
-                                                  "SYNONYM", "DATABASE", "LOGIN", "USER", "ROLE", "STATISTICS", "FULLTEXT",
-                                                  "ASSEMBLY", "AGGREGATE", "RULE", "DEFAULT", "PARTITION", "XML", "SPATIAL",
-                                                  "COLUMNSTORE"};
-            if (EsPalabraEn(s, 1, "OR")) throw ErrorTraduccion(QStringLiteral("CREATE OR ALTER"));
-            for (const char *o : objetos)
-                if (s[1].tipo == Palabra && s[1].texto.compare(QLatin1String(o), Qt::CaseInsensitive) == 0)
-                    throw ErrorTraduccion(Mayus(s[0]) + QLatin1Char(' ') + s[1].texto.toUpper());
-            if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "VIEW")) throw ErrorTraduccion(QStringLiteral("ALTER VIEW"));
-            if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && EsPalabraEn(s, 3, "ALTER"))
-                throw ErrorTraduccion(QStringLiteral("ALTER TABLE ... ALTER COLUMN"));
-            despues = ClavesDeEsquema(s);
-        }
-        if (Iguales(cabeza, "INSERT") && !EsPalabraEn(s, 1, "INTO"))
-            s.insert(s.begin() + 1, Nodo{Palabra, QStringLiteral("INTO"), {}});
-        if (Iguales(cabeza, "SELECT")) {
-            for (size_t m = 1; m < s.size(); ++m) {
-                if (EsPalabra(s[m], "FROM")) break;
-                if (EsPalabra(s[m], "INTO")) throw ErrorTraduccion(QStringLiteral("SELECT INTO"));
-            }
-        }
-        if (Iguales(cabeza, "CREATE") && EsPalabraEn(s, 1, "TABLE")) ColacionDeColumnas(s);
-        if (Iguales(cabeza, "ALTER") && EsPalabraEn(s, 1, "TABLE") && s.size() > 4 && s[3].texto.compare(QLatin1String("ADD"), Qt::CaseInsensitive) == 0) {
-            TiposNoSoportados(s, 4);
-            ColacionDeTextos(s, 4);
-            Identidades(s, 4, false);
-        }
+        const QString despues = PreparaSentencia(s, cabeza, ajenas);
         if (ajenas) RevisaAjenas(s);
         RevisaConsultas(s);
         tUnionesLargas = false;
         TraduceExpresiones(s, 0);
-        TiposDeValores(s, cabeza, r);
-        Escritura(s, cabeza, r);
-        if (Iguales(cabeza, "TRUNCATE") && s.size() > 2) {
-            r.tablaEscrita = NombreSinCitar(s[2]);
-            r.trunca = true;
-        }
-        r.esDml = Iguales(cabeza, "INSERT") || Iguales(cabeza, "UPDATE") || Iguales(cabeza, "DELETE")
-            || Iguales(cabeza, "TRUNCATE");
-        if (!s.empty() && EsPalabra(s[0], "SELECT")) {   // a query in parentheses starts with SELECT now
-            const UsaDerivadas derivadas(s);   // a derived table's columns have their own types
-            r.tiposResultado = TiposDeResultado(s);
-        }
+        DescribeSentencia(s, cabeza, r);
         if (tUnionesLargas) PartaUnionesLargas(s);   // after the types were read from the queries as written
         r.sql = Serializa(s);
         r.sql += despues;
