@@ -328,50 +328,69 @@ private:
             throw ErrorTraduccion(QStringLiteral("instrucción que empieza por ") + (n.tipo == Grupo ? QStringLiteral("(") : n.texto));
         }
         if (Iguales(w, "IF")) return Condicional(profundidad);
-        if (Iguales(w, "BEGIN")) {
-            if (EsPalabraEn(t, i + 1, "TRAN") || EsPalabraEn(t, i + 1, "TRANSACTION")) {
-                i += 2;
-                SaltaNombreTransaccion();
-                Instruccion r;
-                r.tipo = Instruccion::IniciaTransaccion;
-                return r;
-            }
-            if (EsPalabraEn(t, i + 1, "TRY") || EsPalabraEn(t, i + 1, "CATCH"))
-                throw ErrorTraduccion(QStringLiteral("BEGIN TRY"));
-            ++i;
-            Instruccion r;
-            r.tipo = Instruccion::Bloque;
-            for (;;) {
-                SaltaSeparadores();
-                if (i >= t.size()) throw ErrorTraduccion(QStringLiteral("BEGIN sin END"));
-                if (EsPalabra(t[i], "END")) { ++i; break; }
-                r.entonces.push_back(Una(profundidad + 1));
-            }
-            return r;
-        }
-        if (Iguales(w, "COMMIT") || Iguales(w, "ROLLBACK")) {
-            ++i;
-            if (EsPalabraEn(t, i, "TRAN") || EsPalabraEn(t, i, "TRANSACTION") || EsPalabraEn(t, i, "WORK")) ++i;
+        if (Iguales(w, "BEGIN")) return Comienzo(profundidad);
+        if (Iguales(w, "COMMIT") || Iguales(w, "ROLLBACK")) return FinDeTransaccion(Iguales(w, "COMMIT"));
+        if (Iguales(w, "EXEC") || Iguales(w, "EXECUTE")) return Llamada();
+        if (Iguales(w, "SET")) return Set();
+        RevisaSinForma(n, w);
+        return Ordinaria();
+    }
+
+    // BEGIN TRAN[SACTION] [name], or BEGIN ... END: a block of statements. BEGIN TRY is refused.
+    Instruccion Comienzo(int profundidad)
+    {
+        if (EsPalabraEn(t, i + 1, "TRAN") || EsPalabraEn(t, i + 1, "TRANSACTION")) {
+            i += 2;
             SaltaNombreTransaccion();
             Instruccion r;
-            r.tipo = Iguales(w, "COMMIT") ? Instruccion::ConfirmaTransaccion : Instruccion::RevierteTransaccion;
+            r.tipo = Instruccion::IniciaTransaccion;
             return r;
         }
-        if (Iguales(w, "SET") && i + 1 < t.size() && t[i + 1].texto.compare(QLatin1String("IDENTITY_INSERT"), Qt::CaseInsensitive) == 0)
-            return IdentityInsert();
-        if (Iguales(w, "EXEC") || Iguales(w, "EXECUTE")) return Llamada();
-        if (Iguales(w, "SET")) {
-            if (EsPalabraEn(t, i + 1, "DATEFORMAT") || EsPalabraEn(t, i + 1, "DATEFIRST") || EsPalabraEn(t, i + 1, "LANGUAGE"))
-                return AjusteDeSesion();
-            if (i + 1 < t.size() && t[i + 1].tipo == Palabra && (t[i + 1].banderas & kOpcion)) {
-                ++i;
-                OpcionesSet();
-                return Instruccion();
-            }
-            throw ErrorTraduccion(QStringLiteral("SET ") + (i + 1 < t.size() ? t[i + 1].texto : QString()));
+        if (EsPalabraEn(t, i + 1, "TRY") || EsPalabraEn(t, i + 1, "CATCH"))
+            throw ErrorTraduccion(QStringLiteral("BEGIN TRY"));
+        ++i;
+        Instruccion r;
+        r.tipo = Instruccion::Bloque;
+        for (;;) {
+            SaltaSeparadores();
+            if (i >= t.size()) throw ErrorTraduccion(QStringLiteral("BEGIN sin END"));
+            if (EsPalabra(t[i], "END")) { ++i; break; }
+            r.entonces.push_back(Una(profundidad + 1));
         }
+        return r;
+    }
+
+    // COMMIT or ROLLBACK [TRAN | TRANSACTION | WORK] [name].
+    Instruccion FinDeTransaccion(bool confirma)
+    {
+        ++i;
+        if (EsPalabraEn(t, i, "TRAN") || EsPalabraEn(t, i, "TRANSACTION") || EsPalabraEn(t, i, "WORK")) ++i;
+        SaltaNombreTransaccion();
+        Instruccion r;
+        r.tipo = confirma ? Instruccion::ConfirmaTransaccion : Instruccion::RevierteTransaccion;
+        return r;
+    }
+
+    // SET IDENTITY_INSERT, the session's settings and the options the engine answers alike; any
+    // other SET is refused by name.
+    Instruccion Set()
+    {
+        if (i + 1 < t.size() && t[i + 1].texto.compare(QLatin1String("IDENTITY_INSERT"), Qt::CaseInsensitive) == 0)
+            return IdentityInsert();
+        if (EsPalabraEn(t, i + 1, "DATEFORMAT") || EsPalabraEn(t, i + 1, "DATEFIRST") || EsPalabraEn(t, i + 1, "LANGUAGE"))
+            return AjusteDeSesion();
+        if (i + 1 < t.size() && t[i + 1].tipo == Palabra && (t[i + 1].banderas & kOpcion)) {
+            ++i;
+            OpcionesSet();
+            return Instruccion();
+        }
+        throw ErrorTraduccion(QStringLiteral("SET ") + (i + 1 < t.size() ? t[i + 1].texto : QString()));
+    }
+
+    // Statements of the server that have no form here (n, upper-cased w), refused by name.
+    void RevisaSinForma(const Nodo &n, const QString &w) const
+    {
         if (w.isEmpty()) {
-            // Statements of the server that have no form here.
             static const char *const ajenas[] = {"MERGE", "THROW", "DBCC", "BULK", "REVOKE", "DENY", "CHECKPOINT", "BACKUP",
                                                  "RESTORE", "KILL", "RECONFIGURE", "SHUTDOWN", "BREAK", "CONTINUE", "RECEIVE",
                                                  "SEND", "ENABLE", "DISABLE", "READTEXT", "WRITETEXT", "UPDATETEXT", "SETUSER",
@@ -390,7 +409,6 @@ private:
             || Iguales(w, "SAVE") || Iguales(w, "OPEN") || Iguales(w, "CLOSE")
             || Iguales(w, "FETCH") || Iguales(w, "DEALLOCATE"))
             throw ErrorTraduccion(w);
-        return Ordinaria();
     }
 
     // SET IDENTITY_INSERT table ON | OFF: a setting of the session, which the provider keeps.
