@@ -495,6 +495,7 @@ private:
             ++i;
     }
 
+    // IF condition statement [ELSE statement]: the condition becomes a SELECT giving 1 or 0.
     Instruccion Condicional(int profundidad)
     {
         ++i;   // IF
@@ -520,46 +521,21 @@ private:
         return r;
     }
 
+    // EXEC [schema.]procedure [value, ...]: a call of a procedure the provider carries out.
     Instruccion Llamada()
     {
         ++i;   // EXEC
         if (i < t.size() && t[i].tipo == Grupo) throw ErrorTraduccion(QStringLiteral("EXEC de texto dinámico"));
         if (i < t.size() && t[i].tipo == Variable) throw ErrorTraduccion(QStringLiteral("EXEC con variable"));
-        QString nombre;
-        while (i < t.size() && (t[i].tipo == Palabra || t[i].tipo == Identificador)) {
-            QString parte = t[i].texto;
-            if (t[i].tipo == Identificador) parte = parte.mid(1, parte.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-            nombre = parte;   // the last part of a dotted name
-            ++i;
-            if (EsSimboloEn(t, i, ".")) ++i;
-            else break;
-        }
-        if (nombre.isEmpty()) throw ErrorTraduccion(QStringLiteral("EXEC sin procedimiento"));
         Instruccion r;
         r.tipo = Instruccion::Procedimiento;
-        r.nombre = nombre;
+        r.nombre = NombreDeProcedimiento();
         bool esperaValor = true;
         while (i < t.size()) {
             const Nodo &a = t[i];
             if (EsSimbolo(a, ";")) break;
             if (esperaValor) {
-                if (a.tipo == Texto) {
-                    QString v = a.texto.mid(1, a.texto.size() - 2);
-                    v.replace(QLatin1String("''"), QLatin1String("'"));
-                    r.argumentos << v;
-                } else if (a.tipo == Numero) {
-                    r.argumentos << a.texto;
-                } else if (EsSimbolo(a, "-") && i + 1 < t.size() && t[i + 1].tipo == Numero) {
-                    r.argumentos << QLatin1Char('-') + t[++i].texto;
-                } else if (EsPalabra(a, "NULL")) {
-                    r.argumentos << QString();
-                } else if (a.tipo == Variable) {
-                    throw ErrorTraduccion(QStringLiteral("EXEC con parámetros con nombre"));
-                } else if (a.tipo == Palabra && !(a.banderas & kSentencia)) {
-                    r.argumentos << a.texto;   // SQL Server takes a bare word as text
-                } else {
-                    break;
-                }
+                if (!LeeArgumento(r.argumentos)) break;
                 esperaValor = false;
                 ++i;
             } else {
@@ -572,6 +548,48 @@ private:
         return r;
     }
 
+    // The procedure's name after EXEC: the last part of a dotted name, without quotes.
+    QString NombreDeProcedimiento()
+    {
+        QString nombre;
+        while (i < t.size() && (t[i].tipo == Palabra || t[i].tipo == Identificador)) {
+            QString parte = t[i].texto;
+            if (t[i].tipo == Identificador) parte = parte.mid(1, parte.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+            nombre = parte;
+            ++i;
+            if (EsSimboloEn(t, i, ".")) ++i;
+            else break;
+        }
+        if (nombre.isEmpty()) throw ErrorTraduccion(QStringLiteral("EXEC sin procedimiento"));
+        return nombre;
+    }
+
+    // The argument at i, unquoted, added to argumentos (a null QString for NULL); false when no
+    // value stands there. A negative number takes its sign's node too.
+    bool LeeArgumento(QStringList &argumentos)
+    {
+        const Nodo &a = t[i];
+        if (a.tipo == Texto) {
+            QString v = a.texto.mid(1, a.texto.size() - 2);
+            v.replace(QLatin1String("''"), QLatin1String("'"));
+            argumentos << v;
+        } else if (a.tipo == Numero) {
+            argumentos << a.texto;
+        } else if (EsSimbolo(a, "-") && i + 1 < t.size() && t[i + 1].tipo == Numero) {
+            argumentos << QLatin1Char('-') + t[++i].texto;
+        } else if (EsPalabra(a, "NULL")) {
+            argumentos << QString();
+        } else if (a.tipo == Variable) {
+            throw ErrorTraduccion(QStringLiteral("EXEC con parámetros con nombre"));
+        } else if (a.tipo == Palabra && !(a.banderas & kSentencia)) {
+            argumentos << a.texto;   // SQL Server takes a bare word as text
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // Any other statement, to its end: prepared for its kind, its expressions translated, then described.
     Instruccion Ordinaria()
     {
         const size_t ini = i;
