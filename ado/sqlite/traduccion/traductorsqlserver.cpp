@@ -236,7 +236,7 @@ void DescribeSentencia(const Lista &s, const QString &cabeza, Instruccion &r)
     }
 }
 
-// ---- statements in order, with IF, BEGIN ... END and the statements of their own ----------
+// ---- the batch read statement by statement, IF and BEGIN ... END around them -------------
 
 class Analizador {
 public:
