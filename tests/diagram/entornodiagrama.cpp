@@ -83,7 +83,7 @@ NivelesDiagrama EntornoDiagrama::Niveles()
     return n;
 }
 
-std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString &nave, const QString &color)
+ContextoDiagrama EntornoDiagrama::PreparaNave(const QString &nave, const QString &color)
 {
     PreparaDeposito("0001");
     ContextoDiagrama c;
@@ -91,7 +91,12 @@ std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString
     c.lgDepositoDescripcion = "Deposito Central";
     c.Codigo = c.Descripcion = nave;
     c.Color = color;
-    auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
+    return c;
+}
+
+std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString &nave, const QString &color)
+{
+    auto v = std::make_unique<frmLayoutNave_Detallado>(PreparaNave(nave, color), Niveles());
     v->Form_Load();
     v->show();
     return v;

@@ -25,6 +25,8 @@ protected:
     QStringList Filas(const QString &sql);   // every row, columns joined by "|"
 
     static NivelesDiagrama Niveles();
+    // Depot 0001's temporary rows filled, and what its view passes to the view of one of its halls.
+    ContextoDiagrama PreparaNave(const QString &nave = "A", const QString &color = "8454143");
     // The hall view of a hall of depot 0001, loaded and shown.
     std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143");
     // Closes with an answer to the save question; returns whether the window closed.

@@ -506,13 +506,7 @@ TEST_F(DosUsuarios, FundidoAlAbrir)
 // shown through the program's own modal opening.
 TEST_F(DosUsuarios, FundidoEmpiezaConLaVentanaDibujada)
 {
-    PreparaDeposito("0001");
-    ContextoDiagrama c;
-    c.lgDeposito = "0001";
-    c.lgDepositoDescripcion = "Deposito Central";
-    c.Codigo = c.Descripcion = "A";
-    c.Color = "8454143";
-    frmLayoutNave_Detallado v(c, Niveles());
+    frmLayoutNave_Detallado v(PreparaNave(), Niveles());
     v.Form_Load();
     // What the window is like when it first comes on the screen, and a first picture slow to draw.
     struct Vigia : QObject {
