@@ -102,6 +102,15 @@ std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString
     return v;
 }
 
+std::unique_ptr<frmLayoutDeposito_Detallado> EntornoDiagrama::AbreDeposito()
+{
+    PreparaDeposito("0001");
+    auto v = std::make_unique<frmLayoutDeposito_Detallado>("0001", "Deposito Central", Niveles());
+    v->Form_Load();
+    v->show();
+    return v;
+}
+
 bool EntornoDiagrama::Cierra(frmLayout_Detallado &v, int respuesta)
 {
     mDialogos.EncolaRespuesta(respuesta);

@@ -2,6 +2,7 @@
 // A demo database in a temporary program folder, the gateway connected to it, the scripted
 // dialog service, a fixed random sequence and helpers to read and change the file directly.
 #include "diagram/frmlayout_detallado.h"
+#include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "tests/soporte/entornocarpeta.h"
 
@@ -29,6 +30,8 @@ protected:
     ContextoDiagrama PreparaNave(const QString &nave = "A", const QString &color = "8454143");
     // The hall view of a hall of depot 0001, loaded and shown.
     std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143");
+    // The view of depot 0001, its temporary rows filled, loaded and shown.
+    std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito();
     // Closes with an answer to the save question; returns whether the window closed.
     bool Cierra(frmLayout_Detallado &v, int respuesta);
     // The popup entry the user chooses in the next popup shown ("" = dismiss with Esc): the

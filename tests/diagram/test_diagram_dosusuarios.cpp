@@ -34,15 +34,6 @@ protected:
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     }
 
-    std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito()
-    {
-        PreparaDeposito("0001");
-        auto v = std::make_unique<frmLayoutDeposito_Detallado>("0001", "Deposito Central", Niveles());
-        v->Form_Load();
-        v->show();
-        return v;
-    }
-
     QString UltimoMensaje() const
     {
         const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
