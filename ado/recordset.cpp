@@ -10,12 +10,12 @@ namespace {
 
 const QString kOrigen = QStringLiteral("ADODB.Recordset");
 
-bool EsNombreDeTabla(const QString &s)
+bool EsNombreDeTabla(QStringView s)
 {
     static const QRegularExpression re(QStringLiteral("^[\\w#$@.\\[\\]\"]+$"));
     for (const QChar c : s)
         if (c.isSpace()) return false;   // a statement; the pattern would say so at more cost
-    return re.match(s).hasMatch();
+    return re.match(s.toString()).hasMatch();
 }
 
 QString NombreOrigen(const RecordsetData &d, int c)
@@ -99,7 +99,8 @@ void Recordset::Open(const QString &source, Connection *connection, int cursorTy
     if (!connection || connection->State() != adStateOpen) LanzaErrorAdo(adErrInvalidConnection, kOrigen);
     connection->Errors().Clear();
     if (!connection->PasaGancho(QStringLiteral("Open"), source)) return;
-    const QString texto = EsNombreDeTabla(source.trimmed()) ? QStringLiteral("SELECT * FROM ") + source.trimmed() : source;
+    const QStringView recortado = QStringView(source).trimmed();
+    const QString texto = EsNombreDeTabla(recortado) ? QStringLiteral("SELECT * FROM ") + recortado.toString() : source;
     ResultadoLote r;
     try {
         r = connection->provider()->Ejecutar(texto, connection->CommandTimeout());

@@ -40,8 +40,45 @@ void RecordsetData::FijaTipo(int columna, int tipo, long tamano)
     campos[static_cast<size_t>(columna)].m_definedSize = tamano;
 }
 
+namespace {
+
+constexpr size_t kColumnasSinIndice = 16;
+
+bool EspacioAscii(char16_t u) { return u == ' ' || (u >= 9 && u <= 13); }
+
+// 1 when a and b are the same ASCII name in any letter case, 0 when they differ, -1 when a is not ASCII.
+int MismoNombreAscii(QStringView a, QStringView b)
+{
+    const qsizetype n = a.size();
+    int igual = n == b.size() ? 1 : 0;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t x = a[k].unicode();
+        if (x >= 128) return -1;
+        if (igual && x != b[k].unicode() && ((x | 0x20) != (b[k].unicode() | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z'))
+            igual = 0;
+    }
+    return igual;
+}
+
+} // namespace
+
 int RecordsetData::IndiceDe(const QString &nombre) const
 {
+    // A few columns and ASCII names (a query's usual case): compared in place, the first column first.
+    if (campos.size() <= kColumnasSinIndice) {
+        QStringView buscado(nombre);
+        while (!buscado.isEmpty() && EspacioAscii(buscado.front().unicode())) buscado = buscado.mid(1);
+        while (!buscado.isEmpty() && EspacioAscii(buscado.back().unicode())) buscado.chop(1);
+        bool ascii = true;
+        for (const QChar c : buscado) ascii = ascii && c.unicode() < 128;
+        size_t k = 0;
+        for (; ascii && k < campos.size(); ++k) {
+            const int r = MismoNombreAscii(campos[k].m_name, buscado);
+            if (r < 0) break;   // a name of another alphabet may still be the same in lower case
+            if (r > 0) return static_cast<int>(k);
+        }
+        if (ascii && k == campos.size()) return -1;
+    }
     if (m_indices.isEmpty()) {
         // The first of two columns with the same name wins, as in ADO.
         for (int k = static_cast<int>(campos.size()) - 1; k >= 0; --k)

@@ -2,7 +2,6 @@
 
 #include "database/textosql.h"
 
-#include <QStringMatcher>
 
 namespace {
 
@@ -22,17 +21,39 @@ void Reescribe(QString &t, const QString &nombre, const QString &vista, bool con
     }
 }
 
-// Whether the text holds a name or marker the rewrite looks for, anywhere (each of the longer
-// names holds one of these).
+// A character as the case-insensitive search compares it, for the letters of the names: ASCII in
+// lower case, the long s as "s" (it folds to it); any other character matches none of them.
+inline char16_t Pliega(char16_t u)
+{
+    if (u < 128) return u >= 'A' && u <= 'Z' ? static_cast<char16_t>(u + 32) : u;
+    return u == 0x017F ? u's' : 0xFFFF;
+}
+
+// Whether the text holds a name or marker the rewrite looks for, anywhere, compared as the rewrite
+// compares (each of the longer names holds one of these). One pass: every name holds "_", and
+// each is tried where its first "_" would stand.
 bool NombraAlguna(const QString &sql)
 {
-    static const QStringMatcher buscadas[] = {
-        QStringMatcher(u"MA_CUENTAS", CI), QStringMatcher(u"V_TA_DEPOSITO", CI), QStringMatcher(u"MV_ASIENTOS", CI),
-        QStringMatcher(u"V_TA_FAMILIAS", CI), QStringMatcher(u"V_TA_CAJAS", CI), QStringMatcher(u"AC_CUENTASDIARIO", CI),
-        QStringMatcher(u"@Admin_", CI),
+    static const struct {
+        const char *nombre;   // in lower case
+        int guion;            // where its first "_" stands
+    } buscadas[] = {
+        {"ma_cuentas", 2}, {"v_ta_deposito", 1}, {"mv_asientos", 2}, {"v_ta_familias", 1},
+        {"v_ta_cajas", 1}, {"ac_cuentasdiario", 2}, {"@admin_", 6},
     };
-    for (const QStringMatcher &m : buscadas)
-        if (m.indexIn(sql) >= 0) return true;
+    const QChar *s = sql.constData();
+    const qsizetype n = sql.size();
+    for (qsizetype k = 0; k < n; ++k) {
+        if (s[k].unicode() != u'_') continue;
+        for (const auto &b : buscadas) {
+            const qsizetype desde = k - b.guion;
+            if (desde < 0) continue;
+            qsizetype m = 0;
+            for (; b.nombre[m] && desde + m < n; ++m)
+                if (Pliega(s[desde + m].unicode()) != static_cast<char16_t>(b.nombre[m])) break;
+            if (!b.nombre[m]) return true;
+        }
+    }
     return false;
 }
 

@@ -98,9 +98,7 @@ bool FechasGuardadas(RecordsetData &d, int c)
     return true;
 }
 
-} // namespace
-
-void ProveedorSqlite::TipoAdo(const QString &declarado, int &tipo, long &tamano)
+void TipoAdoDe(const QString &declarado, int &tipo, long &tamano)
 {
     const QString d = declarado.trimmed().toLower();
     int fin = 0;
@@ -136,6 +134,29 @@ void ProveedorSqlite::TipoAdo(const QString &declarado, int &tipo, long &tamano)
     }
     tipo = adEmpty;
     tamano = 0;
+}
+
+} // namespace
+
+void ProveedorSqlite::TipoAdo(const QString &declarado, int &tipo, long &tamano)
+{
+    // Recordsets read the same few declared types again and again: the last one read is kept.
+    thread_local QString ultimo;
+    thread_local int ultimoTipo = adEmpty;
+    thread_local long ultimoTamano = 0;
+    thread_local bool hay = false;
+    if (!hay || declarado != ultimo) {
+        int t = adEmpty;
+        long n = 0;
+        TipoAdoDe(declarado, t, n);
+        hay = false;   // a failure below leaves nothing kept
+        ultimo = declarado;
+        ultimoTipo = t;
+        ultimoTamano = n;
+        hay = true;
+    }
+    tipo = ultimoTipo;
+    tamano = ultimoTamano;
 }
 
 namespace {

@@ -108,6 +108,14 @@ int VecesDe(const QByteArray &sql, int n)
     return veces;
 }
 
+// A text bound where it lies. Ended by a NUL (and holding none), the engine takes it as ended and
+// reads it without a copy of its own.
+void EnlazaTexto(sqlite3_stmt *st, int k, const char *texto, int largo)
+{
+    const bool terminado = texto[largo] == '\0' && std::memchr(texto, 0, static_cast<size_t>(largo)) == nullptr;
+    sqlite3_bind_text(st, k, texto, terminado ? -1 : largo, SQLITE_STATIC);
+}
+
 } // namespace
 
 // The batch as pieces kept translated and prepared, their literals bound. False, having run
@@ -127,6 +135,15 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
     // Memory kept from a larger batch goes, unless this one needs about as much (the text bounds it).
     if (&lote == &m_lote && MemoriaDeLote() > std::max<qsizetype>(4 << 20, 4 * texto.size())) lote = LoteTroceado();
     if (!TraductorSqlServer::Trocea(texto, lote)) return false;
+    // The schema version is read in a read transaction that stays open while the pieces are looked
+    // up; a batch of queries alone then runs in it too (one lock, one check of the file, and the
+    // types its pieces were translated by are those of the schema it reads). Any other batch
+    // lets it go first: a write must take its locks as a statement of its own.
+    struct Version {
+        ProveedorSqlite &p;
+        ~Version() { p.CierraVersion(); }
+    } version{*this};
+    m_versionSigueAbierta = true;
     // By piece of the batch the kept piece it runs; vivas holds each of them while the batch runs.
     std::vector<const Pieza *> piezas;
     std::vector<std::shared_ptr<Pieza>> vivas;
@@ -173,6 +190,9 @@ bool ProveedorSqlite::EjecutaEnPiezas(const QString &texto, ResultadoLote &r)
         piezas[k] = kept->sinRangos.get();
         vivas.push_back(kept->sinRangos);
     }
+    bool soloConsultas = true;
+    for (size_t k = 0; k < piezas.size() && soloConsultas; ++k) soloConsultas = SoloConsultas(piezas[k]->pasos);
+    if (!soloConsultas) CierraVersion();
     for (size_t k = 0; k < piezas.size(); ++k) EjecutaPasos(piezas[k]->pasos, lote, lote.trozos[k].primerLiteral, r);
     return true;
 }
@@ -451,6 +471,14 @@ void ProveedorSqlite::BuscaValores(std::vector<Paso> &pasos)
     }
 }
 
+// Steps that only read: queries the engine knows write nothing.
+bool ProveedorSqlite::SoloConsultas(const std::vector<Paso> &pasos)
+{
+    for (const Paso &p : pasos)
+        if (p.tipo != Instruccion::Sentencia || !p.consulta || !p.st || !sqlite3_stmt_readonly(p.st)) return false;
+    return true;
+}
+
 int ProveedorSqlite::VersionEsquema()
 {
     if (m_versionEsquema < 0) {
@@ -458,11 +486,19 @@ int ProveedorSqlite::VersionEsquema()
         if (!m_stVersion)
             sqlite3_prepare_v3(m_db, "PRAGMA schema_version", -1, SQLITE_PREPARE_PERSISTENT, &m_stVersion, nullptr);
         if (m_stVersion) {
-            Reinicia reinicia{m_stVersion};
+            sqlite3_reset(m_stVersion);
             if (sqlite3_step(m_stVersion) == SQLITE_ROW) m_versionEsquema = sqlite3_column_int(m_stVersion, 0);
+            if (!m_versionSigueAbierta) sqlite3_reset(m_stVersion);
         }
     }
     return m_versionEsquema;
+}
+
+// Ends the read transaction the version's statement may have left open.
+void ProveedorSqlite::CierraVersion()
+{
+    m_versionSigueAbierta = false;
+    if (m_stVersion) sqlite3_reset(m_stVersion);
 }
 
 // The integer columns the step writes into, and those the call leaves every value of, read once
@@ -606,7 +642,7 @@ sqlite3_stmt *ProveedorSqlite::Enlaza(const Paso &p, const LoteTroceado &lote, i
         if (static_cast<size_t>(k) < p.rangos.size() && TextoEntero(texto, l.largo, p.rangos[static_cast<size_t>(k)], valor))
             sqlite3_bind_int64(st, k, valor);   // written into an integer column: the same value, without parsing it there
         else
-            sqlite3_bind_text(st, k, texto, l.largo, SQLITE_STATIC);
+            EnlazaTexto(st, k, texto, l.largo);
     }
     return st;
 }
@@ -623,8 +659,7 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
                 sqlite3_stmt *const st = p.compartida ? p.st : Enlaza(p, lote, primero);
                 Reinicia reinicia{st};
                 for (size_t k = 0; k < p.textos.size(); ++k)
-                    sqlite3_bind_text(st, static_cast<int>(k) + 1, p.textos[k].constData(), static_cast<int>(p.textos[k].size()),
-                                      SQLITE_STATIC);
+                    EnlazaTexto(st, static_cast<int>(k) + 1, p.textos[k].constData(), static_cast<int>(p.textos[k].size()));
                 CorreSentencia(st, r, p.esDml, p.origen ? &p.origen->tiposResultado : nullptr);
                 break;
             }

@@ -107,6 +107,9 @@ private:
     bool m_loteEnUso = false;
     int m_versionEsquema = -1;    // read once per batch when a step needs it
     sqlite3_stmt *m_stVersion = nullptr;   // reads it
+    // While set, m_stVersion is left open after its row: its read transaction goes on, so that a
+    // batch of queries alone runs in the same one (see EjecutaEnPiezas).
+    bool m_versionSigueAbierta = false;
     QString m_archivo;
     QString m_baseDatos;
     int m_nivel = 0;              // open BEGIN TRANSACTION levels
@@ -131,6 +134,8 @@ private:
     static void BuscaPatrones(const std::vector<Paso> &pasos, std::vector<int> &patrones);
     void RangosEnteros(const Paso &p);
     int VersionEsquema();
+    void CierraVersion();
+    static bool SoloConsultas(const std::vector<Paso> &pasos);
     static bool MismosValores(const Paso &p, const LoteTroceado &lote, int primero);
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas, const QStringList *tipos = nullptr);

@@ -579,6 +579,60 @@ TEST_F(Lotes, ConsultaGuardadaSobreviveAlError)
     EXPECT_EQ(Proveedor().PiezasTraducidas(), antes);
 }
 
+// The other program's connection, on the same file.
+struct OtraConexion {
+    sqlite3 *db = nullptr;
+    explicit OtraConexion(const QString &archivo)
+    {
+        sqlite3_open_v2(archivo.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite::RegistraExtensiones(db);
+    }
+    ~OtraConexion() { sqlite3_close_v2(db); }
+    int Ejecuta(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+};
+
+// A batch of kept queries reads in one transaction with the schema version it checks, and lets
+// the file go when it ends: another connection writes at once, without waiting.
+TEST_F(Lotes, LoteDeConsultasSueltaElArchivo)
+{
+    Abre();
+    const QString lote = QStringLiteral("SELECT COUNT(*) AS N FROM MA_POSICIONES WHERE IDDEPOSITO = 'D1' AND IDPOSICION LIKE '%1%'\r\n"
+                                        "SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION = '%1'");
+    EXPECT_EQ(Valor(lote.arg(QStringLiteral("B"))).toInt(), 1);
+    const int antes = Proveedor().PiezasTraducidas();
+    OtraConexion otra(m_archivo);
+    for (const char *codigo : {"B", "A01", "A"}) {
+        EXPECT_EQ(Valor(lote.arg(QLatin1String(codigo))).toInt(), codigo[1] ? 1 : codigo[0] == 'A' ? 2 : 1) << codigo;
+        EXPECT_EQ(otra.Ejecuta("UPDATE MA_POSICIONES SET POSY = POSY + 1 WHERE IDPOSICION = 'A'"), SQLITE_OK) << codigo;
+    }
+    EXPECT_EQ(Proveedor().PiezasTraducidas(), antes);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT POSY FROM MA_POSICIONES WHERE IDPOSICION = 'A'")).toInt(), 23);
+}
+
+// A kept piece that writes, run while another connection holds the write lock, waits for it as
+// any statement does (the wait notice is told) and is written once the lock is released.
+TEST_F(Lotes, PiezaGuardadaQueEscribeEsperaAlOtro)
+{
+    Abre();
+    const QString cambia = QStringLiteral("UPDATE MA_POSICIONES SET POSX = %1 WHERE IDPOSICION = 'A'");
+    m_cnn.Execute(cambia.arg(11));
+    const int antes = Proveedor().PiezasTraducidas();
+    OtraConexion otra(m_archivo);
+    ASSERT_EQ(otra.Ejecuta("BEGIN IMMEDIATE"), SQLITE_OK);
+    int avisos = 0;
+    ADODB::EstableceAvisoEspera([&](qint64 ms) {
+        if (ms < 0) return;
+        if (++avisos == 2) otra.Ejecuta("COMMIT");
+    });
+    long filas = 0;
+    EXPECT_NO_THROW(m_cnn.Execute(cambia.arg(12), &filas));
+    ADODB::EstableceAvisoEspera(nullptr);
+    EXPECT_EQ(filas, 1);
+    EXPECT_GE(avisos, 2);
+    EXPECT_EQ(Proveedor().PiezasTraducidas(), antes);
+    EXPECT_EQ(Valor(QStringLiteral("SELECT POSX FROM MA_POSICIONES WHERE IDPOSICION = 'A'")).toInt(), 12);
+}
+
 // A session option may change how statements read: what was kept translated goes, whichever way
 // the batch that set it ends.
 TEST_F(Lotes, OpcionDeSesionVaciaLoGuardado)

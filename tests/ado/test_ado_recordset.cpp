@@ -86,6 +86,39 @@ TEST_F(RecordsetPrueba, RecorreLasFilas)
 }
 
 // Declared column types give the ADO type code, the defined size and the value's type.
+// A field by its name: any letter case, blanks around it aside, the first of two of one name; a
+// name of another alphabet as its lower case reads.
+TEST_F(RecordsetPrueba, CampoPorNombre)
+{
+    const struct {
+        const char *sql;
+        std::vector<std::pair<const char *, int>> casos;   // a name and the value of its field (0: none)
+    } consultas[] = {
+        {"SELECT 1 AS Saldo, 2 AS saldo, 5 AS [a@], 6 AS [A`], 7 AS [Mi Campo]",
+         {{"SALDO", 1}, {"  saldo\t", 1}, {"A@", 5}, {"a`", 6}, {"mi campo", 7}, {"nada", 0}, {"sald", 0}, {"saldos", 0},
+          {"a", 0}, {"", 0}, {"ñandú", 0}}},
+        {"SELECT 1 AS Saldo, 3 AS [Ñandú], 4 AS [\u212A], 2 AS saldo",
+         {{"saldo", 1}, {"ñandú", 3}, {"ÑANDÚ", 3}, {"k", 4}, {"K", 4}, {" Saldo ", 1}, {"nada", 0}}},
+    };
+    for (const auto &c : consultas) {
+        auto rs = m_cnn.Execute(QString::fromUtf8(c.sql));
+        for (const auto &[nombre, valor] : c.casos) {
+            if (valor == 0) {
+                EXPECT_EQ(NumeroDeError([&] { rs->Fields(QString::fromUtf8(nombre)); }), adErrItemNotFound) << nombre;
+                continue;
+            }
+            EXPECT_EQ(rs->Fields(QString::fromUtf8(nombre)).Value().toInt(), valor) << nombre;
+        }
+    }
+    // More columns than are looked for one by one.
+    QStringList columnas;
+    for (int k = 0; k < 20; ++k) columnas << QStringLiteral("%1 AS C%1").arg(k);
+    auto rs = m_cnn.Execute(QStringLiteral("SELECT ") + columnas.join(QLatin1Char(',')) + QStringLiteral(", 99 AS c3"));
+    EXPECT_EQ(rs->Fields(QStringLiteral(" c19")).Value().toInt(), 19);
+    EXPECT_EQ(rs->Fields(QStringLiteral("C3")).Value().toInt(), 3);
+    EXPECT_EQ(NumeroDeError([&] { rs->Fields(QStringLiteral("C20")); }), adErrItemNotFound);
+}
+
 TEST_F(RecordsetPrueba, TiposDeLasColumnas)
 {
     m_cnn.Execute(QStringLiteral("INSERT INTO AUX_ERR (Proceso, fecha, Error, Descripcion, Sql, PC, Usuario, Saldo, Activo, Peso, Nivel, Tipo) "

@@ -194,6 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
         CasoVista{false, false, "layoutdepositos", "SELECT * FROM V_TA_CAJAS WHERE X = 'unclosed  V_TA_CAJAS ",
                   "SELECT * FROM SS_V_TA_CAJAS WHERE X = 'unclosed  V_TA_CAJAS "}));
 
+// Each name alone, in any letter case (a long s compares as "s"), and a marker alone, are found.
+INSTANTIATE_TEST_SUITE_P(
+    CadaNombre, Vistas,
+    ::testing::Values(
+        CasoVista{false, false, "layoutdepositos", "ma_cuentas.a FROM ma_cuentas x", "ma_cuentas.a FROM SS_MA_CUENTAS x"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM Ma_Cuentaſ x", "SELECT * FROM SS_MA_CUENTAS x"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM v_Ta_Deposito D", "SELECT * FROM SS_V_TA_DEPOSITO D"},
+        CasoVista{false, true, "layoutdepositos", "SELECT mv_asientos.A FROM X", "SELECT SS_MV_ASIENTOS.A FROM X"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM V_TA_FAMILIAS F", "SELECT * FROM SS_V_TA_FAMILIAS F"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM (V_TA_CAJAS.C)", "SELECT * FROM (SS_V_TA_CAJAS.C)"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM ac_cuentasdiario Z", "SELECT * FROM SS_AC_CUENTASDIARIO Z"},
+        CasoVista{true, false, "layoutdepositos", "SELECT 1 FROM T WHERE @aDmIn_X=1", "SELECT 1 FROM T WHERE X=1"},
+        CasoVista{false, false, "layoutdepositos", "SELECT * FROM MA_CUENTA_S, V_TA_DEPO, AC_SALDOSLAYOUT WHERE A='@Admin'",
+                  "SELECT * FROM MA_CUENTA_S, V_TA_DEPO, AC_SALDOSLAYOUT WHERE A='@Admin'"}));
+
 TEST(Vistas, PreparaEjecucionSoloReescribeCreateYDrop)
 {
     const VistasRestringidas::Contexto usuario{false, false, QStringLiteral("layoutdepositos")};

@@ -227,11 +227,24 @@ bool Coincide(const std::vector<ElementoPatron> &p, const Caracter *s, int largo
 struct PatronCompilado {
     QByteArray texto;
     QChar escape;
-    std::vector<ElementoPatron> elementos;
     bool ascii = false;      // pattern plain ASCII: ASCII texts are matched byte by byte
     bool literal = false;    // ASCII literals only, maybe closed by one %: "code%" or "code"
     bool abierto = false;    // the literals are followed by %
     QByteArray letras;       // those literals, folded
+    // Its elements, compiled when first needed (a literal pattern needs them only for a text
+    // that is not ASCII).
+    const std::vector<ElementoPatron> &Elementos() const
+    {
+        if (!conElementos) {
+            elementos = CompilaPatron(QString::fromUtf8(texto), escape);
+            conElementos = true;
+        }
+        return elementos;
+    }
+
+private:
+    mutable std::vector<ElementoPatron> elementos;
+    mutable bool conElementos = false;
 };
 
 void BorraPatron(void *p)
@@ -250,25 +263,43 @@ bool MismoPatron(const PatronCompilado &patron, sqlite3_value *v, QChar escape)
 std::unique_ptr<PatronCompilado> CompilaPatronDe(sqlite3_value *v, QChar escape)
 {
     auto patron = std::make_unique<PatronCompilado>();
-    const auto *p = sqlite3_value_text(v);
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(v));
     const int n = sqlite3_value_bytes(v);
-    patron->texto = QByteArray(reinterpret_cast<const char *>(p), n);
+    patron->texto = QByteArray(p, n);
     patron->escape = escape;
-    patron->elementos = CompilaPatron(QString::fromUtf8(patron->texto), escape);
-    patron->ascii = EsAscii(p, n);
-    if (patron->ascii) {
-        patron->literal = true;
-        for (size_t k = 0; k < patron->elementos.size(); ++k) {
-            const ElementoPatron &e = patron->elementos[k];
-            if (e.tipo == ElementoPatron::Literal) {
-                patron->letras += static_cast<char>(e.c.unicode());
-            } else if (e.tipo == ElementoPatron::Cualquiera && k + 1 == patron->elementos.size()) {
-                patron->abierto = true;
-            } else {
+    patron->ascii = EsAscii(reinterpret_cast<const unsigned char *>(p), n);
+    if (!patron->ascii) return patron;
+    // Read as CompilaPatron reads it: literals (an escaped character is one), and at most the
+    // one % (or run of them) that ends the pattern; an escape that ends it is no literal.
+    patron->literal = true;
+    patron->letras.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const char c = p[i];
+        if (!escape.isNull() && escape.unicode() == static_cast<unsigned char>(c)) {
+            if (i + 1 == n) {
                 patron->literal = false;
                 break;
             }
+            patron->letras += static_cast<char>(MinusculaAscii(static_cast<unsigned char>(p[++i])));
+            continue;
         }
+        if (c == '%') {
+            int k = i;
+            while (k < n && p[k] == '%') ++k;
+            patron->abierto = k == n;
+            patron->literal = patron->abierto;
+            break;
+        }
+        const char *cierre = c == '[' && i + 1 < n ? static_cast<const char *>(std::memchr(p + i + 1, ']', size_t(n - i - 1))) : nullptr;
+        if (c == '_' || (cierre && cierre > p + i + 1)) {
+            patron->literal = false;
+            break;
+        }
+        patron->letras += static_cast<char>(MinusculaAscii(static_cast<unsigned char>(c)));
+    }
+    if (!patron->literal) {
+        patron->letras.clear();
+        patron->abierto = false;
     }
     return patron;
 }
@@ -295,10 +326,10 @@ bool CoincideTexto(const PatronCompilado &patron, const unsigned char *t, int n)
         const int r = CoincideLiteral(patron, t, n);
         if (r >= 0) return r != 0;
     } else if (patron.ascii && EsAscii(t, n)) {
-        return Coincide(patron.elementos, t, n, MinusculaAscii);
+        return Coincide(patron.Elementos(), t, n, MinusculaAscii);
     }
     const QString s = QString::fromUtf8(reinterpret_cast<const char *>(t), n).toCaseFolded();
-    return Coincide(patron.elementos, s.utf16(), s.size(), [](char16_t c) { return c; });
+    return Coincide(patron.Elementos(), s.utf16(), s.size(), [](char16_t c) { return c; });
 }
 
 // Blanks that close the text are optional, as the server treats them for char and varchar; those
@@ -590,9 +621,17 @@ void FnPrefijo(sqlite3_context *ctx, int, sqlite3_value **argv)
         sqlite3_result_text(ctx, reinterpret_cast<const char *>(p), n - 1, SQLITE_TRANSIENT);
         return;
     }
-    QByteArray b(reinterpret_cast<const char *>(p), n - 1);
-    b.append("\xEF\xBF\xBF");   // U+FFFF
-    sqlite3_result_text(ctx, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+    // The prefix and U+FFFF, built on the stack when short (the engine copies it).
+    char corto[256];
+    QByteArray largo;
+    char *b = corto;
+    if (n + 2 > static_cast<int>(sizeof corto)) {
+        largo.resize(n + 2);
+        b = largo.data();
+    }
+    std::memcpy(b, p, static_cast<size_t>(n - 1));
+    std::memcpy(b + n - 1, "\xEF\xBF\xBF", 3);
+    sqlite3_result_text(ctx, b, n + 2, SQLITE_TRANSIENT);
 }
 
 } // namespace nativo

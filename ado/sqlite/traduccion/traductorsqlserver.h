@@ -51,7 +51,7 @@ struct LiteralLote {
     LiteralLote() : entero(0), esTexto(false) {}
     qint64 entero : 63;  // number
     bool esTexto : 1;
-    int desde = 0;       // text: UTF-8 bytes [desde, desde + largo) of LoteTroceado::bytes
+    int desde = 0;       // text: UTF-8 bytes [desde, desde + largo) of LoteTroceado::bytes, then a NUL
     int largo = 0;
 };
 static_assert(sizeof(LiteralLote) == 16, "a batch holds many literals");

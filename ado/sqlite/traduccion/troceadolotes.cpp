@@ -238,6 +238,8 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     std::vector<Nivel> niveles(1);
     std::vector<Candidato> candidatos;
     std::vector<char> levanta;
+    candidatos.reserve(16);   // a piece's usual literals: no growth step by step
+    levanta.reserve(16);
     Previo previo, antes;
     int inicioTrozo = 0;
     int tokensTrozo = 0;
@@ -250,6 +252,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
         bool valido = false;
         QString forma;
         std::vector<int> marcas;   // where its literals stand in the form
+        bool conMarcas = false;    // marcas found
         Nivel raiz;
         Previo previo, antes;
         int tokens = 0;
@@ -259,6 +262,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     int i = 0;
     int finModelo = -1;   // where the piece the model matched ends
     std::vector<int> elegidos;
+    elegidos.reserve(16);
     auto cierraTrozo = [&](int fin) {
         TrozoLote t;
         t.primerLiteral = static_cast<int>(lote.literales.size());
@@ -274,9 +278,9 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
                 if (levanta[k] && elegidos.size() < static_cast<size_t>(kParametrosMaximos)) elegidos.push_back(static_cast<int>(k));
             for (int k : elegidos) sitio += candidatos[static_cast<size_t>(k)].largo;
         }
-        // The piece's texts written in one stretch of bytes, made large enough first.
+        // The piece's texts written in one stretch of bytes, made large enough first (a NUL after each).
         const qsizetype base = lote.bytes.size();
-        lote.bytes.resize(base + 3 * sitio);
+        lote.bytes.resize(base + 3 * sitio + static_cast<qsizetype>(elegidos.size()));
         char *const bytes = lote.bytes.data();
         char *d = bytes + base;
         // Written in place: a record built aside and copied in stalls on reading back its parts.
@@ -290,6 +294,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
                 l.desde = static_cast<int>(d - bytes);
                 d = EscribeUtf8(d, QStringView(s + c.contenido, c.largo));
                 l.largo = static_cast<int>(d - bytes) - l.desde;
+                *d++ = '\0';
             } else {
                 qint64 v = 0;
                 for (int m = c.ini; m < c.fin; ++m) v = v * 10 + (s[m].unicode() - '0');
@@ -343,9 +348,7 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
             if (modelo.forma.constData() != t.forma.constData() || modelo.forma.size() != t.forma.size()) {
                 modelo.forma = t.forma;
                 modelo.marcas.clear();
-                const QChar *f = modelo.forma.constData();
-                for (qsizetype k = 0; k < modelo.forma.size(); ++k)
-                    if (f[k].unicode() == kMarcaTexto || f[k].unicode() == kMarcaNumero) modelo.marcas.push_back(static_cast<int>(k));
+                modelo.conMarcas = false;   // found when a piece is first matched against it
             }
             modelo.raiz = niveles[0];
             modelo.previo = previo;
@@ -374,6 +377,11 @@ bool TraductorSqlServer::Trocea(const QString &texto, LoteTroceado &lote, bool c
     auto comoModelo = [&](int desde) {
         if (!modelo.valido) return false;
         const QString &f = modelo.forma;
+        if (!modelo.conMarcas) {
+            for (qsizetype k = 0; k < f.size(); ++k)
+                if (f[k].unicode() == kMarcaTexto || f[k].unicode() == kMarcaNumero) modelo.marcas.push_back(static_cast<int>(k));
+            modelo.conMarcas = true;
+        }
         int j = desde;
         qsizetype fpos = 0;
         auto igualHasta = [&](qsizetype hasta) {
