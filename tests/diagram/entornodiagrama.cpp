@@ -9,6 +9,7 @@
 #include "tests/soporte/basenativaprueba.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -115,6 +116,24 @@ bool EntornoDiagrama::Cierra(frmLayout_Detallado &v, int respuesta)
 {
     mDialogos.EncolaRespuesta(respuesta);
     return v.close();
+}
+
+void EntornoDiagrama::AvisosDeReintento(const QString &aviso)
+{
+    const auto cajas = mDialogos.LlamadasDe(plataforma::TipoDialogo::MsgBox);
+    ASSERT_EQ(cajas.size(), 3);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(cajas[i].mensaje, aviso);
+        EXPECT_EQ(cajas[i].estilo, plataforma::vbRetryCancel + plataforma::vbExclamation);
+        EXPECT_EQ(cajas[i].titulo, "Aviso al operador");
+    }
+}
+
+int EntornoDiagrama::EnLogErrores(const QString &texto) const
+{
+    QFile log(Ruta("KQERR.LOG"));
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << "no error log";
+    return QString::fromLatin1(log.readAll()).count(texto);
 }
 
 void EntornoDiagrama::EligeEnMenu(const QString &entrada)

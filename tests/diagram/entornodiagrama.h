@@ -34,6 +34,11 @@ protected:
     std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito();
     // Closes with an answer to the save question; returns whether the window closed.
     bool Cierra(frmLayout_Detallado &v, int respuesta);
+    // A save answered "Si", then "Reintentar" and "Cancelar" under a lock: three message boxes,
+    // the second and third the lock's warning aviso, offering to try again.
+    void AvisosDeReintento(const QString &aviso);
+    // How many times texto stands in the program folder's error log.
+    int EnLogErrores(const QString &texto) const;
     // The popup entry the user chooses in the next popup shown ("" = dismiss with Esc): the
     // real menu, walked with the arrow keys and entered with Return. The offered entries of
     // every popup are recorded in mMenus.

@@ -9,6 +9,7 @@
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "tests/soporte/basenativa.h"
+#include "tests/soporte/bloqueoajeno.h"
 #include "tests/soporte/comousuario.h"
 
 #include <QApplication>
@@ -206,46 +207,28 @@ TEST_F(DosUsuarios, BaseBloqueadaAlGuardarSeReintentaOSeCancela)
         const QStringList depositos = Filas("SELECT * FROM TA_DEPOSITO ORDER BY IDDEPOSITO");
         QFile::remove(Ruta("KQERR.LOG"));
         mDialogos.Limpia();
-        soporte::BaseNativa otra(mArchivo);
+        soporte::BloqueoAjeno otra(mArchivo);
         ASSERT_EQ(otra.Ejecuta("BEGIN IMMEDIATE"), "");
-        int esperas = 0;
-        bool libera = false;
-        ADODB::EstableceAvisoEspera([&](qint64 ms) {
-            if (ms >= 0)
-                return;
-            ++esperas;
-            if (libera)
-                otra.Ejecuta("ROLLBACK");   // the other program lets go while the message is up
-        });
         for (const int respuesta : {plataforma::vbYes, plataforma::vbRetry, plataforma::vbCancel})
             mDialogos.EncolaRespuesta(respuesta);
         EXPECT_FALSE(v->close());
-        EXPECT_EQ(esperas, 2) << "one wait for each try";
-        const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
-        ASSERT_EQ(cajas.size(), 3);
-        for (int i : {1, 2}) {
-            EXPECT_EQ(cajas[i].mensaje, aviso);
-            EXPECT_EQ(cajas[i].estilo, plataforma::vbRetryCancel + plataforma::vbExclamation);
-            EXPECT_EQ(cajas[i].titulo, "Aviso al operador");
-        }
+        EXPECT_EQ(otra.esperas, 2) << "one wait for each try";
+        ASSERT_NO_FATAL_FAILURE(AvisosDeReintento(aviso));
         EXPECT_TRUE(v->isVisible());
         const DocumentoDiagrama &d = v->Documento();
         EXPECT_EQ(QRectF(d.Elementos[0].Left, d.Elementos[0].Top, d.Elementos[0].Width, d.Elementos[0].Height), movida);
         EXPECT_EQ(Filas("SELECT * FROM MA_POSICIONES ORDER BY IDDEPOSITO, IDPOSICION"), posiciones);
         EXPECT_EQ(Filas("SELECT * FROM TA_DEPOSITO ORDER BY IDDEPOSITO"), depositos);
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
-        QFile log(Ruta("KQERR.LOG"));
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromLatin1(log.readAll()).count("GuardarDatos"), 2);
+        EXPECT_EQ(EnLogErrores("GuardarDatos"), 2);
 
         mDialogos.Limpia();
-        esperas = 0;
-        libera = true;
+        otra.esperas = 0;
+        otra.suelta = true;   // the other program lets go while the message is up
         mDialogos.EncolaRespuesta(plataforma::vbYes);
         mDialogos.EncolaRespuesta(plataforma::vbRetry);
         EXPECT_TRUE(v->close());
-        ADODB::EstableceAvisoEspera(nullptr);
-        EXPECT_EQ(esperas, 1);
+        EXPECT_EQ(otra.esperas, 1);
         EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);
         EXPECT_EQ(Filas(QStringLiteral("SELECT POSX, POSY FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='%1'")
                             .arg(d.Elementos[0].Tag)),
