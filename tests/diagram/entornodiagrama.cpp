@@ -7,6 +7,7 @@
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
 #include "tests/soporte/basenativaprueba.h"
+#include "tests/soporte/bloqueoajeno.h"
 
 #include <QAction>
 #include <QFile>
@@ -127,6 +128,15 @@ void EntornoDiagrama::AvisosDeReintento(const QString &aviso)
         EXPECT_EQ(cajas[i].estilo, plataforma::vbRetryCancel + plataforma::vbExclamation);
         EXPECT_EQ(cajas[i].titulo, "Aviso al operador");
     }
+}
+
+void EntornoDiagrama::ReintentaYSuelta(soporte::BloqueoAjeno &otra)
+{
+    mDialogos.Limpia();
+    otra.esperas = 0;
+    otra.suelta = true;
+    mDialogos.EncolaRespuesta(plataforma::vbYes);
+    mDialogos.EncolaRespuesta(plataforma::vbRetry);
 }
 
 int EntornoDiagrama::EnLogErrores(const QString &texto) const

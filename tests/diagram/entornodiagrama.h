@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace soporte {
+class BloqueoAjeno;
+}
+
 class EntornoDiagrama : public EntornoCarpeta {
 protected:
     void SetUp() override;
@@ -37,6 +41,9 @@ protected:
     // A save answered "Si", then "Reintentar" and "Cancelar" under a lock: three message boxes,
     // the second and third the lock's warning aviso, offering to try again.
     void AvisosDeReintento(const QString &aviso);
+    // The next save under otra's lock answered "Si" then "Reintentar", otra letting go at its
+    // first wait (while the message is up); message boxes and waits counted from here.
+    void ReintentaYSuelta(soporte::BloqueoAjeno &otra);
     // How many times texto stands in the program folder's error log.
     int EnLogErrores(const QString &texto) const;
     // The popup entry the user chooses in the next popup shown ("" = dismiss with Esc): the

@@ -222,11 +222,7 @@ TEST_F(DosUsuarios, BaseBloqueadaAlGuardarSeReintentaOSeCancela)
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
         EXPECT_EQ(EnLogErrores("GuardarDatos"), 2);
 
-        mDialogos.Limpia();
-        otra.esperas = 0;
-        otra.suelta = true;   // the other program lets go while the message is up
-        mDialogos.EncolaRespuesta(plataforma::vbYes);
-        mDialogos.EncolaRespuesta(plataforma::vbRetry);
+        ReintentaYSuelta(otra);
         EXPECT_TRUE(v->close());
         EXPECT_EQ(otra.esperas, 1);
         EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);

@@ -250,11 +250,7 @@ TEST_F(Sesiones, BaseBloqueadaAlGuardarSeReintentaOSeCancela)
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
     EXPECT_EQ(EnLogErrores("ACTUALIZARDATOS"), 2);
 
-    mDialogos.Limpia();
-    otro.esperas = 0;
-    otro.suelta = true;   // the other program lets go while the message is up
-    mDialogos.EncolaRespuesta(plataforma::vbYes);
-    mDialogos.EncolaRespuesta(plataforma::vbRetry);
+    ReintentaYSuelta(otro);
     QTest::mouseClick(v->cmdAceptar, Qt::LeftButton);
     EXPECT_EQ(otro.esperas, 1);
     EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);
