@@ -6,6 +6,7 @@
 #include "json/diccionario.h"
 #include "json/json.h"
 #include "platform/dialogosfalsos.h"
+#include "tests/soporte/arbolesjson.h"
 
 #include <QString>
 #include <cstddef>
@@ -14,32 +15,6 @@
 #include <vector>
 
 namespace {
-
-bool Iguales(const JSON::Variante &a, const JSON::Variante &b)
-{
-    if (a.TypeName() != b.TypeName())
-        return false;
-    if (const JSON::Coleccion *c = a.ColeccionEn()) {
-        const JSON::Coleccion *d = b.ColeccionEn();
-        if (c->Count() != d->Count())
-            return false;
-        for (int i = 1; i <= c->Count(); ++i)
-            if (!Iguales(c->Item(i), d->Item(i)))
-                return false;
-        return true;
-    }
-    if (const JSON::Diccionario *c = a.DiccionarioEn()) {
-        const JSON::Diccionario *d = b.DiccionarioEn();
-        if (c->Count() != d->Count())
-            return false;
-        for (int i = 0; i < c->Count(); ++i)
-            if (c->ClaveEn(i) != d->ClaveEn(i) || !Iguales(c->ItemEn(i), d->ItemEn(i)))
-                return false;
-        return true;
-    }
-    return a.ComoBooleano() == b.ComoBooleano() && a.ComoCadena() == b.ComoCadena()
-        && a.ComoDecimal() == b.ComoDecimal();
-}
 
 // Every value of the tree with its kind, texts with their length: what the tree must still show
 // after later readings.
@@ -100,11 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     JSON::Variante deTexto = JSON::Parsear(texto);
     const QString errores = JSON::ObtenerErrores();
     JSON::Variante deBytes = JSON::Parsear(bytes);
-    if (!Iguales(deTexto, deBytes) || JSON::ObtenerErrores() != errores)
+    if (!soporte::MismosArboles(deTexto, deBytes) || JSON::ObtenerErrores() != errores)
         __builtin_trap();
     // And the bytes again: what the first reading from them may have left behind shows here, so
     // that an input replayed alone shows it too.
-    if (!Iguales(JSON::Parsear(bytes), deTexto))
+    if (!soporte::MismosArboles(JSON::Parsear(bytes), deTexto))
         __builtin_trap();
 
     cJSONScript script;

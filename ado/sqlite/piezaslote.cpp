@@ -665,25 +665,7 @@ void ProveedorSqlite::EjecutaPasos(const std::vector<Paso> &pasos, const LoteTro
             }
             sqlite3_stmt *const st = Enlaza(p, lote, primero);
             Reinicia reinicia{st};
-            const long antes = sqlite3_total_changes(m_db);
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
-            if (rc != SQLITE_DONE) {
-                const long hechas = ActualizaClaves(st, r);   // an UPDATE of keys, checked as a whole
-                if (hechas == -1) AnotaOFalla(rc, r);
-                if (hechas < 0) break;
-                r.registrosAfectados += hechas;
-                r.huboDml = true;
-                FinDeSentencia(hechas);
-                break;
-            }
-            long filas = -1;
-            if (p.esDml || EsDml(sqlite3_sql(st))) {
-                filas = Afectadas(antes);
-                r.registrosAfectados += filas;
-                r.huboDml = true;
-            }
-            FinDeSentencia(filas);
+            CorreSinFilas(st, r, p.esDml);
             break;
         }
         case Instruccion::Si: {

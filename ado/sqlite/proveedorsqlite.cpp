@@ -622,26 +622,42 @@ void ProveedorSqlite::EjecutaNativo(const QString &sql, ResultadoLote &r, bool c
 // Runs a prepared statement to its end: its rows become a result set, its writes are counted.
 void ProveedorSqlite::CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas, const QStringList *tipos)
 {
+    if (sqlite3_column_count(st) == 0) {
+        CorreSinFilas(st, r, contarFilas);
+        return;
+    }
     int rc;
     const long antes = sqlite3_total_changes(m_db);
-    long filas = -1;   // read or written
-    if (sqlite3_column_count(st) > 0) {
-        auto datos = LeeFilas(st, rc, tipos);
-        if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); return; }
-        filas = datos->filas;
-        r.conjuntos.push_back(std::move(datos));
-    } else {
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
-        if (rc != SQLITE_DONE) {
-            const long hechas = ActualizaClaves(st, r);   // an UPDATE of keys, checked as a whole
-            if (hechas == -1) AnotaOFalla(rc, r);
-            if (hechas < 0) return;
-            r.registrosAfectados += hechas;
-            r.huboDml = true;
-            FinDeSentencia(hechas);
-            return;
-        }
+    auto datos = LeeFilas(st, rc, tipos);
+    if (rc != SQLITE_DONE) { AnotaOFalla(rc, r); return; }
+    const long leidas = datos->filas;
+    r.conjuntos.push_back(std::move(datos));
+    TerminaSentencia(st, r, contarFilas, antes, leidas);
+}
+
+// Runs a prepared statement that gives no rows to its end; a failed UPDATE of keys is checked
+// as a whole.
+void ProveedorSqlite::CorreSinFilas(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas)
+{
+    int rc;
+    const long antes = sqlite3_total_changes(m_db);
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {}
+    if (rc != SQLITE_DONE) {
+        const long hechas = ActualizaClaves(st, r);
+        if (hechas == -1) AnotaOFalla(rc, r);
+        if (hechas < 0) return;
+        r.registrosAfectados += hechas;
+        r.huboDml = true;
+        FinDeSentencia(hechas);
+        return;
     }
+    TerminaSentencia(st, r, contarFilas, antes, -1);
+}
+
+// A statement run to its end: a write counts the rows it wrote (antes: the connection's total
+// before it); anything else ends with filas (rows read, -1 for none).
+void ProveedorSqlite::TerminaSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas, long antes, long filas)
+{
     if (contarFilas || EsDml(sqlite3_sql(st))) {
         filas = Afectadas(antes);
         r.registrosAfectados += filas;

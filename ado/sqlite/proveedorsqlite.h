@@ -145,6 +145,8 @@ private:
     void VaciaPiezas();
     void EjecutaNativo(const QString &sql, ResultadoLote &r, bool contarFilas, const QStringList *tipos = nullptr);
     void CorreSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas, const QStringList *tipos = nullptr);
+    void CorreSinFilas(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas);
+    void TerminaSentencia(sqlite3_stmt *st, ResultadoLote &r, bool contarFilas, long antes, long filas);
     void CompruebaCompilacion(const std::vector<Instruccion> &lista);
     long Afectadas(long totalAntes) const;
     void AnotaOFalla(int rc, ResultadoLote &r);

@@ -8,6 +8,7 @@ target_sources(ld_ado PRIVATE
   ${_s}/clavessqlite.cpp
   # Translation
   ${_s}/traduccion/traductorsqlserver.h ${_s}/traduccion/traductorsqlserver.cpp
+  ${_s}/traduccion/valoresescritos.cpp
   ${_s}/traduccion/nodostsql.h
   ${_s}/traduccion/lectortsql.cpp
   ${_s}/traduccion/troceadolotes.cpp

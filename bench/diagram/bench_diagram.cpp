@@ -589,6 +589,15 @@ void CompruebaForma(const DocumentoDiagrama &d)
     }
 }
 
+// The place and size of a box as the window read them, bound from parameter desde on.
+inline void EnlazaLeida(sqlite3_stmt *st, int desde, const FilaGuardada &g)
+{
+    sqlite3_bind_int64(st, desde, qint64(g.PosX));
+    sqlite3_bind_int64(st, desde + 1, qint64(g.PosY));
+    sqlite3_bind_int64(st, desde + 2, qint64(g.Width));
+    sqlite3_bind_int64(st, desde + 3, qint64(g.Height));
+}
+
 // The same rows as the save batch writes, with the same conditions, the fastest raw way: one
 // transaction, a prepared UPDATE per box that names the values the window read (the check for
 // another user's change), the rows changed counted against the boxes.
@@ -618,10 +627,7 @@ void GuardaCrudo(sqlite3 *db, const DocumentoDiagrama &d)
         sqlite3_bind_int64(st, 6, e.BackColor);
         sqlite3_bind_text(st, 7, tag.constData(), tag.size(), SQLITE_STATIC);
         sqlite3_bind_text(st, 8, dep.constData(), dep.size(), SQLITE_STATIC);
-        sqlite3_bind_int64(st, 9, qint64(g.PosX));
-        sqlite3_bind_int64(st, 10, qint64(g.PosY));
-        sqlite3_bind_int64(st, 11, qint64(g.Width));
-        sqlite3_bind_int64(st, 12, qint64(g.Height));
+        EnlazaLeida(st, 9, g);
         sqlite3_bind_int64(st, 13, qint64(g.Color));
         if (st == conImagen)
             sqlite3_bind_text(st, 14, leida.constData(), leida.size(), SQLITE_STATIC);
@@ -652,10 +658,7 @@ void DeshaceCrudo(sqlite3 *db, const DocumentoDiagrama &d)
         const FilaGuardada &g = e.Guardada;
         const QByteArray tag = e.Tag.toUtf8();
         const QByteArray leida = g.Imagen.toUtf8();
-        sqlite3_bind_int64(st, 1, qint64(g.PosX));
-        sqlite3_bind_int64(st, 2, qint64(g.PosY));
-        sqlite3_bind_int64(st, 3, qint64(g.Width));
-        sqlite3_bind_int64(st, 4, qint64(g.Height));
+        EnlazaLeida(st, 1, g);
         sqlite3_bind_text(st, 5, leida.constData(), leida.size(), SQLITE_STATIC);
         sqlite3_bind_int64(st, 6, qint64(g.Color));
         sqlite3_bind_text(st, 7, tag.constData(), tag.size(), SQLITE_STATIC);

@@ -9,6 +9,7 @@
 #include "json/cstringbuilder.h"
 #include "json/diccionario.h"
 #include "json/json.h"
+#include "tests/soporte/arbolesjson.h"
 
 #include <QString>
 #include <nlohmann/json.hpp>
@@ -535,33 +536,6 @@ struct Medida {
     bool iguales = true;
 };
 
-// Two trees of ours hold the same values: kinds, keys in order, texts and numbers.
-bool Iguales(const JSON::Variante &a, const JSON::Variante &b)
-{
-    if (a.tipo() != b.tipo() || a.TypeName() != b.TypeName())
-        return false;
-    if (const JSON::Coleccion *c = a.ColeccionEn()) {
-        const JSON::Coleccion *d = b.ColeccionEn();
-        if (c->Count() != d->Count())
-            return false;
-        for (int i = 1; i <= c->Count(); ++i)
-            if (!Iguales(c->Item(i), d->Item(i)))
-                return false;
-        return true;
-    }
-    if (const JSON::Diccionario *c = a.DiccionarioEn()) {
-        const JSON::Diccionario *d = b.DiccionarioEn();
-        if (c->Count() != d->Count())
-            return false;
-        for (int i = 0; i < c->Count(); ++i)
-            if (c->ClaveEn(i) != d->ClaveEn(i) || !Iguales(c->ItemEn(i), d->ItemEn(i)))
-                return false;
-        return true;
-    }
-    return a.ComoBooleano() == b.ComoBooleano() && a.ComoCadena() == b.ComoCadena()
-        && a.ComoDecimal() == b.ComoDecimal();
-}
-
 // Our number is RapidJSON's: the same whole number, or, for a number RapidJSON keeps as a double,
 // our exact value rounded to the nearest double is its (read with full precision).
 bool MismoNumero(const JSON::Decimal &n, const rapidjson::Value &r)
@@ -621,7 +595,7 @@ bool MismoArbol(const Entrada &e)
     const QString errores = JSON::ObtenerErrores();
     const JSON::Variante deBytes = JSON::Parsear(QByteArrayView(e.bytes.data(), qsizetype(e.bytes.size())));
     const bool mismosErrores = JSON::ObtenerErrores() == errores;
-    const bool deBytesIgual = Iguales(v, deBytes);
+    const bool deBytesIgual = soporte::MismosArboles(v, deBytes);
     rapidjson::Document d;
     d.Parse<rapidjson::kParseFullPrecisionFlag>(e.bytes.data(), e.bytes.size());
     const bool rapidIgual = !d.HasParseError() && MismosValores(v, d);

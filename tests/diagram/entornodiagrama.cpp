@@ -7,8 +7,10 @@
 #include "schema/basedemo.h"
 #include "schema/posicionesasistente.h"
 #include "tests/soporte/basenativaprueba.h"
+#include "tests/soporte/bloqueoajeno.h"
 
 #include <QAction>
+#include <QFile>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -83,7 +85,7 @@ NivelesDiagrama EntornoDiagrama::Niveles()
     return n;
 }
 
-std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString &nave, const QString &color)
+ContextoDiagrama EntornoDiagrama::PreparaNave(const QString &nave, const QString &color)
 {
     PreparaDeposito("0001");
     ContextoDiagrama c;
@@ -91,7 +93,21 @@ std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString
     c.lgDepositoDescripcion = "Deposito Central";
     c.Codigo = c.Descripcion = nave;
     c.Color = color;
-    auto v = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
+    return c;
+}
+
+std::unique_ptr<frmLayoutNave_Detallado> EntornoDiagrama::AbreNave(const QString &nave, const QString &color)
+{
+    auto v = std::make_unique<frmLayoutNave_Detallado>(PreparaNave(nave, color), Niveles());
+    v->Form_Load();
+    v->show();
+    return v;
+}
+
+std::unique_ptr<frmLayoutDeposito_Detallado> EntornoDiagrama::AbreDeposito()
+{
+    PreparaDeposito("0001");
+    auto v = std::make_unique<frmLayoutDeposito_Detallado>("0001", "Deposito Central", Niveles());
     v->Form_Load();
     v->show();
     return v;
@@ -101,6 +117,33 @@ bool EntornoDiagrama::Cierra(frmLayout_Detallado &v, int respuesta)
 {
     mDialogos.EncolaRespuesta(respuesta);
     return v.close();
+}
+
+void EntornoDiagrama::AvisosDeReintento(const QString &aviso)
+{
+    const auto cajas = mDialogos.LlamadasDe(plataforma::TipoDialogo::MsgBox);
+    ASSERT_EQ(cajas.size(), 3);
+    for (int i : {1, 2}) {
+        EXPECT_EQ(cajas[i].mensaje, aviso);
+        EXPECT_EQ(cajas[i].estilo, plataforma::vbRetryCancel + plataforma::vbExclamation);
+        EXPECT_EQ(cajas[i].titulo, "Aviso al operador");
+    }
+}
+
+void EntornoDiagrama::ReintentaYSuelta(soporte::BloqueoAjeno &otra)
+{
+    mDialogos.Limpia();
+    otra.esperas = 0;
+    otra.suelta = true;
+    mDialogos.EncolaRespuesta(plataforma::vbYes);
+    mDialogos.EncolaRespuesta(plataforma::vbRetry);
+}
+
+int EntornoDiagrama::EnLogErrores(const QString &texto) const
+{
+    QFile log(Ruta("KQERR.LOG"));
+    EXPECT_TRUE(log.open(QIODevice::ReadOnly)) << "no error log";
+    return QString::fromLatin1(log.readAll()).count(texto);
 }
 
 void EntornoDiagrama::EligeEnMenu(const QString &entrada)

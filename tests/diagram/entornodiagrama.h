@@ -2,6 +2,7 @@
 // A demo database in a temporary program folder, the gateway connected to it, the scripted
 // dialog service, a fixed random sequence and helpers to read and change the file directly.
 #include "diagram/frmlayout_detallado.h"
+#include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "tests/soporte/entornocarpeta.h"
 
@@ -11,6 +12,10 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
+
+namespace soporte {
+class BloqueoAjeno;
+}
 
 class EntornoDiagrama : public EntornoCarpeta {
 protected:
@@ -25,10 +30,22 @@ protected:
     QStringList Filas(const QString &sql);   // every row, columns joined by "|"
 
     static NivelesDiagrama Niveles();
+    // Depot 0001's temporary rows filled, and what its view passes to the view of one of its halls.
+    ContextoDiagrama PreparaNave(const QString &nave = "A", const QString &color = "8454143");
     // The hall view of a hall of depot 0001, loaded and shown.
     std::unique_ptr<frmLayoutNave_Detallado> AbreNave(const QString &nave = "A", const QString &color = "8454143");
+    // The view of depot 0001, its temporary rows filled, loaded and shown.
+    std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito();
     // Closes with an answer to the save question; returns whether the window closed.
     bool Cierra(frmLayout_Detallado &v, int respuesta);
+    // A save answered "Si", then "Reintentar" and "Cancelar" under a lock: three message boxes,
+    // the second and third the lock's warning aviso, offering to try again.
+    void AvisosDeReintento(const QString &aviso);
+    // The next save under otra's lock answered "Si" then "Reintentar", otra letting go at its
+    // first wait (while the message is up); message boxes and waits counted from here.
+    void ReintentaYSuelta(soporte::BloqueoAjeno &otra);
+    // How many times texto stands in the program folder's error log.
+    int EnLogErrores(const QString &texto) const;
     // The popup entry the user chooses in the next popup shown ("" = dismiss with Esc): the
     // real menu, walked with the arrow keys and entered with Return. The offered entries of
     // every popup are recorded in mMenus.

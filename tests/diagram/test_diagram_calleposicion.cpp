@@ -79,13 +79,7 @@ protected:
     // The hall view of hall A stays open underneath, as the program leaves it.
     void AbreNave()
     {
-        PreparaDeposito("0001");
-        ContextoDiagrama c;
-        c.lgDeposito = "0001";
-        c.lgDepositoDescripcion = "Deposito Central";
-        c.Codigo = c.Descripcion = "A";
-        c.Color = "8454143";
-        mNave = std::make_unique<frmLayoutNave_Detallado>(c, Niveles());
+        mNave = std::make_unique<frmLayoutNave_Detallado>(PreparaNave(), Niveles());
         mNave->Form_Load();
     }
     std::unique_ptr<frmLayoutCalle_Detallado> AbreCalle(const QString &calle = "A1", const QString &color = "16744576")

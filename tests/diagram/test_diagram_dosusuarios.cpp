@@ -9,6 +9,7 @@
 #include "diagram/frmlayoutdeposito_detallado.h"
 #include "diagram/frmlayoutnave_detallado.h"
 #include "tests/soporte/basenativa.h"
+#include "tests/soporte/bloqueoajeno.h"
 #include "tests/soporte/comousuario.h"
 
 #include <QApplication>
@@ -32,15 +33,6 @@ protected:
         soporte::BaseNativa otra(mArchivo);
         const QString error = otra.Ejecuta(sql);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-    }
-
-    std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito()
-    {
-        PreparaDeposito("0001");
-        auto v = std::make_unique<frmLayoutDeposito_Detallado>("0001", "Deposito Central", Niveles());
-        v->Form_Load();
-        v->show();
-        return v;
     }
 
     QString UltimoMensaje() const
@@ -215,46 +207,24 @@ TEST_F(DosUsuarios, BaseBloqueadaAlGuardarSeReintentaOSeCancela)
         const QStringList depositos = Filas("SELECT * FROM TA_DEPOSITO ORDER BY IDDEPOSITO");
         QFile::remove(Ruta("KQERR.LOG"));
         mDialogos.Limpia();
-        soporte::BaseNativa otra(mArchivo);
+        soporte::BloqueoAjeno otra(mArchivo);
         ASSERT_EQ(otra.Ejecuta("BEGIN IMMEDIATE"), "");
-        int esperas = 0;
-        bool libera = false;
-        ADODB::EstableceAvisoEspera([&](qint64 ms) {
-            if (ms >= 0)
-                return;
-            ++esperas;
-            if (libera)
-                otra.Ejecuta("ROLLBACK");   // the other program lets go while the message is up
-        });
         for (const int respuesta : {plataforma::vbYes, plataforma::vbRetry, plataforma::vbCancel})
             mDialogos.EncolaRespuesta(respuesta);
         EXPECT_FALSE(v->close());
-        EXPECT_EQ(esperas, 2) << "one wait for each try";
-        const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
-        ASSERT_EQ(cajas.size(), 3);
-        for (int i : {1, 2}) {
-            EXPECT_EQ(cajas[i].mensaje, aviso);
-            EXPECT_EQ(cajas[i].estilo, plataforma::vbRetryCancel + plataforma::vbExclamation);
-            EXPECT_EQ(cajas[i].titulo, "Aviso al operador");
-        }
+        EXPECT_EQ(otra.esperas, 2) << "one wait for each try";
+        ASSERT_NO_FATAL_FAILURE(AvisosDeReintento(aviso));
         EXPECT_TRUE(v->isVisible());
         const DocumentoDiagrama &d = v->Documento();
         EXPECT_EQ(QRectF(d.Elementos[0].Left, d.Elementos[0].Top, d.Elementos[0].Width, d.Elementos[0].Height), movida);
         EXPECT_EQ(Filas("SELECT * FROM MA_POSICIONES ORDER BY IDDEPOSITO, IDPOSICION"), posiciones);
         EXPECT_EQ(Filas("SELECT * FROM TA_DEPOSITO ORDER BY IDDEPOSITO"), depositos);
         EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
-        QFile log(Ruta("KQERR.LOG"));
-        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromLatin1(log.readAll()).count("GuardarDatos"), 2);
+        EXPECT_EQ(EnLogErrores("GuardarDatos"), 2);
 
-        mDialogos.Limpia();
-        esperas = 0;
-        libera = true;
-        mDialogos.EncolaRespuesta(plataforma::vbYes);
-        mDialogos.EncolaRespuesta(plataforma::vbRetry);
+        ReintentaYSuelta(otra);
         EXPECT_TRUE(v->close());
-        ADODB::EstableceAvisoEspera(nullptr);
-        EXPECT_EQ(esperas, 1);
+        EXPECT_EQ(otra.esperas, 1);
         EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);
         EXPECT_EQ(Filas(QStringLiteral("SELECT POSX, POSY FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='%1'")
                             .arg(d.Elementos[0].Tag)),
@@ -506,13 +476,7 @@ TEST_F(DosUsuarios, FundidoAlAbrir)
 // shown through the program's own modal opening.
 TEST_F(DosUsuarios, FundidoEmpiezaConLaVentanaDibujada)
 {
-    PreparaDeposito("0001");
-    ContextoDiagrama c;
-    c.lgDeposito = "0001";
-    c.lgDepositoDescripcion = "Deposito Central";
-    c.Codigo = c.Descripcion = "A";
-    c.Color = "8454143";
-    frmLayoutNave_Detallado v(c, Niveles());
+    frmLayoutNave_Detallado v(PreparaNave(), Niveles());
     v.Form_Load();
     // What the window is like when it first comes on the screen, and a first picture slow to draw.
     struct Vigia : QObject {

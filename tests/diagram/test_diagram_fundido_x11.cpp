@@ -18,13 +18,7 @@ class FundidoX11 : public EntornoDiagrama {};
 TEST_F(FundidoX11, CadaPasoLlegaALaVentana)
 {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
-    PreparaDeposito("0001");
-    ContextoDiagrama c;
-    c.lgDeposito = "0001";
-    c.lgDepositoDescripcion = "Deposito Central";
-    c.Codigo = c.Descripcion = "A";
-    c.Color = "8454143";
-    frmLayoutNave_Detallado v(c, Niveles());
+    frmLayoutNave_Detallado v(PreparaNave(), Niveles());
     v.Form_Load();
     QProcess xprop;
     xprop.start("xprop", {"-spy", "-id", QString::number(v.winId()), "_NET_WM_WINDOW_OPACITY"});

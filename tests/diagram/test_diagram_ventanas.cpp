@@ -23,18 +23,7 @@ using plataforma::TipoDialogo;
 
 namespace {
 
-class Ventanas : public EntornoDiagrama {
-protected:
-    std::unique_ptr<frmLayoutDeposito_Detallado> AbreDeposito(const QString &dep = "0001")
-    {
-        PreparaDeposito(dep);
-        auto v = std::make_unique<frmLayoutDeposito_Detallado>(dep, dep == "0001" ? "Deposito Central" : "Deposito Norte",
-                                                               Niveles());
-        v->Form_Load();
-        v->show();
-        return v;
-    }
-};
+class Ventanas : public EntornoDiagrama {};
 
 } // namespace
 

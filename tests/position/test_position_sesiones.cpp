@@ -7,8 +7,8 @@
 #include "database/db_dll.h"
 #include "position/frmverdatosposicion.h"
 #include "tests/soporte/basenativa.h"
+#include "tests/soporte/bloqueoajeno.h"
 
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -234,46 +234,25 @@ TEST_F(Sesiones, BaseBloqueadaAlGuardarSeReintentaOSeCancela)
     auto v = AbreVentana("0001", "A1A");
     ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
     Escribe(v->txtfields[1], "Con bloqueo");
-    soporte::BaseNativa otro(mArchivo);
+    soporte::BloqueoAjeno otro(mArchivo);
     ASSERT_EQ(otro.Ejecuta("BEGIN IMMEDIATE"), "");
-    int esperas = 0;
-    bool libera = false;
-    ADODB::EstableceAvisoEspera([&](qint64 ms) {
-        if (ms >= 0)
-            return;
-        ++esperas;
-        if (libera)
-            otro.Ejecuta("ROLLBACK");   // the other program lets go while the message is up
-    });
     for (const int respuesta : {plataforma::vbYes, plataforma::vbRetry, plataforma::vbCancel})
         mDialogos.EncolaRespuesta(respuesta);
     QTest::mouseClick(v->cmdAceptar, Qt::LeftButton);
-    EXPECT_EQ(esperas, 2) << "one wait for each try";
-    const auto cajas = mDialogos.LlamadasDe(TipoDialogo::MsgBox);
-    ASSERT_EQ(cajas.size(), 3);
-    for (int i : {1, 2}) {
-        EXPECT_EQ(cajas[i].mensaje, "Se agotó el tiempo de espera: la base de datos está bloqueada por otro usuario o "
-                                    "programa. Intente nuevamente más tarde.\r\nNo se guardaron los datos: siguen en la "
-                                    "ventana. Elija Reintentar para guardar otra vez o Cancelar para seguir trabajando.");
-        EXPECT_EQ(cajas[i].estilo, plataforma::vbRetryCancel + plataforma::vbExclamation);
-        EXPECT_EQ(cajas[i].titulo, "Aviso al operador");
-    }
+    EXPECT_EQ(otro.esperas, 2) << "one wait for each try";
+    ASSERT_NO_FATAL_FAILURE(AvisosDeReintento(
+        "Se agotó el tiempo de espera: la base de datos está bloqueada por otro usuario o programa. Intente "
+        "nuevamente más tarde.\r\nNo se guardaron los datos: siguen en la ventana. Elija Reintentar para guardar "
+        "otra vez o Cancelar para seguir trabajando."));
     EXPECT_TRUE(v->isVisible());
     EXPECT_EQ(v->txtfields[1]->text(), "Con bloqueo");
     EXPECT_EQ(Fila("A1A"), "Posicion A1A|1000.0|UN");
     EXPECT_EQ(Valor("SELECT COUNT(*) FROM AUX_ERR").toInt(), 0);
-    QFile log(Ruta("KQERR.LOG"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromLatin1(log.readAll()).count("ACTUALIZARDATOS"), 2);
+    EXPECT_EQ(EnLogErrores("ACTUALIZARDATOS"), 2);
 
-    mDialogos.Limpia();
-    esperas = 0;
-    libera = true;
-    mDialogos.EncolaRespuesta(plataforma::vbYes);
-    mDialogos.EncolaRespuesta(plataforma::vbRetry);
+    ReintentaYSuelta(otro);
     QTest::mouseClick(v->cmdAceptar, Qt::LeftButton);
-    ADODB::EstableceAvisoEspera(nullptr);
-    EXPECT_EQ(esperas, 1);
+    EXPECT_EQ(otro.esperas, 1);
     EXPECT_EQ(mDialogos.Cuenta(TipoDialogo::MsgBox), 2);
     EXPECT_FALSE(v->isVisible());
     EXPECT_EQ(Fila("A1A"), "Con bloqueo|1000.0|UN");

@@ -45,6 +45,27 @@ protected:
         return v;
     }
     QString Posicion(const QString &sql) { return Filas(sql).join(';'); }
+    // "Aceptar" answered "Si" where the server refuses the value typed in box caja: the window stays
+    // open with one message, "Error en conversion de datos", that ends naming campo, the focus back
+    // in that box with the text as typed, and no error left on the connection. The message's text
+    // in *mensaje.
+    void ConversionRechazada(frmVerDatosPosicion &v, int caja, const QString &texto, const QString &campo,
+                             QString *mensaje)
+    {
+        const int antes = mDialogos.Cuenta(TipoDialogo::MsgBox);
+        mDialogos.EncolaRespuesta(plataforma::vbYes);
+        QTest::mouseClick(v.cmdAceptar, Qt::LeftButton);
+        EXPECT_TRUE(v.isVisible());
+        const QList<plataforma::LlamadaDialogo> avisos = mDialogos.LlamadasDe(TipoDialogo::MsgBox).mid(antes + 1);
+        ASSERT_EQ(avisos.size(), 1);
+        *mensaje = avisos[0].mensaje;
+        EXPECT_EQ(avisos[0].titulo, "Error en conversion de datos");
+        EXPECT_EQ(avisos[0].estilo, plataforma::vbCritical);
+        EXPECT_TRUE(mensaje->endsWith("\r\n\r\nEn el campo: " + campo)) << mensaje->toStdString();
+        EXPECT_EQ(QApplication::focusWidget(), v.txtfields[caja]);
+        EXPECT_EQ(v.txtfields[caja]->text(), texto);
+        EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
+    }
 };
 
 struct Restaura {
@@ -290,22 +311,13 @@ TEST_F(Teclado, ValorQueLaBaseNoConvierteNombraLaCajaYLeDaElFoco)
         auto v = Abre("A1A");
         Escribe(v->txtfields[c.caja], c.texto);
         Clic(v->txtfields[c.caja == 1 ? 2 : 1]);
-        const int antes = mDialogos.Cuenta(TipoDialogo::MsgBox);
-        mDialogos.EncolaRespuesta(plataforma::vbYes);
-        QTest::mouseClick(v->cmdAceptar, Qt::LeftButton);
-        EXPECT_TRUE(v->isVisible());
-        const QList<plataforma::LlamadaDialogo> avisos = mDialogos.LlamadasDe(TipoDialogo::MsgBox).mid(antes + 1);
-        ASSERT_EQ(avisos.size(), 1);
-        EXPECT_EQ(avisos[0].titulo, "Error en conversion de datos");
-        EXPECT_EQ(avisos[0].mensaje, "Verifique las siguientes opciones: \r\n\r\n1) Ha ingresado letras donde debe "
-                                     "ingresar numeros\r\n\r\n2) Debe ingresar una fecha y el formato es incorrecto"
-                                     "\r\n\r\nEn el campo: " + QString(c.campo));
-        EXPECT_EQ(avisos[0].estilo, plataforma::vbCritical);
-        EXPECT_EQ(QApplication::focusWidget(), v->txtfields[c.caja]);
-        EXPECT_EQ(v->txtfields[c.caja]->text(), c.texto);
+        QString mensaje;
+        ASSERT_NO_FATAL_FAILURE(ConversionRechazada(*v, c.caja, c.texto, c.campo, &mensaje));
+        EXPECT_EQ(mensaje, "Verifique las siguientes opciones: \r\n\r\n1) Ha ingresado letras donde debe ingresar "
+                           "numeros\r\n\r\n2) Debe ingresar una fecha y el formato es incorrecto\r\n\r\nEn el campo: "
+                               + QString(c.campo));
         EXPECT_EQ(Posicion("SELECT DESCRIPCION, ORDENINGRESO FROM MA_POSICIONES WHERE IDPOSICION='A1A'"),
                   "Posicion A1A|1");
-        EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
         v->close();
     }
 }
@@ -341,18 +353,9 @@ TEST_F(Teclado, ConversionRechazadaNombraLaCajaDelValorRechazado)
         auto v = Abre("A1A");
         Escribe(v->txtfields[c.caja], c.texto);
         Clic(v->txtfields[1]);
-        const int antes = mDialogos.Cuenta(TipoDialogo::MsgBox);
-        mDialogos.EncolaRespuesta(plataforma::vbYes);
-        QTest::mouseClick(v->cmdAceptar, Qt::LeftButton);
-        EXPECT_TRUE(v->isVisible());
-        const QList<plataforma::LlamadaDialogo> avisos = mDialogos.LlamadasDe(TipoDialogo::MsgBox).mid(antes + 1);
-        ASSERT_EQ(avisos.size(), 1);
-        EXPECT_EQ(avisos[0].titulo, "Error en conversion de datos");
-        EXPECT_TRUE(avisos[0].mensaje.endsWith("\r\n\r\nEn el campo: " + QString(c.campo))) << avisos[0].mensaje.toStdString();
-        EXPECT_EQ(QApplication::focusWidget(), v->txtfields[c.caja]);
-        EXPECT_EQ(v->txtfields[c.caja]->text(), c.texto);
+        QString mensaje;
+        ASSERT_NO_FATAL_FAILURE(ConversionRechazada(*v, c.caja, c.texto, c.campo, &mensaje));
         EXPECT_EQ(Posicion("SELECT CAPACIDAD, ORDENINGRESO FROM MA_POSICIONES WHERE IDPOSICION='A1A'"), guardada);
-        EXPECT_EQ(gBaseDatos().gCnn.Errors().Count(), 0);
         v->close();
         cambiaTipos(c.tipos, true);
     }

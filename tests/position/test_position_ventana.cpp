@@ -240,10 +240,7 @@ TEST_F(Ventana, GuardadoFallidoDejaLaVentanaConSusDatos)
 TEST_F(Ventana, VerDatosDelDepositoAbreElEditorYMuestraLaDescripcion)
 {
     frmVerDatosPosicion::Instala();
-    PreparaDeposito("0001");
-    frmLayoutDeposito_Detallado deposito("0001", "Deposito Central", Niveles());
-    deposito.Form_Load();
-    deposito.show();
+    const auto deposito = AbreDeposito();
     bool visto = false;
     CuandoSeAbra<frmVerDatosPosicion>([&](frmVerDatosPosicion &editor) {
         visto = true;
@@ -256,12 +253,12 @@ TEST_F(Ventana, VerDatosDelDepositoAbreElEditorYMuestraLaDescripcion)
         QTest::mouseClick(editor.cmdAceptar, Qt::LeftButton);
     });
     EligeEnMenu("menVerDatos");
-    Derecho(Elemento(deposito, 0));
+    Derecho(Elemento(*deposito, 0));
     EXPECT_TRUE(visto);
     EXPECT_EQ(Filas("SELECT DESCRIPCION, CAPACIDAD, IDUNIDAD FROM MA_POSICIONES WHERE IDDEPOSITO='0001' "
                                      "AND IDPOSICION='A'"),
               QStringList({"Nave de carga|5000.0|CJ"}));
-    EXPECT_EQ(Ayuda(Elemento(deposito, 0)), "Nave A - Nave de carga");
+    EXPECT_EQ(Ayuda(Elemento(*deposito, 0)), "Nave A - Nave de carga");
     AbridoresDiagrama::EstableceEditor(nullptr);
 }
 
@@ -288,11 +285,8 @@ TEST_F(Ventana, VerDatosNoEscribeOtraFilaDeSesion)
     ASSERT_NE(sesion, 0);
     const int filas = Cuenta("SELECT COUNT(*) FROM CONTROL_ACCESO");
     frmVerDatosPosicion::Instala();
-    PreparaDeposito("0001");
-    frmLayoutDeposito_Detallado deposito("0001", "Deposito Central", Niveles());
-    deposito.Form_Load();
-    deposito.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&deposito));
+    const auto deposito = AbreDeposito();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(deposito.get()));
     int vistos = 0;
     for (const char *descripcion : {"Primera", "Segunda"}) {
         CuandoSeAbra<frmVerDatosPosicion>([&](frmVerDatosPosicion &editor) {
@@ -302,7 +296,7 @@ TEST_F(Ventana, VerDatosNoEscribeOtraFilaDeSesion)
             QTest::mouseClick(editor.cmdAceptar, Qt::LeftButton);
         });
         EligeEnMenu("menVerDatos");
-        Derecho(Elemento(deposito, 0));
+        Derecho(Elemento(*deposito, 0));
     }
     EXPECT_EQ(vistos, 2);
     EXPECT_EQ(Filas("SELECT DESCRIPCION FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='A'"),
@@ -317,17 +311,14 @@ TEST_F(Ventana, VerDatosNoEscribeOtraFilaDeSesion)
 TEST_F(Ventana, VerDatosDeUnaCajaInsertadaYDespuesGuardarElDeposito)
 {
     frmVerDatosPosicion::Instala();
-    PreparaDeposito("0001");
-    frmLayoutDeposito_Detallado deposito("0001", "Deposito Central", Niveles());
-    deposito.Form_Load();
-    deposito.show();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&deposito));
+    const auto deposito = AbreDeposito();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(deposito.get()));
     // The user inserts hall C with the depot view's popup...
     mDialogos.EncolaTexto("C");
     EligeEnMenu("menInsert");
-    Derecho(::Fondo(deposito), QPoint(3, deposito.height() - 3));
-    const int nueva = deposito.Documento().Elementos.UBound() - 1;
-    ASSERT_EQ(deposito.Documento().Elementos[nueva].Tag, "C");
+    Derecho(::Fondo(*deposito), QPoint(3, deposito->height() - 3));
+    const int nueva = deposito->Documento().Elementos.UBound() - 1;
+    ASSERT_EQ(deposito->Documento().Elementos[nueva].Tag, "C");
     // ...opens its data before saving the view, types its code and description and saves.
     bool visto = false;
     CuandoSeAbra<frmVerDatosPosicion>([&](frmVerDatosPosicion &editor) {
@@ -344,12 +335,12 @@ TEST_F(Ventana, VerDatosDeUnaCajaInsertadaYDespuesGuardarElDeposito)
         QTest::mouseClick(editor.cmdAceptar, Qt::LeftButton);
     });
     EligeEnMenu("menVerDatos");
-    Derecho(Elemento(deposito, nueva));
+    Derecho(Elemento(*deposito, nueva));
     ASSERT_TRUE(visto);
-    EXPECT_EQ(Ayuda(Elemento(deposito, nueva)), "Nave C - Nave C");
-    const QRect lugar = Geometria(Elemento(deposito, nueva));
+    EXPECT_EQ(Ayuda(Elemento(*deposito, nueva)), "Nave C - Nave C");
+    const QRect lugar = Geometria(Elemento(*deposito, nueva));
     // Closing the view with "Si" stores the box's place on the row the editor inserted.
-    EXPECT_TRUE(Cierra(deposito, plataforma::vbYes));
+    EXPECT_TRUE(Cierra(*deposito, plataforma::vbYes));
     EXPECT_EQ(Filas("SELECT DESCRIPCION, POSX, POSY FROM MA_POSICIONES WHERE IDDEPOSITO='0001' AND IDPOSICION='C'"),
               QStringList({QStringLiteral("Nave C|%1|%2").arg(lugar.x()).arg(lugar.y())}));
     EXPECT_EQ(Cuenta("SELECT COUNT(*) FROM AUX_ERR"), 0);

@@ -28,14 +28,6 @@ bool Es(const Nodo &n, const char *w)
 }
 bool EsEn(const Lista &l, size_t k, const char *w) { return k < l.size() && Es(l[k], w); }
 
-QString NombreDe(const Nodo &n)
-{
-    if (n.tipo == Palabra) return n.texto;
-    if (n.tipo == Identificador && n.texto.size() >= 2)
-        return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
-    return QString();
-}
-
 Nodo Palabra_(const char *w)
 {
     Nodo n{Palabra, QString(), {}};
@@ -59,7 +51,7 @@ QString NombreCompuesto(const Lista &l, size_t &k)
 {
     QString nombre;
     while (k < l.size() && (l[k].tipo == Palabra || l[k].tipo == Identificador)) {
-        nombre = NombreDe(l[k]);
+        nombre = NombreSinCitar(l[k]);
         ++k;
         if (k + 1 < l.size() && EsSimbolo(l[k], ".")) ++k;
         else break;
@@ -82,7 +74,7 @@ QStringList Columnas(const Nodo &g)
     for (const auto &[a, b] : Partes(g.hijos, 0, g.hijos.size())) {
         size_t fin = b;
         if (fin > a + 1 && (EsPalabra(g.hijos[fin - 1], "ASC") || EsPalabra(g.hijos[fin - 1], "DESC"))) --fin;
-        const QString nombre = fin == a + 1 ? NombreDe(g.hijos[a]) : QString();
+        const QString nombre = fin == a + 1 ? NombreSinCitar(g.hijos[a]) : QString();
         if (nombre.isEmpty()) return {};
         r << nombre;
     }
@@ -150,7 +142,7 @@ struct Unica {
 // (2749), NOT NULL (8147) and without a default (1754).
 void RevisaIdentidad(const Lista &l, size_t a, size_t b, const QString &tabla)
 {
-    const QString columna = NombreDe(l[a]);
+    const QString columna = NombreSinCitar(l[a]);
     bool tipo = false;
     if (a + 1 < b && l[a + 1].tipo == Palabra) {
         for (const char *t : {"INT", "INTEGER", "BIGINT", "SMALLINT", "TINYINT"}) tipo = tipo || Es(l[a + 1], t);
@@ -185,7 +177,7 @@ QString DefineTabla(Lista &l, const QString &tabla)
     for (const auto &[a, b] : items) {
         const bool restriccion = EsRestriccion(l, a);
         if (!restriccion) {
-            const QString c = NombreDe(l[a]);
+            const QString c = NombreSinCitar(l[a]);
             if (columnas.contains(c, Qt::CaseInsensitive))
                 Rechaza(QStringLiteral("Column names in each table must be unique. Column name '%1' in table '%2' is specified more than "
                                        "once.").arg(c, tabla),
@@ -208,7 +200,7 @@ QString DefineTabla(Lista &l, const QString &tabla)
     for (size_t it = items.size(); it-- > 0;) {
         const size_t a = items[it].first;
         const bool restriccion = EsRestriccion(l, a);
-        const QString columna = restriccion ? QString() : NombreDe(l[a]);
+        const QString columna = restriccion ? QString() : NombreSinCitar(l[a]);
         // From the end of the item: a name put in leaves the positions before it as they were.
         for (size_t k = items[it].second; k-- > a;) {
             if (Es(l[k], "CHECK") && k + 1 < l.size() && l[k + 1].tipo == Grupo) {
@@ -239,7 +231,7 @@ QString DefineTabla(Lista &l, const QString &tabla)
             }
             QString nombre;
             if (inicio >= a + 2 && EsPalabra(l[inicio - 2], "CONSTRAINT")) {
-                nombre = NombreDe(l[inicio - 1]);
+                nombre = NombreSinCitar(l[inicio - 1]);
             } else {
                 nombre = QStringLiteral("FK__%1__%2").arg(tabla, propias.join(QLatin1Char('_')));
                 l.insert(l.begin() + static_cast<long>(inicio), Nodo{Identificador, TraductorSqlServer::CitaIdentificador(nombre), {}});
@@ -261,7 +253,7 @@ QString CreaTabla(Lista &s, QString &previa)
     size_t g = 2;
     while (g < s.size() && s[g].tipo != Grupo) ++g;
     if (g >= s.size() || g < 3) return QString();
-    const QString tabla = NombreDe(s[g - 1]);
+    const QString tabla = NombreSinCitar(s[g - 1]);
     if (tabla.isEmpty()) return QString();
     SinAlmacenamiento(s, g + 1);
     Lista &l = s[g].hijos;
@@ -275,7 +267,7 @@ QString CreaTabla(Lista &s, QString &previa)
         size_t a = items[it].first, b = items[it].second;
         const bool restriccion = EsPalabra(l[a], "CONSTRAINT") || EsEn(l, a, "PRIMARY") || EsEn(l, a, "UNIQUE")
             || EsEn(l, a, "FOREIGN") || EsEn(l, a, "CHECK") || EsEn(l, a, "INDEX");
-        const QString columna = restriccion ? QString() : NombreDe(l[a]);
+        const QString columna = restriccion ? QString() : NombreSinCitar(l[a]);
         bool nula = false, noNula = false, clave = false;
         for (size_t k = a; k < b; ++k) {
             if (EsPalabra(l[k], "NOT") && EsPalabraEn(l, k + 1, "NULL")) { noNula = true; ++k; continue; }
@@ -308,7 +300,7 @@ QString CreaTabla(Lista &s, QString &previa)
             // UNIQUE: named by its CONSTRAINT, or given the name the provider reports.
             QString nombre;
             if (k >= 2 && EsPalabra(l[k - 2], "CONSTRAINT")) {
-                nombre = NombreDe(l[k - 1]);
+                nombre = NombreSinCitar(l[k - 1]);
             } else {
                 nombre = QStringLiteral("UQ__%1__%2").arg(tabla, cols.join(QLatin1Char('_')));
                 l.insert(l.begin() + static_cast<long>(k), Nodo{Identificador, TraductorSqlServer::CitaIdentificador(nombre), {}});
@@ -336,7 +328,7 @@ QString CreaTabla(Lista &s, QString &previa)
     // The marks left on the columns without NULL or NOT NULL: NOT NULL for a key column.
     for (size_t k = 0; k < l.size(); ++k) {
         if (!EsSimbolo(l[k], "\x01")) continue;
-        const QString columna = NombreDe(l[k - 1]);
+        const QString columna = NombreSinCitar(l[k - 1]);
         l.erase(l.begin() + static_cast<long>(k));
         if (!primaria.contains(columna, Qt::CaseInsensitive)) continue;
         size_t fin = k;
@@ -363,11 +355,11 @@ QString CreaIndice(Lista &s, QString &previa)
     if (unico) ++k;
     SinAgrupacion(s, k);
     if (!EsEn(s, k, "INDEX") || k + 4 >= s.size() || !EsPalabra(s[k + 2], "ON")) return QString();
-    const QString indice = NombreDe(s[k + 1]);
+    const QString indice = NombreSinCitar(s[k + 1]);
     size_t g = k + 3;
     while (g < s.size() && s[g].tipo != Grupo) ++g;
     if (g >= s.size() || indice.isEmpty()) return QString();
-    const QString tabla = NombreDe(s[g - 1]);
+    const QString tabla = NombreSinCitar(s[g - 1]);
     if (EsEn(s, g + 1, "INCLUDE") && g + 2 < s.size() && s[g + 2].tipo == Grupo)
         s.erase(s.begin() + static_cast<long>(g) + 1, s.begin() + static_cast<long>(g) + 3);
     size_t donde = g + 1;
@@ -451,7 +443,7 @@ QString RevisionDeBorrado(const Lista &s)
 // NULL column without a default is added to an empty table only (4901).
 QString AgregaColumna(Lista &s, size_t a, const QString &tabla, QString &previa)
 {
-    const QString columna = NombreDe(s[a]);
+    const QString columna = NombreSinCitar(s[a]);
     bool noNula = false, conDefault = false, identidad = false, valores = false;
     for (size_t k = a + 1; k < s.size(); ++k) {
         if (EsPalabra(s[k], "NOT") && EsPalabraEn(s, k + 1, "NULL")) noNula = true;
@@ -492,7 +484,7 @@ QStringList ColumnasNombradas(const Lista &l, size_t a, size_t b)
         }
         if (!(n.tipo == Identificador || (n.tipo == Palabra && !EsClave(n) && !EsPalabra(n, "NULL")))) continue;
         if ((k + 1 < b && (l[k + 1].tipo == Grupo || EsSimbolo(l[k + 1], ".")))) continue;
-        const QString c = NombreDe(n);
+        const QString c = NombreSinCitar(n);
         if (!r.contains(c, Qt::CaseInsensitive)) r << c;
     }
     return r;
@@ -549,9 +541,9 @@ QString ClavesDeEsquema(Lista &s, QString &previa)
         size_t k = 2;
         if (EsPalabraEn(s, k, "IF") && EsPalabraEn(s, k + 1, "EXISTS")) k += 2;
         if (k >= s.size()) return QString();
-        QString indice = NombreDe(s[k]);
+        QString indice = NombreSinCitar(s[k]);
         if (EsSimboloEn(s, k + 1, ".") && k + 2 < s.size()) {
-            indice = NombreDe(s[k + 2]);
+            indice = NombreSinCitar(s[k + 2]);
             s.erase(s.begin() + static_cast<long>(k), s.begin() + static_cast<long>(k) + 2);
         } else if (EsPalabraEn(s, k + 1, "ON")) {
             size_t fin = k + 2;
@@ -564,7 +556,7 @@ QString ClavesDeEsquema(Lista &s, QString &previa)
     if (EsPalabra(s[0], "ALTER") && EsEn(s, 1, "TABLE") && s.size() > 4) {
         size_t k = 2;
         while (k + 2 < s.size() && EsSimbolo(s[k + 1], ".")) k += 2;
-        const QString tabla = NombreDe(s[k]);
+        const QString tabla = NombreSinCitar(s[k]);
         ++k;
         // WITH CHECK is what a new constraint is; WITH NOCHECK keeps the rows that break it.
         if (EsPalabraEn(s, k, "WITH") && EsEn(s, k + 1, "NOCHECK")) throw ErrorTraduccion(QStringLiteral("ALTER TABLE ... WITH NOCHECK"));
@@ -577,7 +569,7 @@ QString ClavesDeEsquema(Lista &s, QString &previa)
             if (k + 1 < s.size() && !tabla.isEmpty()) return AgregaColumna(s, k + 1, tabla, previa);
         }
         if (!(EsEn(s, k, "ADD") && EsEn(s, k + 1, "CONSTRAINT")) || k + 2 >= s.size()) return QString();
-        const QString nombre = NombreDe(s[k + 2]);
+        const QString nombre = NombreSinCitar(s[k + 2]);
         size_t m = k + 3;
         if (EsEn(s, m, "CHECK") && !tabla.isEmpty()) {
             previa = CheckAgregado(s, m + 1, tabla, nombre);
@@ -637,11 +629,11 @@ QString TraductorSqlServer::NombreDeRestriccion(const QString &creaTabla, const 
             if (!esta || k < a + 2 || !EsPalabra(l[k - 2], "CONSTRAINT")) continue;
             const size_t tras = primaria ? k + 2 : k + 1;
             QStringList cols = tras < b && l[tras].tipo == Grupo ? Columnas(l[tras]) : QStringList();
-            if (cols.isEmpty() && !restriccion) cols << NombreDe(l[a]);
+            if (cols.isEmpty() && !restriccion) cols << NombreSinCitar(l[a]);
             if (cols.size() != columnas.size()) continue;
             bool iguales = true;
             for (int c = 0; c < cols.size(); ++c) iguales = iguales && cols[c].compare(columnas[c], Qt::CaseInsensitive) == 0;
-            if (iguales) return NombreDe(l[k - 1]);
+            if (iguales) return NombreSinCitar(l[k - 1]);
         }
     }
     return QString();
@@ -662,12 +654,12 @@ QStringList TraductorSqlServer::ColumnasEscritas(const QString &nativo, bool &si
         sinLista = s[3].tipo != Grupo;
         if (!sinLista)
             for (const auto &[a, b] : Partes(s[3].hijos, 0, s[3].hijos.size()))
-                if (b == a + 1) r << NombreDe(s[3].hijos[a]);
+                if (b == a + 1) r << NombreSinCitar(s[3].hijos[a]);
     } else if (s.size() > 3 && EsPalabra(s[0], "UPDATE") && EsPalabra(s[2], "SET")) {
         size_t fin = 3;
         while (fin < s.size() && !EsPalabra(s[fin], "WHERE") && !EsPalabra(s[fin], "FROM")) ++fin;
         for (const auto &[a, b] : Partes(s, 3, fin))
-            if (b > a + 1 && EsSimbolo(s[a + 1], "=")) r << NombreDe(s[a]);
+            if (b > a + 1 && EsSimbolo(s[a + 1], "=")) r << NombreSinCitar(s[a]);
     }
     return r;
 }
@@ -683,7 +675,7 @@ bool TraductorSqlServer::PartesDeUpdate(const QString &nativo, QString &tabla, Q
         return false;
     }
     if (s.size() < 6 || !EsPalabra(s[0], "UPDATE") || !EsPalabra(s[2], "SET")) return false;
-    tabla = NombreDe(s[1]);
+    tabla = NombreSinCitar(s[1]);
     size_t fin = 3;
     while (fin < s.size() && !EsPalabra(s[fin], "WHERE")) {
         if (EsPalabra(s[fin], "FROM") || EsPalabra(s[fin], "ORDER") || EsPalabra(s[fin], "LIMIT") || Es(s[fin], "RETURNING")) return false;
@@ -692,8 +684,8 @@ bool TraductorSqlServer::PartesDeUpdate(const QString &nativo, QString &tabla, Q
     columnas.clear();
     valores.clear();
     for (const auto &[a, b] : Partes(s, 3, fin)) {
-        if (b < a + 3 || !EsSimbolo(s[a + 1], "=") || NombreDe(s[a]).isEmpty()) return false;
-        columnas << NombreDe(s[a]);
+        if (b < a + 3 || !EsSimbolo(s[a + 1], "=") || NombreSinCitar(s[a]).isEmpty()) return false;
+        columnas << NombreSinCitar(s[a]);
         valores << Serializa(Lista(s.begin() + static_cast<long>(a) + 2, s.begin() + static_cast<long>(b)));
     }
     condicion = fin < s.size() ? Serializa(Lista(s.begin() + static_cast<long>(fin), s.end())) : QString();

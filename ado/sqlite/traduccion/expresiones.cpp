@@ -659,182 +659,279 @@ void LikeUnicode(Lista &l)
     }
 }
 
-void TraduceNivel(Lista &l, int profundidad)
+namespace {
+
+// The old form of a table hint, "FROM t (NOLOCK)": the group after a name is dropped (true).
+bool QuitaSugerenciaAntigua(Lista &l, size_t k)
 {
-    if (profundidad > kProfundidadMaxima)
-        throw ErrorTraduccion(QStringLiteral("anidamiento de paréntesis excesivo"));
-    const Contenido contenido = LeeContenido(l);
-    if (contenido.conjuntos >= 500) tUnionesLargas = true;
-    if (contenido.conjunto || (!l.empty() && l[0].tipo == Grupo)) OrdenDeConjuntos(l, profundidad);
+    if (k > 0 && EsGrupoDeSugerencias(l[k]) && (l[k - 1].tipo == Identificador
+                                                || (l[k - 1].tipo == Palabra && !EsClave(l[k - 1])))) {
+        l.erase(l.begin() + static_cast<long>(k));
+        return true;
+    }
+    return false;
+}
+
+// @@IDENTITY, @@ROWCOUNT, @@TRANCOUNT and the session's settings (SET DATEFIRST, SET LANGUAGE)
+// become calls of the engine's functions; any other variable is refused.
+void TraduceVariable(Lista &l, size_t k)
+{
+    Nodo &n = l[k];
+    const QString v = n.texto.toUpper();
+    if (Iguales(v, "@@IDENTITY")) n = Nodo{Palabra, QStringLiteral("SQLSRV_IDENTIDAD"), {}};
+    else if (Iguales(v, "@@ROWCOUNT")) n = Nodo{Palabra, QStringLiteral("SQLSRV_ROWCOUNT"), {}};
+    else if (Iguales(v, "@@TRANCOUNT")) n = Nodo{Palabra, QStringLiteral("SQLSRV_TRANCOUNT"), {}};
+    else if (Iguales(v, "@@DATEFIRST") || Iguales(v, "@@LANGUAGE") || Iguales(v, "@@LANGID"))
+        n = Nodo{Palabra, QStringLiteral("SQLSRV_") + v.mid(2), {}};
+    else
+        throw ErrorTraduccion(QStringLiteral("variable ") + n.texto);
+    l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}});
+}
+
+// value AT TIME ZONE 'zone': a datetimeoffset, which the engine does not keep.
+void RevisaZonaHoraria(const Lista &l, size_t k)
+{
+    const Nodo &n = l[k];
+    if (n.texto.size() == 2 && n.texto.compare(QLatin1String("AT"), Qt::CaseInsensitive) == 0 && k + 2 < l.size() && l[k + 1].tipo == Palabra
+        && l[k + 1].texto.compare(QLatin1String("TIME"), Qt::CaseInsensitive) == 0 && l[k + 2].tipo == Palabra
+        && l[k + 2].texto.compare(QLatin1String("ZONE"), Qt::CaseInsensitive) == 0)
+        throw ErrorTraduccion(QStringLiteral("AT TIME ZONE"));
+}
+
+// COLLATE: the database's own collation is SQLSRV; any other is not carried out.
+void TraduceColacion(Lista &l, size_t k)
+{
+    const QString c = l[k + 1].texto.toUpper();
+    if (c == QLatin1String("MODERN_SPANISH_CI_AS") || c == QLatin1String("DATABASE_DEFAULT"))
+        Renombra(l[k + 1], QStringLiteral("SQLSRV"));
+    else if (c != QLatin1String("SQLSRV"))
+        throw ErrorTraduccion(QStringLiteral("COLLATE ") + l[k + 1].texto);
+}
+
+// ROW_NUMBER numbers the rows in the order its OVER clause gives; the ORDER BY of an OVER takes
+// no constant.
+void RevisaVentana(const Lista &l, size_t k)
+{
+    const Nodo &n = l[k];
+    if (n.texto.size() == 10 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("ROW_NUMBER"), Qt::CaseInsensitive) == 0) {
+        if (!(k + 2 < l.size() && l[k + 2].texto.compare(QLatin1String("OVER"), Qt::CaseInsensitive) == 0))
+            throw ErrorTraduccion(QStringLiteral("The function 'ROW_NUMBER' must have an OVER clause."), 10753);
+        bool orden = false;
+        if (k + 3 < l.size() && l[k + 3].tipo == Grupo)
+            for (size_t m = 0; m + 1 < l[k + 3].hijos.size() && !orden; ++m)
+                orden = EsPalabra(l[k + 3].hijos[m], "ORDER") && EsPalabra(l[k + 3].hijos[m + 1], "BY");
+        if (!orden) throw ErrorTraduccion(QStringLiteral("The function 'ROW_NUMBER' must have an OVER clause with ORDER BY."), 4112);
+    }
+    if (n.texto.size() == 4 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OVER"), Qt::CaseInsensitive) == 0)
+        OrdenDeVentana(l[k + 1].hijos);
+}
+
+// CONVERT(type, value[, style]) → SQLSRV_CONVERT('type', value[, style]); TRY_CONVERT alike.
+void TraduceConvert(Nodo &n, Lista &args, bool prueba)
+{
+    std::vector<Lista> a = Argumentos(args);
+    if (a.size() < 2 || a.size() > 3 || a[0].empty())
+        throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
+    if (a.size() == 2) LiteralComoFecha(a[0], a[1]);
+    // A text converted to a text keeps its form: the style is for dates and numbers.
+    if (a.size() == 3 && a[1].size() == 1 && a[1][0].tipo == Texto && a[0].size() >= 1
+        && a[0][0].texto.contains(QLatin1String("char"), Qt::CaseInsensitive))
+        a.pop_back();
+    Lista nuevos;
+    nuevos.push_back(TextoLiteral(Serializa(a[0])));
+    for (size_t m = 1; m < a.size(); ++m) {
+        nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        for (Nodo &x : a[m]) nuevos.push_back(std::move(x));
+    }
+    args = std::move(nuevos);
+    Renombra(n, prueba ? QStringLiteral("SQLSRV_TRY_CONVERT") : QStringLiteral("SQLSRV_CONVERT"));
+}
+
+// CAST(value AS type) → SQLSRV_CONVERT('type', value); TRY_CAST alike.
+void TraduceCast(Nodo &n, Lista &args, bool prueba)
+{
+    long as = -1;
+    for (size_t m = 0; m < args.size(); ++m)
+        if (EsPalabra(args[m], "AS")) as = static_cast<long>(m);
+    if (as <= 0 || as + 1 >= static_cast<long>(args.size()))
+        throw ErrorTraduccion(QStringLiteral("CAST sin tipo"));
+    Lista tipo(args.begin() + as + 1, args.end());
+    Lista valor(std::make_move_iterator(args.begin()), std::make_move_iterator(args.begin() + as));
+    LiteralComoFecha(tipo, valor);
+    Lista nuevos;
+    nuevos.push_back(TextoLiteral(Serializa(tipo)));
+    nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+    for (Nodo &x : valor) nuevos.push_back(std::move(x));
+    args = std::move(nuevos);
+    Renombra(n, prueba ? QStringLiteral("SQLSRV_TRY_CONVERT") : QStringLiteral("SQLSRV_CONVERT"));
+}
+
+// DATEADD, DATEDIFF, DATEPART and DATENAME (w) → SQLSRV_w('part', ...).
+void TraduceFuncionDeFecha(Nodo &n, Lista &args, const QString &w)
+{
+    if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
+        throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
+    args[0] = TextoLiteral(args[0].mayus);
+    // DATEDIFF, DATEPART and DATENAME: which date arguments are text literals (bit 1 the
+    // first, 2 the second), read as datetime2 reads them; a column's text of the same form
+    // is a value of its own type.
+    if (!Iguales(w, "DATEADD")) {
+        const std::vector<Lista> a = Argumentos(args);
+        int literales = 0;
+        for (size_t m = 1; m < a.size(); ++m)
+            if (a[m].size() == 1 && a[m][0].tipo == Texto) literales |= 1 << (m - 1);
+        args.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+        args.push_back(Nodo{Numero, QString::number(literales), {}});
+    }
+    // DATEADD reads a text literal as a datetime, in the login's order ('yyyy-mm-dd' is y-d-m).
+    if (Iguales(w, "DATEADD") && args.size() >= 5 && args.back().tipo == Texto && EsSimbolo(args[args.size() - 2], ",")) {
+        Lista valor(1, std::move(args.back()));
+        args.pop_back();
+        LiteralComoFecha(Lista{Nodo{Palabra, QStringLiteral("datetime"), {}}}, valor);
+        for (Nodo &x : valor) args.push_back(std::move(x));
+    } else if (Iguales(w, "DATEADD")) {
+        // A smalldatetime gives a smalldatetime (to the minute), which the engine keeps as a datetime.
+        const auto partes = Partes(args, 0, args.size());
+        if (partes.size() == 3) {
+            static const int pequenia = RangoDe(QStringLiteral("smalldatetime"));
+            const Clase c = ClaseDe(args, partes[2].first, partes[2].second);
+            if (c.familia == Clase::Fecha && c.rango == pequenia) {
+                args.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
+                args.push_back(TextoLiteral(QStringLiteral("smalldatetime")));
+            }
+        }
+    }
+    Renombra(n, QStringLiteral("SQLSRV_") + w);
+}
+
+// A function call at k: refused when the engine does not carry it out, else rewritten to the
+// engine's function of the same answer. false when it became something else (k: look again).
+bool TraduceLlamada(Lista &l, size_t k)
+{
+    Nodo &n = l[k];
+    const QString w = n.mayus;
+    RevisaVentana(l, k);
+    if (!FuncionConocida(l, k))
+        throw ErrorTraduccion(QStringLiteral("función ") + n.texto.toUpper());
+    RevisaArgumentoNumerico(n, l[k + 1].hijos);
+    if (TraduceFuncionServidor(l, k)) return false;
+    Lista &args = l[k + 1].hijos;
+    if (Iguales(w, "AVG")) {
+        RevisaPromedio(args);
+        if (PromedioExacto(l, k)) return true;
+        PromedioConTipo(n, args);
+    }
+    if (Iguales(w, "ISNULL")) {
+        Renombra(n, QStringLiteral("IFNULL"));
+        ValorConTipoDeColumna(args);
+    } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
+        Renombra(n, Iguales(w, "LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
+    } else if (Iguales(w, "CONVERT") || Iguales(w, "TRY_CONVERT")) {
+        TraduceConvert(n, args, Iguales(w, "TRY_CONVERT"));
+    } else if (Iguales(w, "CAST") || Iguales(w, "TRY_CAST")) {
+        TraduceCast(n, args, Iguales(w, "TRY_CAST"));
+    } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")
+               || Iguales(w, "DATENAME")) {
+        TraduceFuncionDeFecha(n, args, w);
+    } else if (Iguales(w, "GETDATE") || Iguales(w, "CURRENT_TIMESTAMP")
+               || Iguales(w, "SYSDATETIME")) {
+        Renombra(n, QStringLiteral("GETDATE"));
+    }
+    return true;
+}
+
+// "dbo." in front of a name (the engine has one schema) or a table hint WITH (NOLOCK): both are
+// dropped.
+bool EsPrefijoOSugerencia(const Lista &l, size_t k)
+{
+    const Nodo &n = l[k];
+    if (n.tipo == Identificador) return n.texto.compare(QLatin1String("\"dbo\""), Qt::CaseInsensitive) == 0 && EsSimboloEn(l, k + 1, ".");
+    if (n.tipo != Palabra) return false;
+    if (Iguales(n.mayus, "DBO")) return EsSimboloEn(l, k + 1, ".");
+    return Iguales(n.mayus, "WITH") && k + 1 < l.size() && l[k + 1].tipo == Grupo && EsGrupoDeSugerencias(l[k + 1]);
+}
+
+// The nodes of one level in order: groups (a level of their own), variables, "dbo." and table
+// hints, collations and function calls.
+void TraduceNodos(Lista &l, int profundidad)
+{
     for (size_t k = 0; k < l.size(); ++k) {
         Nodo &n = l[k];
         if (n.tipo == Grupo) {
-            // The old form of a table hint: "FROM t (NOLOCK)".
-            if (k > 0 && EsGrupoDeSugerencias(n) && (l[k - 1].tipo == Identificador
-                                                    || (l[k - 1].tipo == Palabra && !EsClave(l[k - 1])))) {
-                l.erase(l.begin() + static_cast<long>(k));
-                --k;
-                continue;
-            }
+            if (QuitaSugerenciaAntigua(l, k)) { --k; continue; }
             TraduceExpresiones(n.hijos, profundidad + 1);
             continue;
         }
         if (n.tipo == Variable) {
-            const QString v = n.texto.toUpper();
-            if (Iguales(v, "@@IDENTITY")) { n = Nodo{Palabra, QStringLiteral("SQLSRV_IDENTIDAD"), {}};
-                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
-            if (Iguales(v, "@@ROWCOUNT")) { n = Nodo{Palabra, QStringLiteral("SQLSRV_ROWCOUNT"), {}};
-                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
-            if (Iguales(v, "@@TRANCOUNT")) { n = Nodo{Palabra, QStringLiteral("SQLSRV_TRANCOUNT"), {}};
-                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}}); continue; }
-            // The session's settings (SET DATEFIRST, SET LANGUAGE).
-            if (Iguales(v, "@@DATEFIRST") || Iguales(v, "@@LANGUAGE") || Iguales(v, "@@LANGID")) {
-                n = Nodo{Palabra, QStringLiteral("SQLSRV_") + v.mid(2), {}};
-                l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Grupo, QString(), {}});
-                continue;
-            }
-            throw ErrorTraduccion(QStringLiteral("variable ") + n.texto);
+            TraduceVariable(l, k);
+            continue;
         }
-        if (n.tipo == Identificador && n.texto.compare(QLatin1String("\"dbo\""), Qt::CaseInsensitive) == 0
-            && EsSimboloEn(l, k + 1, ".")) {
+        if (EsPrefijoOSugerencia(l, k)) {
             l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
             --k;
             continue;
         }
         if (n.tipo != Palabra) continue;
-        // value AT TIME ZONE 'zone': a datetimeoffset, which the engine does not keep.
-        if (n.texto.size() == 2 && n.texto.compare(QLatin1String("AT"), Qt::CaseInsensitive) == 0 && k + 2 < l.size() && l[k + 1].tipo == Palabra
-            && l[k + 1].texto.compare(QLatin1String("TIME"), Qt::CaseInsensitive) == 0 && l[k + 2].tipo == Palabra
-            && l[k + 2].texto.compare(QLatin1String("ZONE"), Qt::CaseInsensitive) == 0)
-            throw ErrorTraduccion(QStringLiteral("AT TIME ZONE"));
-        const bool llamada = k + 1 < l.size() && l[k + 1].tipo == Grupo;
-        const QString w = n.mayus;
-        // COLLATE: the database's own collation is SQLSRV; any other is not carried out.
-        if (Iguales(w, "COLLATE") && k + 1 < l.size()) {
-            const QString c = l[k + 1].texto.toUpper();
-            if (c == QLatin1String("MODERN_SPANISH_CI_AS") || c == QLatin1String("DATABASE_DEFAULT"))
-                Renombra(l[k + 1], QStringLiteral("SQLSRV"));
-            else if (c != QLatin1String("SQLSRV"))
-                throw ErrorTraduccion(QStringLiteral("COLLATE ") + l[k + 1].texto);
+        RevisaZonaHoraria(l, k);
+        if (Iguales(n.mayus, "COLLATE") && k + 1 < l.size()) {
+            TraduceColacion(l, k);
             ++k;
             continue;
         }
-
-        // "dbo." in front of a name.
-        if ((Iguales(w, "DBO")) && EsSimboloEn(l, k + 1, ".")) {
-            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
-            --k;
-            continue;
-        }
-        // Table hints: WITH (NOLOCK) and the bare (NOLOCK).
-        if (Iguales(w, "WITH") && llamada && EsGrupoDeSugerencias(l[k + 1])) {
-            l.erase(l.begin() + static_cast<long>(k), l.begin() + static_cast<long>(k) + 2);
-            --k;
-            continue;
-        }
-        if (!llamada) continue;
-        if (n.texto.size() == 10 && w.isEmpty() && n.texto.compare(QLatin1String("ROW_NUMBER"), Qt::CaseInsensitive) == 0) {
-            // ROW_NUMBER numbers the rows in the order its OVER clause gives.
-            if (!(k + 2 < l.size() && l[k + 2].texto.compare(QLatin1String("OVER"), Qt::CaseInsensitive) == 0))
-                throw ErrorTraduccion(QStringLiteral("The function 'ROW_NUMBER' must have an OVER clause."), 10753);
-            bool orden = false;
-            if (k + 3 < l.size() && l[k + 3].tipo == Grupo)
-                for (size_t m = 0; m + 1 < l[k + 3].hijos.size() && !orden; ++m)
-                    orden = EsPalabra(l[k + 3].hijos[m], "ORDER") && EsPalabra(l[k + 3].hijos[m + 1], "BY");
-            if (!orden) throw ErrorTraduccion(QStringLiteral("The function 'ROW_NUMBER' must have an OVER clause with ORDER BY."), 4112);
-        }
-        if (n.texto.size() == 4 && w.isEmpty() && n.texto.compare(QLatin1String("OVER"), Qt::CaseInsensitive) == 0)
-            OrdenDeVentana(l[k + 1].hijos);
-        if (!FuncionConocida(l, k))
-            throw ErrorTraduccion(QStringLiteral("función ") + n.texto.toUpper());
-        RevisaArgumentoNumerico(n, l[k + 1].hijos);
-        if (TraduceFuncionServidor(l, k)) { --k; continue; }
-        Lista &args = l[k + 1].hijos;
-        if (Iguales(w, "AVG")) {
-            RevisaPromedio(args);
-            if (PromedioExacto(l, k)) continue;
-            PromedioConTipo(n, args);
-        }
-        if (Iguales(w, "ISNULL")) {
-            Renombra(n, QStringLiteral("IFNULL"));
-            ValorConTipoDeColumna(args);
-        } else if (Iguales(w, "LEFT") || Iguales(w, "RIGHT")) {
-            Renombra(n, Iguales(w, "LEFT") ? QStringLiteral("SQLSRV_LEFT") : QStringLiteral("SQLSRV_RIGHT"));
-        } else if (Iguales(w, "CONVERT") || Iguales(w, "TRY_CONVERT")) {
-            // CONVERT(type, value[, style]) → SQLSRV_CONVERT('type', value[, style])
-            std::vector<Lista> a = Argumentos(args);
-            if (a.size() < 2 || a.size() > 3 || a[0].empty())
-                throw ErrorTraduccion(QStringLiteral("CONVERT con ") + QString::number(a.size()) + QStringLiteral(" argumentos"));
-            if (a.size() == 2) LiteralComoFecha(a[0], a[1]);
-            // A text converted to a text keeps its form: the style is for dates and numbers.
-            if (a.size() == 3 && a[1].size() == 1 && a[1][0].tipo == Texto && a[0].size() >= 1
-                && a[0][0].texto.contains(QLatin1String("char"), Qt::CaseInsensitive))
-                a.pop_back();
-            Lista nuevos;
-            nuevos.push_back(TextoLiteral(Serializa(a[0])));
-            for (size_t m = 1; m < a.size(); ++m) {
-                nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-                for (Nodo &x : a[m]) nuevos.push_back(std::move(x));
-            }
-            args = std::move(nuevos);
-            Renombra(n, Iguales(w, "TRY_CONVERT") ? QStringLiteral("SQLSRV_TRY_CONVERT") : QStringLiteral("SQLSRV_CONVERT"));
-        } else if (Iguales(w, "CAST") || Iguales(w, "TRY_CAST")) {
-            // CAST(value AS type) → SQLSRV_CONVERT('type', value)
-            long as = -1;
-            for (size_t m = 0; m < args.size(); ++m)
-                if (EsPalabra(args[m], "AS")) as = static_cast<long>(m);
-            if (as <= 0 || as + 1 >= static_cast<long>(args.size()))
-                throw ErrorTraduccion(QStringLiteral("CAST sin tipo"));
-            Lista tipo(args.begin() + as + 1, args.end());
-            Lista valor(std::make_move_iterator(args.begin()), std::make_move_iterator(args.begin() + as));
-            LiteralComoFecha(tipo, valor);
-            Lista nuevos;
-            nuevos.push_back(TextoLiteral(Serializa(tipo)));
-            nuevos.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-            for (Nodo &x : valor) nuevos.push_back(std::move(x));
-            args = std::move(nuevos);
-            Renombra(n, Iguales(w, "TRY_CAST") ? QStringLiteral("SQLSRV_TRY_CONVERT") : QStringLiteral("SQLSRV_CONVERT"));
-        } else if (Iguales(w, "DATEADD") || Iguales(w, "DATEDIFF") || Iguales(w, "DATEPART")
-                   || Iguales(w, "DATENAME")) {
-            if (args.empty() || args[0].tipo != Palabra || !(args[0].banderas & kParteFecha))
-                throw ErrorTraduccion(w + QStringLiteral(" sin parte de fecha reconocida"));
-            args[0] = TextoLiteral(args[0].mayus);
-            // DATEDIFF, DATEPART and DATENAME: which date arguments are text literals (bit 1 the
-            // first, 2 the second), read as datetime2 reads them; a column's text of the same form
-            // is a value of its own type.
-            if (!Iguales(w, "DATEADD")) {
-                const std::vector<Lista> a = Argumentos(args);
-                int literales = 0;
-                for (size_t m = 1; m < a.size(); ++m)
-                    if (a[m].size() == 1 && a[m][0].tipo == Texto) literales |= 1 << (m - 1);
-                args.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-                args.push_back(Nodo{Numero, QString::number(literales), {}});
-            }
-            // DATEADD reads a text literal as a datetime, in the login's order ('yyyy-mm-dd' is y-d-m).
-            if (Iguales(w, "DATEADD") && args.size() >= 5 && args.back().tipo == Texto && EsSimbolo(args[args.size() - 2], ",")) {
-                Lista valor(1, std::move(args.back()));
-                args.pop_back();
-                LiteralComoFecha(Lista{Nodo{Palabra, QStringLiteral("datetime"), {}}}, valor);
-                for (Nodo &x : valor) args.push_back(std::move(x));
-            } else if (Iguales(w, "DATEADD")) {
-                // A smalldatetime gives a smalldatetime (to the minute), which the engine keeps as a datetime.
-                const auto partes = Partes(args, 0, args.size());
-                if (partes.size() == 3) {
-                    static const int pequenia = RangoDe(QStringLiteral("smalldatetime"));
-                    const Clase c = ClaseDe(args, partes[2].first, partes[2].second);
-                    if (c.familia == Clase::Fecha && c.rango == pequenia) {
-                        args.push_back(Nodo{Simbolo, QStringLiteral(","), {}});
-                        args.push_back(TextoLiteral(QStringLiteral("smalldatetime")));
-                    }
-                }
-            }
-            Renombra(n, QStringLiteral("SQLSRV_") + w);
-        } else if (Iguales(w, "GETDATE") || Iguales(w, "CURRENT_TIMESTAMP")
-                   || Iguales(w, "SYSDATETIME")) {
-            Renombra(n, QStringLiteral("GETDATE"));
-        }
+        if (k + 1 < l.size() && l[k + 1].tipo == Grupo && !TraduceLlamada(l, k)) --k;
     }
-    // TOP n / TOP (n) / TOP 100 PERCENT after SELECT [DISTINCT|ALL].
+}
+
+// TOP n / TOP (n) / TOP (expression) / TOP 100 PERCENT of the SELECT at k, after its DISTINCT or
+// ALL: a LIMIT that closes the level.
+void TopDeSelect(Lista &l, size_t k)
+{
+    size_t t = k + 1;
+    if (EsPalabraEn(l, t, "DISTINCT") || EsPalabraEn(l, t, "ALL")) ++t;
+    if (!EsPalabraEn(l, t, "TOP")) return;
+    size_t fin = t + 1;
+    QString cuenta;
+    Nodo expresion;   // TOP (expression): the row count is worked out when the query runs
+    if (fin < l.size() && l[fin].tipo == Numero) {
+        cuenta = l[fin].texto;
+    } else if (fin < l.size() && l[fin].tipo == Grupo && l[fin].hijos.size() == 1 && l[fin].hijos[0].tipo == Numero) {
+        cuenta = l[fin].hijos[0].texto;
+    } else if (fin < l.size() && l[fin].tipo == Grupo && !l[fin].hijos.empty()) {
+        Nodo argumento = l[fin];
+        if (EsPalabraEn(argumento.hijos, 0, "SELECT")) argumento = Nodo{Grupo, QString(), {std::move(argumento)}};   // a subquery
+        expresion = Nodo{Grupo, QString(), {Nodo{Palabra, QStringLiteral("SQLSRV_TOP"), {}}, std::move(argumento)}};
+        cuenta = QStringLiteral("0");
+    } else {
+        throw ErrorTraduccion(QStringLiteral("TOP con una expresión"));
+    }
+    ++fin;
+    bool porcentaje = false;
+    if (EsPalabraEn(l, fin, "PERCENT")) { porcentaje = true; ++fin; }
+    if (EsPalabraEn(l, fin, "WITH") && EsPalabraEn(l, fin + 1, "TIES"))
+        throw ErrorTraduccion(QStringLiteral("TOP WITH TIES"));
+    if (porcentaje && expresion.tipo == Grupo) throw ErrorTraduccion(QStringLiteral("TOP (expresión) PERCENT"));
+    bool ok = false;
+    const double valor = cuenta.toDouble(&ok);
+    if (!ok || valor < 0) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+    if (porcentaje && valor > 100) throw ErrorTraduccion(QStringLiteral("Percent values must be between 0 and 100."), 1031);
+    if (porcentaje && valor < 100) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta + QStringLiteral(" PERCENT"));
+    if (!porcentaje && cuenta.contains(QLatin1Char('.')))
+        throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
+    l.erase(l.begin() + static_cast<long>(t), l.begin() + static_cast<long>(fin));
+    if (!porcentaje) {
+        // The limit closes this SELECT: the end of its parentheses or of the statement.
+        for (size_t m = k + 1; m < l.size(); ++m)
+            if (EsPalabra(l[m], "UNION") || EsPalabra(l[m], "EXCEPT") || EsPalabra(l[m], "INTERSECT"))
+                throw ErrorTraduccion(QStringLiteral("TOP en una consulta con UNION"));
+        l.push_back(Nodo{Palabra, QStringLiteral("LIMIT"), {}});
+        if (expresion.tipo == Grupo) l.push_back(std::move(expresion));
+        else l.push_back(Nodo{Numero, cuenta, {}});
+    }
+}
+
+// TOP of the SELECTs of a level; UPDATE, DELETE and INSERT TOP are refused by name.
+void TraduceTop(Lista &l)
+{
     for (size_t k = 0; k < l.size(); ++k) {
         if (l[k].tipo != Palabra || !(l[k].banderas & (kClave | kSentencia))) continue;
         if (EsPalabra(l[k], "UPDATE") || EsPalabra(l[k], "DELETE") || EsPalabra(l[k], "INSERT")) {
@@ -842,50 +939,14 @@ void TraduceNivel(Lista &l, int profundidad)
                 throw ErrorTraduccion(Mayus(l[k]) + QStringLiteral(" TOP"));
             continue;
         }
-        if (!EsPalabra(l[k], "SELECT")) continue;
-        size_t t = k + 1;
-        if (EsPalabraEn(l, t, "DISTINCT") || EsPalabraEn(l, t, "ALL")) ++t;
-        if (!EsPalabraEn(l, t, "TOP")) continue;
-        size_t fin = t + 1;
-        QString cuenta;
-        Nodo expresion;   // TOP (expression): the row count is worked out when the query runs
-        if (fin < l.size() && l[fin].tipo == Numero) {
-            cuenta = l[fin].texto;
-        } else if (fin < l.size() && l[fin].tipo == Grupo && l[fin].hijos.size() == 1 && l[fin].hijos[0].tipo == Numero) {
-            cuenta = l[fin].hijos[0].texto;
-        } else if (fin < l.size() && l[fin].tipo == Grupo && !l[fin].hijos.empty()) {
-            Nodo argumento = l[fin];
-            if (EsPalabraEn(argumento.hijos, 0, "SELECT")) argumento = Nodo{Grupo, QString(), {std::move(argumento)}};   // a subquery
-            expresion = Nodo{Grupo, QString(), {Nodo{Palabra, QStringLiteral("SQLSRV_TOP"), {}}, std::move(argumento)}};
-            cuenta = QStringLiteral("0");
-        } else {
-            throw ErrorTraduccion(QStringLiteral("TOP con una expresión"));
-        }
-        ++fin;
-        bool porcentaje = false;
-        if (EsPalabraEn(l, fin, "PERCENT")) { porcentaje = true; ++fin; }
-        if (EsPalabraEn(l, fin, "WITH") && EsPalabraEn(l, fin + 1, "TIES"))
-            throw ErrorTraduccion(QStringLiteral("TOP WITH TIES"));
-        if (porcentaje && expresion.tipo == Grupo) throw ErrorTraduccion(QStringLiteral("TOP (expresión) PERCENT"));
-        bool ok = false;
-        const double valor = cuenta.toDouble(&ok);
-        if (!ok || valor < 0) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
-        if (porcentaje && valor > 100) throw ErrorTraduccion(QStringLiteral("Percent values must be between 0 and 100."), 1031);
-        if (porcentaje && valor < 100) throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta + QStringLiteral(" PERCENT"));
-        if (!porcentaje && cuenta.contains(QLatin1Char('.')))
-            throw ErrorTraduccion(QStringLiteral("TOP ") + cuenta);
-        l.erase(l.begin() + static_cast<long>(t), l.begin() + static_cast<long>(fin));
-        if (!porcentaje) {
-            // The limit closes this SELECT: the end of its parentheses or of the statement.
-            for (size_t m = k + 1; m < l.size(); ++m)
-                if (EsPalabra(l[m], "UNION") || EsPalabra(l[m], "EXCEPT") || EsPalabra(l[m], "INTERSECT"))
-                    throw ErrorTraduccion(QStringLiteral("TOP en una consulta con UNION"));
-            l.push_back(Nodo{Palabra, QStringLiteral("LIMIT"), {}});
-            if (expresion.tipo == Grupo) l.push_back(std::move(expresion));
-            else l.push_back(Nodo{Numero, cuenta, {}});
-        }
+        if (EsPalabra(l[k], "SELECT")) TopDeSelect(l, k);
     }
-    for (size_t k = 0; k < l.size(); ++k) {   // OFFSET ... FETCH
+}
+
+// OFFSET ... FETCH of a level.
+void TraduceOffsets(Lista &l)
+{
+    for (size_t k = 0; k < l.size(); ++k) {
         const Nodo &n = l[k];
         if (n.tipo != Palabra) continue;
         if (n.texto.size() == 6 && n.mayus.isEmpty() && n.texto.compare(QLatin1String("OFFSET"), Qt::CaseInsensitive) == 0) {
@@ -893,8 +954,13 @@ void TraduceNivel(Lista &l, int profundidad)
             k += 3;   // past LIMIT m OFFSET n
         }
     }
+}
+
+// The operators and calls of a level rewritten by the types of their operands, then the
+// collations of its comparisons; c: what the level holds, which passes have work.
+void TraduceOperadores(Lista &l, const Contenido &c)
+{
     const UsaDerivadas derivadas(l);
-    const Contenido &c = contenido;
     if (c.Operandos()) TiposDeOperandos(l);
     if (c.llamada) EscalaEnTextos(l);
     if (c.divide) ReescribeDivisiones(l);
@@ -911,6 +977,23 @@ void TraduceNivel(Lista &l, int profundidad)
     if (c.like) LikeUnicode(l);
     if (c.like) ReescribePrefijos(l);
     AgregaColacion(l, c.conjunto);
+}
+
+} // namespace
+
+// One level of parentheses: its queries in the server's order, its nodes, TOP and OFFSET, then its
+// operators by the types of their operands.
+void TraduceNivel(Lista &l, int profundidad)
+{
+    if (profundidad > kProfundidadMaxima)
+        throw ErrorTraduccion(QStringLiteral("anidamiento de paréntesis excesivo"));
+    const Contenido contenido = LeeContenido(l);
+    if (contenido.conjuntos >= 500) tUnionesLargas = true;
+    if (contenido.conjunto || (!l.empty() && l[0].tipo == Grupo)) OrdenDeConjuntos(l, profundidad);
+    TraduceNodos(l, profundidad);
+    TraduceTop(l);
+    TraduceOffsets(l);
+    TraduceOperadores(l, contenido);
 }
 
 void TraduceExpresiones(Lista &l, int profundidad) { TraduceNivel(l, profundidad); }

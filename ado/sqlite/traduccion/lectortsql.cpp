@@ -199,6 +199,14 @@ void Renombra(Nodo &n, const QString &texto)
 
 QString Mayus(const Nodo &n) { return n.tipo == Palabra ? n.mayus : QString(); }
 
+QString NombreSinCitar(const Nodo &n)
+{
+    if (n.tipo == Palabra) return n.texto;
+    if (n.tipo == Identificador && n.texto.size() >= 2)
+        return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return QString();
+}
+
 const QSet<QString> &PalabrasClave()
 {
     static const QSet<QString> c = {

@@ -81,6 +81,8 @@ const QString &Puntuacion(QChar c);
 Lista LeeNodos(const QString &texto, bool formas = false, bool *ajenas = nullptr);
 void Renombra(Nodo &n, const QString &texto);
 QString Mayus(const Nodo &n);
+// The name a table or column node stands for, without quotes; "" when it is not a name.
+QString NombreSinCitar(const Nodo &n);
 const QSet<QString> &PalabrasClave();
 bool EsClave(const Nodo &n);
 const QSet<QString> &SugerenciasTabla();
@@ -193,6 +195,14 @@ void NombraColumnas(Lista &h, const std::vector<ColumnaDeConsulta> &columnas, co
 
 // funcionesservidor.cpp
 bool TraduceFuncionServidor(Lista &l, size_t k);
+
+// valoresescritos.cpp: the values INSERT ... VALUES or SELECT and UPDATE ... SET write into columns.
+// Whether the statement s, which starts with cabeza, writes values TraductorSqlServer::ConvierteValores
+// converts, and their types in the order it meets them (Instruccion::escribeValores, tiposValores);
+// refuses rows and lists of values that do not match (109, 110, 120, 121, 10709, 10738).
+void TiposDeValores(const Lista &s, const QString &cabeza, Instruccion &r);
+// Keeps in r the nodes s its sql was written from, when reading sql again gives them back.
+void GuardaNodosDeValores(Instruccion &r, Lista &s);
 
 // ajenas.cpp: valid Transact-SQL the engine does not carry out, refused by name, and what the
 // server keeps out of a clause, refused with its number (ErrorTraduccion), in the statement s.
