@@ -312,7 +312,7 @@ void RevisaFrom(const Lista &l, size_t a, size_t b)
         }
 }
 
-// A condition [a, b) (WHERE, HAVING): each operand of AND, OR and NOT is a predicate; a constant
+// A condition [a, b) (WHERE, HAVING, ON): each operand of AND, OR and NOT is a predicate; a constant
 // or a lone column is no condition (4145).
 void RevisaCondicion(const Lista &l, size_t a, size_t b)
 {
@@ -444,6 +444,17 @@ void CompruebaBloque(const Lista &l, const Bloque &q, bool subconsulta, bool uni
         Rechaza(QStringLiteral("The offset specified in a OFFSET clause may not be negative."), 10742);
     for (size_t c : {q.where, q.having})
         if (c < q.fin) RevisaCondicion(l, c + 1, FinClausula(q, c));
+    // The ON conditions of the FROM clause, each to the next join or source.
+    const size_t finFrom = q.from < q.fin ? FinClausula(q, q.from) : q.fin;
+    for (size_t k = q.from; k < finFrom; ++k) {
+        if (!EsPalabra(l[k], "ON")) continue;
+        size_t f = k + 1;
+        while (f < finFrom && !EsSimbolo(l[f], ",") && !EsPalabra(l[f], "JOIN") && !EsPalabra(l[f], "INNER") && !EsPalabra(l[f], "CROSS")
+               && !EsPalabra(l[f], "FULL") && !((EsPalabra(l[f], "LEFT") || EsPalabra(l[f], "RIGHT")) && !(f + 1 < finFrom && l[f + 1].tipo == Grupo)))
+            ++f;
+        RevisaCondicion(l, k + 1, f);
+        k = f - 1;
+    }
     for (size_t c : {q.where, q.group, q.having})
         if (c < q.fin) AliasFueraDeLaLista(l, q, c, FinClausula(q, c), lista);
     if (q.order < q.fin) {
