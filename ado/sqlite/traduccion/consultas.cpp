@@ -1057,6 +1057,7 @@ void RevisaConsultas(Lista &s, bool condicion)
                          });
         }
     }
+    if (condicion) RevisaCondicion(s, 0, s.size());
     RevisaLista(s, vista, condicion);
 }
 
