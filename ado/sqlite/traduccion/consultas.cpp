@@ -312,7 +312,34 @@ void RevisaFrom(const Lista &l, size_t a, size_t b)
         }
 }
 
-// A condition [a, b) (WHERE, HAVING, ON): each operand of AND, OR and NOT is a predicate; a constant
+void RevisaCondicion(const Lista &l, size_t a, size_t b);
+
+// The conditions of the searched CASE expressions in l, at any depth (WHEN condition THEN).
+void CondicionesDeCasos(const Lista &l)
+{
+    for (size_t k = 0; k < l.size(); ++k) {
+        if (l[k].tipo == Grupo) {
+            CondicionesDeCasos(l[k].hijos);
+            continue;
+        }
+        if (!EsPalabra(l[k], "WHEN") || k == 0 || !EsPalabra(l[k - 1], "CASE")) continue;
+        // From the first WHEN of a searched CASE to its END: each WHEN ... THEN of this CASE.
+        int casos = 0;
+        size_t cuando = k;
+        for (size_t m = k + 1; m < l.size(); ++m) {
+            if (EsPalabra(l[m], "CASE")) ++casos;
+            else if (EsPalabra(l[m], "END") && casos-- == 0) break;
+            else if (casos == 0 && EsPalabra(l[m], "THEN") && cuando != 0) {
+                RevisaCondicion(l, cuando + 1, m);
+                cuando = 0;
+            } else if (casos == 0 && EsPalabra(l[m], "WHEN")) {
+                cuando = m;
+            }
+        }
+    }
+}
+
+// A condition [a, b) (WHERE, HAVING, ON, IF, WHEN): each operand of AND, OR and NOT is a predicate; a constant
 // or a lone column is no condition (4145).
 void RevisaCondicion(const Lista &l, size_t a, size_t b)
 {
@@ -1058,6 +1085,7 @@ void RevisaConsultas(Lista &s, bool condicion)
         }
     }
     if (condicion) RevisaCondicion(s, 0, s.size());
+    CondicionesDeCasos(s);
     RevisaLista(s, vista, condicion);
 }
 
