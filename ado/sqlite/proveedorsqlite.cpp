@@ -293,7 +293,8 @@ Error ErrorDeSqlite(int rc, const QString &msg)
             return CreaError(adErrProvider, msg, 8101, QStringLiteral("23000"), kOrigen);
         if (msg.startsWith(QLatin1String("Error converting data type")))
             return CreaError(adErrConversion, msg, 8114, QStringLiteral("22018"), kOrigen);
-        return CreaError(adErrSyntax, msg, 0, QStringLiteral("42000"), kOrigen);
+        // Anything else, the engine's own words included, is a construct it does not carry out.
+        return ErrorDeTraduccion(ErrorTraduccion(msg), kOrigen);
     }
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
