@@ -487,7 +487,7 @@ TEST(TraductorSqlServer, PiezasDanElMismoPrograma)
     // The same on mangled copies of them.
     QRandomGenerator azar(20250101);
     const QString alfabeto = QStringLiteral("()[]'\"+-*/%,.;@#N =<>!abIFBEGINENDELSE123 \r\n");
-    for (int n = 0; n < 3200; ++n) {
+    for (int n = 0; n < 3300; ++n) {
         QString s = QString::fromUtf8(lotes[azar.bounded(static_cast<int>(std::size(lotes)))]);
         for (int k = 1 + static_cast<int>(azar.bounded(6)); k > 0 && !s.isEmpty(); --k) {
             const int pos = static_cast<int>(azar.bounded(s.size()));

@@ -339,8 +339,29 @@ void CondicionesDeCasos(const Lista &l)
     }
 }
 
-// A condition [a, b) (WHERE, HAVING, ON, IF, WHEN): each operand of AND, OR and NOT is a predicate; a constant
-// or a lone column is no condition (4145).
+// Whether [a, b) is a predicate: outside parentheses and CASE, a comparison, IN, LIKE, BETWEEN, IS
+// [NOT] NULL, EXISTS or a full-text one.
+bool EsPredicado(const Lista &l, size_t a, size_t b)
+{
+    int casos = 0;
+    for (size_t k = a; k < b; ++k) {
+        const Nodo &n = l[k];
+        if (EsComparacion(n)) {
+            if (casos == 0) return true;
+            continue;
+        }
+        if (n.tipo != Palabra) continue;
+        if (Es(n, "CASE")) ++casos;
+        else if (Es(n, "END") && casos > 0) --casos;
+        else if (casos == 0 && (Es(n, "IN") || Es(n, "LIKE") || Es(n, "BETWEEN") || Es(n, "IS") || Es(n, "EXISTS") || Es(n, "CONTAINS")
+                                || Es(n, "FREETEXT")))
+            return true;
+    }
+    return false;
+}
+
+// A condition [a, b) (WHERE, HAVING, ON, IF, WHEN): each operand of AND, OR and NOT is a predicate; any
+// other expression (a constant, a column, arithmetic, a function, a subquery) is no condition (4145).
 void RevisaCondicion(const Lista &l, size_t a, size_t b)
 {
     size_t ini = a;
@@ -356,14 +377,12 @@ void RevisaCondicion(const Lista &l, size_t a, size_t b)
         }
         size_t x = ini;
         while (x < k && EsPalabra(l[x], "NOT")) ++x;
-        if (x + 1 == k) {
-            const Nodo &n = l[x];
-            if (n.tipo == Grupo && !EsConsulta(n) && !n.hijos.empty()) RevisaCondicion(n.hijos, 0, n.hijos.size());
-            else if (n.tipo == Numero || n.tipo == Texto || n.tipo == Variable || EsPalabra(n, "NULL") || (EsNombre(n) && n.mayus.isEmpty()))
-                Rechaza(QStringLiteral("An expression of non-boolean type specified in a context where a condition is expected, near '%1'.")
-                            .arg(k < b ? l[k].texto : NombreDeNodo(n)),
-                        4145);
-        }
+        if (x + 1 == k && l[x].tipo == Grupo && !EsConsulta(l[x]) && !l[x].hijos.empty())
+            RevisaCondicion(l[x].hijos, 0, l[x].hijos.size());
+        else if (x < k && !EsPredicado(l, x, k))
+            Rechaza(QStringLiteral("An expression of non-boolean type specified in a context where a condition is expected, near '%1'.")
+                        .arg(k < l.size() ? l[k].texto : l[k - 1].tipo == Grupo ? QStringLiteral(")") : NombreDeNodo(l[k - 1])),
+                    4145);
         ini = k + 1;
     }
 }
@@ -1085,6 +1104,19 @@ void RevisaConsultas(Lista &s, bool condicion)
         }
     }
     if (condicion) RevisaCondicion(s, 0, s.size());
+    // The WHERE of an UPDATE or DELETE (WHERE CURRENT OF names a cursor).
+    size_t dml = 0;
+    if (tConExpresionesComunes)
+        while (dml < s.size() && !EsPalabra(s[dml], "UPDATE") && !EsPalabra(s[dml], "DELETE")) ++dml;
+    if (dml < s.size() && (EsPalabra(s[dml], "UPDATE") || EsPalabra(s[dml], "DELETE")))
+        for (size_t k = dml + 1; k < s.size(); ++k) {
+            if (!EsPalabra(s[k], "WHERE")) continue;
+            if (EsEn(s, k + 1, "CURRENT") && EsEn(s, k + 2, "OF")) break;
+            size_t f = k + 1;
+            while (f < s.size() && !EsSimbolo(s[f], ";") && !Es(s[f], "OPTION")) ++f;
+            RevisaCondicion(s, k + 1, f);
+            break;
+        }
     CondicionesDeCasos(s);
     RevisaLista(s, vista, condicion);
 }
