@@ -61,6 +61,11 @@ void FnSubstring(sqlite3_context *ctx, int argc, sqlite3_value **argv)
 {
     if (AlgunNulo(argc, argv)) { sqlite3_result_null(ctx); return; }
     if (!SinDecimalesDesconocidos(ctx, argv[0], "SUBSTRING")) return;
+    if (sqlite3_value_type(argv[0]) == SQLITE_INTEGER) {
+        // a number the translation could not type (it refuses those it can, 8116): the server takes no number
+        DevuelveError(ctx, QStringLiteral("SUBSTRING de un número de tipo desconocido: conviértalo antes con CAST a varchar"));
+        return;
+    }
     const QString s = Texto(argv[0]);
     const qint64 inicio = sqlite3_value_int64(argv[1]);
     const qint64 largo = sqlite3_value_int64(argv[2]);
