@@ -334,6 +334,10 @@ void FnConvert(sqlite3_context *ctx, int argc, sqlite3_value **argv)
                 DevuelveError(ctx, QStringLiteral("Estilo de CONVERT de un número %1 a texto no soportado: %2").arg(origen).arg(estilo));
                 return;
             }
+        } else if (clase == SQLITE_INTEGER && origen.startsWith(QLatin1Char('?'))) {
+            // a column whose name has several types, one with places: whether this one has them is not known
+            DevuelveError(ctx, QStringLiteral("número de tipo desconocido convertido a texto: conviértalo antes con CAST a int o a decimal(p,s)"));
+            return;
         } else if (clase == SQLITE_INTEGER) {
             r = QString::number(sqlite3_value_int64(v));
         } else if (clase == SQLITE_FLOAT) {

@@ -153,6 +153,7 @@ struct TiposColumnas {
         int fecha = -1;       // Destino::forma of its datetime columns, -1 with none
         int horas = 0;        // its time columns
         bool numero = false;  // a number column of the name
+        bool plazas = false;  // one written with places (decimal with a scale, money, float)
         int tipos = 0;        // declared types found
         int menorLargo = INT32_MAX;   // the shortest of its text columns
         bool fijo = false;    // a char(n) among them (pads)

@@ -109,7 +109,11 @@ void AcumulaTipo(TiposColumnas::Familias &r, const QString &t)
     ++r.tipos;
     r.declarado = t;
     switch (FamiliaDe(d, t)) {
-    case Familia::Numero: r.numero = true; r.otra = true; break;
+    case Familia::Numero:
+        r.numero = true;
+        r.otra = true;
+        r.plazas = r.plazas || d.clase == Destino::Flotante || (d.clase == Destino::Decimal && d.escala > 0);
+        break;
     case Familia::Texto: {
         r.texto = true;
         r.fijo = r.fijo || d.clase == Destino::Caracter;
@@ -243,6 +247,7 @@ TipoDeNombre TipoDeColumna(sqlite3 *db, const QString &columna)
     else if (f.fecha >= 0 && !f.texto && !f.otra) r.familia = TipoDeNombre::Fecha;
     else r.familia = f.texto ? TipoDeNombre::Mezcla : TipoDeNombre::Desconocida;
     if (f.tipos == 1) r.declarado = f.declarado;
+    r.conPlazas = f.plazas;
     return r;
 }
 

@@ -101,6 +101,30 @@ bool ConPlazas(const Clase &c)
         || c.rango >= RangoDe(QStringLiteral("real"));
 }
 
+// Whether [a, b) reads, at any depth, a column whose name is declared with several types, one of
+// them a number with places.
+bool LeePlazasInciertas(const Lista &l, size_t a, size_t b)
+{
+    for (size_t k = a; k < b; ++k) {
+        const Nodo &n = l[k];
+        if (n.tipo == Grupo) {
+            if (LeePlazasInciertas(n.hijos, 0, n.hijos.size())) return true;
+            continue;
+        }
+        if (!EsNombre(n) || (k + 1 < b && (EsSimbolo(l[k + 1], ".") || l[k + 1].tipo == Grupo))) continue;
+        const TipoDeNombre t = gTipos->TipoDe(NombreDe(n));
+        if (t.conPlazas && t.declarado.isEmpty()) return true;
+    }
+    return false;
+}
+
+// An expression [a, b) of a type not known here that reads such a column: whether its value has
+// places is not known ("?" for SQLSRV_CONVERT, which refuses a number then).
+bool PlazasInciertas(const Lista &l, size_t a, size_t b)
+{
+    return gTipos && b > a && ClaseDe(l, a, b).familia == Clase::Desconocida && LeePlazasInciertas(l, a, b);
+}
+
 // The arguments of a text function that it reads as text, by position (-1: all of them).
 int ArgumentosDeTexto(const QString &f, int posiciones[3])
 {
@@ -147,13 +171,14 @@ void EscalaEnTextos(Lista &l)
             const auto partes = Partes(args, 0, args.size());
             if (partes.size() < 2 || partes.size() > 3) continue;
             const Clase c = ClaseDe(args, partes[1].first, partes[1].second);
-            if (!ConPlazas(c)) continue;
+            const bool incierta = !ConPlazas(c) && PlazasInciertas(args, partes[1].first, partes[1].second);
+            if (!ConPlazas(c) && !incierta) continue;
             if (partes.size() == 2) {   // style 0, CONVERT's own
                 args.push_back(Coma());
                 args.push_back(Nodo{Numero, QStringLiteral("0"), {}});
             }
             args.push_back(Coma());
-            args.push_back(TextoLiteral(c.tipo.toLower()));
+            args.push_back(TextoLiteral(incierta ? QStringLiteral("?") : c.tipo.toLower()));
             continue;
         }
         int posiciones[3];
@@ -164,12 +189,15 @@ void EscalaEnTextos(Lista &l)
             const int n = static_cast<int>(p);
             if (posiciones[0] != -1 && posiciones[0] != n && posiciones[1] != n && posiciones[2] != n) continue;
             const Clase c = ClaseDe(args, partes[p].first, partes[p].second);
-            if (!ConPlazas(c)) continue;
+            // SUBSTRING refuses any number of a type not known (the server takes none)
+            const bool incierta = !ConPlazas(c) && f.compare(QLatin1String("SUBSTRING"), Qt::CaseInsensitive) != 0
+                && PlazasInciertas(args, partes[p].first, partes[p].second);
+            if (!ConPlazas(c) && !incierta) continue;
             Cambio x{partes[p].first, partes[p].second, "SQLSRV_CONVERT", {TextoLiteral(QStringLiteral("varchar(8000)")), Coma()}, {}, false};
             x.despues.push_back(Coma());
             x.despues.push_back(Nodo{Numero, QStringLiteral("0"), {}});
             x.despues.push_back(Coma());
-            x.despues.push_back(TextoLiteral(c.tipo.toLower()));
+            x.despues.push_back(TextoLiteral(incierta ? QStringLiteral("?") : c.tipo.toLower()));
             cambios.push_back(std::move(x));
         }
         Aplica(args, cambios);

@@ -76,6 +76,8 @@ struct TipoDeNombre {
     enum Familia { Desconocida, Numero, Texto, Fecha, Mezcla };
     Familia familia = Desconocida;   // Desconocida: no column has the name; Mezcla: they differ in family
     QString declarado;               // the declared type, when every column of the name has the same one
+    bool conPlazas = false;          // a column of the name is a number the server writes with places
+                                     // (decimal with a scale, money, float)
 };
 class TiposDeColumnas {
 public:
