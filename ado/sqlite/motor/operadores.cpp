@@ -92,13 +92,18 @@ void FnEntero(sqlite3_context *ctx, int, sqlite3_value **argv)
     if (t != SQLITE_INTEGER && t != SQLITE_FLOAT) { sqlite3_result_value(ctx, argv[0]); return; }
     const QString tipo = Texto(argv[1]);
     double minimo = -9223372036854775808.0, maximo = 9223372036854775807.0;
-    if (tipo == QLatin1String("int")) { minimo = INT32_MIN; maximo = INT32_MAX; }
+    if (tipo == QLatin1String("int") || tipo == QLatin1String("?")) { minimo = INT32_MIN; maximo = INT32_MAX; }
     else if (tipo == QLatin1String("smallint")) { minimo = -32768; maximo = 32767; }
     else if (tipo == QLatin1String("tinyint")) { minimo = 0; maximo = 255; }
     // A product past 64 bits is a float in the engine: a bigint overflow.
     const bool fuera = t == SQLITE_INTEGER
         ? (static_cast<double>(sqlite3_value_int64(argv[0])) < minimo || static_cast<double>(sqlite3_value_int64(argv[0])) > maximo)
         : (tipo == QLatin1String("bigint") || !(sqlite3_value_double(argv[0]) >= minimo && sqlite3_value_double(argv[0]) <= maximo));
+    if (fuera && tipo == QLatin1String("?")) {   // an int overflows, a bigint does not: the type is not known
+        DevuelveError(ctx, QStringLiteral("aritmética de números enteros de tipo desconocido fuera del rango de int: conviértalos antes "
+                                          "con CAST a int o a bigint"));
+        return;
+    }
     if (fuera) {
         DevuelveError(ctx, QStringLiteral("Arithmetic overflow error converting expression to data type %1.").arg(tipo));
         return;

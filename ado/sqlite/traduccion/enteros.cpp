@@ -1,6 +1,7 @@
 // Whole-number arithmetic keeps its type: a product, difference, sum or SUM of whole numbers past
 // the range of its type stops the statement (8115), as on the server, never a wider number.
 #include "ado/sqlite/traduccion/nodostsql.h"
+#include "ado/sqlite/traduccion/tiposclase.h"
 
 #include <algorithm>
 
@@ -20,6 +21,19 @@ QString Entero(const QString &a, const QString &b)
         if (b == QLatin1String(orden[k])) y = k;
     }
     return orden[std::max(x, y)];
+}
+
+// A column [a, b), perhaps qualified and negated, whose name is declared with several number types,
+// none with places: a whole number whose type (tinyint ... bigint) is not known here.
+bool EnteroIncierto(const Lista &l, size_t a, size_t b)
+{
+    while (a < b && EsSimbolo(l[a], "-")) ++a;
+    if (!gTipos || b <= a || (b - a) % 2 == 0) return false;
+    for (size_t k = a; k < b; k += 2)
+        if (!EsNombre(l[k]) || (k + 1 < b && !EsSimbolo(l[k + 1], "."))) return false;
+    if (ClaseDe(l, a, b).familia != Clase::Desconocida) return false;
+    const TipoDeNombre t = gTipos->TipoDe(NombreDe(l[b - 1]));
+    return t.familia == TipoDeNombre::Numero && t.declarado.isEmpty() && !t.conPlazas;
 }
 
 bool EsSuma(const Nodo &n) { return n.texto.size() == 3 && n.texto.compare(QLatin1String("SUM"), Qt::CaseInsensitive) == 0; }
@@ -55,7 +69,15 @@ void Operadores(Lista &l, bool resta)
             der = f;
         }
         if (izq < 0 || der < 0) continue;
-        const QString tipo = Entero(TipoEnteroDe(l, static_cast<size_t>(izq), i), TipoEnteroDe(l, i + 1, static_cast<size_t>(der)));
+        const QString a = TipoEnteroDe(l, static_cast<size_t>(izq), i), b = TipoEnteroDe(l, i + 1, static_cast<size_t>(der));
+        QString tipo = Entero(a, b);
+        // A side of a whole type not known here: checked against int, the smallest it may take, when
+        // the other is no bigint ("?", refused by name past int's range).
+        const bool ia = a.isEmpty() && EnteroIncierto(l, static_cast<size_t>(izq), i);
+        const bool ib = b.isEmpty() && EnteroIncierto(l, i + 1, static_cast<size_t>(der));
+        if (tipo.isEmpty() && (ia || ib) && (ia || !a.isEmpty()) && (ib || !b.isEmpty()) && a != QLatin1String("bigint")
+            && b != QLatin1String("bigint"))
+            tipo = QStringLiteral("?");
         if (tipo.isEmpty()) continue;
         Envuelve(l, static_cast<size_t>(izq), static_cast<size_t>(der), tipo);
         i = static_cast<size_t>(izq) + 1;
