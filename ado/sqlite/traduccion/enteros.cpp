@@ -108,8 +108,9 @@ void EnterosConTipo(Lista &l)
             QString tipo = TipoEnteroDe(l[k + 1].hijos, 0, l[k + 1].hijos.size());
             const bool ventana = k + 2 < l.size() && l[k + 2].tipo == Palabra
                                  && l[k + 2].texto.compare(QLatin1String("OVER"), Qt::CaseInsensitive) == 0;
+            if (tipo.isEmpty() && EnteroIncierto(l[k + 1].hijos, 0, l[k + 1].hijos.size())) tipo = QStringLiteral("?");   // int or bigint
             if (tipo.isEmpty() || ventana) continue;
-            if (tipo != QLatin1String("bigint")) tipo = QStringLiteral("int");
+            if (tipo != QLatin1String("bigint") && tipo != QLatin1String("?")) tipo = QStringLiteral("int");
             Envuelve(l, k, k + 2, tipo);
             ++k;
         }
