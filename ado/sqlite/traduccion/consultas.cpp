@@ -672,6 +672,7 @@ QStringList ListaDeNombres(const Nodo &g)
 {
     QStringList r;
     if (g.tipo != Grupo || g.hijos.empty() || EsGrupoDeSugerencias(g)) return {};
+    r.reserve(static_cast<qsizetype>(g.hijos.size() / 2 + 1));
     for (size_t m = 0; m < g.hijos.size(); m += 2) {
         if (!EsNombre(g.hijos[m]) || (m + 1 < g.hijos.size() && !EsSimbolo(g.hijos[m + 1], ","))) return {};
         r << NombreDeNodo(g.hijos[m]);

@@ -89,6 +89,15 @@ private:
             throw ErrorTraduccion(QStringLiteral("número que un double no guarda sin redondeo: ") + numero);
     }
 
+    // A word as a node; a known word written in capitals shares the text of its upper-cased form.
+    static void AgregaPalabra(Lista &destino, QStringView palabra)
+    {
+        Nodo &w = destino.emplace_back();
+        w.tipo = Palabra;
+        ConocePalabra(palabra, w.mayus, w.banderas);
+        w.texto = !w.mayus.isEmpty() && palabra == w.mayus ? w.mayus : palabra.toString();
+    }
+
     void LeeLista(Lista &destino, int profundidad)
     {
         if (profundidad > kProfundidadMaxima)
@@ -112,7 +121,7 @@ private:
             if (c.isSpace()) { ++i; continue; }
             if (lexico::EsInicioPalabra(c) && !lexico::EsTextoN(p, n, i)) {   // the commonest token, read here
                 const int fin = lexico::FinPalabra(p, n, i);
-                destino.emplace_back(Palabra, s.mid(i, fin - i));
+                AgregaPalabra(destino, QStringView(p + i, fin - i));
                 ajenas = ajenas || (destino.back().banderas & kAjena) || c == QLatin1Char('#');
                 i = fin;
                 continue;
@@ -159,7 +168,7 @@ private:
                 break;
             case lexico::Clase::Variable: destino.emplace_back(Variable, s.mid(t.desde, t.fin - t.desde)); break;
             case lexico::Clase::Palabra:
-                destino.emplace_back(Palabra, s.mid(t.desde, t.fin - t.desde));
+                AgregaPalabra(destino, QStringView(p + t.desde, t.fin - t.desde));
                 ajenas = ajenas || (destino.back().banderas & kAjena) || c == QLatin1Char('#');
                 break;
             case lexico::Clase::Simbolo:
@@ -190,6 +199,12 @@ Lista LeeNodos(const QString &texto, bool formas, bool *ajenas)
     return l;
 }
 
+
+void InsertaColacion(Lista &l, size_t k)
+{
+    static const Nodo par[] = {Nodo{Palabra, QStringLiteral("COLLATE"), {}}, Nodo{Palabra, QStringLiteral("SQLSRV"), {}}};
+    l.insert(l.begin() + static_cast<long>(k), std::begin(par), std::end(par));
+}
 
 void Renombra(Nodo &n, const QString &texto)
 {
@@ -262,8 +277,11 @@ namespace {
 // Whether node k is written against the one before it, with no blank between.
 bool Pegado(const Lista &l, size_t k)
 {
+    // the character of a one-character symbol, else 0
+    auto signo = [](const Nodo &x) { return x.tipo == Simbolo && x.texto.size() == 1 ? x.texto.front().unicode() : u'\0'; };
     const Nodo &n = l[k];
-    return EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",") || EsSimbolo(n, ")")
+    const char16_t c = signo(n);
+    return c == u'.' || c == u',' || c == u')' || signo(l[k - 1]) == u'.'
         || (n.tipo == Grupo && l[k - 1].tipo == Palabra && !EsClave(l[k - 1]));
 }
 
@@ -359,7 +377,7 @@ inline quint64 Prefijo(const char *p, qsizetype n)
     return r;
 }
 
-void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
+void ConocePalabra(QStringView palabra, QString &mayus, int &banderas)
 {
     constexpr int kLargoMaximo = 32;
     static const std::vector<std::vector<Conocida>> conocidas = [] {
