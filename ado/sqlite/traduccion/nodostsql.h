@@ -19,10 +19,10 @@ enum TipoNodo { Palabra, Texto, Numero, Simbolo, Identificador, Variable, Grupo 
 
 struct Nodo {
     TipoNodo tipo = Simbolo;
+    int banderas = 0;           // Palabra: the classes of ConoceClases; Texto: kTextoN for N'...'
     QString texto;              // for Grupo: empty
     std::vector<Nodo> hijos;    // Grupo: what stands between the parentheses
     QString mayus;              // Palabra known to the translator: upper-cased; "" for other words
-    int banderas = 0;           // Palabra: the classes of ConoceClases; Texto: kTextoN for N'...'
     Nodo() = default;
     Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
     Nodo(TipoNodo t, QString &&x);   // a token just read: its text is taken, not copied

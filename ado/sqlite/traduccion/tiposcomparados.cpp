@@ -56,11 +56,13 @@ Lista Tramo(const Lista &l, size_t a, size_t b) { return Lista(l.begin() + stati
 // Makes the changes, the inner ones first (a CASE result may hold a changed CASE).
 void Aplica(Lista &l, std::vector<Cambio> &cambios)
 {
-    std::stable_sort(cambios.begin(), cambios.end(),
-                     [](const Cambio &x, const Cambio &y) { return x.hasta - x.desde < y.hasta - y.desde; });
+    if (cambios.size() > 1)
+        std::stable_sort(cambios.begin(), cambios.end(),
+                         [](const Cambio &x, const Cambio &y) { return x.hasta - x.desde < y.hasta - y.desde; });
     for (size_t i = 0; i < cambios.size(); ++i) {
         Cambio &c = cambios[i];
         Lista args = std::move(c.antes);
+        args.reserve(args.size() + (c.hasta - c.desde) + c.despues.size());
         for (size_t m = c.desde; m < c.hasta; ++m) args.push_back(std::move(l[m]));
         for (Nodo &n : c.despues) args.push_back(std::move(n));
         Lista nuevos;

@@ -510,7 +510,7 @@ private:
                && !(t[i].tipo == Palabra && (t[i].banderas & kSentencia) && !EsPalabra(t[i], "END")))
             ++i;
         if (i == ini) throw ErrorTraduccion(QStringLiteral("IF sin condición"));
-        Lista cond(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(i)));
+        Lista cond = Tramo(ini, i);
         if (ajenas) RevisaAjenas(cond);
         RevisaConsultas(cond, true);
         TraduceExpresiones(cond, 0);
@@ -595,6 +595,15 @@ private:
         return true;
     }
 
+    // The nodes [a, b) taken out of t, with room for what the translation adds.
+    Lista Tramo(size_t a, size_t b)
+    {
+        Lista r;
+        r.reserve(b - a + (b - a) / 2 + 8);
+        r.insert(r.end(), std::make_move_iterator(t.begin() + static_cast<long>(a)), std::make_move_iterator(t.begin() + static_cast<long>(b)));
+        return r;
+    }
+
     // Any other statement, to its end: prepared for its kind, its expressions translated, then described.
     Instruccion Ordinaria()
     {
@@ -602,7 +611,7 @@ private:
         const size_t fin = FinSentencia(ini);
         i = fin;
         const QString cabeza = Mayus(t[ini]);
-        Lista s(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(fin)));
+        Lista s = Tramo(ini, fin);
         Instruccion r;
         r.tipo = Instruccion::Sentencia;
         const QString despues = PreparaSentencia(s, cabeza, ajenas, r.previa);
