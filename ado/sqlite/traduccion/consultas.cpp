@@ -55,7 +55,7 @@ QString Clave(const Lista &l, size_t a, size_t b)
         if (k > a) r += QLatin1Char(' ');
         if (n.tipo == Grupo) r += QLatin1Char('(') + Clave(n.hijos, 0, n.hijos.size()) + QLatin1Char(')');
         else if (n.tipo == Identificador) r += n.texto.mid(1, n.texto.size() - 2).toUpper();
-        else if (n.tipo == Palabra) r += n.texto.toUpper();
+        else if (n.tipo == Palabra) r += n.mayus.isEmpty() ? n.texto.toUpper() : n.mayus;   // a known word is upper-cased already
         else r += n.texto;
     }
     return r;

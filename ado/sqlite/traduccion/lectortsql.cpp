@@ -137,6 +137,11 @@ private:
                 ++i;
                 Nodo g;
                 g.tipo = Grupo;
+                {   // room for about one token in three characters up to the first ')' ahead
+                    int cierre = i;
+                    while (cierre < n && cierre - i < 240 && p[cierre] != QLatin1Char(')')) ++cierre;
+                    g.hijos.reserve(static_cast<size_t>((cierre - i) / 3 + 1));
+                }
                 LeeLista(g.hijos, profundidad + 1);
                 if (i >= n) throw ErrorTraduccion(QStringLiteral("paréntesis sin cerrar"));
                 ++i;   // ')'
@@ -296,7 +301,15 @@ qsizetype LargoSerializado(const Lista &l)
     return largo;
 }
 
-// Writes the nodes at d, sized by LargoSerializado; returns the end.
+// The length of the nodes with a blank before each: what they take at most, written.
+qsizetype LargoMaximo(const Lista &l)
+{
+    qsizetype largo = 0;
+    for (const Nodo &n : l) largo += 1 + (n.tipo == Grupo ? 2 + LargoMaximo(n.hijos) : n.texto.size());
+    return largo;
+}
+
+// Writes the nodes at d, sized by LargoSerializado or LargoMaximo; returns the end.
 QChar *Escribe(const Lista &l, QChar *d)
 {
     for (size_t k = 0; k < l.size(); ++k) {
@@ -324,8 +337,8 @@ void SerializaEn(const Lista &l, QString &out)
 
 QString Serializa(const Lista &l)
 {
-    QString out(LargoSerializado(l), Qt::Uninitialized);
-    Escribe(l, out.data());
+    QString out(LargoMaximo(l), Qt::Uninitialized);
+    out.truncate(Escribe(l, out.data()) - out.constData());
     return out;
 }
 

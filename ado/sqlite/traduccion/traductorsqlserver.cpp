@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cstring>
@@ -516,7 +517,7 @@ private:
         TraduceExpresiones(cond, 0);
         Instruccion r;
         r.tipo = Instruccion::Si;
-        r.sql = QStringLiteral("SELECT CASE WHEN ") + Serializa(cond) + QStringLiteral(" THEN 1 ELSE 0 END");
+        r.sql = QStringLiteral("SELECT CASE WHEN ") % Serializa(cond) % QStringLiteral(" THEN 1 ELSE 0 END");   // one allocation
         r.entonces.push_back(Una(profundidad + 1));
         size_t k = i;
         while (k < t.size() && EsSimbolo(t[k], ";")) ++k;
