@@ -75,7 +75,7 @@ Nodo AbreValor(const QString &tabla, const QString &columna, bool literal)
 // DEFAULT is written as it is; NULL is converted too, which an identity column does not take.
 bool SinConversion(const Nodo *desde, const Nodo *hasta)
 {
-    return hasta - desde == 1 && desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0;
+    return hasta - desde == 1 && EsPalabra(*desde, "DEFAULT");
 }
 
 // A literal standing alone: a text or number, perhaps with the collation the translation gave it,
