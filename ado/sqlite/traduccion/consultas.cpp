@@ -55,7 +55,7 @@ QString Clave(const Lista &l, size_t a, size_t b)
         if (k > a) r += QLatin1Char(' ');
         if (n.tipo == Grupo) r += QLatin1Char('(') + Clave(n.hijos, 0, n.hijos.size()) + QLatin1Char(')');
         else if (n.tipo == Identificador) r += n.texto.mid(1, n.texto.size() - 2).toUpper();
-        else if (n.tipo == Palabra) r += n.texto.toUpper();
+        else if (n.tipo == Palabra) r += n.mayus.isEmpty() ? n.texto.toUpper() : n.mayus;   // a known word is upper-cased already
         else r += n.texto;
     }
     return r;
@@ -691,6 +691,7 @@ QStringList ListaDeNombres(const Nodo &g)
 {
     QStringList r;
     if (g.tipo != Grupo || g.hijos.empty() || EsGrupoDeSugerencias(g)) return {};
+    r.reserve(static_cast<qsizetype>(g.hijos.size() / 2 + 1));
     for (size_t m = 0; m < g.hijos.size(); m += 2) {
         if (!EsNombre(g.hijos[m]) || (m + 1 < g.hijos.size() && !EsSimbolo(g.hijos[m + 1], ","))) return {};
         r << NombreDeNodo(g.hijos[m]);

@@ -196,8 +196,7 @@ void AgregaColacionFunciones(Lista &l)
             if (EsFuncionTexto(args, m) && EsPalabraEn(args, m + 2, "COLLATE")
                 && args[m + 3].texto == QLatin1String("SQLSRV"))
                 args.erase(args.begin() + static_cast<long>(m) + 2, args.begin() + static_cast<long>(m) + 4);
-        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
-        l.insert(l.begin() + static_cast<long>(k) + 3, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        InsertaColacion(l, k + 2);
         k += 3;
     }
 }
@@ -235,8 +234,7 @@ void AgregaColacion(Lista &l, bool compuesta)
         if (n.tipo == Grupo && k > 0 && l[k - 1].tipo == Palabra && Iguales(l[k - 1].mayus, "NULLIF")) {
             for (size_t m = 0; m < n.hijos.size(); ++m)
                 if (n.hijos[m].tipo == Texto && !EsPalabraEn(n.hijos, m + 1, "COLLATE")) {
-                    n.hijos.insert(n.hijos.begin() + static_cast<long>(m) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
-                    n.hijos.insert(n.hijos.begin() + static_cast<long>(m) + 2, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+                    InsertaColacion(n.hijos, m + 1);
                 }
             continue;
         }
@@ -251,8 +249,7 @@ void AgregaColacion(Lista &l, bool compuesta)
         const bool despues = k + 1 < l.size() && EsComparacion(l[k + 1]);
         if (!antes && !despues) continue;
         if (EsPalabraEn(l, k + 1, "COLLATE")) continue;
-        l.insert(l.begin() + static_cast<long>(k) + 1, Nodo{Palabra, QStringLiteral("COLLATE"), {}});
-        l.insert(l.begin() + static_cast<long>(k) + 2, Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
+        InsertaColacion(l, k + 1);
         k += 2;
     }
 }
@@ -285,9 +282,15 @@ std::vector<Lista> Argumentos(const Lista &g)
 
 Nodo TextoLiteral(const QString &valor)
 {
-    QString t = valor;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return Nodo{Texto, QLatin1Char('\'') + t + QLatin1Char('\''), {}};
+    QString t;
+    t.reserve(valor.size() + valor.count(QLatin1Char('\'')) + 2);
+    t += QLatin1Char('\'');
+    for (const QChar c : valor) {
+        if (c == QLatin1Char('\'')) t += c;
+        t += c;
+    }
+    t += QLatin1Char('\'');
+    return Nodo{Texto, std::move(t)};
 }
 
 const QSet<QString> &PartesDeFecha()

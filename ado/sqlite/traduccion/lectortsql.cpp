@@ -89,6 +89,15 @@ private:
             throw ErrorTraduccion(QStringLiteral("número que un double no guarda sin redondeo: ") + numero);
     }
 
+    // A word as a node; a known word written in capitals shares the text of its upper-cased form.
+    static void AgregaPalabra(Lista &destino, QStringView palabra)
+    {
+        Nodo &w = destino.emplace_back();
+        w.tipo = Palabra;
+        ConocePalabra(palabra, w.mayus, w.banderas);
+        w.texto = !w.mayus.isEmpty() && palabra == w.mayus ? w.mayus : palabra.toString();
+    }
+
     void LeeLista(Lista &destino, int profundidad)
     {
         if (profundidad > kProfundidadMaxima)
@@ -112,7 +121,7 @@ private:
             if (c.isSpace()) { ++i; continue; }
             if (lexico::EsInicioPalabra(c) && !lexico::EsTextoN(p, n, i)) {   // the commonest token, read here
                 const int fin = lexico::FinPalabra(p, n, i);
-                destino.emplace_back(Palabra, s.mid(i, fin - i));
+                AgregaPalabra(destino, QStringView(p + i, fin - i));
                 ajenas = ajenas || (destino.back().banderas & kAjena) || c == QLatin1Char('#');
                 i = fin;
                 continue;
@@ -128,6 +137,11 @@ private:
                 ++i;
                 Nodo g;
                 g.tipo = Grupo;
+                {   // room for about one token in three characters up to the first ')' ahead
+                    int cierre = i;
+                    while (cierre < n && cierre - i < 240 && p[cierre] != QLatin1Char(')')) ++cierre;
+                    g.hijos.reserve(static_cast<size_t>((cierre - i) / 3 + 1));
+                }
                 LeeLista(g.hijos, profundidad + 1);
                 if (i >= n) throw ErrorTraduccion(QStringLiteral("paréntesis sin cerrar"));
                 ++i;   // ')'
@@ -159,7 +173,7 @@ private:
                 break;
             case lexico::Clase::Variable: destino.emplace_back(Variable, s.mid(t.desde, t.fin - t.desde)); break;
             case lexico::Clase::Palabra:
-                destino.emplace_back(Palabra, s.mid(t.desde, t.fin - t.desde));
+                AgregaPalabra(destino, QStringView(p + t.desde, t.fin - t.desde));
                 ajenas = ajenas || (destino.back().banderas & kAjena) || c == QLatin1Char('#');
                 break;
             case lexico::Clase::Simbolo:
@@ -190,6 +204,12 @@ Lista LeeNodos(const QString &texto, bool formas, bool *ajenas)
     return l;
 }
 
+
+void InsertaColacion(Lista &l, size_t k)
+{
+    static const Nodo par[] = {Nodo{Palabra, QStringLiteral("COLLATE"), {}}, Nodo{Palabra, QStringLiteral("SQLSRV"), {}}};
+    l.insert(l.begin() + static_cast<long>(k), std::begin(par), std::end(par));
+}
 
 void Renombra(Nodo &n, const QString &texto)
 {
@@ -262,8 +282,11 @@ namespace {
 // Whether node k is written against the one before it, with no blank between.
 bool Pegado(const Lista &l, size_t k)
 {
+    // the character of a one-character symbol, else 0
+    auto signo = [](const Nodo &x) { return x.tipo == Simbolo && x.texto.size() == 1 ? x.texto.front().unicode() : u'\0'; };
     const Nodo &n = l[k];
-    return EsSimbolo(n, ".") || EsSimbolo(l[k - 1], ".") || EsSimbolo(n, ",") || EsSimbolo(n, ")")
+    const char16_t c = signo(n);
+    return c == u'.' || c == u',' || c == u')' || signo(l[k - 1]) == u'.'
         || (n.tipo == Grupo && l[k - 1].tipo == Palabra && !EsClave(l[k - 1]));
 }
 
@@ -278,7 +301,15 @@ qsizetype LargoSerializado(const Lista &l)
     return largo;
 }
 
-// Writes the nodes at d, sized by LargoSerializado; returns the end.
+// The length of the nodes with a blank before each: what they take at most, written.
+qsizetype LargoMaximo(const Lista &l)
+{
+    qsizetype largo = 0;
+    for (const Nodo &n : l) largo += 1 + (n.tipo == Grupo ? 2 + LargoMaximo(n.hijos) : n.texto.size());
+    return largo;
+}
+
+// Writes the nodes at d, sized by LargoSerializado or LargoMaximo; returns the end.
 QChar *Escribe(const Lista &l, QChar *d)
 {
     for (size_t k = 0; k < l.size(); ++k) {
@@ -306,8 +337,8 @@ void SerializaEn(const Lista &l, QString &out)
 
 QString Serializa(const Lista &l)
 {
-    QString out(LargoSerializado(l), Qt::Uninitialized);
-    Escribe(l, out.data());
+    QString out(LargoMaximo(l), Qt::Uninitialized);
+    out.truncate(Escribe(l, out.data()) - out.constData());
     return out;
 }
 
@@ -359,7 +390,7 @@ inline quint64 Prefijo(const char *p, qsizetype n)
     return r;
 }
 
-void ConocePalabra(const QString &palabra, QString &mayus, int &banderas)
+void ConocePalabra(QStringView palabra, QString &mayus, int &banderas)
 {
     constexpr int kLargoMaximo = 32;
     static const std::vector<std::vector<Conocida>> conocidas = [] {

@@ -19,10 +19,10 @@ enum TipoNodo { Palabra, Texto, Numero, Simbolo, Identificador, Variable, Grupo 
 
 struct Nodo {
     TipoNodo tipo = Simbolo;
+    int banderas = 0;           // Palabra: the classes of ConoceClases; Texto: kTextoN for N'...'
     QString texto;              // for Grupo: empty
     std::vector<Nodo> hijos;    // Grupo: what stands between the parentheses
     QString mayus;              // Palabra known to the translator: upper-cased; "" for other words
-    int banderas = 0;           // Palabra: the classes of ConoceClases; Texto: kTextoN for N'...'
     Nodo() = default;
     Nodo(TipoNodo t, const QString &x, std::vector<Nodo> h);
     Nodo(TipoNodo t, QString &&x);   // a token just read: its text is taken, not copied
@@ -33,7 +33,7 @@ enum ClasePalabra { kClave = 1, kSentencia = 2, kSugerencia = 4, kParteFecha = 8
 
 // Upper-cased form of a word the translator knows, shared from one table, and its classes;
 // "" and 0 for any other word. One hash look-up per word, when it is read.
-void ConocePalabra(const QString &palabra, QString &mayus, int &banderas);
+void ConocePalabra(QStringView palabra, QString &mayus, int &banderas);
 
 using Lista = std::vector<Nodo>;
 
@@ -91,7 +91,9 @@ void SerializaEn(const Lista &l, QString &out);
 QString Serializa(const Lista &l);
 const QSet<QString> &PalabrasDeSentencia();
 const QSet<QString> &OpcionesSet();
-void ConocePalabra(const QString &palabra, QString &mayus, int &banderas);
+void ConocePalabra(QStringView palabra, QString &mayus, int &banderas);
+// Inserts COLLATE SQLSRV before node k of l, the nodes after it moved once.
+void InsertaColacion(Lista &l, size_t k);
 
 // expresiones.cpp
 long InicioPrimario(const Lista &l, long j);

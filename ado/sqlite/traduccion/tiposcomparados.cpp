@@ -56,22 +56,28 @@ Lista Tramo(const Lista &l, size_t a, size_t b) { return Lista(l.begin() + stati
 // Makes the changes, the inner ones first (a CASE result may hold a changed CASE).
 void Aplica(Lista &l, std::vector<Cambio> &cambios)
 {
-    std::stable_sort(cambios.begin(), cambios.end(),
-                     [](const Cambio &x, const Cambio &y) { return x.hasta - x.desde < y.hasta - y.desde; });
+    if (cambios.size() > 1)
+        std::stable_sort(cambios.begin(), cambios.end(),
+                         [](const Cambio &x, const Cambio &y) { return x.hasta - x.desde < y.hasta - y.desde; });
     for (size_t i = 0; i < cambios.size(); ++i) {
         Cambio &c = cambios[i];
         Lista args = std::move(c.antes);
+        args.reserve(args.size() + (c.hasta - c.desde) + c.despues.size());
         for (size_t m = c.desde; m < c.hasta; ++m) args.push_back(std::move(l[m]));
         for (Nodo &n : c.despues) args.push_back(std::move(n));
         Lista nuevos;
+        nuevos.reserve(4);
         nuevos.push_back(Nodo{Palabra, QString::fromLatin1(c.funcion), {}});
         nuevos.push_back(Nodo{Grupo, QString(), std::move(args)});
-        if (c.colacion) {
-            nuevos.push_back(Nodo{Palabra, QStringLiteral("COLLATE"), {}});
-            nuevos.push_back(Nodo{Palabra, QStringLiteral("SQLSRV"), {}});
-        }
-        l.erase(l.begin() + static_cast<long>(c.desde), l.begin() + static_cast<long>(c.hasta));
-        l.insert(l.begin() + static_cast<long>(c.desde), std::make_move_iterator(nuevos.begin()), std::make_move_iterator(nuevos.end()));
+        if (c.colacion) InsertaColacion(nuevos, nuevos.size());
+        // The old nodes' places take the new ones; the rest of the list moves once.
+        const size_t comunes = std::min(nuevos.size(), c.hasta - c.desde);
+        std::move(nuevos.begin(), nuevos.begin() + static_cast<long>(comunes), l.begin() + static_cast<long>(c.desde));
+        if (comunes < nuevos.size())
+            l.insert(l.begin() + static_cast<long>(c.desde + comunes), std::make_move_iterator(nuevos.begin() + static_cast<long>(comunes)),
+                     std::make_move_iterator(nuevos.end()));
+        else
+            l.erase(l.begin() + static_cast<long>(c.desde + comunes), l.begin() + static_cast<long>(c.hasta));
         const long delta = static_cast<long>(nuevos.size()) - static_cast<long>(c.hasta - c.desde);
         for (size_t j = i + 1; j < cambios.size(); ++j) {
             Cambio &o = cambios[j];

@@ -23,7 +23,7 @@ QString NombreDe(const Nodo &n)
     return n.texto.mid(1, n.texto.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
 }
 
-bool EsCollate(const Nodo &n) { return n.tipo == Palabra && n.texto.compare(QLatin1String("COLLATE"), Qt::CaseInsensitive) == 0; }
+bool EsCollate(const Nodo &n) { return EsPalabra(n, "COLLATE"); }
 
 Nodo Coma() { return Nodo{Simbolo, QStringLiteral(","), {}}; }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 
 #include <algorithm>
 #include <cstring>
@@ -510,13 +511,13 @@ private:
                && !(t[i].tipo == Palabra && (t[i].banderas & kSentencia) && !EsPalabra(t[i], "END")))
             ++i;
         if (i == ini) throw ErrorTraduccion(QStringLiteral("IF sin condición"));
-        Lista cond(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(i)));
+        Lista cond = Tramo(ini, i);
         if (ajenas) RevisaAjenas(cond);
         RevisaConsultas(cond, true);
         TraduceExpresiones(cond, 0);
         Instruccion r;
         r.tipo = Instruccion::Si;
-        r.sql = QStringLiteral("SELECT CASE WHEN ") + Serializa(cond) + QStringLiteral(" THEN 1 ELSE 0 END");
+        r.sql = QStringLiteral("SELECT CASE WHEN ") % Serializa(cond) % QStringLiteral(" THEN 1 ELSE 0 END");   // one allocation
         r.entonces.push_back(Una(profundidad + 1));
         size_t k = i;
         while (k < t.size() && EsSimbolo(t[k], ";")) ++k;
@@ -595,6 +596,15 @@ private:
         return true;
     }
 
+    // The nodes [a, b) taken out of t, with room for what the translation adds.
+    Lista Tramo(size_t a, size_t b)
+    {
+        Lista r;
+        r.reserve(b - a + (b - a) / 2 + 8);
+        r.insert(r.end(), std::make_move_iterator(t.begin() + static_cast<long>(a)), std::make_move_iterator(t.begin() + static_cast<long>(b)));
+        return r;
+    }
+
     // Any other statement, to its end: prepared for its kind, its expressions translated, then described.
     Instruccion Ordinaria()
     {
@@ -602,7 +612,7 @@ private:
         const size_t fin = FinSentencia(ini);
         i = fin;
         const QString cabeza = Mayus(t[ini]);
-        Lista s(std::make_move_iterator(t.begin() + static_cast<long>(ini)), std::make_move_iterator(t.begin() + static_cast<long>(fin)));
+        Lista s = Tramo(ini, fin);
         Instruccion r;
         r.tipo = Instruccion::Sentencia;
         const QString despues = PreparaSentencia(s, cabeza, ajenas, r.previa);

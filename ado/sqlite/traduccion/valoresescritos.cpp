@@ -60,22 +60,22 @@ Nodo AbreValor(const QString &tabla, const QString &columna, bool literal)
     static const QString deLiteral = QStringLiteral("SQLSRV_VALOR(");
     static const QString calculado = QStringLiteral("SQLSRV_VALORCALCULADO(");
     const QString &cabeza = literal ? deLiteral : calculado;
-    QString t(cabeza.size() + 2 * (tabla.size() + columna.size()) + 8, Qt::Uninitialized);
+    auto citado = [](const QString &nombre) { return nombre.size() + nombre.count(QLatin1Char('\'')) + 2; };
+    QString t(cabeza.size() + citado(tabla) + 2 + citado(columna) + 1, Qt::Uninitialized);
     QChar *d = t.data();
     d = std::copy(cabeza.cbegin(), cabeza.cend(), d);
     d = EscribeCitado(d, tabla);
     *d++ = QLatin1Char(',');
     *d++ = QLatin1Char(' ');
     d = EscribeCitado(d, columna);
-    *d++ = QLatin1Char(',');
-    t.truncate(d - t.constData());
-    return Nodo{Simbolo, t, {}};
+    *d = QLatin1Char(',');
+    return Nodo{Simbolo, std::move(t)};
 }
 
 // DEFAULT is written as it is; NULL is converted too, which an identity column does not take.
 bool SinConversion(const Nodo *desde, const Nodo *hasta)
 {
-    return hasta - desde == 1 && desde->tipo == Palabra && desde->texto.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0;
+    return hasta - desde == 1 && EsPalabra(*desde, "DEFAULT");
 }
 
 // A literal standing alone: a text or number, perhaps with the collation the translation gave it,
