@@ -549,6 +549,10 @@ void EditorPosicion::CampoValida(int indice)
             } else if (Iguales(columna, QStringLiteral("IdRubro")) || Iguales(columna, QStringLiteral("IdTipo")) ||
                        Iguales(columna, QStringLiteral("IdFamilia")) || Iguales(columna, QStringLiteral("IdArticulo"))) {
                 ValidaReserva(indice, texto, mensaje);
+            } else if (mGuardando && !CampoCambiado(indice) &&
+                       (Iguales(columna, QStringLiteral("Capacidad")) || Iguales(columna, QStringLiteral("OrdenIngreso")))) {
+                // A number box left as loaded is not written: what another program stored there
+                // does not stop the save of the other boxes.
             } else if (Iguales(columna, QStringLiteral("Capacidad"))) {
                 // A blank capacity is stored as unlimited; anything else must read whole.
                 double capacidad = 0;

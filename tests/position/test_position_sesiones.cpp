@@ -130,6 +130,19 @@ TEST_F(Sesiones, DosUsuariosEnLaMismaPosicion)
 // or to a longer text that begins with the same letters).
 TEST_F(Sesiones, OrdenGuardadoConLetrasSeCorrigeAlGuardar)
 {
+    {   // left as it is, it does not stop the save of another box, nor is it written
+        Ejecuta("UPDATE MA_POSICIONES SET ORDENINGRESO='x1' WHERE IDPOSICION='A1A'");
+        mDialogos.Limpia();
+        auto v = AbreVentana("0001", "A1A");
+        ASSERT_TRUE(QTest::qWaitForWindowActive(v.get()));
+        Escribe(v->txtfields[1], "Otra descripcion");
+        AceptaConSi(*v);
+        EXPECT_TRUE(Avisos().isEmpty()) << Avisos().join('\n').toStdString();
+        EXPECT_FALSE(v->isVisible());
+        EXPECT_EQ(Filas("SELECT ORDENINGRESO, DESCRIPCION FROM MA_POSICIONES WHERE IDPOSICION='A1A'"),
+                  QStringList({"x1|Otra descripcion"}));
+        Ejecuta("UPDATE MA_POSICIONES SET DESCRIPCION='Posicion A1A' WHERE IDPOSICION='A1A'");
+    }
     struct Caso {
         const char *otro;   // the value another user stores meanwhile (nullptr: none)
         const char *fila;   // the entry order afterwards
