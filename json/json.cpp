@@ -1327,6 +1327,7 @@ bool Guarda(Hueco &hueco, const char16_t *p, int n)
     QString &clave = hueco.clave;
     if (clave.size() == n && std::memcmp(clave.constData(), p, sizeof(char16_t) * size_t(n)) == 0)
         return false;
+    hueco.reserva.Devuelve();   // while the old key still holds its block
     clave = QString(reinterpret_cast<const QChar *>(p), n);
     return true;
 }
@@ -1335,6 +1336,7 @@ bool Guarda(Hueco &hueco, const char *p, int n)
 {
     if (!hueco.clave.isNull() && hueco.bytes.size() == size_t(n) && std::memcmp(hueco.bytes.data(), p, size_t(n)) == 0)
         return false;
+    hueco.reserva.Devuelve();   // while the old key still holds its block
     hueco.bytes.assign(p, size_t(n));
     hueco.clave = DeUtf8(p, n);
     return true;
@@ -1350,7 +1352,6 @@ template <typename U> QString ClaveCompartida(const U *p, int n)
     }
     Hueco &hueco = HuecoDe(p, n);
     if (Guarda(hueco, p, n)) {
-        hueco.reserva.Devuelve();
         if (tLeyendo && !hueco.clave.isEmpty())
             hueco.reserva.Toma(hueco.clave.data_ptr().d_ptr(), tPosibles);
     }
